@@ -1,0 +1,122 @@
+#pragma once
+// Queues and the main run loop: UI and state on the main thread, server calls on the global
+// queue, results hopping back to the main queue.
+
+#include <any>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "kit/dispatch/Clock.h"
+
+namespace kit {
+
+using Task = std::function<void()>;
+
+class Queue {
+ public:
+  virtual ~Queue() = default;
+  virtual void async(Task task) = 0;
+  // Runs `task` on this queue and returns when it has run. Called on the main thread for the
+  // main queue, it runs inline.
+  virtual void sync(Task task) = 0;
+  virtual const std::string& label() const = 0;
+};
+
+// The queue of the main run loop; its tasks run on the thread that runs the loop.
+Queue& mainQueue();
+// The global concurrent queue: a pool that grows while every worker is busy.
+Queue& globalQueue();
+// A labelled serial queue: its tasks run one at a time, in order, off the main thread.
+std::shared_ptr<Queue> makeSerialQueue(std::string label);
+
+// Runs `task` on `queue` once `delay` of the clock has passed.
+void dispatchAfter(Clock::Duration delay, Queue& queue, Task task);
+void dispatchAfter(Clock::Duration delay, std::shared_ptr<Queue> queue, Task task);
+
+inline void dispatchOnce(std::once_flag& flag, const Task& task) { std::call_once(flag, task); }
+
+bool isMainThread();
+
+class Timer;
+
+class RunLoop {
+ public:
+  static RunLoop& main();
+
+  // Makes the calling thread the loop's thread (the "main thread") without running anything.
+  void bindToCurrentThread();
+  bool isCurrentThread() const;
+
+  void post(Task task);
+
+  // Runs tasks and timers until stop().
+  void run();
+  void stop();
+  // Runs tasks and timers until `pred` holds. `realTimeout` is a safety net in real time for
+  // tests (the clock may be manual); false when it ran out first.
+  bool runUntil(const std::function<bool()>& pred,
+                std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
+  // Runs every queued task and every due timer, repeatedly, until none is left; then returns.
+  void drain();
+  // Forgets every queued task and timer (between tests).
+  void reset();
+
+  size_t pendingTaskCount() const;
+  size_t timerCount() const;
+
+  struct Impl;
+
+ private:
+  RunLoop();
+  friend class Timer;
+  std::shared_ptr<Impl> impl_;
+};
+
+// A timer on the main run loop. The loop keeps it until it is invalidated (a one-shot timer
+// invalidates itself after firing).
+class Timer : public std::enable_shared_from_this<Timer> {
+ public:
+  using Callback = std::function<void(Timer&)>;
+
+  static std::shared_ptr<Timer> scheduled(Clock::Duration interval, bool repeats, Callback callback,
+                                          std::any userInfo = {});
+
+  void invalidate();
+  bool isValid() const;
+  const std::any& userInfo() const { return userInfo_; }
+  Clock::Duration interval() const { return interval_; }
+  bool repeats() const { return repeats_; }
+  Clock::TimePoint fireDate() const;
+  // Fires now without changing the schedule (a one-shot timer is then invalidated).
+  void fire();
+
+  Timer(Clock::Duration interval, bool repeats, Callback callback, std::any userInfo);
+
+ private:
+  friend class RunLoop;
+  friend struct RunLoop::Impl;
+  Clock::Duration interval_;
+  bool repeats_;
+  Callback callback_;
+  std::any userInfo_;
+  // Guarded by the run loop's mutex.
+  Clock::TimePoint fireDate_{};
+  bool valid_ = true;
+};
+
+// Cancellable delayed call on the main run loop.
+class DelayedCall {
+ public:
+  DelayedCall() = default;
+  static DelayedCall after(Clock::Duration delay, Task task);
+  void cancel();
+  bool pending() const;
+
+ private:
+  std::shared_ptr<Timer> timer_;
+};
+
+}  // namespace kit

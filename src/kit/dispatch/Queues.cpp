@@ -1,0 +1,232 @@
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <thread>
+
+#include "kit/dispatch/Dispatch.h"
+
+namespace kit {
+
+namespace {
+
+class MainQueue final : public Queue {
+ public:
+  void async(Task task) override { RunLoop::main().post(std::move(task)); }
+
+  void sync(Task task) override {
+    if (isMainThread()) {
+      task();
+      return;
+    }
+    std::promise<void> done;
+    auto finished = done.get_future();
+    RunLoop::main().post([&] {
+      task();
+      done.set_value();
+    });
+    finished.wait();
+  }
+
+  const std::string& label() const override { return label_; }
+
+ private:
+  std::string label_ = "main";
+};
+
+// Grows a worker whenever a task arrives and none is idle, as blocking server calls and
+// polling sleeps must not starve each other; idle workers leave after a while.
+class GlobalQueue final : public Queue {
+ public:
+  void async(Task task) override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    tasks_.push_back(std::move(task));
+    if (idle_ == 0 && threads_ < kMaxThreads) {
+      ++threads_;
+      std::thread([this] { work(); }).detach();
+    } else {
+      cv_.notify_one();
+    }
+  }
+
+  void sync(Task task) override { task(); }
+
+  const std::string& label() const override { return label_; }
+
+ private:
+  static constexpr int kMaxThreads = 64;
+
+  void work() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (tasks_.empty()) {
+        ++idle_;
+        bool woke = cv_.wait_for(lock, std::chrono::seconds(30), [this] { return !tasks_.empty(); });
+        --idle_;
+        if (!woke) {
+          --threads_;
+          return;
+        }
+      }
+      Task task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Task> tasks_;
+  int idle_ = 0;
+  int threads_ = 0;
+  std::string label_ = "global";
+};
+
+class SerialQueue final : public Queue, public std::enable_shared_from_this<SerialQueue> {
+ public:
+  explicit SerialQueue(std::string label) : label_(std::move(label)) {}
+
+  void async(Task task) override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    tasks_.push_back(std::move(task));
+    if (!running_) {
+      running_ = true;
+      globalQueue().async([self = shared_from_this()] { self->drain(); });
+    }
+  }
+
+  void sync(Task task) override {
+    std::promise<void> done;
+    auto finished = done.get_future();
+    async([&] {
+      task();
+      done.set_value();
+    });
+    finished.wait();
+  }
+
+  const std::string& label() const override { return label_; }
+
+ private:
+  void drain() {
+    for (;;) {
+      Task task;
+      {
+        std::lock_guard<std::mutex> guard(mutex_);
+        if (tasks_.empty()) {
+          running_ = false;
+          return;
+        }
+        task = std::move(tasks_.front());
+        tasks_.pop_front();
+      }
+      task();
+    }
+  }
+
+  std::string label_;
+  std::mutex mutex_;
+  std::deque<Task> tasks_;
+  bool running_ = false;
+};
+
+// Holds delayed calls for queues other than the main one, waiting on the clock.
+class DelayScheduler {
+ public:
+  static DelayScheduler& shared() {
+    static DelayScheduler* scheduler = new DelayScheduler();  // process lifetime, like its thread
+    return *scheduler;
+  }
+
+  void schedule(Clock::Duration delay, std::shared_ptr<Queue> queue, Queue* plain, Task task) {
+    auto clk = sharedClock();
+    std::lock_guard<std::mutex> guard(mutex_);
+    items_.emplace(clk->now() + delay, Item{std::move(queue), plain, std::move(task), clk});
+    changed_ = true;
+    cv_.notify_all();
+    if (!started_) {
+      started_ = true;
+      std::thread([this] { loop(); }).detach();
+    }
+  }
+
+ private:
+  struct Item {
+    std::shared_ptr<Queue> queue;
+    Queue* plain;
+    Task task;
+    std::shared_ptr<Clock> clock;
+  };
+
+  void loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      if (items_.empty()) {
+        cv_.wait(lock, [this] { return changed_; });
+        changed_ = false;
+        continue;
+      }
+      auto first = items_.begin();
+      auto clk = first->second.clock;
+      const auto due = first->first;
+      changed_ = false;
+      clk->waitUntil(lock, cv_, due, [this] { return changed_; });
+      std::vector<Item> ready;
+      for (auto it = items_.begin(); it != items_.end();) {
+        if (it->first <= it->second.clock->now()) {
+          ready.push_back(std::move(it->second));
+          it = items_.erase(it);
+        } else {
+          ++it;
+        }
+      }
+      lock.unlock();
+      for (auto& item : ready) {
+        Queue& target = item.queue ? *item.queue : *item.plain;
+        target.async(std::move(item.task));
+      }
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::multimap<Clock::TimePoint, Item> items_;
+  bool changed_ = false;
+  bool started_ = false;
+};
+
+}  // namespace
+
+Queue& mainQueue() {
+  static MainQueue* queue = new MainQueue();
+  return *queue;
+}
+
+Queue& globalQueue() {
+  static GlobalQueue* queue = new GlobalQueue();
+  return *queue;
+}
+
+std::shared_ptr<Queue> makeSerialQueue(std::string label) { return std::make_shared<SerialQueue>(std::move(label)); }
+
+void dispatchAfter(Clock::Duration delay, Queue& queue, Task task) {
+  if (&queue == &mainQueue()) {
+    // On the run loop, so a manual clock fires it in order with the other timers.
+    Timer::scheduled(delay, false, [task = std::move(task)](Timer&) { task(); });
+    return;
+  }
+  DelayScheduler::shared().schedule(delay, nullptr, &queue, std::move(task));
+}
+
+void dispatchAfter(Clock::Duration delay, std::shared_ptr<Queue> queue, Task task) {
+  if (queue.get() == &mainQueue()) {
+    dispatchAfter(delay, mainQueue(), std::move(task));
+    return;
+  }
+  DelayScheduler::shared().schedule(delay, std::move(queue), nullptr, std::move(task));
+}
+
+}  // namespace kit

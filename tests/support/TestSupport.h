@@ -1,0 +1,61 @@
+#pragma once
+// Small helpers shared by the test programs.
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "kit/dispatch/Dispatch.h"
+
+namespace testsupport {
+
+// A fresh folder under the system temp folder, removed with its contents at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device rd;
+    path_ = std::filesystem::temp_directory_path() / ("kestrova-test-" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Installs a manual clock and a clean main run loop bound to the test's thread; puts the
+// system clock back afterwards.
+class ManualTime {
+ public:
+  ManualTime() : clock_(std::make_shared<kit::ManualClock>()) {
+    kit::RunLoop::main().reset();
+    kit::RunLoop::main().bindToCurrentThread();
+    kit::setClock(clock_);
+  }
+  ~ManualTime() {
+    kit::RunLoop::main().reset();
+    kit::setClock(std::make_shared<kit::SystemClock>());
+  }
+  ManualTime(const ManualTime&) = delete;
+  ManualTime& operator=(const ManualTime&) = delete;
+
+  kit::ManualClock& clock() { return *clock_; }
+  void advance(double seconds) {
+    clock_->advance(kit::secondsF(seconds));
+    kit::RunLoop::main().drain();
+  }
+
+ private:
+  std::shared_ptr<kit::ManualClock> clock_;
+};
+
+}  // namespace testsupport
