@@ -1,0 +1,62 @@
+#pragma once
+// X.509 certificates: parsing, their RSA public key, and the trust verdict of a chain against chosen
+// trust anchors.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kit/foundation/Bytes.h"
+#include "kit/security/Rsa.h"
+
+namespace kit {
+
+// Why a chain is not trusted; the first that applies, in this order.
+enum class TrustFailure {
+  none,          // trusted
+  untrusted,     // no path to a trust anchor, or a signature on the way does not verify
+  expired,       // a certificate on the path is past its end date
+  notYetValid,   // a certificate on the path is before its start date
+  nameMismatch,  // the leaf does not carry the expected name
+  other,         // revoked, unsuitable key or usage, or anything else the check refuses
+};
+
+struct CertificateTrust {
+  bool trusted = false;
+  TrustFailure failure = TrustFailure::untrusted;
+  std::string reason;  // every problem found, one per line; empty when trusted
+};
+
+// One certificate, or several (a chain: leaf first, then the intermediates; or a bundle of anchors).
+// A plain value: it keeps the DER bytes and parses them again for each use.
+class Certificate {
+ public:
+  // PEM text (one or more "-----BEGIN CERTIFICATE-----" blocks) or one DER certificate. None when no
+  // certificate can be read; in a PEM bundle, blocks that do not parse are skipped.
+  static std::optional<Certificate> parse(const Bytes& pemOrDer);
+  static std::optional<Certificate> load(const std::filesystem::path& file);
+
+  std::size_t count() const { return ders_.size(); }
+  // The DER bytes of the first certificate (the leaf).
+  const Bytes& der() const { return ders_.front(); }
+  // Distinguished names of the first certificate, e.g. "C=CN, O=Example, CN=127.0.0.1".
+  std::string subject() const;
+  std::string issuer() const;
+  // The first certificate's key; none when it is not an RSA key.
+  std::optional<RsaPublicKey> publicKey() const;
+
+  // Verifies this chain against the given anchors at the current time. With an expected name, the leaf
+  // must carry it (subject alternative name, or common name when it has none).
+  CertificateTrust verify(const Certificate& anchors, std::string_view expectedName = {}) const;
+
+ private:
+  explicit Certificate(std::vector<Bytes> ders) : ders_(std::move(ders)) {}
+
+  std::vector<Bytes> ders_;
+};
+
+}  // namespace kit

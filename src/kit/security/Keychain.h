@@ -1,0 +1,66 @@
+#pragma once
+// The device keychain: generic-password items addressed by (service, account), shared by every app
+// on the simulated device and kept across launches.
+//
+// Items live in "keychain.db" (SQLite, mode 0600) in the device folder. Their data is sealed with
+// AES-256-GCM under a per-install random key kept beside it in "keychain.key" (mode 0600, made at first
+// use); the item's service and account are bound into the seal, so a changed or moved item reads as
+// damaged, never as someone else's data. Every call opens the file afresh, so several Keychain objects,
+// in one process or several, always see each other's latest writes.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include "kit/foundation/Bytes.h"
+
+namespace kit {
+
+enum class KeychainStatus {
+  ok,
+  notFound,   // no item for this service and account
+  duplicate,  // add: an item for this service and account exists already
+  damaged,    // the stored item fails its integrity check (changed on disk, or the key file was replaced)
+  failure,    // the keychain file or its key cannot be read or written
+};
+
+const char* keychainStatusName(KeychainStatus status);
+
+class Keychain {
+ public:
+  static constexpr const char* kFileName = "keychain.db";
+  static constexpr const char* kKeyFileName = "keychain.key";
+
+  struct FindResult {
+    KeychainStatus status = KeychainStatus::notFound;
+    Bytes data;  // the item's data when status is ok
+
+    bool found() const { return status == KeychainStatus::ok; }
+  };
+
+  // The device's keychain, in the device folder of the current data folder (AppFolders::deviceDir(),
+  // looked up at every call).
+  Keychain() = default;
+  // A keychain kept in `folder` (created when missing).
+  explicit Keychain(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  static Keychain& shared();
+
+  std::filesystem::path folder() const;
+
+  // A new item; duplicate when one exists.
+  KeychainStatus add(std::string_view service, std::string_view account, const Bytes& data) const;
+  // Replaces the data of an existing item; notFound when there is none.
+  KeychainStatus update(std::string_view service, std::string_view account, const Bytes& data) const;
+  // Adds the item, or replaces the data of the existing one.
+  KeychainStatus save(std::string_view service, std::string_view account, const Bytes& data) const;
+  FindResult find(std::string_view service, std::string_view account) const;
+  // notFound when there is nothing to remove.
+  KeychainStatus remove(std::string_view service, std::string_view account) const;
+
+ private:
+  std::optional<std::filesystem::path> folder_;
+};
+
+}  // namespace kit

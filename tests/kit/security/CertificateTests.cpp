@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "TestKeys.h"
+#include "kit/security/Base64.h"
+#include "kit/security/Certificate.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using securitytest::CertSpec;
+using securitytest::key;
+using securitytest::makeCertificatePem;
+
+constexpr const char* kCaName = "C=CN,O=Kestrova Test,CN=Kestrova Test CA";
+constexpr const char* kLeafName = "C=CN,O=Kestrova Test,CN=127.0.0.1";
+
+// A CA, a leaf it signed, and an impostor CA with the very same name but its own key.
+class CertificateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(key(0).ok() && key(1).ok() && key(2).ok());
+    caPem = makeCertificatePem({kCaName, kCaName, &key(0), &key(0), true});
+    impostorPem = makeCertificatePem({kCaName, kCaName, &key(1), &key(1), true});
+    leafPem = makeCertificatePem({kLeafName, kCaName, &key(2), &key(0), false});
+    ASSERT_FALSE(caPem.empty() || impostorPem.empty() || leafPem.empty());
+  }
+
+  static kit::Certificate cert(const kit::Bytes& pem) { return kit::Certificate::parse(pem).value(); }
+
+  kit::Bytes caPem, impostorPem, leafPem;
+};
+
+TEST_F(CertificateTest, LeafIsTrustedByItsCaOnly) {
+  const auto leaf = cert(leafPem);
+  const auto trust = leaf.verify(cert(caPem));
+  EXPECT_TRUE(trust.trusted) << trust.reason;
+  EXPECT_EQ(trust.failure, kit::TrustFailure::none);
+  EXPECT_TRUE(trust.reason.empty());
+
+  const auto refused = leaf.verify(cert(impostorPem));
+  EXPECT_FALSE(refused.trusted);
+  EXPECT_EQ(refused.failure, kit::TrustFailure::untrusted);
+  EXPECT_FALSE(refused.reason.empty());
+
+  // A certificate is not its own anchor unless it is one.
+  EXPECT_EQ(leaf.verify(leaf).failure, kit::TrustFailure::untrusted);
+  EXPECT_TRUE(cert(caPem).verify(cert(caPem)).trusted);
+}
+
+TEST_F(CertificateTest, ExpectedNameMustMatch) {
+  const auto leaf = cert(leafPem);
+  EXPECT_TRUE(leaf.verify(cert(caPem), "127.0.0.1").trusted);
+  const auto wrong = leaf.verify(cert(caPem), "api.example.com");
+  EXPECT_FALSE(wrong.trusted);
+  EXPECT_EQ(wrong.failure, kit::TrustFailure::nameMismatch);
+}
+
+TEST_F(CertificateTest, ValidityPeriodCounts) {
+  CertSpec expired{kLeafName, kCaName, &key(2), &key(0), false, "20100101000000", "20150101000000", 2};
+  CertSpec future{kLeafName, kCaName, &key(2), &key(0), false, "20900101000000", "20991231235959", 3};
+  EXPECT_EQ(cert(makeCertificatePem(expired)).verify(cert(caPem)).failure, kit::TrustFailure::expired);
+  EXPECT_EQ(cert(makeCertificatePem(future)).verify(cert(caPem)).failure, kit::TrustFailure::notYetValid);
+}
+
+TEST_F(CertificateTest, ParsesPemDerChainsAndBareBodies) {
+  const auto leaf = cert(leafPem);
+  EXPECT_EQ(leaf.count(), 1u);
+  EXPECT_EQ(leaf.subject(), "C=CN, O=Kestrova Test, CN=127.0.0.1");
+  EXPECT_EQ(leaf.issuer(), "C=CN, O=Kestrova Test, CN=Kestrova Test CA");
+
+  // DER as it is.
+  auto der = kit::Certificate::parse(leaf.der());
+  ASSERT_TRUE(der);
+  EXPECT_EQ(der->der(), leaf.der());
+
+  // The Base64 body without its marker lines, as a stored login certificate holds it.
+  std::string body = kit::toString(leafPem);
+  body = body.substr(body.find('\n') + 1);
+  body = body.substr(0, body.find("-----END"));
+  auto decoded = kit::base64Decode(body);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(*decoded, leaf.der());
+
+  // A chain in one file: leaf first, then its issuer; and a bundle of anchors.
+  kit::Bytes chainPem = leafPem;
+  chainPem.insert(chainPem.end(), caPem.begin(), caPem.end());
+  auto chain = kit::Certificate::parse(chainPem);
+  ASSERT_TRUE(chain);
+  EXPECT_EQ(chain->count(), 2u);
+  EXPECT_EQ(chain->der(), leaf.der());
+  kit::Bytes bundle = impostorPem;
+  bundle.insert(bundle.end(), caPem.begin(), caPem.end());
+  EXPECT_TRUE(leaf.verify(cert(bundle)).trusted);
+
+  testsupport::TempDir dir;
+  std::ofstream(dir / "ca.pem", std::ios::binary)
+      .write(reinterpret_cast<const char*>(caPem.data()), static_cast<std::streamsize>(caPem.size()));
+  auto loaded = kit::Certificate::load(dir / "ca.pem");
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(leaf.verify(*loaded).trusted);
+  EXPECT_FALSE(kit::Certificate::load(dir / "missing.pem"));
+
+  EXPECT_FALSE(kit::Certificate::parse({}));
+  EXPECT_FALSE(kit::Certificate::parse(kit::toBytes("not a certificate")));
+  EXPECT_FALSE(kit::Certificate::parse(kit::Bytes(leaf.der().begin(), leaf.der().end() - 10)));
+}
+
+TEST_F(CertificateTest, PublicKeyEncryptsForTheSubject) {
+  auto publicKey = cert(leafPem).publicKey();
+  ASSERT_TRUE(publicKey);
+  EXPECT_EQ(publicKey->size(), 256u);
+  const auto plain = kit::toBytes(R"({"phone":"13800000000","code":"123456"})");
+  auto cipher = publicKey->encrypt(plain);
+  ASSERT_TRUE(cipher);
+  EXPECT_EQ(key(2).decrypt(*cipher), plain);
+}
+
+}  // namespace
