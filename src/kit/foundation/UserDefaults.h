@@ -1,0 +1,83 @@
+#pragma once
+// The app's small persistent settings store: typed values under text keys, kept in one JSON file
+// in the app's Library/Preferences folder. Every change is written through to disk atomically
+// (temporary file, flush, rename), so an interrupted write leaves the previous file intact; a
+// corrupt or partial file reads as an empty store. Safe to use from any thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "kit/foundation/Bytes.h"
+#include "kit/foundation/Value.h"
+
+namespace kit {
+
+class UserDefaults {
+ public:
+  // The running app's store: AppFolders::library()/"Preferences"/<bundle id>.json.
+  static UserDefaults& standard();
+  // Makes the next standard() read its file again (from the folders configured by then), as after an
+  // app restart. References obtained before stay valid and then refer to the re-read store.
+  static void resetStandard();
+
+  explicit UserDefaults(std::filesystem::path file);
+  UserDefaults(const UserDefaults&) = delete;
+  UserDefaults& operator=(const UserDefaults&) = delete;
+
+  std::filesystem::path path() const;
+
+  // Setters answer false and store nothing when the value cannot be kept: a double that is not
+  // finite (anywhere inside a container), a null inside a container, text that is not valid UTF-8.
+  bool setBool(const std::string& key, bool value);
+  bool setInteger(const std::string& key, std::int64_t value);
+  bool setDouble(const std::string& key, double value);
+  bool setString(const std::string& key, const std::string& value);
+  bool setData(const std::string& key, const Bytes& value);
+  // The value must be a list / a dictionary.
+  bool setArray(const std::string& key, const Value& array);
+  bool setDictionary(const std::string& key, const Value& dictionary);
+  // Any storable value; a null value removes the key, as storing nothing does on the platform.
+  bool setObject(const std::string& key, const Value& value);
+  void removeObjectForKey(const std::string& key);
+
+  // Missing keys read false / 0 / 0.0. Numbers convert; a text is read by its leading number or
+  // truth reading (see kit/foundation/Text.h); anything else reads false / 0.
+  bool boolForKey(const std::string& key) const;
+  std::int64_t integerForKey(const std::string& key) const;
+  double doubleForKey(const std::string& key) const;
+  // A text, or a number's text ("12", "3.5"; a truth value gives "1" / "0").
+  std::optional<std::string> stringForKey(const std::string& key) const;
+  std::optional<Bytes> dataForKey(const std::string& key) const;
+  std::optional<Value> arrayForKey(const std::string& key) const;
+  std::optional<Value> dictionaryForKey(const std::string& key) const;
+  std::optional<Value> objectForKey(const std::string& key) const;
+  // Every key and value.
+  Value dictionaryRepresentation() const;
+
+  // Writes the store if a previous write did not reach the disk. True when the file holds the
+  // current content.
+  bool synchronize();
+
+  // Called between writing the temporary file and renaming it over the store; answering false
+  // abandons that write, as if the process had died there.
+  void setCommitHookForTesting(std::function<bool(const std::filesystem::path& temporary)> hook);
+
+ private:
+  void reopen(std::filesystem::path file);
+  void loadLocked();
+  bool storeLocked(const std::string& key, Value value);
+  bool writeLocked();
+  const Value* findLocked(const std::string& key) const;
+
+  mutable std::mutex mutex_;
+  std::filesystem::path file_;
+  Value values_ = Value::object();
+  bool dirty_ = false;
+  std::function<bool(const std::filesystem::path&)> commitHook_;
+};
+
+}  // namespace kit
