@@ -1,0 +1,465 @@
+#include "kit/store/ObjectStore.h"
+
+#include <map>
+#include <string>
+
+#include "kit/store/SqliteStatement.h"
+
+namespace kit {
+
+using store_detail::execute;
+using store_detail::quoteIdentifier;
+using store_detail::SqliteStatement;
+
+namespace {
+
+// Marks a database file as one of our stores (SQLite's application id header field).
+constexpr int64_t kApplicationId = 0x4B53544F;
+constexpr const char* kKeyColumn = "_pk";
+constexpr const char* kEntitiesTable = "_kit_store_entities";
+constexpr const char* kAttributesTable = "_kit_store_attributes";
+
+enum class Failure { kNone, kUnusable, kOther };
+
+struct Attempt {
+  sqlite3* db = nullptr;
+  Failure failure = Failure::kNone;
+  std::string message;
+};
+
+// A step of bringing a file up to date: SQL made only from model names, values bound.
+struct Step {
+  std::string sql;
+  std::vector<Value> params;
+};
+
+Failure classify(int rc) {
+  const int primary = rc & 0xff;
+  return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT ? Failure::kUnusable : Failure::kOther;
+}
+
+void likeFunction(sqlite3_context* context, int, sqlite3_value** argv) {
+  if (sqlite3_value_type(argv[0]) != SQLITE_TEXT || sqlite3_value_type(argv[1]) != SQLITE_TEXT) {
+    sqlite3_result_int(context, 0);
+    return;
+  }
+  auto text = [](sqlite3_value* v) {
+    const auto* data = reinterpret_cast<const char*>(sqlite3_value_text(v));
+    return std::string_view(data ? data : "", static_cast<size_t>(sqlite3_value_bytes(v)));
+  };
+  sqlite3_result_int(context,
+                     likeMatches(text(argv[0]), text(argv[1]), sqlite3_value_int(argv[2]) != 0) ? 1 : 0);
+}
+
+std::string columnType(AttributeType type) {
+  switch (type) {
+    case AttributeType::kText:
+      return "TEXT";
+    case AttributeType::kDouble:
+    case AttributeType::kDate:
+      return "REAL";
+    case AttributeType::kBinary:
+      return "BLOB";
+    default:
+      return "INTEGER";
+  }
+}
+
+std::string createTableSql(const EntityDescription& entity) {
+  std::string sql = "CREATE TABLE " + quoteIdentifier(entity.name) + " (" + quoteIdentifier(kKeyColumn) +
+                    " INTEGER PRIMARY KEY AUTOINCREMENT";
+  for (const auto& attribute : entity.attributes) {
+    sql += ", " + quoteIdentifier(attribute.name) + " " + columnType(attribute.type);
+  }
+  return sql + ")";
+}
+
+Value storedDefault(const AttributeDescription& attribute) {
+  return coerceAttributeValue(attribute.type, attribute.defaultValue).value_or(Value());
+}
+
+void addAttributeRecord(std::vector<Step>& steps, const std::string& entity,
+                        const AttributeDescription& attribute) {
+  steps.push_back({"INSERT OR REPLACE INTO " + quoteIdentifier(kAttributesTable) +
+                       " (entity, name, type, optional) VALUES (?, ?, ?, ?)",
+                   {entity, attribute.name, attributeTypeName(attribute.type), attribute.optional ? 1 : 0}});
+}
+
+void createEntity(std::vector<Step>& steps, const EntityDescription& entity) {
+  steps.push_back({createTableSql(entity), {}});
+  steps.push_back({"INSERT INTO " + quoteIdentifier(kEntitiesTable) + " (name) VALUES (?)", {entity.name}});
+  for (const auto& attribute : entity.attributes) addAttributeRecord(steps, entity.name, attribute);
+}
+
+struct StoredAttribute {
+  std::string type;
+  bool optional;
+};
+using StoredModel = std::map<std::string, std::map<std::string, StoredAttribute>>;
+
+// Reads what the file says it holds; none when its bookkeeping is unreadable.
+std::optional<StoredModel> readStoredModel(sqlite3* db) {
+  StoredModel stored;
+  SqliteStatement entities(db, std::string("SELECT name FROM ") + quoteIdentifier(kEntitiesTable));
+  if (!entities.ok()) return std::nullopt;
+  int rc;
+  while ((rc = entities.step()) == SQLITE_ROW) stored[entities.columnText(0)];
+  if (rc != SQLITE_DONE) return std::nullopt;
+  SqliteStatement attributes(
+      db, std::string("SELECT entity, name, type, optional FROM ") + quoteIdentifier(kAttributesTable));
+  if (!attributes.ok()) return std::nullopt;
+  while ((rc = attributes.step()) == SQLITE_ROW) {
+    auto entity = stored.find(attributes.columnText(0));
+    if (entity == stored.end()) return std::nullopt;
+    entity->second[attributes.columnText(1)] = {attributes.columnText(2), attributes.columnInt(3) != 0};
+  }
+  if (rc != SQLITE_DONE) return std::nullopt;
+  // The tables must really have the columns the bookkeeping lists.
+  for (const auto& [name, attrs] : stored) {
+    SqliteStatement info(db, "SELECT name FROM pragma_table_info(?)");
+    info.bindText(1, name);
+    std::map<std::string, bool> columns;
+    while ((rc = info.step()) == SQLITE_ROW) columns[info.columnText(0)] = true;
+    if (rc != SQLITE_DONE || !columns.count(kKeyColumn)) return std::nullopt;
+    for (const auto& [attribute, _] : attrs) {
+      if (!columns.count(attribute)) return std::nullopt;
+    }
+  }
+  return stored;
+}
+
+// The steps that bring a stored model up to `model`; none when the change is not light.
+std::optional<std::vector<Step>> migrationSteps(const StoredModel& stored, const ObjectModel& model,
+                                                std::string* why) {
+  std::vector<Step> steps;
+  for (const auto& [name, _] : stored) {
+    if (model.entity(name)) continue;
+    steps.push_back({"DROP TABLE " + quoteIdentifier(name), {}});
+    steps.push_back({"DELETE FROM " + quoteIdentifier(kEntitiesTable) + " WHERE name = ?", {name}});
+    steps.push_back({"DELETE FROM " + quoteIdentifier(kAttributesTable) + " WHERE entity = ?", {name}});
+  }
+  for (const auto& entity : model.entities()) {
+    auto found = stored.find(entity.name);
+    if (found == stored.end()) {
+      createEntity(steps, entity);
+      continue;
+    }
+    const auto& storedAttributes = found->second;
+    const std::string table = quoteIdentifier(entity.name);
+    for (const auto& [name, _] : storedAttributes) {
+      if (entity.attributeIndex(name)) continue;
+      steps.push_back({"ALTER TABLE " + table + " DROP COLUMN " + quoteIdentifier(name), {}});
+      steps.push_back({"DELETE FROM " + quoteIdentifier(kAttributesTable) + " WHERE entity = ? AND name = ?",
+                       {entity.name, name}});
+    }
+    for (const auto& attribute : entity.attributes) {
+      const std::string where = entity.name + "." + attribute.name;
+      const Value fill = storedDefault(attribute);
+      const std::string column = quoteIdentifier(attribute.name);
+      auto old = storedAttributes.find(attribute.name);
+      if (old == storedAttributes.end()) {
+        if (!attribute.optional && fill.is_null()) {
+          *why = "new required attribute " + where + " has no default";
+          return std::nullopt;
+        }
+        steps.push_back(
+            {"ALTER TABLE " + table + " ADD COLUMN " + column + " " + columnType(attribute.type), {}});
+        if (!fill.is_null()) steps.push_back({"UPDATE " + table + " SET " + column + " = ?", {fill}});
+        addAttributeRecord(steps, entity.name, attribute);
+        continue;
+      }
+      if (old->second.type != attributeTypeName(attribute.type)) {
+        *why =
+            where + " changed its type from " + old->second.type + " to " + attributeTypeName(attribute.type);
+        return std::nullopt;
+      }
+      if (old->second.optional == attribute.optional) continue;
+      if (!attribute.optional) {
+        if (fill.is_null()) {
+          *why = where + " became required without a default";
+          return std::nullopt;
+        }
+        steps.push_back({"UPDATE " + table + " SET " + column + " = ? WHERE " + column + " IS NULL", {fill}});
+      }
+      addAttributeRecord(steps, entity.name, attribute);
+    }
+  }
+  return steps;
+}
+
+// Runs `steps` in one transaction; SQLITE_OK or the first error (everything undone).
+int runSteps(sqlite3* db, const std::vector<Step>& steps) {
+  if (steps.empty()) return SQLITE_OK;
+  int rc = execute(db, "BEGIN IMMEDIATE");
+  if (rc != SQLITE_OK) return rc;
+  for (const auto& step : steps) {
+    SqliteStatement statement(db, step.sql);
+    rc = statement.prepareResult();
+    for (size_t i = 0; rc == SQLITE_OK && i < step.params.size(); ++i) {
+      if (!statement.bind(static_cast<int>(i + 1), step.params[i])) rc = SQLITE_ERROR;
+    }
+    if (rc == SQLITE_OK) {
+      rc = statement.step();
+      if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) {
+      execute(db, "ROLLBACK");
+      return rc;
+    }
+  }
+  rc = execute(db, "COMMIT");
+  if (rc != SQLITE_OK) execute(db, "ROLLBACK");
+  return rc;
+}
+
+Attempt tryOpen(const std::filesystem::path& path, const ObjectModel& model) {
+  Attempt attempt;
+  auto fail = [&](Failure failure, std::string message) {
+    if (attempt.db) sqlite3_close_v2(attempt.db);
+    attempt.db = nullptr;
+    attempt.failure = failure;
+    attempt.message = std::move(message);
+    return attempt;
+  };
+  auto sqliteFailure = [&](int rc, const std::string& what) {
+    return fail(classify(rc), what + ": " + (attempt.db ? sqlite3_errmsg(attempt.db) : sqlite3_errstr(rc)));
+  };
+
+  int rc = sqlite3_open_v2(path.c_str(), &attempt.db,
+                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (rc != SQLITE_OK) return sqliteFailure(rc, "cannot open " + path.string());
+  sqlite3_extended_result_codes(attempt.db, 1);
+  rc = sqlite3_create_function_v2(attempt.db, "kit_like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                  likeFunction, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return sqliteFailure(rc, "cannot register like");
+
+  int64_t applicationId = 0;
+  {
+    SqliteStatement statement(attempt.db, "PRAGMA application_id");
+    rc = statement.step();
+    if (rc != SQLITE_ROW) return sqliteFailure(rc, "cannot read " + path.string());
+    applicationId = statement.columnInt(0);
+  }
+  bool hasTables = false;
+  {
+    SqliteStatement statement(
+        attempt.db, "SELECT count(*) FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    rc = statement.step();
+    if (rc != SQLITE_ROW) return sqliteFailure(rc, "cannot read " + path.string());
+    hasTables = statement.columnInt(0) > 0;
+  }
+
+  std::vector<Step> steps;
+  if (applicationId == kApplicationId) {
+    auto stored = readStoredModel(attempt.db);
+    if (!stored) return fail(Failure::kUnusable, path.string() + " has damaged store bookkeeping");
+    std::string why;
+    auto migration = migrationSteps(*stored, model, &why);
+    if (!migration) return fail(Failure::kUnusable, "cannot migrate " + path.string() + ": " + why);
+    steps = std::move(*migration);
+  } else if (applicationId == 0 && !hasTables) {
+    steps.push_back({"PRAGMA application_id = " + std::to_string(kApplicationId), {}});
+    steps.push_back(
+        {"CREATE TABLE " + quoteIdentifier(kEntitiesTable) + " (name TEXT PRIMARY KEY NOT NULL)", {}});
+    steps.push_back(
+        {"CREATE TABLE " + quoteIdentifier(kAttributesTable) +
+             " (entity TEXT NOT NULL, name TEXT NOT NULL, type TEXT NOT NULL, optional INTEGER NOT NULL,"
+             " PRIMARY KEY (entity, name))",
+         {}});
+    for (const auto& entity : model.entities()) createEntity(steps, entity);
+  } else {
+    return fail(Failure::kUnusable, path.string() + " is not an object store");
+  }
+  rc = runSteps(attempt.db, steps);
+  if (rc != SQLITE_OK) return sqliteFailure(rc, "cannot prepare " + path.string());
+  return attempt;
+}
+
+void removeStoreFiles(const std::filesystem::path& path) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+    std::filesystem::remove(std::filesystem::path(path.string() + suffix), ec);
+  }
+}
+
+bool copySeed(const std::filesystem::path& seed, const std::filesystem::path& path) {
+  std::error_code ec;
+  if (seed.empty() || !std::filesystem::is_regular_file(seed, ec)) return false;
+  if (std::filesystem::copy_file(seed, path, std::filesystem::copy_options::overwrite_existing, ec))
+    return true;
+  removeStoreFiles(path);  // a half-written copy is worse than none
+  return false;
+}
+
+}  // namespace
+
+std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file, ObjectModel model,
+                                               const std::filesystem::path& seed, StoreError* error) {
+  auto report = [&](StoreErrorCode code, std::string message) -> std::shared_ptr<ObjectStore> {
+    if (error) *error = storeError(code, std::move(message));
+    return nullptr;
+  };
+  if (auto invalid = model.validate())
+    return report(static_cast<StoreErrorCode>(invalid->code), invalid->localizedDescription);
+  auto shared = std::make_shared<const ObjectModel>(std::move(model));
+
+  std::error_code ec;
+  if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  bool freshSeed = false;
+  if (!std::filesystem::exists(file, ec)) freshSeed = copySeed(seed, file);
+
+  Attempt attempt = tryOpen(file, *shared);
+  const bool reset = attempt.failure == Failure::kUnusable;
+  if (reset) {
+    removeStoreFiles(file);
+    // Start again from the packaged store, unless that is what just failed; then from nothing.
+    if (!freshSeed && copySeed(seed, file)) {
+      attempt = tryOpen(file, *shared);
+      if (attempt.failure == Failure::kUnusable) removeStoreFiles(file);
+    }
+    if (attempt.failure == Failure::kUnusable) attempt = tryOpen(file, *shared);
+  }
+  if (attempt.failure != Failure::kNone) {
+    return report(attempt.failure == Failure::kUnusable ? kStoreIncompatible : kStoreOpenFailed,
+                  attempt.message);
+  }
+  return std::shared_ptr<ObjectStore>(new ObjectStore(attempt.db, std::move(shared), file, reset));
+}
+
+ObjectStore::ObjectStore(sqlite3* db, std::shared_ptr<const ObjectModel> model, std::filesystem::path path,
+                         bool wasReset)
+    : db_(db), model_(std::move(model)), path_(std::move(path)), wasReset_(wasReset) {}
+
+ObjectStore::~ObjectStore() { sqlite3_close_v2(db_); }
+
+StoreContext ObjectStore::newContext() { return StoreContext(shared_from_this()); }
+
+std::optional<std::vector<ObjectStore::Row>> ObjectStore::select(size_t entityIndex,
+                                                                 const std::vector<Condition>& conditions,
+                                                                 const std::vector<Order>& order,
+                                                                 std::optional<size_t> limit,
+                                                                 StoreError* error) {
+  const EntityDescription& entity = model_->entities()[entityIndex];
+  std::string sql = "SELECT " + quoteIdentifier(kKeyColumn);
+  for (const auto& attribute : entity.attributes) sql += ", " + quoteIdentifier(attribute.name);
+  sql += " FROM " + quoteIdentifier(entity.name);
+  std::vector<Value> params;
+  for (size_t i = 0; i < conditions.size(); ++i) {
+    const auto& condition = conditions[i];
+    const std::string column = quoteIdentifier(entity.attributes[condition.attribute].name);
+    sql += i == 0 ? " WHERE " : " AND ";
+    if (condition.kind == Predicate::Term::kLike) {
+      sql += "kit_like(" + column + ", ?, ?)";
+      params.push_back(condition.value);
+      params.push_back(condition.caseInsensitive ? 1 : 0);
+    } else if (condition.value.is_null()) {
+      sql += column + " IS NULL";
+    } else {
+      sql += column + " = ?";
+      params.push_back(condition.value);
+    }
+  }
+  sql += " ORDER BY ";
+  for (const auto& key : order) {
+    sql += quoteIdentifier(entity.attributes[key.attribute].name) + (key.ascending ? " ASC, " : " DESC, ");
+  }
+  sql += quoteIdentifier(kKeyColumn) + " ASC";
+  if (limit) {
+    sql += " LIMIT ?";
+    params.push_back(static_cast<int64_t>(std::min<size_t>(*limit, INT64_MAX)));
+  }
+
+  std::lock_guard<std::mutex> guard(mutex_);
+  auto failed = [&](const std::string& what) -> std::optional<std::vector<Row>> {
+    if (error) *error = storeError(kStoreReadFailed, what + ": " + sqlite3_errmsg(db_));
+    return std::nullopt;
+  };
+  SqliteStatement statement(db_, sql);
+  if (!statement.ok()) return failed("cannot fetch " + entity.name);
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (!statement.bind(static_cast<int>(i + 1), params[i])) return failed("cannot fetch " + entity.name);
+  }
+  std::vector<Row> rows;
+  int rc;
+  while ((rc = statement.step()) == SQLITE_ROW) {
+    Row row{statement.columnInt(0), {}};
+    row.values.reserve(entity.attributes.size());
+    for (size_t i = 0; i < entity.attributes.size(); ++i) {
+      row.values.push_back(statement.column(static_cast<int>(i + 1), entity.attributes[i].type));
+    }
+    rows.push_back(std::move(row));
+  }
+  if (rc != SQLITE_DONE) return failed("cannot fetch " + entity.name);
+  return rows;
+}
+
+std::optional<StoreError> ObjectStore::apply(const Changes& changes, std::vector<int64_t>* insertedKeys) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  // One prepared statement per entity, reused row after row: seeding inserts thousands.
+  std::map<size_t, std::unique_ptr<SqliteStatement>> inserts;
+  auto run = [&](SqliteStatement& statement, const std::vector<Value>& params) {
+    for (size_t i = 0; i < params.size(); ++i) {
+      if (!statement.bind(static_cast<int>(i + 1), params[i])) return false;
+    }
+    return statement.step() == SQLITE_DONE;
+  };
+  auto fail = [&](const std::string& what) -> std::optional<StoreError> {
+    StoreError error = storeError(kStoreWriteFailed, what + ": " + sqlite3_errmsg(db_));
+    inserts.clear();
+    if (!sqlite3_get_autocommit(db_)) execute(db_, "ROLLBACK");
+    return error;
+  };
+
+  if (execute(db_, "BEGIN IMMEDIATE") != SQLITE_OK) return fail("cannot save");
+  const auto& entities = model_->entities();
+  for (const auto& deletion : changes.deletions) {
+    const auto& entity = entities[deletion.entity];
+    SqliteStatement statement(db_, "DELETE FROM " + quoteIdentifier(entity.name) + " WHERE " +
+                                       quoteIdentifier(kKeyColumn) + " = ?");
+    if (!statement.ok() || !run(statement, {deletion.key})) return fail("cannot delete from " + entity.name);
+  }
+  for (const auto& update : changes.updates) {
+    const auto& entity = entities[update.entity];
+    std::string sql = "UPDATE " + quoteIdentifier(entity.name) + " SET ";
+    std::vector<Value> params;
+    for (size_t i = 0; i < update.values.size(); ++i) {
+      sql += (i ? ", " : "") + quoteIdentifier(entity.attributes[update.values[i].first].name) + " = ?";
+      params.push_back(update.values[i].second);
+    }
+    sql += " WHERE " + quoteIdentifier(kKeyColumn) + " = ?";
+    params.push_back(update.key);
+    SqliteStatement statement(db_, sql);
+    if (!statement.ok() || !run(statement, params)) return fail("cannot update " + entity.name);
+  }
+  std::vector<int64_t> keys;
+  keys.reserve(changes.insertions.size());
+  for (const auto& insertion : changes.insertions) {
+    const auto& entity = entities[insertion.entity];
+    auto& statement = inserts[insertion.entity];
+    if (!statement) {
+      std::string sql = "INSERT INTO " + quoteIdentifier(entity.name);
+      if (entity.attributes.empty()) {
+        sql += " DEFAULT VALUES";
+      } else {
+        std::string columns, marks;
+        for (const auto& attribute : entity.attributes) {
+          columns += (columns.empty() ? "" : ", ") + quoteIdentifier(attribute.name);
+          marks += marks.empty() ? "?" : ", ?";
+        }
+        sql += " (" + columns + ") VALUES (" + marks + ")";
+      }
+      statement = std::make_unique<SqliteStatement>(db_, sql);
+    } else {
+      statement->reset();
+    }
+    if (!statement->ok() || !run(*statement, insertion.values))
+      return fail("cannot insert into " + entity.name);
+    keys.push_back(sqlite3_last_insert_rowid(db_));
+  }
+  inserts.clear();
+  if (execute(db_, "COMMIT") != SQLITE_OK) return fail("cannot save");
+  if (insertedKeys) *insertedKeys = std::move(keys);
+  return std::nullopt;
+}
+
+}  // namespace kit
