@@ -101,7 +101,7 @@ bool boolValueOfText(std::string_view text) {
 }
 
 // Weak: kit/ui still carries an identical definition; the linker keeps one.
-__attribute__((weak)) std::size_t utf16Length(std::string_view utf8) {
+std::size_t utf16Length(std::string_view utf8) {
   std::size_t units = 0;
   const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
   const auto length = static_cast<std::int32_t>(utf8.size());

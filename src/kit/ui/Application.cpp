@@ -1,0 +1,87 @@
+#include "kit/ui/Application.h"
+
+#include "kit/foundation/NotificationCenter.h"
+
+namespace kit {
+
+Application& Application::shared() {
+  static Application* app = new Application();  // main thread only, lives for the process
+  return *app;
+}
+
+void Application::post(const char* name) { NotificationCenter::defaultCenter().post(name, {}, {}, this); }
+
+void Application::launch(const Value& options) {
+  if (launched_) return;
+  launched_ = true;
+  state_ = ApplicationState::Inactive;
+  if (delegate_) delegate_->didFinishLaunching(*this, options);
+  post(kApplicationDidFinishLaunchingNotification);
+  becomeActive();
+}
+
+void Application::resignActive() {
+  if (state_ != ApplicationState::Active) return;
+  if (delegate_) delegate_->willResignActive(*this);
+  post(kApplicationWillResignActiveNotification);
+  state_ = ApplicationState::Inactive;
+}
+
+void Application::enterBackground() {
+  resignActive();
+  if (state_ == ApplicationState::Background) return;
+  state_ = ApplicationState::Background;
+  if (delegate_) delegate_->didEnterBackground(*this);
+  post(kApplicationDidEnterBackgroundNotification);
+}
+
+void Application::enterForeground() {
+  if (state_ != ApplicationState::Background) return;
+  if (delegate_) delegate_->willEnterForeground(*this);
+  post(kApplicationWillEnterForegroundNotification);
+  state_ = ApplicationState::Inactive;
+}
+
+void Application::becomeActive() {
+  enterForeground();
+  if (state_ == ApplicationState::Active) return;
+  state_ = ApplicationState::Active;
+  if (delegate_) delegate_->didBecomeActive(*this);
+  post(kApplicationDidBecomeActiveNotification);
+}
+
+void Application::terminate() {
+  if (delegate_) delegate_->willTerminate(*this);
+  post(kApplicationWillTerminateNotification);
+}
+
+bool Application::handleOpenURL(const std::string& url, const std::string& sourceApplication) {
+  return delegate_ && delegate_->openURL(*this, url, sourceApplication);
+}
+
+bool Application::canOpenURL(const std::string& url) const {
+  if (urlHandler_) return urlHandler_(url);
+  const auto colon = url.find(':');
+  return colon != std::string::npos && colon > 0;
+}
+
+bool Application::openURL(const std::string& url) {
+  if (!canOpenURL(url)) return false;
+  openedURLs_.push_back(url);
+  return true;
+}
+
+void Application::reset() {
+  delegate_.reset();
+  state_ = ApplicationState::Inactive;
+  launched_ = false;
+  openedURLs_.clear();
+  urlHandler_ = nullptr;
+  badge_ = 0;
+  statusBarStyle_ = StatusBarStyle::Default;
+  statusBarHidden_ = false;
+  networkActivity_ = false;
+  idleTimerDisabled_ = false;
+}
+
+}  // namespace kit

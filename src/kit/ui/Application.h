@@ -1,0 +1,108 @@
+#pragma once
+// The running app: its lifecycle (launch, active, inactive, background), its delegate, leaving the
+// app by URL, the icon badge and the status bar. The simulator drives the lifecycle; the app
+// listens through its delegate and the notification centre.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/Value.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
+
+namespace kit {
+
+class Application;
+
+class ApplicationDelegate {
+ public:
+  virtual ~ApplicationDelegate() = default;
+  virtual bool didFinishLaunching(Application& /*app*/, const Value& /*options*/) { return true; }
+  virtual void willResignActive(Application& /*app*/) {}
+  virtual void didEnterBackground(Application& /*app*/) {}
+  virtual void willEnterForeground(Application& /*app*/) {}
+  virtual void didBecomeActive(Application& /*app*/) {}
+  virtual void willTerminate(Application& /*app*/) {}
+  // A URL addressed to this app; true when it was handled.
+  virtual bool openURL(Application& /*app*/, const std::string& /*url*/,
+                       const std::string& /*sourceApplication*/) {
+    return false;
+  }
+};
+
+enum class ApplicationState { Active, Inactive, Background };
+
+// Posted on the default notification centre as the state changes.
+inline constexpr const char* kApplicationDidFinishLaunchingNotification =
+    "kit.application.didFinishLaunching";
+inline constexpr const char* kApplicationWillResignActiveNotification = "kit.application.willResignActive";
+inline constexpr const char* kApplicationDidEnterBackgroundNotification =
+    "kit.application.didEnterBackground";
+inline constexpr const char* kApplicationWillEnterForegroundNotification =
+    "kit.application.willEnterForeground";
+inline constexpr const char* kApplicationDidBecomeActiveNotification = "kit.application.didBecomeActive";
+inline constexpr const char* kApplicationWillTerminateNotification = "kit.application.willTerminate";
+
+class Application {
+ public:
+  static Application& shared();
+
+  void setDelegate(std::shared_ptr<ApplicationDelegate> delegate) { delegate_ = std::move(delegate); }
+  const std::shared_ptr<ApplicationDelegate>& delegate() const { return delegate_; }
+
+  // --- Lifecycle, as the system (the simulator) drives it.
+  // didFinishLaunching, then active.
+  void launch(const Value& options = {});
+  void resignActive();
+  void enterBackground();
+  void enterForeground();
+  void becomeActive();
+  void terminate();
+  ApplicationState state() const { return state_; }
+  bool isLaunched() const { return launched_; }
+  // Hands a URL to the delegate, as when another app opens this one.
+  bool handleOpenURL(const std::string& url, const std::string& sourceApplication = "");
+
+  std::shared_ptr<Window> keyWindow() const { return Window::keyWindow(); }
+
+  // --- Leaving the app: URLs for other apps are recorded; an opener may be installed.
+  bool openURL(const std::string& url);
+  bool canOpenURL(const std::string& url) const;
+  const std::vector<std::string>& openedURLs() const { return openedURLs_; }
+  // Decides which URLs can be opened; by default every URL with a scheme.
+  void setURLHandler(std::function<bool(const std::string&)> handler) { urlHandler_ = std::move(handler); }
+
+  int applicationIconBadgeNumber() const { return badge_; }
+  void setApplicationIconBadgeNumber(int badge) { badge_ = badge; }
+  StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
+  void setStatusBarStyle(StatusBarStyle style, bool /*animated*/ = false) { statusBarStyle_ = style; }
+  bool isStatusBarHidden() const { return statusBarHidden_; }
+  void setStatusBarHidden(bool hidden, bool /*animated*/ = false) { statusBarHidden_ = hidden; }
+  bool isNetworkActivityIndicatorVisible() const { return networkActivity_; }
+  void setNetworkActivityIndicatorVisible(bool visible) { networkActivity_ = visible; }
+  bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+  void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
+  static constexpr double kStatusBarHeight = 20;
+
+  // Back to a fresh, unlaunched app (between tests).
+  void reset();
+
+ private:
+  Application() = default;
+  void post(const char* name);
+
+  std::shared_ptr<ApplicationDelegate> delegate_;
+  ApplicationState state_ = ApplicationState::Inactive;
+  bool launched_ = false;
+  std::vector<std::string> openedURLs_;
+  std::function<bool(const std::string&)> urlHandler_;
+  int badge_ = 0;
+  StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
+  bool statusBarHidden_ = false;
+  bool networkActivity_ = false;
+  bool idleTimerDisabled_ = false;
+};
+
+}  // namespace kit

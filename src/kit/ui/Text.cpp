@@ -1,0 +1,199 @@
+#include "kit/ui/Text.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace kit {
+
+namespace {
+
+icu::UnicodeString toUnicode(std::string_view utf8) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+}
+
+std::string toUtf8(const icu::UnicodeString& s) {
+  std::string out;
+  s.toUTF8String(out);
+  return out;
+}
+
+std::vector<char32_t> codePoints(std::string_view utf8) {
+  std::vector<char32_t> out;
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const int32_t length = static_cast<int32_t>(utf8.size());
+  int32_t i = 0;
+  while (i < length) {
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    out.push_back(c < 0 ? 0xFFFD : static_cast<char32_t>(c));
+  }
+  return out;
+}
+
+std::mutex measurerMutex;
+TextMeasurer& installedMeasurer() {
+  static TextMeasurer measurer;
+  return measurer;
+}
+
+bool isWide(char32_t c) {
+  const auto width = u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_EAST_ASIAN_WIDTH);
+  return width == U_EA_WIDE || width == U_EA_FULLWIDTH;
+}
+
+bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
+
+double limitOf(double v) { return (v <= 0 || v >= kUnlimited) ? std::numeric_limits<double>::infinity() : v; }
+
+struct Line {
+  double width = 0;
+};
+
+// Breaks one paragraph (no newlines) into line widths.
+void wrapParagraph(const std::vector<char32_t>& cps, double size, double maxWidth, LineBreakMode mode,
+                   std::vector<double>& lines) {
+  std::vector<double> adv(cps.size());
+  for (size_t i = 0; i < cps.size(); ++i) adv[i] = defaultAdvance(cps[i], size);
+  const bool noWrap = mode == LineBreakMode::Clip;
+  if (noWrap || std::isinf(maxWidth)) {
+    double w = 0;
+    for (double a : adv) w += a;
+    lines.push_back(w);
+    return;
+  }
+  // Width of a line without its trailing spaces.
+  auto trimmedWidth = [&](size_t from, size_t to) {
+    while (to > from && isSpace(cps[to - 1])) --to;
+    double w = 0;
+    for (size_t i = from; i < to; ++i) w += adv[i];
+    return w;
+  };
+  size_t lineStart = 0;
+  while (lineStart < cps.size()) {
+    double w = 0;
+    size_t i = lineStart;
+    size_t lastBreak = lineStart;  // a position where the line may end (exclusive end)
+    for (; i < cps.size(); ++i) {
+      const bool canBreakBefore =
+          mode == LineBreakMode::CharWrap ||
+          (i > lineStart && (isSpace(cps[i - 1]) || isWide(cps[i]) || isWide(cps[i - 1])));
+      if (canBreakBefore) lastBreak = i;
+      if (!isSpace(cps[i]) && w + adv[i] > maxWidth + 1e-9) break;
+      w += adv[i];
+    }
+    if (i >= cps.size()) {
+      lines.push_back(trimmedWidth(lineStart, cps.size()));
+      return;
+    }
+    size_t end = lastBreak > lineStart ? lastBreak : i;
+    if (end == lineStart) end = lineStart + 1;  // a single character wider than the line
+    lines.push_back(trimmedWidth(lineStart, end));
+    lineStart = end;
+    while (lineStart < cps.size() && isSpace(cps[lineStart]) && mode != LineBreakMode::CharWrap) ++lineStart;
+  }
+}
+
+}  // namespace
+
+std::string replaceUtf16Range(std::string_view utf8, TextRange range, std::string_view replacement) {
+  icu::UnicodeString s = toUnicode(utf8);
+  const int32_t len = s.length();
+  const int32_t start = static_cast<int32_t>(std::min<size_t>(range.location, static_cast<size_t>(len)));
+  const int32_t count =
+      static_cast<int32_t>(std::min<size_t>(range.length, static_cast<size_t>(len - start)));
+  s.replace(start, count, toUnicode(replacement));
+  return toUtf8(s);
+}
+
+std::string substringUtf16(std::string_view utf8, TextRange range) {
+  icu::UnicodeString s = toUnicode(utf8);
+  const int32_t len = s.length();
+  const int32_t start = static_cast<int32_t>(std::min<size_t>(range.location, static_cast<size_t>(len)));
+  const int32_t count =
+      static_cast<int32_t>(std::min<size_t>(range.length, static_cast<size_t>(len - start)));
+  return toUtf8(s.tempSubString(start, count));
+}
+
+TextRange lastCharacterRange(std::string_view utf8) {
+  icu::UnicodeString s = toUnicode(utf8);
+  const int32_t len = s.length();
+  if (len == 0) return {};
+  const int32_t start = s.moveIndex32(len, -1);
+  return {static_cast<size_t>(start), static_cast<size_t>(len - start)};
+}
+
+std::vector<std::string> splitCodePoints(std::string_view utf8) {
+  std::vector<std::string> out;
+  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+  const int32_t length = static_cast<int32_t>(utf8.size());
+  int32_t i = 0;
+  while (i < length) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    (void)c;
+    out.emplace_back(utf8.substr(static_cast<size_t>(start), static_cast<size_t>(i - start)));
+  }
+  return out;
+}
+
+double defaultAdvance(char32_t c, double fontSize) {
+  if (c < 0x20 || c == 0x7F) return 0;
+  if (c < 0x80) return 0.5 * fontSize;
+  return (isWide(c) ? 1.0 : 0.5) * fontSize;
+}
+
+Size approximateTextSize(const TextLayoutRequest& r) {
+  if (r.text.empty()) return {0, 0};
+  const double maxWidth = limitOf(r.constraint.width);
+  const double maxHeight = limitOf(r.constraint.height);
+  const double lineHeight = r.font.lineHeight();
+
+  std::vector<double> lines;
+  const auto cps = codePoints(r.text);
+  std::vector<char32_t> paragraph;
+  for (size_t i = 0; i <= cps.size(); ++i) {
+    if (i == cps.size() || cps[i] == '\n') {
+      wrapParagraph(paragraph, r.font.size, maxWidth, r.lineBreakMode, lines);
+      paragraph.clear();
+    } else if (cps[i] != '\r') {
+      paragraph.push_back(cps[i]);
+    }
+  }
+  size_t count = lines.size();
+  if (r.maxLines > 0) count = std::min(count, static_cast<size_t>(r.maxLines));
+  if (!std::isinf(maxHeight)) {
+    const auto fitting = static_cast<size_t>(std::max(1.0, std::floor(maxHeight / lineHeight + 1e-9)));
+    count = std::min(count, fitting);
+  }
+  double width = 0;
+  for (size_t i = 0; i < count; ++i) width = std::max(width, lines[i]);
+  width = std::min(width, maxWidth);
+  return {width, lineHeight * static_cast<double>(count)};
+}
+
+Size textSize(const TextLayoutRequest& request) {
+  TextMeasurer measurer;
+  {
+    std::lock_guard<std::mutex> guard(measurerMutex);
+    measurer = installedMeasurer();
+  }
+  return measurer ? measurer(request) : approximateTextSize(request);
+}
+
+Size textSize(std::string_view text, const Font& font, Size constraint, LineBreakMode mode, int maxLines) {
+  return textSize(TextLayoutRequest{text, font, constraint, mode, maxLines});
+}
+
+void setTextMeasurer(TextMeasurer measurer) {
+  std::lock_guard<std::mutex> guard(measurerMutex);
+  installedMeasurer() = std::move(measurer);
+}
+
+}  // namespace kit
