@@ -1,0 +1,236 @@
+#include "kit/net/CookieStorage.h"
+
+#include <arpa/inet.h>
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+#include "kit/net/URL.h"
+
+namespace kit {
+
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool isIPAddress(const std::string& host) {
+  if (!host.empty() && host.front() == '[') return true;
+  in_addr v4{};
+  return inet_pton(AF_INET, host.c_str(), &v4) == 1;
+}
+
+bool domainMatches(const std::string& host, std::string_view cookieDomain) {
+  const std::string domain = lower(cookieDomain);
+  if (domain.empty()) return false;
+  if (domain.front() != '.') return host == domain;
+  const std::string_view base = std::string_view(domain).substr(1);
+  if (host == base) return true;
+  return host.size() > domain.size() && host.ends_with(domain);
+}
+
+bool pathMatches(std::string_view requestPath, std::string_view cookiePath) {
+  if (requestPath.empty()) requestPath = "/";
+  if (cookiePath.empty()) cookiePath = "/";
+  if (requestPath == cookiePath) return true;
+  if (!requestPath.starts_with(cookiePath)) return false;
+  return cookiePath.back() == '/' || requestPath[cookiePath.size()] == '/';
+}
+
+std::string defaultPath(const std::string& urlPath) {
+  if (urlPath.empty() || urlPath.front() != '/') return "/";
+  const size_t slash = urlPath.rfind('/');
+  if (slash == 0) return "/";
+  return urlPath.substr(0, slash);
+}
+
+bool isExpired(const Cookie& cookie, Clock::WallTime now) { return cookie.expires && *cookie.expires <= now; }
+
+bool sameIdentity(const Cookie& a, const Cookie& b) {
+  return a.name == b.name && lower(a.domain) == lower(b.domain) && a.path == b.path;
+}
+
+// One Set-Cookie value as an answer from `url` sets it; none when it is malformed or not allowed.
+std::optional<Cookie> parseSetCookie(std::string_view header, const ParsedURL& url, Clock::WallTime now) {
+  const size_t firstSemicolon = header.find(';');
+  const std::string_view pair = header.substr(0, firstSemicolon);
+  const size_t equals = pair.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  Cookie cookie;
+  cookie.name = std::string(trim(pair.substr(0, equals)));
+  cookie.value = std::string(trim(pair.substr(equals + 1)));
+  if (cookie.name.empty()) return std::nullopt;
+
+  std::optional<std::string> domainAttribute;
+  std::optional<std::string> pathAttribute;
+  std::optional<Clock::WallTime> expires;
+  std::optional<Clock::WallTime> maxAgeExpiry;
+  std::string_view rest = firstSemicolon == std::string_view::npos ? "" : header.substr(firstSemicolon + 1);
+  while (!rest.empty()) {
+    const size_t next = rest.find(';');
+    const std::string_view attribute = rest.substr(0, next);
+    rest = next == std::string_view::npos ? "" : rest.substr(next + 1);
+    const size_t eq = attribute.find('=');
+    const std::string key = lower(trim(attribute.substr(0, eq)));
+    const std::string_view value = eq == std::string_view::npos ? "" : trim(attribute.substr(eq + 1));
+    if (key == "expires") {
+      const std::string text(value);
+      const time_t t = curl_getdate(text.c_str(), nullptr);
+      if (t != -1) expires = Clock::WallTime(std::chrono::seconds(t));
+    } else if (key == "max-age") {
+      long long seconds = 0;
+      auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+      if (ec == std::errc() && end == value.data() + value.size() && !value.empty()) {
+        constexpr long long kCentury = 100LL * 366 * 24 * 3600;
+        seconds = std::min(seconds, kCentury);
+        maxAgeExpiry = seconds <= 0 ? Clock::WallTime{} : now + std::chrono::seconds(seconds);
+      }
+    } else if (key == "domain") {
+      std::string_view d = value;
+      if (!d.empty() && d.front() == '.') d.remove_prefix(1);
+      if (!d.empty()) domainAttribute = lower(d);
+    } else if (key == "path") {
+      if (!value.empty() && value.front() == '/') pathAttribute = std::string(value);
+    } else if (key == "secure") {
+      cookie.secure = true;
+    } else if (key == "httponly") {
+      cookie.httpOnly = true;
+    }
+  }
+
+  if (domainAttribute && *domainAttribute != url.host) {
+    // A domain cookie must cover the host that set it, and an address cannot widen to others.
+    if (isIPAddress(url.host) || !domainMatches(url.host, "." + *domainAttribute)) return std::nullopt;
+    cookie.domain = "." + *domainAttribute;
+  } else if (domainAttribute && !isIPAddress(url.host)) {
+    cookie.domain = "." + *domainAttribute;
+  } else {
+    cookie.domain = url.host;
+  }
+  cookie.path = pathAttribute.value_or(defaultPath(url.path));
+  cookie.expires = maxAgeExpiry ? maxAgeExpiry : expires;
+  // A plain-http answer may not set a cookie that is meant for https only.
+  if (cookie.secure && url.scheme != "https") return std::nullopt;
+  return cookie;
+}
+
+}  // namespace
+
+CookieStorage& CookieStorage::shared() {
+  static CookieStorage storage;
+  return storage;
+}
+
+std::vector<Cookie> CookieStorage::cookiesForURL(std::string_view url) const {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (cookies_.empty()) return {};  // spares parsing the address on every request of a cookie-less app
+  }
+  auto parsed = parseURL(url);
+  if (!parsed) return {};
+  const auto now = clock().wallNow();
+  std::vector<Cookie> out;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (const auto& cookie : cookies_) {
+      if (isExpired(cookie, now)) continue;
+      if (cookie.secure && parsed->scheme != "https") continue;
+      if (!domainMatches(parsed->host, cookie.domain)) continue;
+      if (!pathMatches(parsed->path, cookie.path)) continue;
+      out.push_back(cookie);
+    }
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const Cookie& a, const Cookie& b) { return a.path.size() > b.path.size(); });
+  return out;
+}
+
+std::vector<Cookie> CookieStorage::allCookies() const {
+  const auto now = clock().wallNow();
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::vector<Cookie> out;
+  for (const auto& cookie : cookies_) {
+    if (!isExpired(cookie, now)) out.push_back(cookie);
+  }
+  return out;
+}
+
+void CookieStorage::setCookie(const Cookie& cookie) {
+  if (cookie.name.empty() || cookie.domain.empty()) return;
+  std::lock_guard<std::mutex> guard(mutex_);
+  storeLocked(cookie);
+}
+
+void CookieStorage::storeLocked(const Cookie& cookie) {
+  const auto now = clock().wallNow();
+  // Drop what has expired meanwhile, so the store does not grow with dead entries.
+  std::erase_if(cookies_, [&](const Cookie& c) { return isExpired(c, now); });
+  auto same = std::find_if(cookies_.begin(), cookies_.end(),
+                           [&](const Cookie& c) { return sameIdentity(c, cookie); });
+  if (isExpired(cookie, now)) {
+    if (same != cookies_.end()) cookies_.erase(same);
+    return;
+  }
+  if (same != cookies_.end()) {
+    *same = cookie;
+  } else {
+    cookies_.push_back(cookie);
+  }
+}
+
+void CookieStorage::setCookiesFromHeaders(std::string_view url,
+                                          const std::vector<std::string>& setCookieValues) {
+  if (setCookieValues.empty()) return;
+  auto parsed = parseURL(url);
+  if (!parsed) return;
+  const auto now = clock().wallNow();
+  std::lock_guard<std::mutex> guard(mutex_);
+  for (const auto& value : setCookieValues) {
+    if (auto cookie = parseSetCookie(value, *parsed, now)) storeLocked(*cookie);
+  }
+}
+
+void CookieStorage::deleteCookie(const Cookie& cookie) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::erase_if(cookies_, [&](const Cookie& c) { return sameIdentity(c, cookie); });
+}
+
+void CookieStorage::deleteCookie(std::string_view name, std::string_view domain) {
+  const std::string wanted = lower(domain);
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::erase_if(cookies_, [&](const Cookie& c) { return c.name == name && lower(c.domain) == wanted; });
+}
+
+void CookieStorage::deleteCookies(std::string_view name) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::erase_if(cookies_, [&](const Cookie& c) { return c.name == name; });
+}
+
+void CookieStorage::clear() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  cookies_.clear();
+}
+
+std::string CookieStorage::headerValue(const std::vector<Cookie>& cookies) {
+  std::string out;
+  for (const auto& cookie : cookies) {
+    if (!out.empty()) out += "; ";
+    out += cookie.name;
+    out += '=';
+    out += cookie.value;
+  }
+  return out;
+}
+
+}  // namespace kit

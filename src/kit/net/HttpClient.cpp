@@ -1,0 +1,588 @@
+#include "kit/net/HttpClient.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+
+#include "kit/dispatch/Dispatch.h"
+#include "kit/net/CookieStorage.h"
+#include "kit/net/HttpRequest.h"
+#include "kit/net/URL.h"
+
+namespace kit {
+
+struct HttpClient::Session {
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+};
+
+namespace {
+
+constexpr size_t kMaxIdleSessions = 8;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() &&
+         (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n')) {
+    text.remove_suffix(1);
+  }
+  return text;
+}
+
+// Wakes the exchange's poll when the clock moves or on cancel, and tells a manual clock where the
+// exchange's time-out falls so that advancing stops there.
+class ExchangeWaker final : public Clock::Observer {
+ public:
+  ExchangeWaker(CURLM* multi, Clock::TimePoint deadline) : multi_(multi), deadline_(deadline) {}
+
+  std::optional<Clock::TimePoint> nextDeadline() override {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!multi_) return std::nullopt;
+    return deadline_;
+  }
+  void timeChanged() override { wake(); }
+
+  void wake() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (multi_) curl_multi_wakeup(multi_);
+  }
+  void setDeadline(Clock::TimePoint deadline) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    deadline_ = deadline;
+  }
+  Clock::TimePoint deadline() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return deadline_;
+  }
+  // After this the waker no longer touches the transfer handle (the clock may still hold it).
+  void detach() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    multi_ = nullptr;
+  }
+
+ private:
+  std::mutex mutex_;
+  CURLM* multi_;
+  Clock::TimePoint deadline_;
+};
+
+// One request–answer of an exchange (an exchange has one more for each redirect followed).
+struct Transfer {
+  const std::atomic<bool>* cancelled = nullptr;
+  std::atomic<std::uint64_t>* bytesReceived = nullptr;
+  std::function<void(std::uint64_t sent, std::uint64_t total)> uploadProgress;  // none: not reported
+  Clock* clock = nullptr;
+  Clock::Duration timeout{};
+  ExchangeWaker* waker = nullptr;
+  std::string url;
+
+  int status = 0;
+  HttpHeaders headers;
+  std::vector<std::string> setCookies;
+  Bytes body;
+
+  curl_off_t lastUp = 0;
+  curl_off_t lastReportedUp = -1;
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+
+  // Bytes moved: the time-out starts again.
+  void progressed() { waker->setDeadline(clock->now() + timeout); }
+};
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  t->progressed();
+  const std::string_view line = trim(std::string_view(data, n));
+  if (line.starts_with("HTTP/")) {
+    // A new answer (an interim 1xx one comes before the real one): start its headers afresh.
+    t->headers.clear();
+    t->setCookies.clear();
+    t->status = 0;
+    const size_t space = line.find(' ');
+    if (space != std::string_view::npos)
+      t->status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
+  } else if (line.empty()) {
+    // The end of an answer's headers: its cookies are kept even if the body never arrives.
+    if (t->status >= 200 && !t->setCookies.empty()) {
+      CookieStorage::shared().setCookiesFromHeaders(t->url, t->setCookies);
+      t->setCookies.clear();
+    }
+  } else {
+    const size_t colon = line.find(':');
+    if (colon != std::string_view::npos) {
+      std::string name(trim(line.substr(0, colon)));
+      std::string value(trim(line.substr(colon + 1)));
+      if (equalsIgnoringCase(name, "Set-Cookie")) t->setCookies.push_back(value);
+      t->headers.emplace_back(std::move(name), std::move(value));
+    }
+  }
+  return n;
+}
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  t->progressed();
+  t->body.insert(t->body.end(), reinterpret_cast<const uint8_t*>(data),
+                 reinterpret_cast<const uint8_t*>(data) + n);
+  t->bytesReceived->fetch_add(n);
+  return n;
+}
+
+int onProgress(void* user, curl_off_t /*dltotal*/, curl_off_t /*dlnow*/, curl_off_t ultotal,
+               curl_off_t ulnow) {
+  auto* t = static_cast<Transfer*>(user);
+  // Received bytes count where they arrive (onHeader, onBody); sent ones are seen here.
+  if (ulnow != t->lastUp) {
+    t->lastUp = ulnow;
+    t->progressed();
+  }
+  if (t->uploadProgress && ultotal > 0 && ulnow != t->lastReportedUp) {
+    t->lastReportedUp = ulnow;
+    t->uploadProgress(static_cast<std::uint64_t>(ulnow), static_cast<std::uint64_t>(ultotal));
+  }
+  return t->cancelled->load() ? 1 : 0;
+}
+
+HttpError::Kind kindOf(CURLcode code) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      return HttpError::Kind::kTimeout;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return HttpError::Kind::kCancelled;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+    case CURLE_SSL_ENGINE_NOTFOUND:
+    case CURLE_SSL_ENGINE_SETFAILED:
+    case CURLE_SSL_ENGINE_INITFAILED:
+    case CURLE_USE_SSL_FAILED:
+      return HttpError::Kind::kTLS;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM:
+    case CURLE_WEIRD_SERVER_REPLY:
+      return HttpError::Kind::kConnection;
+    default:
+      return HttpError::Kind::kOther;
+  }
+}
+
+// Percent-encodes every byte but the unreserved ones.
+void appendPercentEncoded(std::string& out, const Bytes& bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (uint8_t b : bytes) {
+    if (std::isalnum(b) || b == '-' || b == '.' || b == '_' || b == '~') {
+      out.push_back(static_cast<char>(b));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 0x0f]);
+    }
+  }
+}
+
+struct EncodedField {
+  std::string name;
+  Bytes value;
+};
+
+// The form's text in the form's encoding; none when some text cannot be written in it.
+std::optional<std::vector<EncodedField>> encodeFields(const HttpRequest& request) {
+  std::vector<EncodedField> out;
+  for (const auto& [name, value] : request.formFields()) {
+    auto encodedName = encodeText(name, request.formEncoding());
+    auto encodedValue = encodeText(value, request.formEncoding());
+    if (!encodedName || !encodedValue) return std::nullopt;
+    out.push_back(EncodedField{toString(*encodedName), std::move(*encodedValue)});
+  }
+  return out;
+}
+
+Bytes urlEncodedForm(const std::vector<EncodedField>& fields) {
+  std::string out;
+  for (const auto& field : fields) {
+    if (!out.empty()) out.push_back('&');
+    appendPercentEncoded(out, toBytes(field.name));
+    out.push_back('=');
+    appendPercentEncoded(out, field.value);
+  }
+  return toBytes(out);
+}
+
+bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+
+std::string defaultCAFile() {
+  const char* path = std::getenv("KESTROVA_CA_FILE");
+  return path ? std::string(path) : std::string();
+}
+
+// What one transfer sends, as decided for its hop of the exchange.
+struct Outgoing {
+  std::string url;
+  std::string method;
+  bool sendBody = true;
+  bool sameHost = true;  // the request's own cookies and authorization go to its first host only
+};
+
+}  // namespace
+
+HttpClient& HttpClient::shared() {
+  // Never destroyed: exchanges on background threads may still be running when the process exits.
+  static HttpClient* client = new HttpClient();
+  return *client;
+}
+
+HttpClient::HttpClient() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+
+HttpClient::~HttpClient() { closeIdleConnections(); }
+
+HttpClient::Session* HttpClient::borrow() {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (!idle_.empty()) {
+      Session* session = idle_.back();
+      idle_.pop_back();
+      return session;
+    }
+  }
+  auto* session = new Session;
+  session->multi = curl_multi_init();
+  session->easy = curl_easy_init();
+  return session;
+}
+
+void HttpClient::giveBack(Session* session) {
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    if (idle_.size() < kMaxIdleSessions) {
+      idle_.push_back(session);
+      return;
+    }
+  }
+  curl_easy_cleanup(session->easy);
+  curl_multi_cleanup(session->multi);
+  delete session;
+}
+
+void HttpClient::closeIdleConnections() {
+  std::vector<Session*> sessions;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    sessions.swap(idle_);
+  }
+  for (Session* session : sessions) {
+    curl_easy_cleanup(session->easy);
+    curl_multi_cleanup(session->multi);
+    delete session;
+  }
+}
+
+void HttpClient::perform(HttpRequest& request, bool reportProgress) {
+  auto fail = [&](HttpError::Kind kind, std::string message) {
+    request.status_ = 0;
+    request.error_ = HttpError{kind, std::move(message)};
+  };
+
+  const std::shared_ptr<Clock> clockHolder = sharedClock();
+  Clock& clock = *clockHolder;
+  const double seconds = request.timeout() > 0 ? request.timeout() : HttpRequest::kDefaultTimeoutSeconds;
+  const Clock::Duration timeout = secondsF(seconds);
+
+  // The body, encoded once for every hop that sends it.
+  const bool multipart = !request.body() && !request.files().empty();
+  const bool urlEncoded = !request.body() && request.files().empty() && !request.formFields().empty();
+  std::vector<EncodedField> fields;
+  Bytes formBody;
+  if (multipart || urlEncoded) {
+    auto encoded = encodeFields(request);
+    if (!encoded) {
+      fail(HttpError::Kind::kOther, "form text cannot be written in the form's encoding");
+      return;
+    }
+    fields = std::move(*encoded);
+    if (urlEncoded) formBody = urlEncodedForm(fields);
+  }
+  for (const auto& [name, value] : request.headers()) {
+    if (hasLineBreak(name) || hasLineBreak(value)) {
+      fail(HttpError::Kind::kOther, "header " + name + " holds a line break");
+      return;
+    }
+  }
+
+  Outgoing out{request.url(), upper(request.method())};
+  const std::string caFile = request.caFile().empty() ? defaultCAFile() : request.caFile();
+  std::string firstHost;
+
+  for (int hop = 0;; ++hop) {
+    auto parsed = parseURL(out.url);
+    if (!parsed || (parsed->scheme != "http" && parsed->scheme != "https")) {
+      fail(HttpError::Kind::kOther, "invalid address");  // not echoed: it may carry a ticket
+      return;
+    }
+    if (hop == 0) firstHost = parsed->host;
+    out.sameHost = out.sameHost && parsed->host == firstHost;
+
+    Session* session = borrow();
+    CURL* easy = session->easy;
+    Transfer t;
+    t.cancelled = &request.cancelled_;
+    t.bytesReceived = &request.bytesReceived_;
+    request.bytesReceived_ = 0;
+    if (reportProgress) {
+      t.uploadProgress = [owner = request.weak_from_this()](std::uint64_t sent, std::uint64_t total) {
+        auto self = owner.lock();
+        if (!self) return;
+        mainQueue().async([self, sent, total] {
+          // Looked up on the main thread, so clearDelegatesAndCancel() there stops it.
+          auto callbacks = self->callbacks();
+          if (callbacks && callbacks->progress) callbacks->progress(sent, total);
+        });
+      };
+    }
+    t.clock = &clock;
+    t.timeout = timeout;
+    t.url = out.url;
+
+    curl_easy_setopt(easy, CURLOPT_URL, out.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &t);
+
+    if (request.validatesCertificate()) {
+      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+      if (!caFile.empty()) {
+        // Only this file is trusted: drop the built-in CA folder as well.
+        curl_easy_setopt(easy, CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(easy, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+      }
+    } else {
+      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
+      curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
+    }
+
+    // Method and body.
+    curl_mime* mime = nullptr;
+    // A POST always carries a body (maybe empty); another method only when the request has one.
+    const bool hasPayload = request.body() || multipart || urlEncoded;
+    const bool withBody =
+        out.sendBody && out.method != "GET" && out.method != "HEAD" && (hasPayload || out.method == "POST");
+    if (out.method == "GET") {
+      curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (out.method == "HEAD") {
+      curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else if (out.method != "POST") {
+      curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, out.method.c_str());
+    }
+    if (withBody) {
+      if (multipart) {
+        mime = curl_mime_init(easy);
+        for (const auto& field : fields) {
+          curl_mimepart* part = curl_mime_addpart(mime);
+          curl_mime_name(part, field.name.c_str());
+          curl_mime_data(part, reinterpret_cast<const char*>(field.value.data()), field.value.size());
+        }
+        for (const auto& file : request.files()) {
+          curl_mimepart* part = curl_mime_addpart(mime);
+          curl_mime_name(part, file.name.c_str());
+          curl_mime_data(part, reinterpret_cast<const char*>(file.data.data()), file.data.size());
+          curl_mime_filename(part, file.fileName.c_str());
+          if (!file.contentType.empty()) curl_mime_type(part, file.contentType.c_str());
+        }
+        curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
+      } else {
+        const Bytes& bytes = request.body() ? *request.body() : formBody;
+        static const char kEmpty[] = "";
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(bytes.size()));
+        curl_easy_setopt(easy, CURLOPT_POSTFIELDS,
+                         bytes.empty() ? kEmpty : reinterpret_cast<const char*>(bytes.data()));
+      }
+    }
+    // A request that changes something never goes out on a kept connection, so that a connection
+    // found dead cannot make the transport send it a second time.
+    const bool idempotent = out.method == "GET" || out.method == "HEAD" || out.method == "OPTIONS";
+    curl_easy_setopt(easy, CURLOPT_FRESH_CONNECT, idempotent ? 0L : 1L);
+
+    // Header lines.
+    curl_slist* lines = nullptr;
+    auto addLine = [&](const std::string& name, const std::string& value) {
+      // An empty value needs curl's "Name;" form to be sent at all.
+      const std::string line = value.empty() ? name + ";" : name + ": " + value;
+      lines = curl_slist_append(lines, line.c_str());
+    };
+    bool hasContentType = false;
+    bool hasExpect = false;
+    std::string cookieLine;
+    for (const auto& [name, value] : request.headers()) {
+      if (equalsIgnoringCase(name, "Cookie")) {
+        if (out.sameHost) cookieLine = cookieLine.empty() ? value : cookieLine + "; " + value;
+        continue;
+      }
+      if (equalsIgnoringCase(name, "Authorization") && !out.sameHost) continue;
+      const bool describesBody = equalsIgnoringCase(name, "Content-Type") ||
+                                 equalsIgnoringCase(name, "Content-Length") ||
+                                 equalsIgnoringCase(name, "Content-Encoding");
+      if (describesBody && !withBody) continue;
+      if (equalsIgnoringCase(name, "Content-Type")) hasContentType = true;
+      if (equalsIgnoringCase(name, "Expect")) hasExpect = true;
+      addLine(name, value);
+    }
+    if (withBody && urlEncoded && !hasContentType) {
+      addLine("Content-Type", "application/x-www-form-urlencoded; charset=" +
+                                  std::string(charsetName(request.formEncoding())));
+    }
+    // Send the body at once rather than waiting for the server's go-ahead.
+    if (!hasExpect) lines = curl_slist_append(lines, "Expect:");
+    {
+      std::vector<Cookie> cookies = out.sameHost ? request.cookies() : std::vector<Cookie>{};
+      for (auto& stored : CookieStorage::shared().cookiesForURL(out.url)) {
+        const bool shadowed = std::any_of(cookies.begin(), cookies.end(),
+                                          [&](const Cookie& c) { return c.name == stored.name; });
+        if (!shadowed) cookies.push_back(std::move(stored));
+      }
+      const std::string fromCookies = CookieStorage::headerValue(cookies);
+      if (!fromCookies.empty())
+        cookieLine = cookieLine.empty() ? fromCookies : cookieLine + "; " + fromCookies;
+      if (!cookieLine.empty()) addLine("Cookie", cookieLine);
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, lines);
+
+    // Run the transfer, waking for socket activity, clock moves and cancel.
+    auto waker = std::make_shared<ExchangeWaker>(session->multi, clock.now() + timeout);
+    t.waker = waker.get();
+    // Only a clock that moves by hand needs to wake the poll; real time is waited for directly.
+    const bool manualClock = !clock.realTimeOf(clock.now());
+    if (manualClock) clock.addObserver(waker);
+    {
+      std::lock_guard<std::mutex> guard(request.mutex_);
+      request.wakeExchange_ = [waker] { waker->wake(); };
+    }
+    curl_multi_add_handle(session->multi, easy);
+    std::optional<HttpError> stopped;
+    CURLcode result = CURLE_OK;
+    for (;;) {
+      int running = 0;
+      curl_multi_perform(session->multi, &running);
+      bool done = false;
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(session->multi, &queued)) {
+        if (message->msg == CURLMSG_DONE) {
+          done = true;
+          result = message->data.result;
+        }
+      }
+      if (done) break;
+      if (request.isCancelled()) {
+        stopped = HttpError{HttpError::Kind::kCancelled, "cancelled"};
+        break;
+      }
+      const auto deadline = waker->deadline();
+      if (clock.now() >= deadline) {
+        stopped = HttpError{HttpError::Kind::kTimeout, "no progress for " + std::to_string(seconds) + " s"};
+        break;
+      }
+      int waitMs = 1000;  // a manual clock wakes the poll itself when it moves
+      if (auto real = clock.realTimeOf(deadline)) {
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(*real - std::chrono::steady_clock::now());
+        waitMs = static_cast<int>(std::clamp<long long>(left.count(), 0, 1000));
+      }
+      curl_multi_poll(session->multi, nullptr, 0, waitMs, nullptr);
+    }
+    curl_multi_remove_handle(session->multi, easy);
+    {
+      std::lock_guard<std::mutex> guard(request.mutex_);
+      request.wakeExchange_ = nullptr;
+    }
+    waker->detach();
+    if (manualClock) clock.removeObserver(waker);
+
+    long status = 0;
+    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    std::string redirect;
+    if (char* location = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location) {
+      redirect = location;
+    }
+    // The transfer handle lets go of the header list and form only when reset.
+    curl_easy_reset(easy);
+    curl_slist_free_all(lines);
+    curl_mime_free(mime);
+    giveBack(session);
+
+    if (!stopped && result != CURLE_OK) {
+      HttpError::Kind kind = request.isCancelled() ? HttpError::Kind::kCancelled : kindOf(result);
+      std::string message = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(result);
+      stopped = HttpError{kind, std::move(message)};
+    }
+    if (stopped) {
+      request.responseHeaders_ = std::move(t.headers);
+      request.responseURL_ = out.url;
+      fail(stopped->kind, std::move(stopped->message));
+      return;
+    }
+
+    const bool redirected =
+        (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
+    if (redirected && !redirect.empty()) {
+      if (hop + 1 > HttpRequest::kMaxRedirects) {
+        fail(HttpError::Kind::kOther, "too many redirects");
+        return;
+      }
+      // As browsers do: 303, and 301/302 after a POST, continue as a GET without the body.
+      if ((status == 303 && out.method != "HEAD") ||
+          ((status == 301 || status == 302) && out.method == "POST")) {
+        out.method = "GET";
+        out.sendBody = false;
+      }
+      out.url = redirect;
+      continue;
+    }
+
+    request.status_ = static_cast<int>(status);
+    request.responseHeaders_ = std::move(t.headers);
+    request.responseData_ = std::move(t.body);
+    request.responseURL_ = out.url;
+    return;
+  }
+}
+
+}  // namespace kit

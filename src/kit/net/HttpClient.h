@@ -1,0 +1,37 @@
+#pragma once
+// The engine behind HttpRequest: runs exchanges over libcurl on the calling thread, keeping a few
+// idle transfer handles (and their open connections) for the next exchange.
+
+#include <mutex>
+#include <vector>
+
+namespace kit {
+
+class HttpRequest;
+
+class HttpClient {
+ public:
+  static HttpClient& shared();
+
+  // Closes the connections kept open for reuse.
+  void closeIdleConnections();
+
+  ~HttpClient();
+
+ private:
+  friend class HttpRequest;
+
+  HttpClient();
+  // Runs one whole exchange of `request` (redirects included) on the calling thread and fills its
+  // outputs. With `reportProgress`, upload progress goes to the request's callback on the main queue.
+  void perform(HttpRequest& request, bool reportProgress);
+
+  struct Session;
+  Session* borrow();
+  void giveBack(Session* session);
+
+  std::mutex mutex_;
+  std::vector<Session*> idle_;
+};
+
+}  // namespace kit

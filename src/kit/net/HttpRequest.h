@@ -1,0 +1,202 @@
+#pragma once
+// One HTTP exchange: what to send, how to send it, and afterwards what came back.
+//
+// Set the inputs, then either startSynchronous() (blocks the calling thread, never the main one
+// in the app) or startAsynchronous() (callbacks on the main queue). Outputs are read once the
+// exchange has ended. Redirects are followed, compressed answers are decoded, the shared cookie
+// store's cookies are sent and every cookie an answer sets is stored. Nothing is retried.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "kit/foundation/Bytes.h"
+#include "kit/net/CookieStorage.h"
+#include "kit/net/TextEncoding.h"
+
+namespace kit {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpError {
+  enum class Kind {
+    kTimeout,     // no progress for the request's time-out
+    kCancelled,   // cancel() or clearDelegatesAndCancel()
+    kTLS,         // handshake failed or the server's certificate was not trusted
+    kConnection,  // no connection, or it broke
+    kOther,       // an invalid address, a body that cannot be encoded, too many redirects...
+  };
+  Kind kind = Kind::kOther;
+  std::string message;
+};
+
+struct HttpFilePart {
+  std::string name;
+  Bytes data;
+  std::string fileName;
+  std::string contentType;
+};
+
+class HttpClient;
+
+class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
+  struct Token {};
+
+ public:
+  using Callback = std::function<void(HttpRequest&)>;
+  // Bytes of the body sent so far and the body's size.
+  using ProgressCallback = std::function<void(std::uint64_t sent, std::uint64_t total)>;
+
+  static constexpr double kDefaultTimeoutSeconds = 60.0;
+  static constexpr int kMaxRedirects = 10;
+
+  static std::shared_ptr<HttpRequest> make(std::string url);
+  HttpRequest(Token, std::string url);
+  ~HttpRequest();
+  HttpRequest(const HttpRequest&) = delete;
+  HttpRequest& operator=(const HttpRequest&) = delete;
+
+  // --- What to send ---------------------------------------------------------------------------
+  const std::string& url() const { return url_; }
+  void setURL(std::string url) { url_ = std::move(url); }
+
+  // Any method. Unless set, POST when there is a body or form, else GET.
+  std::string method() const;
+  void setMethod(std::string method) { method_ = std::move(method); }
+
+  const HttpHeaders& headers() const { return headers_; }
+  // Adds a header line (a name may repeat).
+  void addHeader(std::string name, std::string value);
+  // Sets a header, replacing every line of that name (case-insensitive).
+  void setHeader(std::string name, std::string value);
+  std::optional<std::string> header(std::string_view name) const;
+
+  // Cookies of this request alone, sent besides what the shared store holds for the address.
+  const std::vector<Cookie>& cookies() const { return cookies_; }
+  void setCookies(std::vector<Cookie> cookies) { cookies_ = std::move(cookies); }
+  void addCookie(Cookie cookie) { cookies_.push_back(std::move(cookie)); }
+
+  // A form: text fields, and file parts. With any file part the body is multipart form data,
+  // else a URL-encoded form. Names and values are sent in the form's encoding (default UTF-8).
+  void addFormField(std::string name, std::string value);
+  void addFile(std::string name, Bytes data, std::string fileName, std::string contentType);
+  void setFormEncoding(TextEncoding encoding) { formEncoding_ = encoding; }
+  TextEncoding formEncoding() const { return formEncoding_; }
+  const std::vector<std::pair<std::string, std::string>>& formFields() const { return formFields_; }
+  const std::vector<HttpFilePart>& files() const { return files_; }
+
+  // A body sent as it is (JSON, gzip bytes, a hand-made multipart body...); replaces any form.
+  // An empty content type leaves the Content-Type header to the headers (or the form default).
+  void setBody(Bytes body, std::string contentType = {});
+  const std::optional<Bytes>& body() const { return body_; }
+
+  // Used to read an answer whose Content-Type names no charset. ISO Latin-1 unless set.
+  void setDefaultResponseEncoding(TextEncoding encoding) { defaultResponseEncoding_ = encoding; }
+  TextEncoding defaultResponseEncoding() const { return defaultResponseEncoding_; }
+
+  // Seconds without any byte sent or received after which the exchange fails, on kit::clock()
+  // (0 or less: the default).
+  void setTimeout(double seconds) { timeoutSeconds_ = seconds; }
+  double timeout() const { return timeoutSeconds_; }
+
+  // Server-certificate validation over https (on unless switched off). When on, the server must
+  // chain to the CA file of the request, else to the file named by KESTROVA_CA_FILE, else to the
+  // system's trust store.
+  void setValidatesCertificate(bool on) { validatesCertificate_ = on; }
+  bool validatesCertificate() const { return validatesCertificate_; }
+  void setCAFile(std::string path) { caFile_ = std::move(path); }
+  const std::string& caFile() const { return caFile_; }
+
+  // --- Callbacks of an asynchronous exchange, all on the main queue -----------------------------
+  // Completion: an answer arrived (whatever its status). Failure: no answer (see error()).
+  // The request keeps its callbacks, so they should hold their owners weakly.
+  void setCompletion(Callback callback);
+  void setFailure(Callback callback);
+  void setUploadProgress(ProgressCallback callback);
+
+  // --- Running --------------------------------------------------------------------------------
+  // Returns when the exchange has ended. Calls no callback. Ignored while an exchange runs.
+  void startSynchronous();
+  // Returns at once; the exchange runs on the global queue. Ignored while an exchange runs.
+  void startAsynchronous();
+  // Ends a running exchange with a kCancelled error.
+  void cancel();
+  // Drops the callbacks and cancels. Called on the main thread, no callback of this request runs
+  // after it, not even one already queued.
+  void clearDelegatesAndCancel();
+
+  bool isRunning() const { return running_.load(); }
+  bool isFinished() const { return finished_.load(); }
+  // Bytes of the answer's body received so far (after decoding); readable while it runs.
+  std::uint64_t bytesReceived() const { return bytesReceived_.load(); }
+
+  // --- What came back (read after the exchange) -------------------------------------------------
+  // The status of the final answer; 0 when the exchange failed or none was received.
+  int responseStatusCode() const { return status_; }
+  // The headers of the final answer, in order.
+  const HttpHeaders& responseHeaders() const { return responseHeaders_; }
+  std::optional<std::string> responseHeader(std::string_view name) const;
+  const Bytes& responseData() const { return responseData_; }
+  // The body as text, read with the charset the answer declares, else the default encoding;
+  // empty when the bytes are not valid in that encoding.
+  std::string responseString() const;
+  // The address that gave the final answer (after redirects).
+  const std::string& responseURL() const { return responseURL_; }
+  const std::optional<HttpError>& error() const { return error_; }
+
+ private:
+  friend class HttpClient;
+
+  struct Callbacks {
+    Callback completion;
+    Callback failure;
+    ProgressCallback progress;
+  };
+
+  bool beginExchange();
+  void endExchange();
+  // Copies of the callbacks, or none once they were cleared.
+  std::optional<Callbacks> callbacks() const;
+  bool isCancelled() const { return cancelled_.load(); }
+  void resetResponse();
+
+  // Inputs.
+  std::string url_;
+  std::string method_;
+  HttpHeaders headers_;
+  std::vector<Cookie> cookies_;
+  std::vector<std::pair<std::string, std::string>> formFields_;
+  std::vector<HttpFilePart> files_;
+  TextEncoding formEncoding_ = TextEncoding::kUTF8;
+  std::optional<Bytes> body_;
+  TextEncoding defaultResponseEncoding_ = TextEncoding::kISOLatin1;
+  double timeoutSeconds_ = kDefaultTimeoutSeconds;
+  bool validatesCertificate_ = true;
+  std::string caFile_;
+
+  // Callbacks and the running exchange's wake-up, shared with other threads.
+  mutable std::mutex mutex_;
+  Callbacks callbacks_;
+  bool callbacksCleared_ = false;
+  std::function<void()> wakeExchange_;
+  std::atomic<bool> running_{false};
+  std::atomic<bool> finished_{false};
+  std::atomic<bool> cancelled_{false};
+  std::atomic<std::uint64_t> bytesReceived_{0};
+
+  // Outputs, written by the exchange's thread before it ends.
+  int status_ = 0;
+  HttpHeaders responseHeaders_;
+  Bytes responseData_;
+  std::string responseURL_;
+  std::optional<HttpError> error_;
+};
+
+}  // namespace kit

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "kit/net/CookieStorage.h"
+#include "support/TestSupport.h"
+
+using namespace std::chrono_literals;
+using kit::Cookie;
+using testsupport::ManualTime;
+
+namespace {
+
+std::vector<std::string> names(const std::vector<Cookie>& cookies) {
+  std::vector<std::string> out;
+  for (const auto& c : cookies) out.push_back(c.name);
+  return out;
+}
+
+Cookie cookie(std::string domain, std::string path = "/", bool secure = false) {
+  return Cookie{"c", "v", std::move(domain), std::move(path), secure, false, std::nullopt};
+}
+
+struct MatchCase {
+  Cookie stored;
+  std::string url;
+  bool sent;
+};
+
+TEST(CookieStorage, MatchingRules) {
+  ManualTime time;
+  const auto past = kit::clock().wallNow() - 1s;
+  const auto future = kit::clock().wallNow() + 1h;
+  Cookie expired = cookie("example.com");
+  expired.expires = past;
+  Cookie alive = cookie("example.com");
+  alive.expires = future;
+
+  const std::vector<MatchCase> table{
+      // A host-only cookie: that host, no other.
+      {cookie("example.com"), "http://example.com/a", true},
+      {cookie("example.com"), "http://EXAMPLE.com:8080/", true},
+      {cookie("example.com"), "http://www.example.com/", false},
+      // A domain cookie: the host and its subdomains, not a look-alike.
+      {cookie(".example.com"), "http://example.com/", true},
+      {cookie(".example.com"), "http://a.b.example.com/", true},
+      {cookie(".example.com"), "http://badexample.com/", false},
+      // Paths match whole segments.
+      {cookie("example.com", "/app"), "http://example.com/app", true},
+      {cookie("example.com", "/app"), "http://example.com/app/user?x=1", true},
+      {cookie("example.com", "/app"), "http://example.com/apple", false},
+      {cookie("example.com", "/app"), "http://example.com/", false},
+      {cookie("example.com", "/app/"), "http://example.com/app/x", true},
+      {cookie("example.com", "/app/"), "http://example.com/app", false},
+      // Secure cookies over https only.
+      {cookie("example.com", "/", true), "https://example.com/", true},
+      {cookie("example.com", "/", true), "http://example.com/", false},
+      // Expired ones are gone.
+      {expired, "http://example.com/", false},
+      {alive, "http://example.com/", true},
+      // Not an address at all.
+      {cookie("example.com"), "not a url", false},
+  };
+  for (const auto& c : table) {
+    kit::CookieStorage storage;
+    storage.setCookie(c.stored);
+    EXPECT_EQ(storage.cookiesForURL(c.url).size(), c.sent ? 1u : 0u)
+        << c.stored.domain << " " << c.stored.path << " for " << c.url;
+  }
+}
+
+TEST(CookieStorage, CookieExpiresWhenTheClockPassesItsDate) {
+  ManualTime time;
+  kit::CookieStorage storage;
+  storage.setCookiesFromHeaders("http://api.example.com/", {"short=1; Max-Age=60", "long=2; Max-Age=3600"});
+  EXPECT_EQ(names(storage.cookiesForURL("http://api.example.com/")),
+            (std::vector<std::string>{"short", "long"}));
+  time.advance(61);
+  EXPECT_EQ(names(storage.cookiesForURL("http://api.example.com/")), (std::vector<std::string>{"long"}));
+  EXPECT_EQ(names(storage.allCookies()), (std::vector<std::string>{"long"}));
+}
+
+TEST(CookieStorage, SetCookieHeadersAreReadForTheAnsweringAddress) {
+  ManualTime time;  // 2015-03-05
+  kit::CookieStorage storage;
+  storage.setCookiesFromHeaders("http://api.example.com/app/user/login",
+                                {
+                                    "VRUSS=ticket=with=equals; Path=/; HttpOnly",
+                                    "local=1",
+                                    "wide=2; Domain=.example.com",
+                                    "foreign=3; Domain=other.com",
+                                    "dated=4; Expires=Wed, 21 Oct 2015 07:28:00 GMT",
+                                    "stale=5; Expires=Thu, 01 Jan 2015 00:00:00 GMT",
+                                    "securePlain=6; Secure",
+                                    "noValue",
+                                    "=7",
+                                });
+  auto all = storage.allCookies();
+  ASSERT_EQ(names(all), (std::vector<std::string>{"VRUSS", "local", "wide", "dated"}));
+  EXPECT_EQ(all[0].value, "ticket=with=equals");
+  EXPECT_EQ(all[0].domain, "api.example.com");
+  EXPECT_EQ(all[0].path, "/");
+  EXPECT_TRUE(all[0].httpOnly);
+  EXPECT_FALSE(all[0].expires);
+  EXPECT_EQ(all[1].path, "/app/user");  // the default path: the address's folder
+  EXPECT_EQ(all[2].domain, ".example.com");
+  ASSERT_TRUE(all[3].expires);
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(all[3].expires->time_since_epoch()).count(),
+            1445412480);
+
+  // The domain cookie reaches a sibling host, on its default path.
+  EXPECT_EQ(names(storage.cookiesForURL("http://www.example.com/app/user/x")),
+            (std::vector<std::string>{"wide"}));
+  EXPECT_TRUE(storage.cookiesForURL("http://www.example.com/").empty());
+  // A secure cookie may come from https.
+  storage.setCookiesFromHeaders("https://api.example.com/", {"secureTls=8; Secure"});
+  EXPECT_EQ(names(storage.cookiesForURL("https://api.example.com/")).back(), "secureTls");
+}
+
+TEST(CookieStorage, AnAddressCannotSetCookiesForOthers) {
+  kit::CookieStorage storage;
+  storage.setCookiesFromHeaders("http://127.0.0.1:8080/", {"a=1; Domain=0.0.1", "b=2; Domain=127.0.0.1"});
+  auto all = storage.allCookies();
+  ASSERT_EQ(names(all), (std::vector<std::string>{"b"}));
+  EXPECT_EQ(all[0].domain, "127.0.0.1");  // an address stays host-only
+  storage.setCookiesFromHeaders("http://example.com/", {"c=3; Domain=www.example.com"});
+  EXPECT_EQ(storage.allCookies().size(), 1u);
+}
+
+TEST(CookieStorage, ReplacingKeepsTheFirstPlaceAndMaxAgeZeroDeletes) {
+  ManualTime time;
+  kit::CookieStorage storage;
+  storage.setCookiesFromHeaders("http://example.com/", {"a=1", "b=1", "c=1"});
+  storage.setCookiesFromHeaders("http://example.com/", {"a=2"});
+  auto all = storage.allCookies();
+  ASSERT_EQ(names(all), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(all[0].value, "2");
+  storage.setCookiesFromHeaders("http://example.com/", {"b=; Max-Age=0"});
+  EXPECT_EQ(names(storage.allCookies()), (std::vector<std::string>{"a", "c"}));
+  // The same name under another path is another cookie.
+  storage.setCookiesFromHeaders("http://example.com/", {"a=3; Path=/app"});
+  EXPECT_EQ(storage.allCookies().size(), 3u);
+}
+
+TEST(CookieStorage, LongerPathsComeFirst) {
+  kit::CookieStorage storage;
+  storage.setCookie(Cookie{"root", "1", "example.com", "/", false, false, std::nullopt});
+  storage.setCookie(Cookie{"deep", "2", "example.com", "/app/user", false, false, std::nullopt});
+  storage.setCookie(Cookie{"mid", "3", "example.com", "/app", false, false, std::nullopt});
+  auto sent = storage.cookiesForURL("http://example.com/app/user/info");
+  EXPECT_EQ(names(sent), (std::vector<std::string>{"deep", "mid", "root"}));
+  EXPECT_EQ(kit::CookieStorage::headerValue(sent), "deep=2; mid=3; root=1");
+}
+
+TEST(CookieStorage, Deleting) {
+  kit::CookieStorage storage;
+  storage.setCookie(Cookie{"VRUSS", "1", "api.example.com", "/", false, false, std::nullopt});
+  storage.setCookie(Cookie{"VRUSS", "2", "api.example.com", "/app", false, false, std::nullopt});
+  storage.setCookie(Cookie{"VRUSS", "3", ".example.com", "/", false, false, std::nullopt});
+  storage.setCookie(Cookie{"other", "4", "api.example.com", "/", false, false, std::nullopt});
+
+  storage.deleteCookie(Cookie{"VRUSS", "", "API.example.com", "/app", false, false, std::nullopt});
+  EXPECT_EQ(storage.allCookies().size(), 3u);
+  storage.deleteCookie("VRUSS", "api.example.com");
+  EXPECT_EQ(names(storage.allCookies()), (std::vector<std::string>{"VRUSS", "other"}));
+  storage.deleteCookies("VRUSS");
+  EXPECT_EQ(names(storage.allCookies()), (std::vector<std::string>{"other"}));
+  storage.clear();
+  EXPECT_TRUE(storage.allCookies().empty());
+}
+
+}  // namespace

@@ -1,0 +1,686 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <thread>
+
+#include "kit/dispatch/Dispatch.h"
+#include "kit/net/HttpClient.h"
+#include "kit/net/HttpRequest.h"
+#include "sample-service/SampleService.h"
+#include "support/TestSupport.h"
+
+using namespace std::chrono_literals;
+using kit::HttpError;
+using kit::HttpRequest;
+using kit::TextEncoding;
+using sampleservice::Answer;
+using testsupport::ManualTime;
+
+namespace {
+
+std::string percentDecode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(text[i] == '+' ? ' ' : text[i]);
+    }
+  }
+  return out;
+}
+
+// name → value of a URL-encoded form body, both still in the form's bytes.
+std::vector<std::pair<std::string, std::string>> parseForm(const std::string& body) {
+  std::vector<std::pair<std::string, std::string>> out;
+  size_t start = 0;
+  while (start <= body.size()) {
+    size_t end = body.find('&', start);
+    if (end == std::string::npos) end = body.size();
+    const std::string pair = body.substr(start, end - start);
+    const size_t eq = pair.find('=');
+    out.emplace_back(percentDecode(pair.substr(0, eq)), percentDecode(pair.substr(eq + 1)));
+    start = end + 1;
+  }
+  return out;
+}
+
+struct Part {
+  std::map<std::string, std::string> headers;  // lower-case names
+  std::string content;
+};
+
+std::vector<Part> parseMultipart(const std::string& body, const std::string& contentType) {
+  const std::string boundary = "--" + contentType.substr(contentType.find("boundary=") + 9);
+  std::vector<Part> parts;
+  size_t pos = body.find(boundary);
+  while (pos != std::string::npos) {
+    pos += boundary.size();
+    if (body.compare(pos, 2, "--") == 0) break;
+    pos += 2;  // CR LF
+    const size_t headersEnd = body.find("\r\n\r\n", pos);
+    const size_t next = body.find("\r\n" + boundary, headersEnd);
+    if (headersEnd == std::string::npos || next == std::string::npos) break;
+    Part part;
+    std::string headers = body.substr(pos, headersEnd - pos);
+    size_t line = 0;
+    while (line < headers.size()) {
+      size_t lineEnd = headers.find("\r\n", line);
+      if (lineEnd == std::string::npos) lineEnd = headers.size();
+      std::string h = headers.substr(line, lineEnd - line);
+      std::string name = h.substr(0, h.find(':'));
+      for (auto& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      part.headers[name] = h.substr(h.find(':') + 2);
+      line = lineEnd + 2;
+    }
+    part.content = body.substr(headersEnd + 4, next - headersEnd - 4);
+    parts.push_back(std::move(part));
+    pos = next + 2;
+  }
+  return parts;
+}
+
+// An address where nothing listens: the port is held (bound, not listening) so no one else takes it.
+class RefusingPort {
+ public:
+  RefusingPort() {
+    socket_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    socklen_t length = sizeof(address);
+    getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~RefusingPort() { close(socket_); }
+  std::string url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    kit::CookieStorage::shared().clear();
+    ASSERT_TRUE(service.start()) << service.lastError();
+  }
+  void TearDown() override {
+    service.stop();
+    kit::CookieStorage::shared().clear();
+  }
+
+  std::string url(const std::string& pathAndQuery) const { return service.httpBase() + pathAndQuery; }
+
+  // A synchronous exchange, run off the main thread as the app does.
+  static void sendSync(const std::shared_ptr<HttpRequest>& request) {
+    std::thread worker([&] { request->startSynchronous(); });
+    worker.join();
+  }
+
+  ManualTime time;
+  sampleservice::SampleService service;
+};
+
+TEST_F(HttpClientTest, QueryBytesArriveExactlyAsSent) {
+  service.on("GET", "/app/list", Answer::json(R"({"ret":"0"})"));
+  const std::string query = "a=1&b=2/3&c=%2F&d=x+y&e=%E4%B8%AD&f=";
+  auto request = HttpRequest::make(url("/app/list?" + query));
+  sendSync(request);
+
+  EXPECT_FALSE(request->error());
+  EXPECT_EQ(request->responseStatusCode(), 200);
+  EXPECT_EQ(request->responseString(), R"({"ret":"0"})");
+  auto received = service.waitForRequest(1);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->method, "GET");
+  EXPECT_EQ(received->path, "/app/list");
+  EXPECT_EQ(received->query, query);
+}
+
+TEST_F(HttpClientTest, AnAddressWithCharactersNotAllowedFailsWithoutSending) {
+  for (const std::string bad : {"/app/list?name=a b", "/app/list?name=中", "/app/\tlist", ""}) {
+    auto request = HttpRequest::make(bad.empty() ? "" : url(bad));
+    request->startSynchronous();
+    ASSERT_TRUE(request->error()) << bad;
+    EXPECT_EQ(request->error()->kind, HttpError::Kind::kOther);
+    EXPECT_EQ(request->responseStatusCode(), 0);
+  }
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(HttpClientTest, UnknownPathGetsTheDefault404) {
+  auto request = HttpRequest::make(url("/nowhere"));
+  sendSync(request);
+  EXPECT_FALSE(request->error());
+  EXPECT_EQ(request->responseStatusCode(), 404);
+}
+
+TEST_F(HttpClientTest, FormTextArrivesInItsEncoding) {
+  const std::vector<std::pair<std::string, std::string>> fields{
+      {"true_name", "张三"}, {"city", "北京 & 上海=100%"}, {"plain", "a+b=c"}, {"empty", ""}};
+  for (TextEncoding encoding : {TextEncoding::kGBK, TextEncoding::kGB18030, TextEncoding::kUTF8}) {
+    service.clearRequests();
+    auto request = HttpRequest::make(url("/_u/app/user/info_repair"));
+    request->setFormEncoding(encoding);
+    for (const auto& [name, value] : fields) request->addFormField(name, value);
+    sendSync(request);
+    ASSERT_FALSE(request->error());
+
+    auto received = service.waitForRequest(1);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->method, "POST");
+    const std::string contentType = received->header("Content-Type").value_or("");
+    EXPECT_EQ(contentType,
+              "application/x-www-form-urlencoded; charset=" + std::string(kit::charsetName(encoding)));
+    // Decoded on the server with the charset the request declares.
+    auto declared = kit::textEncodingForCharset(contentType.substr(contentType.find("charset=") + 8));
+    ASSERT_TRUE(declared);
+    auto form = parseForm(received->body);
+    ASSERT_EQ(form.size(), fields.size());
+    for (size_t i = 0; i < fields.size(); ++i) {
+      EXPECT_EQ(kit::decodeText(std::string_view(form[i].first), *declared), fields[i].first);
+      EXPECT_EQ(kit::decodeText(std::string_view(form[i].second), *declared), fields[i].second);
+    }
+  }
+  // The GB form carries the GB bytes themselves.
+  EXPECT_NE(service.requests().front().body.find("true_name=%E5%BC%A0%E4%B8%89"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, FormTextTheEncodingCannotHoldFailsWithoutSending) {
+  auto request = HttpRequest::make(url("/form"));
+  request->setFormEncoding(TextEncoding::kISOLatin1);
+  request->addFormField("name", "张三");
+  request->startSynchronous();
+  ASSERT_TRUE(request->error());
+  EXPECT_EQ(request->error()->kind, HttpError::Kind::kOther);
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(HttpClientTest, MultipartCarriesFieldsAndTheFilePart) {
+  service.on("POST", "/_u/app/auth/id_img_upload", Answer::json(R"({"ret":"0","is_upload_success":"1"})"));
+  kit::Bytes photo;
+  for (int i = 0; i < 3000; ++i) photo.push_back(static_cast<uint8_t>(i * 7));
+  photo.insert(photo.end(), {'\r', '\n', '-', '-', 0, 0xff});
+  auto request = HttpRequest::make(url("/_u/app/auth/id_img_upload"));
+  request->setFormEncoding(TextEncoding::kGB18030);
+  request->addFormField("front_or_back", "1");
+  request->addFormField("名字", "正面");
+  request->addFile("upload_file", photo, "phone.jpg", "image/jpeg");
+  sendSync(request);
+  ASSERT_FALSE(request->error());
+  EXPECT_EQ(request->responseStatusCode(), 200);
+
+  auto received = service.waitForRequest(1);
+  ASSERT_TRUE(received);
+  const std::string contentType = received->header("Content-Type").value_or("");
+  ASSERT_EQ(contentType.rfind("multipart/form-data; boundary=", 0), 0u) << contentType;
+  auto parts = parseMultipart(received->body, contentType);
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0].headers["content-disposition"], "form-data; name=\"front_or_back\"");
+  EXPECT_EQ(parts[0].content, "1");
+  const std::string gbName = kit::toString(*kit::encodeText("名字", TextEncoding::kGB18030));
+  EXPECT_EQ(parts[1].headers["content-disposition"], "form-data; name=\"" + gbName + "\"");
+  EXPECT_EQ(kit::decodeText(std::string_view(parts[1].content), TextEncoding::kGB18030), "正面");
+  EXPECT_EQ(parts[2].headers["content-disposition"],
+            "form-data; name=\"upload_file\"; filename=\"phone.jpg\"");
+  EXPECT_EQ(parts[2].headers["content-type"], "image/jpeg");
+  EXPECT_EQ(kit::toBytes(parts[2].content), photo);
+}
+
+TEST_F(HttpClientTest, RawBodyAnyMethodAndHeadersGoOutUnchanged) {
+  service.on("PUT", "/rest/2.0/channel/bind", [](const sampleservice::RecordedRequest& r) {
+    return Answer{201, {{"Content-Type", "application/json"}, {"X-Request-Id", "42"}}, r.body};
+  });
+  const std::string gzipped = sampleservice::gzip(R"({"he":{"os":"linux"}})");
+  auto request = HttpRequest::make(url("/rest/2.0/channel/bind"));
+  request->setMethod("PUT");
+  request->setHeader("Authorization", "Basic QXBwbGljYXRpb246a2V5");
+  request->addHeader("X-Orbitra-Agent", "platform=linux");
+  request->addHeader("Content-Encoding", "gzip");
+  request->setBody(kit::toBytes(gzipped), "application/json");
+  sendSync(request);
+  ASSERT_FALSE(request->error());
+  EXPECT_EQ(request->responseStatusCode(), 201);
+  EXPECT_EQ(request->responseHeader("x-request-id"), "42");
+  EXPECT_EQ(request->responseData(), kit::toBytes(gzipped));
+
+  auto received = service.waitForRequest(1);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->method, "PUT");
+  EXPECT_EQ(received->header("Authorization"), "Basic QXBwbGljYXRpb246a2V5");
+  EXPECT_EQ(received->header("X-Orbitra-Agent"), "platform=linux");
+  EXPECT_EQ(received->header("Content-Type"), "application/json");
+  EXPECT_EQ(received->header("Content-Encoding"), "gzip");
+  EXPECT_EQ(received->body, gzipped);  // the bytes as sent, not unzipped
+  EXPECT_FALSE(received->header("Expect"));
+}
+
+TEST_F(HttpClientTest, MethodsWithoutABodySendNone) {
+  service.on("DELETE", "/rest/item", Answer{204, {}, ""});
+  service.on("GET", "/rest/item", Answer{200, {{"Content-Type", "text/plain"}, {"X-Size", "5"}}, "hello"});
+  auto remove = HttpRequest::make(url("/rest/item"));
+  remove->setMethod("DELETE");
+  sendSync(remove);
+  EXPECT_EQ(remove->responseStatusCode(), 204);
+  auto head = HttpRequest::make(url("/rest/item"));
+  head->setMethod("HEAD");
+  sendSync(head);
+  EXPECT_FALSE(head->error());
+  EXPECT_EQ(head->responseStatusCode(), 200);
+  EXPECT_EQ(head->responseHeader("X-Size"), "5");
+  EXPECT_TRUE(head->responseData().empty());
+
+  auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "DELETE");
+  EXPECT_FALSE(requests[0].header("Content-Type"));
+  EXPECT_TRUE(requests[0].body.empty());
+  EXPECT_EQ(requests[1].method, "HEAD");
+}
+
+TEST_F(HttpClientTest, AHeaderValueWithALineBreakIsRefused) {
+  auto request = HttpRequest::make(url("/rest"));
+  request->addHeader("authorization", "Basic abc\r\nX-Injected: 1");
+  request->startSynchronous();
+  ASSERT_TRUE(request->error());
+  EXPECT_EQ(request->error()->kind, HttpError::Kind::kOther);
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(HttpClientTest, CookiesSetByAnAnswerAreSentBackWithTheRequestCookies) {
+  service.on("GET", "/login",
+             Answer{200, {{"Set-Cookie", "VRUSS=ticket-1; Path=/"}, {"Set-Cookie", "lang=zh"}}, "ok"});
+  auto login = HttpRequest::make(url("/login"));
+  sendSync(login);
+  ASSERT_FALSE(login->error());
+  ASSERT_EQ(kit::CookieStorage::shared().cookiesForURL(url("/app")).size(), 2u);
+
+  auto next = HttpRequest::make(url("/app/user/get_account_info/"));
+  next->addCookie(kit::Cookie{"extra", "1", "api.kestrova.example", "/", false, false, std::nullopt});
+  sendSync(next);
+  auto received = service.waitForRequest(2);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->header("Cookie"), "extra=1; VRUSS=ticket-1; lang=zh");
+}
+
+TEST_F(HttpClientTest, ARequestCookieReplacesTheStoredOneOfItsName) {
+  kit::CookieStorage::shared().setCookie(
+      kit::Cookie{"VRUSS", "stored", "127.0.0.1", "/", false, false, std::nullopt});
+  auto request = HttpRequest::make(url("/app"));
+  request->addCookie(kit::Cookie{"VRUSS", "own", "127.0.0.1", "/", false, false, std::nullopt});
+  sendSync(request);
+  auto received = service.waitForRequest(1);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->header("Cookie"), "VRUSS=own");
+}
+
+TEST_F(HttpClientTest, RedirectsAreFollowedAndTheirCookiesKept) {
+  service.on("POST", "/start", Answer{302, {{"Location", "/landing"}, {"Set-Cookie", "hop=1"}}, ""});
+  service.on("GET", "/landing", Answer{200, {{"Content-Type", "text/plain; charset=utf-8"}}, "arrived"});
+  auto request = HttpRequest::make(url("/start"));
+  request->addFormField("a", "1");
+  sendSync(request);
+  ASSERT_FALSE(request->error());
+  EXPECT_EQ(request->responseStatusCode(), 200);
+  EXPECT_EQ(request->responseString(), "arrived");
+  EXPECT_EQ(request->responseURL(), url("/landing"));
+
+  auto landing = service.waitForRequest(2);
+  ASSERT_TRUE(landing);
+  EXPECT_EQ(landing->method, "GET");  // a POST answered 302 continues as a GET, without its body
+  EXPECT_TRUE(landing->body.empty());
+  EXPECT_EQ(landing->header("Cookie"), "hop=1");
+}
+
+TEST_F(HttpClientTest, TheRequestsOwnCookiesAndAuthorizationStayWithItsHost) {
+  // Same server, another host name: the redirect leaves the request's host.
+  const std::string elsewhere = "http://localhost:" + std::to_string(service.httpPort()) + "/landing";
+  service.on("GET", "/start", Answer{307, {{"Location", elsewhere}}, ""});
+  auto request = HttpRequest::make(url("/start"));
+  request->addCookie(kit::Cookie{"VRUSS", "secret", "127.0.0.1", "/", false, false, std::nullopt});
+  request->setHeader("Authorization", "Basic c2VjcmV0");
+  sendSync(request);
+  ASSERT_FALSE(request->error());
+  auto first = service.waitForRequest(1);
+  auto second = service.waitForRequest(2);
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->header("Cookie"), "VRUSS=secret");
+  EXPECT_EQ(first->header("Authorization"), "Basic c2VjcmV0");
+  EXPECT_EQ(second->path, "/landing");
+  EXPECT_FALSE(second->header("Cookie"));
+  EXPECT_FALSE(second->header("Authorization"));
+}
+
+TEST_F(HttpClientTest, TooManyRedirectsFail) {
+  service.on("GET", "/loop", Answer{302, {{"Location", "/loop"}}, ""});
+  auto request = HttpRequest::make(url("/loop"));
+  sendSync(request);
+  ASSERT_TRUE(request->error());
+  EXPECT_EQ(request->error()->kind, HttpError::Kind::kOther);
+  EXPECT_EQ(request->responseStatusCode(), 0);
+  EXPECT_EQ(service.requests().size(), static_cast<size_t>(HttpRequest::kMaxRedirects + 1));
+}
+
+TEST_F(HttpClientTest, StalledAnswerEndsByTheTimeoutOnTheClock) {
+  service.stall("GET", "/slow");
+  auto request = HttpRequest::make(url("/slow"));
+  request->setTimeout(15.0);
+  bool failed = false;
+  bool completed = false;
+  request->setFailure([&](HttpRequest&) { failed = true; });
+  request->setCompletion([&](HttpRequest&) { completed = true; });
+  request->startAsynchronous();
+  ASSERT_TRUE(service.waitForRequest(1));
+
+  time.advance(14.9);
+  std::this_thread::sleep_for(30ms);  // give a wrongly early time-out the chance to show
+  kit::RunLoop::main().drain();
+  EXPECT_FALSE(request->isFinished());
+  EXPECT_FALSE(failed);
+
+  time.advance(0.2);
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return failed; }));
+  EXPECT_FALSE(completed);
+  ASSERT_TRUE(request->error());
+  EXPECT_EQ(request->error()->kind, HttpError::Kind::kTimeout);
+  EXPECT_EQ(request->responseStatusCode(), 0);
+}
+
+// A one-connection server that answers by hand, byte by byte, when the test says so.
+class HandServer {
+ public:
+  HandServer() {
+    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address));
+    listen(listener_, 1);
+    socklen_t length = sizeof(address);
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~HandServer() {
+    if (connection_ >= 0) close(connection_);
+    close(listener_);
+  }
+  int port() const { return port_; }
+  // Accepts the client and reads its request head.
+  void acceptRequest() {
+    connection_ = accept(listener_, nullptr, nullptr);
+    std::string head;
+    char buffer[1024];
+    while (head.find("\r\n\r\n") == std::string::npos) {
+      ssize_t n = read(connection_, buffer, sizeof(buffer));
+      if (n <= 0) break;
+      head.append(buffer, static_cast<size_t>(n));
+    }
+  }
+  void send(const std::string& bytes) {
+    ASSERT_EQ(write(connection_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+
+ private:
+  int listener_ = -1;
+  int connection_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(HttpClientTest, TimeoutCountsFromTheLastProgress) {
+  HandServer server;
+  auto request = HttpRequest::make("http://127.0.0.1:" + std::to_string(server.port()) + "/half");
+  request->setTimeout(10.0);
+  std::thread worker([&] { request->startSynchronous(); });
+  server.acceptRequest();
+
+  time.advance(9.0);
+  server.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (request->bytesReceived() < 3 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  ASSERT_EQ(request->bytesReceived(), 3u);
+
+  time.advance(9.0);  // 18 s after the start, 9 s after the last bytes
+  std::this_thread::sleep_for(30ms);
+  EXPECT_FALSE(request->isFinished());
+  time.advance(1.0);
+  worker.join();
+  ASSERT_TRUE(request->error());
+  EXPECT_EQ(request->error()->kind, HttpError::Kind::kTimeout);
+  EXPECT_EQ(request->responseStatusCode(), 0);
+}
+
+TEST_F(HttpClientTest, RefusedConnectionHasStatusZero) {
+  RefusingPort nobody;
+  auto request = HttpRequest::make(nobody.url("/app"));
+  request->startSynchronous();
+  ASSERT_TRUE(request->error());
+  EXPECT_EQ(request->error()->kind, HttpError::Kind::kConnection);
+  EXPECT_EQ(request->responseStatusCode(), 0);
+}
+
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      setenv(name_, old_->c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(HttpClientTest, TlsTrustsOnlyTheGivenCAFile) {
+  unsetenv("KESTROVA_CA_FILE");
+  sampleservice::SampleService other;  // its own throw-away CA
+  ASSERT_TRUE(other.start()) << other.lastError();
+  service.on("GET", "/secure", Answer::json(R"({"ret":"0"})"));
+  other.on("GET", "/secure", Answer::json(R"({"ret":"0"})"));
+
+  struct Case {
+    std::string base;
+    std::string caFile;
+    bool validate;
+    std::optional<HttpError::Kind> error;
+  };
+  const std::vector<Case> table{
+      {service.httpsBase(), service.caFile(), true, std::nullopt},
+      {"https://localhost:" + std::to_string(service.httpsPort()), service.caFile(), true, std::nullopt},
+      {other.httpsBase(), service.caFile(), true, HttpError::Kind::kTLS},
+      {service.httpsBase(), "", true, HttpError::Kind::kTLS},  // not in the system's store
+      {other.httpsBase(), service.caFile(), false, std::nullopt},
+  };
+  for (const auto& c : table) {
+    auto request = HttpRequest::make(c.base + "/secure");
+    request->setCAFile(c.caFile);
+    request->setValidatesCertificate(c.validate);
+    sendSync(request);
+    if (c.error) {
+      ASSERT_TRUE(request->error()) << c.base;
+      EXPECT_EQ(request->error()->kind, *c.error) << c.base << ": " << request->error()->message;
+      EXPECT_EQ(request->responseStatusCode(), 0);
+    } else {
+      EXPECT_FALSE(request->error()) << c.base << ": " << request->error()->message;
+      EXPECT_EQ(request->responseStatusCode(), 200);
+    }
+  }
+  auto received = service.waitForRequest(1);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->scheme, "https");
+
+  // The environment names the default trust file.
+  ScopedEnvironment environment("KESTROVA_CA_FILE", service.caFile().string());
+  auto viaEnvironment = HttpRequest::make(service.httpsBase() + "/secure");
+  sendSync(viaEnvironment);
+  EXPECT_FALSE(viaEnvironment->error());
+  auto refused = HttpRequest::make(other.httpsBase() + "/secure");
+  sendSync(refused);
+  ASSERT_TRUE(refused->error());
+  EXPECT_EQ(refused->error()->kind, HttpError::Kind::kTLS);
+}
+
+struct CharsetCase {
+  std::string contentType;
+  std::string body;
+  TextEncoding defaultEncoding;
+  std::string expected;
+};
+
+TEST_F(HttpClientTest, AnswerTextUsesItsCharsetElseTheDefault) {
+  const std::string gbk = kit::toString(*kit::encodeText("中文", TextEncoding::kGBK));
+  const std::string utf8 = "中文";
+  const std::vector<CharsetCase> table{
+      {"text/plain; charset=gbk", gbk, TextEncoding::kUTF8, "中文"},
+      {"text/html; charset=\"UTF-8\"", utf8, TextEncoding::kISOLatin1, "中文"},
+      {"application/json", utf8, TextEncoding::kUTF8, "中文"},
+      // The client's own default is ISO Latin-1: each byte becomes one character.
+      {"application/json", utf8, TextEncoding::kISOLatin1, *kit::decodeText(utf8, TextEncoding::kISOLatin1)},
+      {"application/json; charset=unknown-charset", gbk, TextEncoding::kGBK, "中文"},
+      {"text/plain; charset=utf-8", gbk, TextEncoding::kGBK, ""},  // not valid in the declared charset
+  };
+  for (size_t i = 0; i < table.size(); ++i) {
+    const auto& c = table[i];
+    const std::string path = "/text/" + std::to_string(i);
+    service.on("GET", path, Answer{200, {{"Content-Type", c.contentType}}, c.body});
+    auto request = HttpRequest::make(url(path));
+    request->setDefaultResponseEncoding(c.defaultEncoding);
+    sendSync(request);
+    ASSERT_FALSE(request->error());
+    EXPECT_EQ(request->responseString(), c.expected) << c.contentType;
+    EXPECT_EQ(kit::toString(request->responseData()), c.body);
+  }
+}
+
+TEST_F(HttpClientTest, GzipAnswerIsDecoded) {
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += R"({"ret":"0","ret_msg":"成功"})";
+  service.on("GET", "/zipped",
+             Answer{200,
+                    {{"Content-Type", "application/json; charset=utf-8"}, {"Content-Encoding", "gzip"}},
+                    sampleservice::gzip(text)});
+  auto request = HttpRequest::make(url("/zipped"));
+  sendSync(request);
+  ASSERT_FALSE(request->error());
+  EXPECT_EQ(request->responseString(), text);
+  auto received = service.waitForRequest(1);
+  ASSERT_TRUE(received);
+  EXPECT_NE(received->header("Accept-Encoding").value_or("").find("gzip"), std::string::npos);
+}
+
+TEST_F(HttpClientTest, AsynchronousUploadReportsProgressThenCompletesOnTheMainQueue) {
+  service.on("POST", "/upload", Answer::json(R"({"ret":"0"})"));
+  kit::Bytes photo(512 * 1024, 0x5a);
+  auto request = HttpRequest::make(url("/upload"));
+  request->addFormField("from", "2.3.0");
+  request->addFile("upload_file", photo, "phone.jpg", "image/jpeg");
+
+  std::vector<std::pair<uint64_t, uint64_t>> progress;
+  bool progressOffMain = false;
+  bool completed = false;
+  bool completedOnMain = false;
+  size_t progressBeforeCompletion = 0;
+  request->setUploadProgress([&](uint64_t sent, uint64_t total) {
+    progressOffMain = progressOffMain || !kit::isMainThread();
+    progress.emplace_back(sent, total);
+  });
+  request->setCompletion([&](HttpRequest& finished) {
+    completedOnMain = kit::isMainThread();
+    completed = finished.responseStatusCode() == 200;
+    progressBeforeCompletion = progress.size();
+  });
+  request->setFailure([&](HttpRequest&) { ADD_FAILURE() << "failed"; });
+  request->startAsynchronous();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return completed; }));
+
+  EXPECT_TRUE(completedOnMain);
+  EXPECT_FALSE(progressOffMain);
+  ASSERT_FALSE(progress.empty());
+  EXPECT_EQ(progressBeforeCompletion, progress.size());
+  const uint64_t total = progress.back().second;
+  EXPECT_GT(total, photo.size());
+  EXPECT_EQ(progress.back().first, total);
+  for (size_t i = 1; i < progress.size(); ++i) {
+    EXPECT_GE(progress[i].first, progress[i - 1].first);
+    EXPECT_EQ(progress[i].second, total);
+  }
+  EXPECT_EQ(service.waitForRequest(1)->body.size(), total);
+}
+
+TEST_F(HttpClientTest, FailureCallbackOnTheMainQueue) {
+  RefusingPort nobody;
+  auto request = HttpRequest::make(nobody.url("/app"));
+  bool failedOnMain = false;
+  bool failed = false;
+  request->setFailure([&](HttpRequest&) {
+    failedOnMain = kit::isMainThread();
+    failed = true;
+  });
+  request->startAsynchronous();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return failed; }));
+  EXPECT_TRUE(failedOnMain);
+}
+
+TEST_F(HttpClientTest, AfterClearDelegatesAndCancelNoCallbackComes) {
+  service.stall("POST", "/upload");
+  auto request = HttpRequest::make(url("/upload"));
+  request->addFile("upload_file", kit::Bytes(64 * 1024, 1), "phone.jpg", "image/jpeg");
+  int calls = 0;
+  request->setCompletion([&](HttpRequest&) { ++calls; });
+  request->setFailure([&](HttpRequest&) { ++calls; });
+  request->setUploadProgress([&](uint64_t, uint64_t) { ++calls; });
+  request->startAsynchronous();
+  ASSERT_TRUE(service.waitForRequest(1));
+
+  // Progress reports may already wait on the main queue; they must not arrive either.
+  request->clearDelegatesAndCancel();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return request->isFinished(); }));
+  kit::RunLoop::main().drain();
+  EXPECT_EQ(calls, 0);
+  ASSERT_TRUE(request->error());
+  EXPECT_EQ(request->error()->kind, HttpError::Kind::kCancelled);
+  EXPECT_EQ(request->responseStatusCode(), 0);
+}
+
+TEST_F(HttpClientTest, CancelEndsASynchronousExchangeFromAnotherThread) {
+  service.stall("GET", "/slow");
+  auto request = HttpRequest::make(url("/slow"));
+  std::thread worker([&] { request->startSynchronous(); });
+  ASSERT_TRUE(service.waitForRequest(1));
+  request->cancel();
+  worker.join();
+  ASSERT_TRUE(request->error());
+  EXPECT_EQ(request->error()->kind, HttpError::Kind::kCancelled);
+}
+
+TEST_F(HttpClientTest, ARequestCanBeSentAgain) {
+  int count = 0;
+  service.on("GET", "/poll", [&](const sampleservice::RecordedRequest&) {
+    return Answer::json(R"({"ret":")" + std::to_string(++count) + R"("})");
+  });
+  auto request = HttpRequest::make(url("/poll"));
+  sendSync(request);
+  EXPECT_EQ(request->responseString(), R"({"ret":"1"})");
+  sendSync(request);
+  EXPECT_EQ(request->responseString(), R"({"ret":"2"})");
+  EXPECT_FALSE(request->error());
+}
+
+}  // namespace

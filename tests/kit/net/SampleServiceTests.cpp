@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "kit/net/HttpRequest.h"
+#include "sample-service/SampleService.h"
+#include "support/TestSupport.h"
+
+using sampleservice::Answer;
+using sampleservice::SampleService;
+using testsupport::TempDir;
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text) { std::ofstream(path) << text; }
+
+std::shared_ptr<kit::HttpRequest> get(const std::string& url) {
+  auto request = kit::HttpRequest::make(url);
+  request->setDefaultResponseEncoding(kit::TextEncoding::kUTF8);
+  request->startSynchronous();
+  return request;
+}
+
+TEST(SampleService, ServesThePackagedAnswers) {
+  sampleservice::Options options;
+  options.dataDir = sampleservice::defaultDataDir();
+  SampleService service(options);
+  ASSERT_TRUE(service.start()) << service.lastError();
+  auto request = get(service.httpBase() + "/app/user/get_account_info/");
+  ASSERT_EQ(request->responseStatusCode(), 200);
+  auto answer = nlohmann::json::parse(request->responseString(), nullptr, false);
+  ASSERT_TRUE(answer.is_object());
+  EXPECT_EQ(answer["ret"], "0");
+  EXPECT_EQ(answer["display_name"], "测试用户");
+}
+
+TEST(SampleService, AnswerFilesAreReadByTheirFormat) {
+  TempDir data;
+  writeFile(data / "a.json", R"([
+    {"path": "/text", "status": 201, "headers": {"Set-Cookie": ["a=1", "b=2"], "X-Kind": "text"}, "body": "hello"},
+    {"method": "post", "path": "/json", "body": {"ret": "0"}}
+  ])");
+  writeFile(
+      data / "b.json",
+      R"({"method": "GET", "path": "/typed", "headers": {"Content-Type": "text/html"}, "body": "<p>"})");
+  writeFile(data / "notes.txt", "not an answer");
+  SampleService service;
+  EXPECT_EQ(service.loadAnswers(data.path()), 3u);
+  ASSERT_TRUE(service.start()) << service.lastError();
+
+  auto text = get(service.httpBase() + "/text");
+  EXPECT_EQ(text->responseStatusCode(), 201);
+  EXPECT_EQ(text->responseString(), "hello");
+  EXPECT_EQ(text->responseHeader("X-Kind"), "text");
+  EXPECT_EQ(text->responseHeader("Content-Type"), "text/plain; charset=utf-8");
+  size_t cookies = 0;
+  for (const auto& [name, value] : text->responseHeaders()) cookies += name == "Set-Cookie";
+  EXPECT_EQ(cookies, 2u);
+
+  auto json = kit::HttpRequest::make(service.httpBase() + "/json");
+  json->setMethod("POST");
+  json->startSynchronous();
+  EXPECT_EQ(json->responseStatusCode(), 200);
+  EXPECT_EQ(json->responseHeader("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(kit::toString(json->responseData()), R"({"ret":"0"})");
+  EXPECT_EQ(get(service.httpBase() + "/typed")->responseHeader("Content-Type"), "text/html");
+  kit::CookieStorage::shared().clear();
+
+  writeFile(data / "c.json", "{ broken");
+  EXPECT_FALSE(service.loadAnswers(data.path()));
+  EXPECT_NE(service.lastError().find("c.json"), std::string::npos);
+}
+
+TEST(SampleService, CertificatesAreReusedInAGivenFolder) {
+  TempDir certs;
+  sampleservice::Options options;
+  options.certDir = certs.path();
+  std::string firstCA;
+  {
+    SampleService service(options);
+    ASSERT_TRUE(service.start()) << service.lastError();
+    EXPECT_EQ(service.caFile(), certs / "ca.pem");
+    firstCA = readFile(service.caFile());
+  }
+  struct stat keyInfo {};
+  ASSERT_EQ(stat((certs / "server-key.pem").c_str(), &keyInfo), 0);
+  EXPECT_EQ(keyInfo.st_mode & 0777, 0600u);
+
+  SampleService again(options);
+  ASSERT_TRUE(again.start()) << again.lastError();
+  EXPECT_EQ(readFile(again.caFile()), firstCA);
+  auto request = kit::HttpRequest::make(again.httpsBase() + "/x");
+  request->setCAFile(again.caFile());
+  request->startSynchronous();
+  EXPECT_EQ(request->responseStatusCode(), 404);
+
+  // Without a folder, each instance has its own authority in a folder that goes with it.
+  std::filesystem::path ownFolder;
+  {
+    SampleService fresh;
+    ASSERT_TRUE(fresh.start()) << fresh.lastError();
+    EXPECT_NE(readFile(fresh.caFile()), firstCA);
+    ownFolder = fresh.caFile().parent_path();
+  }
+  EXPECT_FALSE(std::filesystem::exists(ownFolder));
+}
+
+TEST(SampleService, ReleasedStallGetsItsAnswerAndStopEndsTheOthers) {
+  SampleService service;
+  service.on("GET", "/later", Answer::json(R"({"ret":"0"})"));
+  service.stall("GET", "/later");
+  ASSERT_TRUE(service.start()) << service.lastError();
+
+  std::shared_ptr<kit::HttpRequest> released;
+  std::thread first([&] { released = get(service.httpBase() + "/later"); });
+  ASSERT_TRUE(service.waitForRequest(1));
+  service.releaseStalled();
+  first.join();
+  EXPECT_EQ(released->responseStatusCode(), 200);
+
+  service.stall("GET", "/never");
+  std::shared_ptr<kit::HttpRequest> abandoned;
+  std::thread second([&] { abandoned = get(service.httpBase() + "/never"); });
+  ASSERT_TRUE(service.waitForRequest(2));
+  service.stop();  // must not wait for the stalled request
+  second.join();
+  EXPECT_FALSE(service.isRunning());
+  EXPECT_NE(abandoned->responseStatusCode(), 200);
+  EXPECT_EQ(service.requests().size(), 2u);
+  EXPECT_FALSE(service.waitForRequest(3, std::chrono::milliseconds(1)));
+}
+
+}  // namespace

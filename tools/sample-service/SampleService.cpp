@@ -1,0 +1,363 @@
+#include "sample-service/SampleService.h"
+
+#include <httplib.h>
+#include <strings.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "sample-service/Certificates.h"
+
+namespace sampleservice {
+
+namespace {
+
+using Key = std::pair<std::string, std::string>;
+
+std::string upper(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return text;
+}
+
+// The request headers as they arrived. The library reads bodies itself (unzipping them, splitting
+// multipart forms); hiding the headers that trigger that lets the record keep the bytes as sent.
+// Routing and the handler run on the same worker thread, one request after the other.
+thread_local httplib::Headers arrivedHeaders;
+
+httplib::Server::HandlerResponse hideBodyHeaders(const httplib::Request& request, httplib::Response&) {
+  // The request object belongs to the server's worker and is not const there.
+  auto& mutableRequest = const_cast<httplib::Request&>(request);
+  arrivedHeaders = mutableRequest.headers;
+  mutableRequest.headers.erase("Content-Type");
+  mutableRequest.headers.erase("Content-Encoding");
+  // Answers are sent exactly as programmed, never compressed by the library.
+  mutableRequest.headers.erase("Accept-Encoding");
+  return httplib::Server::HandlerResponse::Unhandled;
+}
+
+std::filesystem::path freshTempFolder() {
+  std::random_device random;
+  auto folder = std::filesystem::temp_directory_path() /
+                ("kestrova-sample-service-" + std::to_string(random()) + std::to_string(random()));
+  return folder;
+}
+
+}  // namespace
+
+Answer Answer::json(std::string text, int status) {
+  return Answer{status, {{"Content-Type", "application/json; charset=utf-8"}}, std::move(text)};
+}
+
+std::optional<std::string> RecordedRequest::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) return value;
+  }
+  return std::nullopt;
+}
+
+struct SampleService::Impl {
+  Options options;
+  std::filesystem::path certDir;
+  bool ownsCertDir = false;
+  CertificateFiles certificates;
+
+  std::unique_ptr<httplib::Server> http;
+  std::unique_ptr<httplib::SSLServer> https;
+  std::thread httpThread;
+  std::thread httpsThread;
+  int httpPort = 0;
+  int httpsPort = 0;
+  bool running = false;
+  std::string lastError;
+
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  std::map<Key, std::shared_ptr<Handler>> routes;
+  std::set<Key> stalls;
+  uint64_t releases = 0;
+  bool stopping = false;
+  std::vector<RecordedRequest> requests;
+
+  void install(httplib::Server& server, const std::string& scheme) {
+    // One request per connection: an idle kept connection would hold stop() up for seconds.
+    server.set_keep_alive_max_count(1);
+    server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+    server.set_pre_routing_handler(hideBodyHeaders);
+    auto handler = [this, scheme](const httplib::Request& request, httplib::Response& response) {
+      serve(request, response, scheme);
+    };
+    server.Get(".*", handler);
+    server.Post(".*", handler);
+    server.Put(".*", handler);
+    server.Patch(".*", handler);
+    server.Delete(".*", handler);
+    server.Options(".*", handler);
+  }
+
+  void serve(const httplib::Request& request, httplib::Response& response, const std::string& scheme) {
+    RecordedRequest record;
+    record.method = request.method;
+    record.scheme = scheme;
+    const size_t question = request.target.find('?');
+    record.path = request.target.substr(0, question);
+    record.query = question == std::string::npos ? std::string() : request.target.substr(question + 1);
+    for (const auto& [name, value] : arrivedHeaders) record.headers.emplace_back(name, value);
+    record.body = request.body;
+
+    std::shared_ptr<Handler> handler;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      requests.push_back(record);
+      changed.notify_all();
+      const Key key{record.method, record.path};
+      const Key getKey{"GET", record.path};
+      const bool stalled = stalls.count(key) || (record.method == "HEAD" && stalls.count(getKey));
+      if (stalled) {
+        const uint64_t seen = releases;
+        changed.wait(lock, [&] { return stopping || releases != seen; });
+        if (stopping) {
+          response.status = 503;
+          return;
+        }
+      }
+      auto found = routes.find(key);
+      if (found == routes.end() && record.method == "HEAD") found = routes.find(getKey);
+      if (found != routes.end()) handler = found->second;
+    }
+    Answer answer = handler ? (*handler)(record)
+                            : Answer{404,
+                                     {{"Content-Type", "text/plain; charset=utf-8"}},
+                                     "no answer for " + record.method + " " + record.path + "\n"};
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers) response.set_header(name, value);
+    response.body = std::move(answer.body);
+  }
+};
+
+SampleService::SampleService(Options options) : impl_(std::make_unique<Impl>()) {
+  impl_->options = std::move(options);
+  if (impl_->options.certDir.empty()) {
+    impl_->certDir = freshTempFolder();
+    impl_->ownsCertDir = true;
+  } else {
+    impl_->certDir = impl_->options.certDir;
+  }
+}
+
+SampleService::~SampleService() {
+  stop();
+  if (impl_->ownsCertDir) {
+    std::error_code ec;
+    std::filesystem::remove_all(impl_->certDir, ec);
+  }
+}
+
+bool SampleService::start() {
+  Impl& d = *impl_;
+  if (d.running) return true;
+  auto certificates = prepareCertificates(d.certDir, d.lastError);
+  if (!certificates) return false;
+  d.certificates = *certificates;
+  if (!d.options.dataDir.empty() && !loadAnswers(d.options.dataDir)) return false;
+
+  d.http = std::make_unique<httplib::Server>();
+  d.https =
+      std::make_unique<httplib::SSLServer>(d.certificates.certFile.c_str(), d.certificates.keyFile.c_str());
+  if (!d.https->is_valid()) {
+    d.lastError = "cannot load the HTTPS certificate";
+    d.http.reset();
+    d.https.reset();
+    return false;
+  }
+  d.install(*d.http, "http");
+  d.install(*d.https, "https");
+
+  auto bind = [&](httplib::Server& server, int wanted) {
+    if (wanted != 0) return server.bind_to_port(d.options.host, wanted) ? wanted : -1;
+    return server.bind_to_any_port(d.options.host);
+  };
+  d.httpPort = bind(*d.http, d.options.httpPort);
+  d.httpsPort = d.httpPort > 0 ? bind(*d.https, d.options.httpsPort) : -1;
+  if (d.httpPort <= 0 || d.httpsPort <= 0) {
+    d.lastError = "cannot listen on " + d.options.host;
+    d.http.reset();
+    d.https.reset();
+    d.httpPort = d.httpsPort = 0;
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> guard(d.mutex);
+    d.stopping = false;
+  }
+  d.httpThread = std::thread([server = d.http.get()] { server->listen_after_bind(); });
+  d.httpsThread = std::thread([server = d.https.get()] { server->listen_after_bind(); });
+  d.running = true;
+  // stop() only reaches a server whose loop has begun (the port already queues connections).
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!d.http->is_running() || !d.https->is_running()) {
+    if (std::chrono::steady_clock::now() > giveUp) {
+      d.lastError = "the listeners did not start";
+      stop();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void SampleService::stop() {
+  Impl& d = *impl_;
+  if (!d.running) return;
+  {
+    std::lock_guard<std::mutex> guard(d.mutex);
+    d.stopping = true;
+  }
+  d.changed.notify_all();
+  d.http->stop();
+  d.https->stop();
+  d.httpThread.join();
+  d.httpsThread.join();
+  d.http.reset();
+  d.https.reset();
+  d.running = false;
+}
+
+bool SampleService::isRunning() const { return impl_->running; }
+const std::string& SampleService::lastError() const { return impl_->lastError; }
+int SampleService::httpPort() const { return impl_->httpPort; }
+int SampleService::httpsPort() const { return impl_->httpsPort; }
+
+std::string SampleService::httpBase() const {
+  return "http://" + impl_->options.host + ":" + std::to_string(impl_->httpPort);
+}
+
+std::string SampleService::httpsBase() const {
+  return "https://" + impl_->options.host + ":" + std::to_string(impl_->httpsPort);
+}
+
+std::filesystem::path SampleService::caFile() const { return impl_->certificates.caFile; }
+
+void SampleService::on(std::string method, std::string path, Answer answer) {
+  on(std::move(method), std::move(path),
+     [answer = std::move(answer)](const RecordedRequest&) { return answer; });
+}
+
+void SampleService::on(std::string method, std::string path, Handler handler) {
+  std::lock_guard<std::mutex> guard(impl_->mutex);
+  impl_->routes[{upper(std::move(method)), std::move(path)}] = std::make_shared<Handler>(std::move(handler));
+}
+
+void SampleService::stall(std::string method, std::string path) {
+  std::lock_guard<std::mutex> guard(impl_->mutex);
+  impl_->stalls.insert({upper(std::move(method)), std::move(path)});
+}
+
+void SampleService::releaseStalled() {
+  {
+    std::lock_guard<std::mutex> guard(impl_->mutex);
+    impl_->stalls.clear();
+    ++impl_->releases;
+  }
+  impl_->changed.notify_all();
+}
+
+std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> files;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+  }
+  if (ec) {
+    impl_->lastError = "cannot read " + folder.string() + ": " + ec.message();
+    return std::nullopt;
+  }
+  std::sort(files.begin(), files.end());
+  size_t count = 0;
+  for (const auto& file : files) {
+    std::ifstream in(file);
+    nlohmann::json document = nlohmann::json::parse(in, nullptr, /*allow_exceptions=*/false);
+    if (document.is_discarded() || !(document.is_object() || document.is_array())) {
+      impl_->lastError = file.string() + " is not a JSON object or list";
+      return std::nullopt;
+    }
+    const nlohmann::json entries = document.is_array() ? document : nlohmann::json::array({document});
+    for (const auto& entry : entries) {
+      if (!entry.is_object() || !entry.contains("path") || !entry["path"].is_string()) {
+        impl_->lastError = file.string() + ": every answer needs a \"path\"";
+        return std::nullopt;
+      }
+      Answer answer;
+      const std::string method = entry.value("method", std::string("GET"));
+      answer.status = entry.value("status", 200);
+      bool hasContentType = false;
+      if (auto headers = entry.find("headers"); headers != entry.end() && headers->is_object()) {
+        for (const auto& [name, value] : headers->items()) {
+          // A list sends one header line per element (several Set-Cookie, say).
+          const nlohmann::json values = value.is_array() ? value : nlohmann::json::array({value});
+          for (const auto& one : values) {
+            answer.headers.emplace_back(name, one.is_string() ? one.get<std::string>() : one.dump());
+          }
+          hasContentType = hasContentType || strcasecmp(name.c_str(), "Content-Type") == 0;
+        }
+      }
+      if (auto body = entry.find("body"); body != entry.end()) {
+        const bool text = body->is_string();
+        answer.body = text ? body->get<std::string>() : body->dump();
+        if (!hasContentType) {
+          answer.headers.emplace_back("Content-Type",
+                                      text ? "text/plain; charset=utf-8" : "application/json; charset=utf-8");
+        }
+      }
+      on(method, entry["path"].get<std::string>(), std::move(answer));
+      ++count;
+    }
+  }
+  return count;
+}
+
+std::vector<RecordedRequest> SampleService::requests() const {
+  std::lock_guard<std::mutex> guard(impl_->mutex);
+  return impl_->requests;
+}
+
+void SampleService::clearRequests() {
+  std::lock_guard<std::mutex> guard(impl_->mutex);
+  impl_->requests.clear();
+}
+
+std::optional<RecordedRequest> SampleService::waitForRequest(size_t count,
+                                                             std::chrono::milliseconds timeout) const {
+  if (count == 0) return std::nullopt;
+  std::unique_lock<std::mutex> lock(impl_->mutex);
+  if (!impl_->changed.wait_for(lock, timeout, [&] { return impl_->requests.size() >= count; }))
+    return std::nullopt;
+  return impl_->requests[count - 1];
+}
+
+std::filesystem::path defaultDataDir() { return KESTROVA_SAMPLE_SERVICE_DATA_DIR; }
+
+std::string gzip(std::string_view data) {
+  z_stream stream{};
+  if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    return {};
+  std::string out(deflateBound(&stream, data.size()), '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+  stream.avail_in = static_cast<uInt>(data.size());
+  stream.next_out = reinterpret_cast<Bytef*>(out.data());
+  stream.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&stream, Z_FINISH);
+  out.resize(stream.total_out);
+  deflateEnd(&stream);
+  return rc == Z_STREAM_END ? out : std::string();
+}
+
+}  // namespace sampleservice

@@ -1,0 +1,108 @@
+#pragma once
+// A small stand-in for the service, on loopback over HTTP and HTTPS. Tests start it in-process,
+// program the answer for each method and path, and read back every request it received exactly
+// as it arrived. The demo loads its answers from JSON files.
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace sampleservice {
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+struct Answer {
+  int status = 200;
+  Headers headers;
+  std::string body;
+
+  // A JSON text with "Content-Type: application/json; charset=utf-8".
+  static Answer json(std::string text, int status = 200);
+};
+
+struct RecordedRequest {
+  std::string method;
+  std::string scheme;  // "http" or "https"
+  std::string path;    // as sent (not decoded)
+  std::string query;   // as sent (not decoded), without the '?'
+  Headers headers;     // as sent, Cookie included (ordered by name)
+  std::string body;    // the bytes as sent: not unzipped, not split into parts
+
+  std::optional<std::string> header(std::string_view name) const;
+};
+
+using Handler = std::function<Answer(const RecordedRequest&)>;
+
+struct Options {
+  std::string host = "127.0.0.1";
+  int httpPort = 0;   // 0: any free port
+  int httpsPort = 0;  // 0: any free port
+  // Where the HTTPS certificates live (an existing valid set is reused); empty: a fresh temporary
+  // folder for this instance, removed with it.
+  std::filesystem::path certDir;
+  // Answers to load at start (every *.json file); empty: none.
+  std::filesystem::path dataDir;
+};
+
+class SampleService {
+ public:
+  explicit SampleService(Options options = {});
+  ~SampleService();
+  SampleService(const SampleService&) = delete;
+  SampleService& operator=(const SampleService&) = delete;
+
+  // Listens on both ports; false (see lastError()) when it cannot.
+  bool start();
+  // Releases stalled requests and stops listening; returns when every connection is done.
+  void stop();
+  bool isRunning() const;
+  const std::string& lastError() const;
+
+  int httpPort() const;
+  int httpsPort() const;
+  // "http://127.0.0.1:PORT" and "https://127.0.0.1:PORT".
+  std::string httpBase() const;
+  std::string httpsBase() const;
+  // The CA certificate that clients must trust for the HTTPS port.
+  std::filesystem::path caFile() const;
+
+  // The answer for a method and path (later calls replace earlier ones). HEAD uses GET's.
+  void on(std::string method, std::string path, Answer answer);
+  void on(std::string method, std::string path, Handler handler);
+  // Requests for the method and path are received and recorded, then get nothing until
+  // releaseStalled() (they then get their normal answer) or stop().
+  void stall(std::string method, std::string path);
+  void releaseStalled();
+
+  // Loads every *.json file of `folder`: an answer object or a list of them, each
+  // {"method": "GET", "path": "/...", "status": 200, "headers": {"Name": "value" or ["v1", "v2"]},
+  //  "body": <JSON value or text>}. Method defaults to GET, status to 200. A JSON body goes out as its
+  // text with a JSON content type, a text body as plain text, unless the headers name a type. Returns the
+  // number of answers, or none (see lastError()) when a file cannot be read.
+  std::optional<size_t> loadAnswers(const std::filesystem::path& folder);
+
+  std::vector<RecordedRequest> requests() const;
+  void clearRequests();
+  // Waits (in real time, at most `timeout`) until `count` requests have arrived; the count-th one.
+  std::optional<RecordedRequest> waitForRequest(
+      size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+  struct Impl;
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+// The folder of the packaged sample answers.
+std::filesystem::path defaultDataDir();
+
+// gzip-compressed bytes (for answers sent with "Content-Encoding: gzip").
+std::string gzip(std::string_view data);
+
+}  // namespace sampleservice
