@@ -1,0 +1,40 @@
+#pragma once
+// Reading and writing image files: PNG and JPEG in both directions; GIF is recognised but not
+// decoded.
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "kit/foundation/Bytes.h"
+#include "kit/foundation/Error.h"
+#include "kit/graphics/Image.h"
+
+namespace kit {
+
+inline constexpr const char* kGraphicsErrorDomain = "kit.graphics";
+enum GraphicsErrorCode : long {
+  kGraphicsErrorUnreadable = 1,   // the file could not be read
+  kGraphicsErrorUnsupported = 2,  // a format we know but do not decode (GIF), or none we know
+  kGraphicsErrorCorrupt = 3,      // the data claims a format but does not decode
+  kGraphicsErrorEncode = 4,       // nothing to encode, or the encoder failed
+};
+
+enum class ImageFormat { Unknown, Png, Jpeg, Gif };
+
+// The format by the data's first bytes.
+ImageFormat sniffImageFormat(std::string_view data);
+
+// Decodes PNG or JPEG data into an image of the given scale (its size in points is the pixel size
+// divided by the scale). On failure answers none and fills `error` when given.
+std::optional<Image> decodeImage(std::string_view data, double scale = 1.0, Error* error = nullptr);
+std::optional<Image> decodeImage(const Bytes& data, double scale = 1.0, Error* error = nullptr);
+std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale = 1.0,
+                                   Error* error = nullptr);
+
+// PNG with alpha; empty on failure (an empty image).
+Bytes encodePng(const Image& image);
+// Baseline JPEG at `quality` from 0 (smallest) to 1 (best), composited on white; empty on failure.
+Bytes encodeJpeg(const Image& image, double quality);
+
+}  // namespace kit

@@ -1,0 +1,31 @@
+#pragma once
+// Renders the headless view tree into a picture, as a person would see the screen: backgrounds,
+// corner radii, borders, alpha, hidden views, clipping, images, the texts of labels, buttons and
+// fields, switches and progress bars, and each view's own draw hook.
+
+#include <filesystem>
+
+#include "kit/foundation/Bytes.h"
+#include "kit/foundation/Error.h"
+#include "kit/graphics/Image.h"
+
+namespace kit {
+
+class GraphicsContext;
+class View;
+
+// The view and its visible subtree, as shown now (running animations at their current point), into
+// an image of the view's bounds size at `scale`. The window renders on white, as the screen's glass.
+Image renderView(View& view, double scale = 2.0);
+// Draws the view's subtree into a context whose user space is the view's superview's coordinates.
+void drawViewTree(View& view, GraphicsContext& context);
+
+// The rendering as PNG bytes, or written to a file (atomically). False with `error` on failure.
+Bytes renderViewPng(View& view, double scale = 2.0);
+bool writeViewPng(View& view, const std::filesystem::path& file, double scale = 2.0, Error* error = nullptr);
+
+// Makes the view tree's text measuring (kit::measureText) use the fixed metrics table that text is
+// drawn with; the app and the simulator call it once at start.
+void installTextMetrics();
+
+}  // namespace kit
