@@ -1,0 +1,320 @@
+#include "passport/KORULoginShareService.h"
+
+#include "kit/foundation/Text.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/security/Keychain.h"
+#include "passport/KORUEncryptorAES.h"
+#include "passport/KORULogService.h"
+#include "passport/KORUMainManager.h"
+#include "passport/PassportSettings.h"
+
+namespace koru {
+
+namespace {
+
+bool hasUid(const KORULoginModel& model) { return model.uid && !model.uid->empty(); }
+
+std::string uidOf(const kit::Value& entry) {
+  if (!entry.is_object()) return {};
+  auto it = entry.find("uid");
+  if (it == entry.end()) return {};
+  return KORULoginModel::stringFromObject(*it).value_or("");
+}
+
+// Drops the first entry with the uid; true when one was dropped.
+bool dropFirst(kit::Value& list, const std::string& uid) {
+  for (auto it = list.begin(); it != list.end(); ++it) {
+    if (it->is_object() && it->contains("uid") && KORULoginShareService::sameUid(uidOf(*it), uid)) {
+      list.erase(it);
+      return true;
+    }
+  }
+  return false;
+}
+
+kit::Value localList() {
+  auto list = kit::UserDefaults::standard().arrayForKey(KORULoginShareService::kLocalLoginModelListKey);
+  return list ? *list : kit::Value::array();
+}
+
+bool writeLocalList(const kit::Value& list) {
+  auto& defaults = kit::UserDefaults::standard();
+  bool ok = defaults.setArray(KORULoginShareService::kLocalLoginModelListKey, list);
+  defaults.synchronize();
+  return ok;
+}
+
+std::optional<kit::Bytes> seal(const kit::Value& object) {
+  return KORUEncryptorAES::encryptDataFromObject(object, PassportSettings::shareKeyText(),
+                                                 PassportSettings::shareIvText());
+}
+
+std::optional<kit::Bytes> sealedEmpty() {
+  return KORUEncryptorAES::encryptString("", PassportSettings::shareKeyText(),
+                                         PassportSettings::shareIvText());
+}
+
+std::optional<kit::Value> open(const kit::Bytes& data) {
+  return KORUEncryptorAES::decryptObjectFromData(data, PassportSettings::shareKeyText(),
+                                                 PassportSettings::shareIvText());
+}
+
+bool save(const char* service, const char* account, const std::optional<kit::Bytes>& data) {
+  if (!data) return false;
+  return kit::Keychain::shared().save(service, account, *data) == kit::KeychainStatus::ok;
+}
+
+bool createEmpty(const char* service, const char* account) { return save(service, account, sealedEmpty()); }
+
+TransferModels modelsFrom(const kit::Value& list) {
+  TransferModels models;
+  for (const auto& entry : list) {
+    if (auto model = KORUTOLoginModel::initWithDictionary(entry)) models.push_back(model);
+  }
+  return models;
+}
+
+}  // namespace
+
+bool KORULoginShareService::sameUid(const std::string& a, const std::string& b) {
+  return kit::integerValueOfText(a) == kit::integerValueOfText(b);
+}
+
+KORULoginShareService& KORULoginShareService::sharedInstance() {
+  static KORULoginShareService* instance = new KORULoginShareService();
+  return *instance;
+}
+
+KORULoginShareService::KORULoginShareService() {
+  foregroundObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
+      kWillEnterForegroundNotification, [this](const kit::Notification&) { autoSilenceLogin(); });
+}
+
+std::shared_ptr<KORUTOLoginModel> KORULoginShareService::readCurrentLoginModel() {
+  syncLoginModelInfo();
+  auto current = kit::UserDefaults::standard().dictionaryForKey(kCurrentLoginModelKey);
+  return current ? KORUTOLoginModel::initWithDictionary(*current) : nullptr;
+}
+
+bool KORULoginShareService::saveCurrentLoginModel(const KORULoginModel& model) {
+  if (!hasUid(model)) return false;
+  auto& defaults = kit::UserDefaults::standard();
+  bool ok = defaults.setDictionary(kCurrentLoginModelKey, model.toDictionary());
+  defaults.synchronize();
+  return ok;
+}
+
+bool KORULoginShareService::removeCurrentLoginModel() {
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.removeObjectForKey(kCurrentLoginModelKey);
+  return defaults.synchronize();
+}
+
+TransferModels KORULoginShareService::readLocalLoginModelList() {
+  syncLoginModelInfo();
+  return modelsFrom(localList());
+}
+
+bool KORULoginShareService::addLocalLoginModel(const KORULoginModel& model) {
+  if (!hasUid(model)) return false;
+  kit::Value list = localList();
+  dropFirst(list, *model.uid);
+  list.push_back(model.toDictionary());
+  return writeLocalList(list);
+}
+
+bool KORULoginShareService::removeLocalLoginModel(const KORULoginModel& model) {
+  if (!hasUid(model)) return false;
+  kit::Value list = localList();
+  dropFirst(list, *model.uid);
+  return writeLocalList(list);
+}
+
+void KORULoginShareService::syncLoginModelInfo() {
+  auto& defaults = kit::UserDefaults::standard();
+  kit::Value local = localList();
+  std::optional<kit::Value> current = defaults.dictionaryForKey(kCurrentLoginModelKey);
+  TransferModels shared = readAllSharedLoginModels().value_or(TransferModels{});
+
+  if (current) {
+    const std::string currentUid = uidOf(*current);
+    for (const auto& account : shared) {
+      if (sameUid(account->uid.value_or(""), currentUid)) {
+        current = account->toDictionary();
+        break;
+      }
+    }
+  } else if (!shared.empty() && KORUMainManager::sharedManager().loginShareMode() == 2 &&
+             !defaults.boolForKey(kSelectShareModelOnKey)) {
+    // Silent mode: the newest shared account becomes this app's account without asking.
+    const auto& newest = shared.front();
+    current = newest->toDictionary();
+    dropFirst(local, newest->uid.value_or(""));
+    local.push_back(*current);
+    KORULogService::sharedInstance().silentLoginLog();
+  }
+
+  if (!local.empty()) {
+    for (const auto& account : shared) {
+      if (dropFirst(local, account->uid.value_or(""))) local.push_back(account->toDictionary());
+    }
+  }
+
+  if (current) {
+    defaults.setDictionary(kCurrentLoginModelKey, *current);
+  } else {
+    defaults.removeObjectForKey(kCurrentLoginModelKey);
+  }
+  defaults.setArray(kLocalLoginModelListKey, local);
+  defaults.synchronize();
+}
+
+std::optional<TransferModels> KORULoginShareService::readAllSharedLoginModels() {
+  auto item = kit::Keychain::shared().find(kShareService, kShareAccount);
+  if (item.status == kit::KeychainStatus::notFound) {
+    createEmpty(kShareService, kShareAccount);
+    return std::nullopt;
+  }
+  if (!item.found()) return std::nullopt;
+  auto list = open(item.data);
+  if (!list || !list->is_array()) return std::nullopt;
+  return modelsFrom(*list);
+}
+
+TransferModels KORULoginShareService::readSharedLoginModels() {
+  syncLoginModelInfo();
+  kit::Value local = localList();
+  TransferModels out;
+  for (const auto& account : readAllSharedLoginModels().value_or(TransferModels{})) {
+    bool inLocal = false;
+    for (const auto& entry : local) {
+      if (sameUid(uidOf(entry), account->uid.value_or(""))) {
+        inLocal = true;
+        break;
+      }
+    }
+    if (!inLocal) out.push_back(account);
+  }
+  return out;
+}
+
+bool KORULoginShareService::addSharedLoginModel(const KORULoginModel& model) {
+  if (!hasUid(model)) return false;
+  auto item = kit::Keychain::shared().find(kShareService, kShareAccount);
+  kit::Value list = kit::Value::array();
+  if (item.found()) {
+    if (auto stored = open(item.data); stored && stored->is_array()) list = *stored;
+    dropFirst(list, *model.uid);
+  } else if (item.status != kit::KeychainStatus::notFound) {
+    return false;
+  }
+  list.insert(list.begin(), model.toDictionary());
+  if (list.size() > kMaxSharedAccounts) list.erase(list.begin() + kMaxSharedAccounts, list.end());
+  return save(kShareService, kShareAccount, seal(list));
+}
+
+bool KORULoginShareService::removeSharedLoginModel(const KORULoginModel& model) {
+  if (!hasUid(model)) return false;
+  auto item = kit::Keychain::shared().find(kShareService, kShareAccount);
+  if (item.status == kit::KeychainStatus::notFound) return createEmpty(kShareService, kShareAccount);
+  if (!item.found()) return false;
+  kit::Value list = kit::Value::array();
+  if (auto stored = open(item.data); stored && stored->is_array()) list = *stored;
+  kit::Value kept = kit::Value::array();
+  for (auto& entry : list) {
+    if (!sameUid(uidOf(entry), *model.uid)) kept.push_back(entry);
+  }
+  return save(kShareService, kShareAccount, seal(kept));
+}
+
+bool KORULoginShareService::saveSilenceLoginModel(const KORULoginModel& model) {
+  if (!hasUid(model)) return false;
+  return save(kSilenceService, kSilenceAccount, seal(model.toDictionary()));
+}
+
+std::shared_ptr<KORUTOLoginModel> KORULoginShareService::readSilenceLoginModel() {
+  auto item = kit::Keychain::shared().find(kSilenceService, kSilenceAccount);
+  if (item.status == kit::KeychainStatus::notFound) {
+    createEmpty(kSilenceService, kSilenceAccount);
+    return nullptr;
+  }
+  if (!item.found()) return nullptr;
+  auto object = open(item.data);
+  return object ? KORUTOLoginModel::initWithDictionary(*object) : nullptr;
+}
+
+bool KORULoginShareService::removeSilenceLoginModel() {
+  return createEmpty(kSilenceService, kSilenceAccount);
+}
+
+void KORULoginShareService::openSelectShareMode() {
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.setBool(kSelectShareModelOnKey, true);
+  defaults.synchronize();
+}
+
+void KORULoginShareService::autoSilenceLogin() {
+  auto& hub = KORUMainManager::sharedManager();
+  if (hub.loginShareMode() != 2) return;
+  if (hub.currentLoginModel()) return;
+  if (kit::UserDefaults::standard().boolForKey(kSelectShareModelOnKey)) return;
+  auto shared = hub.sharedLoginModelList();
+  if (!shared || shared->empty()) return;
+  KORULogService::sharedInstance().silentLoginLog();
+  hub.loginWithLoginModel(shared->front());
+}
+
+bool KORULoginShareService::saveDeviceToken(const std::string& token) {
+  return kit::Keychain::shared().save(kDeviceTokenService, kDeviceTokenAccount, kit::toBytes(token)) ==
+         kit::KeychainStatus::ok;
+}
+
+std::optional<std::string> KORULoginShareService::readDeviceToken() {
+  auto item = kit::Keychain::shared().find(kDeviceTokenService, kDeviceTokenAccount);
+  if (!item.found()) return std::nullopt;
+  return kit::toString(item.data);
+}
+
+bool KORULoginShareService::clearDeviceToken() {
+  auto item = kit::Keychain::shared().find(kDeviceTokenService, kDeviceTokenAccount);
+  if (!item.found()) return false;
+  return kit::Keychain::shared().save(kDeviceTokenService, kDeviceTokenAccount, {}) ==
+         kit::KeychainStatus::ok;
+}
+
+bool KORULoginShareService::saveLoginActionInfo(const kit::Value& info) {
+  if (!info.is_object()) return false;
+  kit::Value record = kit::Value::object();
+  for (const char* key : {"uid", "account", "accounttype", "password", "ubi"}) {
+    auto it = info.find(key);
+    auto text = it == info.end() ? std::nullopt : KORULoginModel::stringFromObject(*it);
+    if (!text || text->empty()) return false;
+    record[key] = *text;
+  }
+  auto item = kit::Keychain::shared().find(kActionInfoService, kActionInfoAccount);
+  kit::Value map = kit::Value::object();
+  if (item.found()) {
+    if (auto stored = open(item.data); stored && stored->is_object()) map = *stored;
+  } else if (item.status != kit::KeychainStatus::notFound) {
+    return false;
+  }
+  map[record["uid"].get<std::string>()] = record;
+  return save(kActionInfoService, kActionInfoAccount, seal(map));
+}
+
+std::optional<kit::Value> KORULoginShareService::readLoginActionInfoByUid(const std::string& uid) {
+  if (uid.empty()) return std::nullopt;
+  auto item = kit::Keychain::shared().find(kActionInfoService, kActionInfoAccount);
+  if (item.status == kit::KeychainStatus::notFound) {
+    createEmpty(kActionInfoService, kActionInfoAccount);
+    return std::nullopt;
+  }
+  if (!item.found()) return std::nullopt;
+  auto map = open(item.data);
+  if (!map || !map->is_object()) return std::nullopt;
+  auto it = map->find(uid);
+  if (it == map->end()) return std::nullopt;
+  return *it;
+}
+
+}  // namespace koru

@@ -1,0 +1,202 @@
+#pragma once
+// The one object through which an app uses the passport library: its configuration, the addresses
+// of the passport's web pages, its services, and the passport notifications turned into delegate
+// calls (storing the logged-in account on the way, clearing it on logout).
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/dispatch/Dispatch.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "passport/KORULoginModel.h"
+
+namespace koru {
+
+class KORUMainManager;
+class KORULoginService;
+class KORULoginShareService;
+
+// Notification names; the object is the login model concerned (a std::shared_ptr to either model
+// class, or empty).
+inline constexpr const char* kLoginSucceedNotification = "kLoginSucceedNotification";
+inline constexpr const char* kLoginFailNotification = "kLoginFailNotification";
+inline constexpr const char* kFillUnameSucceedNotification = "kFillUnameSucceedNotification";
+inline constexpr const char* kOauthLoginNotification = "kOauthLoginNotification";
+inline constexpr const char* kRegistVerifiedNotification = "kRegistVerifiedNotification";
+inline constexpr const char* kLogOutNotification = "kLogOutNotification";
+
+// The model carried by a passport notification, whichever class it is; null when there is none.
+std::shared_ptr<KORULoginModel> loginModelOfNotification(const kit::Notification& notification);
+
+class KORUMainManagerDelegate {
+ public:
+  virtual ~KORUMainManagerDelegate() = default;
+  virtual void koruManagerDidLoginSucceed(KORUMainManager& manager,
+                                          std::shared_ptr<KORULoginModel> model) = 0;
+  virtual void koruManagerDidLoginFail(KORUMainManager& manager, std::shared_ptr<KORULoginModel> model) = 0;
+  virtual void koruManagerDidFillUnameSucceed(KORUMainManager& manager,
+                                              std::shared_ptr<KORULoginModel> model) = 0;
+  virtual void koruManagerDidRegistVerified(KORUMainManager& manager,
+                                            std::shared_ptr<KORULoginModel> model) = 0;
+  virtual void koruManagerDidOauthLoginSucceed(KORUMainManager& manager,
+                                               std::shared_ptr<KORULoginModel> model) = 0;
+  virtual void koruManagerDidLogOut(KORUMainManager& manager, std::shared_ptr<KORULoginModel> model) = 0;
+};
+
+class KORUMainManager {
+ public:
+  using Text = std::optional<std::string>;
+  using LoginModels = std::vector<std::shared_ptr<KORULoginModel>>;
+
+  static KORUMainManager& sharedManager();
+
+  static constexpr const char* kVersion = "6.4.0";
+  static constexpr const char* kCacheStatusKey = "koru_cache_status";
+
+  // Fast-login option names by index.
+  static const std::vector<std::string>& optionTypeList();
+
+  // --- Configuration (takes effect at the next address or service call) ---
+  long environmentType() const;
+  void setEnvironmentType(long value);
+  Text appid() const;
+  void setAppid(Text value);
+  Text tpl() const;
+  void setTpl(Text value);
+  // The signing key; unless the app sets one, the KESTROVA_PASSPORT_APPKEY setting.
+  std::string appkey() const;
+  void setAppkey(Text value);
+  // The device-id key; unless the app sets one, the KESTROVA_PASSPORT_DEVICE_ID_KEY setting.
+  std::string deviceIdEncryptKey() const;
+  void setDeviceIdEncryptKey(Text value);
+  Text packageSign() const;
+  void setPackageSign(Text value);
+  Text imei() const;
+  void setImei(Text value);
+  Text appName() const;
+  void setAppName(Text value);
+  // 0 off, 1 share, 2 silent, 3 choice.
+  long loginShareMode() const;
+  void setLoginShareMode(long value);
+  bool webNavigationBarHidden() const;
+  void setWebNavigationBarHidden(bool value);
+  bool loginOptionHidden() const;
+  void setLoginOptionHidden(bool value);
+  bool showRegLink() const;
+  void setShowRegLink(bool value);
+  bool showIPlayout() const;
+  void setShowIPlayout(bool value);
+  bool showFastRegLink() const;
+  void setShowFastRegLink(bool value);
+  Text fastRegText() const;
+  void setFastRegText(Text value);
+  bool showLoginLink() const;
+  void setShowLoginLink(bool value);
+  bool showSMSLoginLink() const;
+  void setShowSMSLoginLink(bool value);
+  bool connect() const;
+  void setConnect(bool value);
+  Text connectURL() const;
+  void setConnectURL(Text value);
+  Text forgetPwdSkinUrl() const;
+  void setForgetPwdSkinUrl(Text value);
+  long shareBindMode() const;
+  void setShareBindMode(long value);
+  // The preset number, only while it looks like a mobile number.
+  Text inputPlaceholderPhoneNumber() const;
+  void setInputPlaceholderPhoneNumber(Text value);
+  bool deviceIdLoginForceReg() const;
+  void setDeviceIdLoginForceReg(bool value);
+  bool oldDeviceTokenEnabled() const;
+  void setOldDeviceTokenEnabled(bool value);
+  std::vector<std::string> optionList() const;
+  void clearLoginOptions();
+  // Indexes outside the option table are ignored.
+  void addLoginOption(int index);
+
+  // The delegate is not owned.
+  void setDelegate(std::weak_ptr<KORUMainManagerDelegate> delegate);
+  std::shared_ptr<KORUMainManagerDelegate> delegate() const;
+
+  std::string version() const { return kVersion; }
+  bool cacheEnabled() const;
+
+  // --- Services ---
+  KORULoginService& loginService();
+  KORULoginShareService& loginShareService();
+
+  // --- Accounts ---
+  std::shared_ptr<KORULoginModel> currentLoginModel();
+  LoginModels localLoginModelList();
+  // None when sharing is off.
+  std::optional<LoginModels> sharedLoginModelList();
+  void clearAllSharedLoginModels();
+  std::optional<std::string> deviceToken();
+  void loginWithLoginModel(const std::shared_ptr<KORULoginModel>& model);
+  void clearAllRequest();
+
+  // --- Page addresses (built anew on every call) ---
+  std::string mainLoginUrl();
+  std::string smsLoginUrl();
+  std::string mainRegistUrl();
+  std::string forgetPwdUrl();
+  std::string bindMobileUrl();
+  std::string bindEmailUrl();
+  std::string rebindMobileUrl();
+  std::string rebindEmailUrl();
+  std::string unbindMobileUrl();
+  std::string unbindEmailUrl();
+  std::string normalizeAccountUrl();
+  std::string enforceBindingURLWithToken(const std::string& token, const Text& adtext, const Text& adhref,
+                                         const std::string& returnURL);
+  std::string sinaLoginUrl();
+  std::string qqLoginUrl();
+  std::string qqWeiboLoginUrl();
+  std::string renrenLoginUrl();
+  Text sinaSSOLoginUrl();
+  Text qrcodeLoginApp2PcUrl();
+  Text qrcodeLoginPc2AppUrl();
+
+  // --- Notification handlers (only the notification centre calls them) ---
+  void loginSucceed(const kit::Notification& notification);
+  void loginFail(const kit::Notification& notification);
+  void fillUnameSucceed(const kit::Notification& notification);
+  void oauthLoginSucceed(const kit::Notification& notification);
+  void registVerifiedSucceed(const kit::Notification& notification);
+  void logoutSucceed(const kit::Notification& notification);
+  // Stores a logged-in account; one without both a uid and a session ticket (vruss) leaves nothing.
+  void persistentModel(const KORULoginModel& model);
+
+  // Puts every setting back to its default (tests).
+  void resetConfigurationForTesting();
+
+ private:
+  KORUMainManager();
+  struct Config;
+  Config config() const;
+  void addBaseInfoQuery(std::string& url) const;
+  void addBaseQuery(std::string& url) const;
+  std::string getOauthUrl(int type);
+  void notifyDelegate(void (KORUMainManagerDelegate::*operation)(KORUMainManager&,
+                                                                 std::shared_ptr<KORULoginModel>),
+                      const std::shared_ptr<KORULoginModel>& model);
+
+  mutable std::mutex mutex_;
+  std::unique_ptr<Config> config_;
+  std::weak_ptr<KORUMainManagerDelegate> delegate_;
+  std::unique_ptr<KORULoginService> loginService_;
+  std::vector<std::shared_ptr<kit::ObserverToken>> observers_;
+  std::shared_ptr<kit::Queue> syncPageQueue_;
+};
+
+// Prefixes page paths with the WAP host of the hub's current environment.
+class KORUURLFactory {
+ public:
+  static KORUURLFactory& factory();
+  std::string getUrlStringByPath(const std::string& path) const;
+  std::string getCurrentDomainName() const;
+};
+
+}  // namespace koru

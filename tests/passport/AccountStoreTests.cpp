@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include "PassportTestSupport.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/security/Digest.h"
+#include "kit/security/Keychain.h"
+#include "passport/KORUDeviceLoginMap.h"
+#include "passport/KORUEncryptorAES.h"
+#include "passport/KORULoginShareService.h"
+#include "passport/KeychainAssistant.h"
+#include "passport/PassportSettings.h"
+
+using namespace koru;
+
+namespace {
+
+KORUTOLoginModel account(const std::string& uid, const std::string& ticket = "") {
+  KORUTOLoginModel model;
+  model.uid = uid;
+  model.vruss = ticket.empty() ? "V" + uid : ticket;
+  model.ptoken = "P" + uid;
+  model.displayname = "user " + uid;
+  return model;
+}
+
+std::vector<std::string> uids(const TransferModels& models) {
+  std::vector<std::string> out;
+  for (const auto& model : models) out.push_back(model->uid.value_or(""));
+  return out;
+}
+
+using Uids = std::vector<std::string>;
+
+}  // namespace
+
+TEST(AccountStore, SharedCopyKeepsTheNewestFiveAndTheLocalListAll) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  for (const char* uid : {"1", "2", "3", "4", "5", "6"}) {
+    store.addLocalLoginModel(account(uid));
+    store.addSharedLoginModel(account(uid));
+  }
+  EXPECT_EQ(uids(*store.readAllSharedLoginModels()), (Uids{"6", "5", "4", "3", "2"}));
+  // Stored oldest first; a read refreshes the entries that are also shared and moves them to the end
+  // in shared order.
+  auto stored = *kit::UserDefaults::standard().arrayForKey(KORULoginShareService::kLocalLoginModelListKey);
+  ASSERT_EQ(stored.size(), 6u);
+  EXPECT_EQ(stored[0]["uid"], "1");
+  EXPECT_EQ(stored[5]["uid"], "6");
+  EXPECT_EQ(uids(store.readLocalLoginModelList()), (Uids{"1", "6", "5", "4", "3", "2"}));
+
+  store.addLocalLoginModel(account("3", "NEW"));
+  store.addSharedLoginModel(account("3", "NEW"));
+  auto shared = *store.readAllSharedLoginModels();
+  EXPECT_EQ(uids(shared), (Uids{"3", "6", "5", "4", "2"}));
+  EXPECT_EQ(shared.front()->vruss, "NEW");
+  auto local = store.readLocalLoginModelList();
+  EXPECT_EQ(uids(local), (Uids{"1", "3", "6", "5", "4", "2"}));
+  EXPECT_EQ(local[1]->vruss, "NEW");
+}
+
+TEST(AccountStore, UidsCompareByNumberInTheStoreAndByTextInTheDeviceMap) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  store.addLocalLoginModel(account("0012"));
+  store.addLocalLoginModel(account("12"));
+  EXPECT_EQ(uids(store.readLocalLoginModelList()), (Uids{"12"}));
+  store.addLocalLoginModel(account("abc"));
+  store.addLocalLoginModel(account("xyz"));  // both read as 0
+  EXPECT_EQ(uids(store.readLocalLoginModelList()), (Uids{"12", "xyz"}));
+
+  KORUDeviceLoginMap::registerLoginModel(account("0012"));
+  EXPECT_TRUE(KORUDeviceLoginMap::modelFromDeviceLogin(account("0012")));
+  EXPECT_FALSE(KORUDeviceLoginMap::modelFromDeviceLogin(account("12")));
+  KORUDeviceLoginMap::unregisterLoginModel(account("0012"));
+  EXPECT_FALSE(KORUDeviceLoginMap::modelFromDeviceLogin(account("0012")));
+}
+
+TEST(AccountStore, RefusesModelsWithoutUid) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  KORUTOLoginModel noUid;
+  noUid.vruss = "V";
+  KORUTOLoginModel emptyUid = account("");
+  emptyUid.uid = "";
+  for (const auto* model : {&noUid, &emptyUid}) {
+    EXPECT_FALSE(store.saveCurrentLoginModel(*model));
+    EXPECT_FALSE(store.addLocalLoginModel(*model));
+    EXPECT_FALSE(store.removeLocalLoginModel(*model));
+    EXPECT_FALSE(store.addSharedLoginModel(*model));
+    EXPECT_FALSE(store.removeSharedLoginModel(*model));
+    EXPECT_FALSE(store.saveSilenceLoginModel(*model));
+  }
+  EXPECT_FALSE(store.readCurrentLoginModel());
+}
+
+TEST(AccountStore, FreshDeviceCreatesTheSharedItemEmpty) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  EXPECT_FALSE(store.readCurrentLoginModel());
+  auto item = kit::Keychain::shared().find(KORULoginShareService::kShareService,
+                                           KORULoginShareService::kShareAccount);
+  ASSERT_TRUE(item.found());
+  EXPECT_EQ(KORUEncryptorAES::decryptData(item.data, PassportSettings::shareKeyText(),
+                                          PassportSettings::shareIvText()),
+            "");
+  EXPECT_FALSE(store.readAllSharedLoginModels());
+  EXPECT_EQ(kit::Keychain::shared()
+                .find(KORULoginShareService::kSilenceService, KORULoginShareService::kSilenceAccount)
+                .status,
+            kit::KeychainStatus::notFound);
+  EXPECT_FALSE(store.readSilenceLoginModel());  // creates it empty
+  ASSERT_TRUE(store.saveSilenceLoginModel(account("9")));
+  EXPECT_EQ(store.readSilenceLoginModel()->uid, "9");
+  EXPECT_TRUE(store.removeSilenceLoginModel());
+  EXPECT_FALSE(store.readSilenceLoginModel());
+}
+
+TEST(AccountStore, KeychainCopiesAreEncryptedUnderTheShareKey) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  ASSERT_TRUE(store.addSharedLoginModel(account("77", "TICKET-77")));
+  auto item = kit::Keychain::shared().find(KORULoginShareService::kShareService,
+                                           KORULoginShareService::kShareAccount);
+  ASSERT_TRUE(item.found());
+  EXPECT_EQ(kit::toString(item.data).find("TICKET-77"), std::string::npos);
+  auto list = KORUEncryptorAES::decryptObjectFromData(item.data, PassportSettings::shareKeyText(),
+                                                      PassportSettings::shareIvText());
+  ASSERT_TRUE(list);
+  EXPECT_EQ((*list)[0]["vruss"], "TICKET-77");
+  EXPECT_FALSE(
+      KORUEncryptorAES::decryptObjectFromData(item.data, "another key", PassportSettings::shareIvText()));
+}
+
+TEST(AccountStore, ReadSharedSkipsAccountsOfTheLocalList) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  for (const char* uid : {"1", "2", "3"}) store.addSharedLoginModel(account(uid));
+  store.addLocalLoginModel(account("2"));
+  EXPECT_EQ(uids(store.readSharedLoginModels()), (Uids{"3", "1"}));
+}
+
+TEST(AccountStore, SyncTakesTheSharedCredentialsOfTheCurrentAccount) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  store.saveCurrentLoginModel(account("5", "OLD"));
+  store.addLocalLoginModel(account("5", "OLD"));
+  store.addLocalLoginModel(account("6", "OLD6"));
+  store.addSharedLoginModel(account("5", "FRESH"));
+  EXPECT_EQ(store.readCurrentLoginModel()->vruss, "FRESH");
+  auto local = store.readLocalLoginModelList();
+  EXPECT_EQ(uids(local), (Uids{"6", "5"}));  // refreshed entries move to the end
+  EXPECT_EQ(local.back()->vruss, "FRESH");
+}
+
+TEST(AccountStore, LoginActionRecords) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  EXPECT_FALSE(store.readLoginActionInfoByUid("1"));
+  kit::Value record = {
+      {"uid", "1"}, {"account", "zhang"}, {"accounttype", "1"}, {"password", "pw"}, {"ubi", "U"}};
+  ASSERT_TRUE(store.saveLoginActionInfo(record));
+  kit::Value missingUbi = record;
+  missingUbi["ubi"] = "";
+  missingUbi["password"] = "other";
+  EXPECT_FALSE(store.saveLoginActionInfo(missingUbi));
+  EXPECT_EQ(store.readLoginActionInfoByUid("1"), record);
+  EXPECT_FALSE(store.readLoginActionInfoByUid("2"));
+  EXPECT_FALSE(store.readLoginActionInfoByUid(""));
+}
+
+TEST(AccountStore, DeviceTokens) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  EXPECT_FALSE(store.readDeviceToken());
+  EXPECT_FALSE(store.clearDeviceToken());
+  ASSERT_TRUE(store.saveDeviceToken("tok"));
+  EXPECT_EQ(store.readDeviceToken(), "tok");
+  EXPECT_TRUE(store.clearDeviceToken());
+  EXPECT_EQ(store.readDeviceToken(), "");
+
+  EXPECT_EQ(KeychainAssistant::readDeviceToken(), "");
+  KeychainAssistant::writeDeviceToken("legacy");
+  KeychainAssistant::writeDeviceToken("");
+  EXPECT_EQ(KeychainAssistant::readDeviceToken(), "legacy");
+  KeychainAssistant::deleteDeviceToken();
+  EXPECT_EQ(KeychainAssistant::readDeviceToken(), "");
+}
+
+TEST(EncryptorAES, KnownAnswerAndKeyCutting) {
+  // AES-256-CBC, first block of the standard test vector; PKCS#7 adds a whole block of padding.
+  auto key = *kit::bytesFromHex("603deb1015ca71be2b73aef0857d77811f352c073b6108d72d9810a30914dff4");
+  auto iv = *kit::bytesFromHex("000102030405060708090a0b0c0d0e0f");
+  auto plain = *kit::bytesFromHex("6bc1bee22e409f96e93d7e117393172a");
+  kit::Bytes longKey = key;
+  longKey.insert(longKey.end(), {1, 2, 3, 4});  // only the first 32 bytes count
+  auto cipher = KORUEncryptorAES::encryptData(plain, longKey, iv);
+  ASSERT_TRUE(cipher);
+  ASSERT_EQ(cipher->size(), 32u);
+  EXPECT_EQ(kit::hexString(kit::Bytes(cipher->begin(), cipher->begin() + 16)),
+            "f58c4c04d6e5f1ba779eabfb5f7bfbd6");
+  EXPECT_EQ(KORUEncryptorAES::decryptData(*cipher, key, iv), plain);
+  EXPECT_FALSE(KORUEncryptorAES::decryptData(kit::Bytes(15, 0), key, iv));
+  auto object = KORUEncryptorAES::encryptDataFromObject(kit::Value{{"uid", "1"}}, "k", "i");
+  EXPECT_EQ(KORUEncryptorAES::decryptObjectFromData(*object, "k", "i"), (kit::Value{{"uid", "1"}}));
+}

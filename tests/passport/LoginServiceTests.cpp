@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "PassportTestSupport.h"
+#include "kit/security/Digest.h"
+#include "passport/KORULoginService.h"
+#include "passport/KORUMainManager.h"
+#include "passport/KORUStrings.h"
+#include "sample-service/SampleService.h"
+
+using namespace koru;
+using sampleservice::Answer;
+using sampleservice::RecordedRequest;
+
+namespace {
+
+std::string percentDecode(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+std::map<std::string, std::string> parseForm(const std::string& body) {
+  std::map<std::string, std::string> form;
+  std::size_t start = 0;
+  while (start <= body.size()) {
+    auto end = body.find('&', start);
+    std::string pair = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    auto equals = pair.find('=');
+    if (equals != std::string::npos)
+      form[percentDecode(pair.substr(0, equals))] = percentDecode(pair.substr(equals + 1));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return form;
+}
+
+// The server's side of the signature: sorted pairs, unescaped values, then the key.
+bool signatureHolds(std::map<std::string, std::string> form, const std::string& appKey) {
+  auto sig = form["sig"];
+  form.erase("sig");
+  std::string base;
+  for (const auto& [key, value] : form) base += key + "=" + value + "&";
+  return kit::md5Hex(base + "sign_key=" + appKey) == sig;
+}
+
+class LoginServiceTest : public ::testing::Test {
+ protected:
+  passporttest::PassportDevice device;
+  sampleservice::SampleService service;
+  KORUMainManager& hub = KORUMainManager::sharedManager();
+  KORULoginService login;
+
+  void SetUp() override {
+    ASSERT_TRUE(service.start()) << service.lastError();
+    setenv("KESTROVA_PASSPORT_HOST", ("127.0.0.1:" + std::to_string(service.httpPort())).c_str(), 1);
+    hub.setAppid("1");
+    hub.setTpl("kestrova");
+    hub.setImei("000000000000000");
+    hub.setAppkey("0123456789abcdef0123456789abcdef");
+  }
+  void TearDown() override {
+    unsetenv("KESTROVA_PASSPORT_HOST");
+    service.stop();
+  }
+
+  struct Outcome {
+    bool done = false;
+    bool completed = false;
+    kit::Value reply;
+  };
+  KORULoginService::Callback finish(Outcome& outcome, bool completed) {
+    return [&outcome, completed](const kit::Value& reply) { outcome = {true, completed, reply}; };
+  }
+  void wait(Outcome& outcome) {
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return outcome.done; }));
+  }
+
+  std::shared_ptr<KORULoginModel> model() {
+    auto m = std::make_shared<KORULoginModel>();
+    m->uid = "42";
+    m->vruss = "V+/=&42";
+    m->ptoken = "P 42";
+    m->stoken = "S42";
+    return m;
+  }
+};
+
+}  // namespace
+
+TEST_F(LoginServiceTest, SignatureOverSortedParametersChecksOutAtTheServer) {
+  EXPECT_EQ(KORULoginService::genSig({{"appid", "1"}, {"UBI", "u b"}, {"tpl", "t"}}),
+            "UBI=u b&appid=1&tpl=t&");
+  service.on("POST", "/v2/koru/center/getportrait", [&](const RecordedRequest& request) {
+    auto form = parseForm(request.body);
+    bool good = signatureHolds(form, "0123456789abcdef0123456789abcdef") && form["vruss"] == "V+/=&42" &&
+                form["ptoken"] == "P 42" && form["clientid"] == md5Encrypt("000000000000000") &&
+                !form.count("stoken");
+    return Answer::json(good ? R"({"errno":0,"portrait":"http://p/1.jpg"})" : R"({"errno":5})");
+  });
+  Outcome outcome;
+  ASSERT_TRUE(login.getPortraitInfo(model(), finish(outcome, true), finish(outcome, false)));
+  wait(outcome);
+  EXPECT_TRUE(outcome.completed) << outcome.reply.dump();
+  EXPECT_EQ(outcome.reply["portrait"], "http://p/1.jpg");
+  auto request = service.requests().back();
+  EXPECT_NE(request.body.find("ptoken=P%2042"), std::string::npos);
+  EXPECT_NE(request.body.find("vruss=V%2B%2F%3D%2642"), std::string::npos);
+  EXPECT_FALSE(login.getPortraitInfo(nullptr, nullptr, nullptr));
+}
+
+TEST_F(LoginServiceTest, ErrnoRouting) {
+  struct Case {
+    std::string body;
+    bool form, portrait, uname, upload;
+  } cases[] = {
+      {R"({"errno":0})", true, true, false, true},
+      {R"({"errno":110000,"uid":"42","vruss":"V"})", true, false, true, false},
+      {R"({"errno":"140001"})", true, false, false, false},
+      {R"({"errmsg":"none"})", true, true, false, true},
+      {R"({"errno":3})", false, false, false, false},
+      {"not json", false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    for (const char* path : {"/v2/koru/login", "/v2/koru/center/getportrait", "/v2/koru/center/filluname",
+                             "/v2/koru/center/setportrait"}) {
+      service.on("POST", path, Answer{200, {{"Content-Type", "application/json"}}, c.body});
+    }
+    Outcome form, portrait, uname, upload;
+    const std::string base = "http://127.0.0.1:" + std::to_string(service.httpPort());
+    login.postRequestWithURL(base + "/v2/koru/login", {{"a", "b"}}, finish(form, true), finish(form, false));
+    login.getPortraitInfo(model(), finish(portrait, true), finish(portrait, false));
+    login.fillUname("zhang san", model(), finish(uname, true), finish(uname, false));
+    login.uploadPortrait(kit::Bytes{0xFF, 0xD8}, "jpeg", model(), finish(upload, true),
+                         finish(upload, false));
+    ASSERT_TRUE(kit::RunLoop::main().runUntil(
+        [&] { return form.done && portrait.done && uname.done && upload.done; }));
+    EXPECT_EQ(form.completed, c.form) << c.body;
+    EXPECT_EQ(portrait.completed, c.portrait) << c.body;
+    EXPECT_EQ(uname.completed, c.uname) << c.body;
+    EXPECT_EQ(upload.completed, c.upload) << c.body;
+    if (c.body == "not json") {
+      EXPECT_EQ(form.reply, (kit::Value{{"errno", -100}, {"errmsg", "未知错误"}}));
+    }
+  }
+}
+
+TEST_F(LoginServiceTest, MultipartUploadCarriesSignedPartsAndTheFile) {
+  service.on("POST", "/v2/koru/center/setportrait", Answer::json(R"({"errno":0})"));
+  Outcome outcome;
+  ASSERT_TRUE(login.uploadPortrait(kit::Bytes{'J', 'P', 'G'}, "jpeg", model(), finish(outcome, true),
+                                   finish(outcome, false)));
+  wait(outcome);
+  EXPECT_TRUE(outcome.completed);
+  auto request = service.requests().back();
+  EXPECT_EQ(request.header("Content-Type"), "multipart/form-data; charset=utf-8; boundary=1HBLsZjnOf");
+  EXPECT_NE(
+      request.body.find("--1HBLsZjnOf\r\nContent-Disposition: form-data; name=\"stoken\"\r\n\r\nS42\r\n"),
+      std::string::npos);
+  EXPECT_NE(request.body.find("Content-Disposition: form-data; name=\"file\"; filename=\"file\"\r\n"
+                              "Content-Type: image/jpeg\r\n\r\nJPG\r\n--1HBLsZjnOf--\r\n"),
+            std::string::npos);
+  EXPECT_NE(request.body.find("name=\"sig\""), std::string::npos);
+  EXPECT_FALSE(login.uploadPortrait(std::nullopt, "jpeg", model(), nullptr, nullptr));
+}
+
+TEST_F(LoginServiceTest, FillUnameReportsTheCompletedName) {
+  service.on(
+      "POST", "/v2/koru/center/filluname",
+      Answer::json(
+          R"({"errno":110000,"uid":"42","uname":"zhang","vruss":"V2","ptoken":"P","displayname":"z"})"));
+  std::optional<std::string> notified;
+  auto token = kit::NotificationCenter::defaultCenter().addObserver(
+      kFillUnameSucceedNotification,
+      [&](const kit::Notification& n) { notified = loginModelOfNotification(n)->uname; });
+  Outcome outcome;
+  login.fillUname("zhang", model(), finish(outcome, true), finish(outcome, false));
+  wait(outcome);
+  kit::NotificationCenter::defaultCenter().removeObserver(token);
+  EXPECT_TRUE(outcome.completed);
+  EXPECT_EQ(notified, "zhang");
+}
+
+TEST_F(LoginServiceTest, TransportFailureAndCancelledRequests) {
+  const std::string closed = "http://127.0.0.1:" + std::to_string(service.httpPort());
+  service.stop();
+  Outcome outcome;
+  login.postRequestWithURL(closed + "/v2/koru/login", {}, finish(outcome, true), finish(outcome, false));
+  wait(outcome);
+  EXPECT_FALSE(outcome.completed);
+  EXPECT_TRUE(outcome.reply["errno"].is_string());
+  EXPECT_EQ(outcome.reply["errno"], "-1004");
+  EXPECT_TRUE(outcome.reply["errmsg"].is_string());
+
+  ASSERT_TRUE(service.start());
+  const std::string base = "http://127.0.0.1:" + std::to_string(service.httpPort());
+  service.stall("POST", "/v2/koru/login");
+  Outcome cancelled;
+  login.postRequestWithURL(base + "/v2/koru/login", {}, finish(cancelled, true), finish(cancelled, false));
+  service.waitForRequest(1);
+  login.clearAllRequest();
+  service.releaseStalled();
+  kit::RunLoop::main().drain();
+  EXPECT_FALSE(cancelled.done);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A simulated device for passport tests: a fresh data folder, one app sandbox at a time (switching
+// apps keeps the device's keychain), the hub set back to its defaults and a manual clock.
+#include <cstdlib>
+#include <string>
+
+#include "kit/foundation/AppFolders.h"
+#include "kit/foundation/UserDefaults.h"
+#include "passport/KORUInterfaceFactory.h"
+#include "passport/KORUMainManager.h"
+#include "support/TestSupport.h"
+
+namespace passporttest {
+
+class PassportDevice {
+ public:
+  explicit PassportDevice(const std::string& bundleId = "com.varno.alpha") {
+    // Reports go to a closed loopback port unless a test starts a collector.
+    setenv("KESTROVA_PASSPORT_LOG_HOST", "127.0.0.1:9", 1);
+    switchApp(bundleId);
+    koru::KORUMainManager::sharedManager().resetConfigurationForTesting();
+    koru::KORUInterfaceFactory::resetFactoryForTesting();
+  }
+  ~PassportDevice() {
+    unsetenv("KESTROVA_PASSPORT_LOG_HOST");
+    koru::KORUMainManager::sharedManager().resetConfigurationForTesting();
+    koru::KORUInterfaceFactory::resetFactoryForTesting();
+  }
+
+  // Another app on the same device: its own defaults and files, the same keychain.
+  void switchApp(const std::string& bundleId) {
+    kit::AppFolders::configure(dir_.path(), bundleId);
+    kit::UserDefaults::resetStandard();
+  }
+
+  const testsupport::TempDir& dir() const { return dir_; }
+  testsupport::ManualTime& time() { return time_; }
+
+ private:
+  testsupport::ManualTime time_;
+  testsupport::TempDir dir_;
+};
+
+}  // namespace passporttest
