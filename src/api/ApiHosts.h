@@ -1,0 +1,24 @@
+#pragma once
+// Where the service is. The API host is one compiled-in name; the process environment may send
+// each scheme elsewhere (tests and the simulator point them at loopback), each as "HOST:PORT":
+//   KESTROVA_HTTPS_HOST  the API over HTTPS
+//   KESTROVA_HTTP_HOST   the static resources over plain HTTP
+
+#include <string>
+
+namespace kestrova {
+
+// The compiled-in API host name.
+std::string apiHostName();
+// "host[:port]" that each scheme goes to.
+std::string apiHttpsHost();
+std::string apiHttpHost();
+
+// Every API request goes here: "https://" and the HTTPS host. The session ticket travels only here.
+std::string apiAddress();
+// The same address (kept as its own name for the requests that always were secure).
+std::string secureApiAddress();
+// Configuration files and images: "http://" and the HTTP host, then "/content/resource/mobile".
+std::string resourceBaseAddress();
+
+}  // namespace kestrova

@@ -1,0 +1,139 @@
+#pragma once
+// The bank card requests: what the bind-card form offers, the SMS code, the binding, the cards
+// usable for a product or held by the user with their limits, the user's card list with the
+// contact address on file, a card's payment channel, and a card-location update.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/AddressRecords.h"
+#include "api/CardRecords.h"
+#include "api/KestrovaRequest.h"
+
+namespace kestrova {
+
+// The type of a loaded product by id (the catalogue's product dictionary), none when it is not
+// loaded. The catalogue installs it; until then every product reads as type 0.
+using ProductTypeLookup = std::function<std::optional<uint32_t>(const std::string& itemId)>;
+void setProductTypeLookup(ProductTypeLookup lookup);
+
+class KestrovaBindCardInfoRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 1; }
+  std::optional<RequestParams> requestParams() const override;
+
+  std::shared_ptr<BindCardInfoItem> bindCardInfoItem() const;
+};
+
+class KestrovaSendVcodeRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 0; }
+  std::optional<RequestParams> requestParams() const override;
+  bool requestUseGBK() const override { return false; }
+  bool requestSecretMethod() const override { return true; }
+
+  std::string bankCode;
+  std::string cardNum;
+  std::string mobile;
+  std::string key;
+  std::string channelChangeFlag;
+  std::string productId;
+};
+
+class KestrovaBindCardRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 0; }
+  std::optional<RequestParams> requestParams() const override;
+  bool requestUseGBK() const override { return false; }
+  bool requestSecretMethod() const override { return true; }
+
+  std::string bankCode;
+  std::string cardNum;
+  std::string mobile;
+  std::string vcode;
+  std::string key;
+  std::string bankProvince;
+  std::string bankCity;
+  std::string addressProvince;
+  std::string addressCity;
+  std::string addressDetail;
+};
+
+using BankInfoList = std::vector<std::shared_ptr<BankInfoItem>>;
+
+class KestrovaBankListRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 1; }
+  std::optional<RequestParams> requestParams() const override;
+
+  // The cards usable for each product (type other than 1).
+  std::optional<std::vector<std::shared_ptr<ItemBankList>>> itemBankList() const;
+  // The user's bank list (type 1).
+  std::optional<BankInfoList> bankList() const;
+  std::string token() const;
+
+  static std::optional<std::vector<std::shared_ptr<ItemBankList>>> parseItemBankListWithData(
+      const kit::Value& data);
+  static std::optional<BankInfoList> parseBankListWithData(const kit::Value& data);
+  // One card, its limits kept within [minAmount, maxAmount]; none when it is not an object.
+  static std::shared_ptr<BankInfoItem> getBankInfoItem(const kit::Value& element, double maxAmount,
+                                                       double minAmount);
+  // The products a card pays for; none unless `list` is a non-empty list.
+  static std::optional<std::vector<std::shared_ptr<SupportProductItem>>> getSupportProductArray(
+      const std::optional<kit::Value>& list, double maxAmount, double minAmount);
+
+  std::string itemID;
+  uint32_t type = 0;
+};
+
+class KestrovaKTCardListRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 1; }
+  std::optional<RequestParams> requestParams() const override;
+
+  std::optional<BankInfoList> cardList() const;
+  std::string token() const;
+  std::shared_ptr<AddressModel> address() const;
+
+  std::shared_ptr<BankInfoItem> parseBankItemWithData(const kit::Value& element) const;
+};
+
+class KestrovaCardChannelRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 1; }
+  std::optional<RequestParams> requestParams() const override;
+
+  std::shared_ptr<CardChannelModel> cardChannel() const;
+  std::shared_ptr<CardChannelModel> parseDataWithDict(const kit::Value& dictionary) const;
+
+  std::string cardNum;
+  std::string bankCode;
+  std::string spId;  // held for the caller; the service does not take it
+};
+
+class KestrovaSetCardCityRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 0; }
+  std::optional<RequestParams> requestParams() const override;
+
+  std::string bankCode;
+  std::string cardNum;
+  std::string bankProvince;
+  std::string bankCity;
+  std::string branchName;
+  std::string token;
+  std::string itemId;
+};
+
+}  // namespace kestrova

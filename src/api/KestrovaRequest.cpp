@@ -1,0 +1,305 @@
+#include "api/KestrovaRequest.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <iostream>
+
+#include "api/ApiHosts.h"
+#include "api/CheckNetwork.h"
+#include "api/JSONExtensions.h"
+#include "api/SafeValue.h"
+#include "kit/foundation/Bundle.h"
+#include "kit/foundation/Localized.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/net/CookieStorage.h"
+#include "kit/net/TextEncoding.h"
+#include "kit/net/URL.h"
+#include "passport/KORULoginModel.h"
+#include "passport/KORUMainManager.h"
+
+namespace kestrova {
+
+namespace {
+
+constexpr const char* kSessionCookieName = "VRUSS";
+
+kit::TextEncoding encodingFor(bool useGBK) {
+  return useGBK ? kit::TextEncoding::kGB18030 : kit::TextEncoding::kUTF8;
+}
+
+// Every byte but the unreserved ones as %XX, the text first written in `encoding`.
+std::string percentEncoded(const std::string& text, kit::TextEncoding encoding) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  auto bytes = kit::encodeText(text, encoding);
+  const kit::Bytes raw = bytes ? *bytes : kit::toBytes(text);
+  std::string out;
+  out.reserve(raw.size() * 3);
+  for (uint8_t b : raw) {
+    if (std::isalnum(b) || b == '-' || b == '.' || b == '_' || b == '~') {
+      out.push_back(static_cast<char>(b));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[b >> 4]);
+      out.push_back(kHex[b & 0x0f]);
+    }
+  }
+  return out;
+}
+
+std::string textOfParam(const RequestParam& param) {
+  if (const auto* text = std::get_if<std::string>(&param.value)) return *text;
+  return kit::toString(std::get<kit::Bytes>(param.value));
+}
+
+// The host name of "host[:port]" (an IPv6 address keeps its brackets).
+std::string hostWithoutPort(const std::string& hostAndPort) {
+  if (!hostAndPort.empty() && hostAndPort.front() == '[') {
+    const size_t end = hostAndPort.find(']');
+    return end == std::string::npos ? hostAndPort : hostAndPort.substr(0, end + 1);
+  }
+  const size_t colon = hostAndPort.find(':');
+  return colon == std::string::npos ? hostAndPort : hostAndPort.substr(0, colon);
+}
+
+// The host of an address exactly as written (no case folding); none when it is no address.
+std::optional<std::string> literalHostOf(std::string_view text) {
+  if (!kit::parseURL(text)) return std::nullopt;
+  const size_t scheme = text.find("://");
+  if (scheme == std::string_view::npos) return std::nullopt;
+  std::string_view rest = text.substr(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (const size_t at = rest.rfind('@'); at != std::string_view::npos) rest.remove_prefix(at + 1);
+  std::string host = hostWithoutPort(std::string(rest));
+  if (host.empty()) return std::nullopt;
+  return host;
+}
+
+// A ticket the service set for our host must never go out over plain HTTP (configuration files
+// and images live there): the store keeps it for HTTPS only.
+void keepStoredTicketsOffPlainHttp() {
+  auto& store = kit::CookieStorage::shared();
+  for (auto cookie : store.cookiesForURL(resourceBaseAddress() + "/")) {
+    if (cookie.name == kSessionCookieName && !cookie.secure) {
+      cookie.secure = true;
+      store.setCookie(cookie);
+    }
+  }
+}
+
+int32_t codeForRet(int64_t ret) {
+  switch (ret) {
+    case 0:
+      return KTResultCodeSuccess;
+    case 50000:
+      return KTResultCodeSessionInvalid;
+    case 60035:
+      return KTResultCodeProcessing;
+    case 52011:
+    case 52012:
+      return KTResultCodeServerAlert;
+    case 41017:
+      return KTResultCodeInsuranceProcessing;
+    case 1:
+      return 1;
+    default:
+      return KTResultCodeBadResponse;
+  }
+}
+
+}  // namespace
+
+void addParam(RequestParams& params, std::string name, std::string value) {
+  params.push_back(RequestParam{std::move(name), std::move(value)});
+}
+
+void addParamIfNotEmpty(RequestParams& params, std::string name, const std::string& value) {
+  if (!value.empty()) addParam(params, std::move(name), value);
+}
+
+std::string currentVruss() {
+  const auto model = koru::KORUMainManager::sharedManager().currentLoginModel();
+  return model && model->vruss ? *model->vruss : std::string();
+}
+
+std::string appVersionForRequests() { return kit::Bundle::main().shortVersion(); }
+
+// --- Hooks ----------------------------------------------------------------------------------------
+
+std::string KestrovaRequest::requestURL() const { throw NoImplementationException(); }
+int KestrovaRequest::requestMethod() const { throw NoImplementationException(); }
+std::optional<RequestParams> KestrovaRequest::requestParams() const { throw NoImplementationException(); }
+
+std::string KestrovaRequest::getCurrentVruss() const { return currentVruss(); }
+
+// --- Building -------------------------------------------------------------------------------------
+
+std::shared_ptr<kit::HttpRequest> KestrovaRequest::getCurrentRequest() {
+  try {
+    return buildRequest();
+  } catch (const NoImplementationException&) {
+    reportMissingHook();
+    return nullptr;
+  }
+}
+
+std::shared_ptr<kit::HttpRequest> KestrovaRequest::buildRequest() {
+  const bool useGBK = requestUseGBK();
+  const kit::TextEncoding encoding = encodingFor(useGBK);
+  const std::optional<RequestParams> params = requestParams();
+  std::shared_ptr<kit::HttpRequest> request;
+  if (requestMethod() != 0) {
+    // Names and values are percent-encoded, so '&', '=', '#', '+', '%', spaces and Chinese arrive
+    // as they were meant.
+    std::string query;
+    if (params) {
+      for (const auto& param : *params) {
+        query += query.empty() ? "?" : "&";
+        query += percentEncoded(param.name, encoding) + "=" + percentEncoded(textOfParam(param), encoding);
+      }
+    }
+    request = kit::HttpRequest::make(requestURL() + query);
+    request->setMethod("GET");
+    if (!useGBK) request->setDefaultResponseEncoding(kit::TextEncoding::kUTF8);
+  } else {
+    request = kit::HttpRequest::make(requestURL());
+    request->setFormEncoding(encoding);
+    request->setMethod("POST");
+    if (params) {
+      const bool allowData = requestParamsData();
+      for (const auto& param : *params) {
+        if (const auto* bytes = std::get_if<kit::Bytes>(&param.value); bytes && allowData) {
+          request->addFile(param.name, *bytes, "phone.jpg", "image/jpeg");
+        } else {
+          request->addFormField(param.name, textOfParam(param));
+        }
+      }
+    }
+  }
+  request->setTimeout(kRequestTimeoutSeconds);
+  // Configuration files live on the plain resource address and never carry the ticket; every API
+  // request goes over HTTPS with the server's certificate checked.
+  request->setValidatesCertificate(true);
+  keepStoredTicketsOffPlainHttp();
+  if (!requestCMS()) attachSessionCookie(*request);
+  return request;
+}
+
+void KestrovaRequest::attachSessionCookie(kit::HttpRequest& request) const {
+  auto& store = kit::CookieStorage::shared();
+  const auto stored = store.cookiesForURL(request.url());
+  if (std::any_of(stored.begin(), stored.end(),
+                  [](const kit::Cookie& c) { return c.name == kSessionCookieName; })) {
+    return;  // the client sends the stored one itself
+  }
+  const std::string ticket = getCurrentVruss();
+  if (ticket.empty()) return;
+  request.addCookie(kit::Cookie{.name = std::string(kSessionCookieName),
+                                .value = ticket,
+                                .domain = hostWithoutPort(apiHttpsHost()),
+                                .path = std::string("/"),
+                                .secure = true,
+                                .httpOnly = false,
+                                .expires = std::nullopt});
+}
+
+// --- Sending --------------------------------------------------------------------------------------
+
+bool KestrovaRequest::prepareSend() {
+  resultCode_ = 0;
+  implementationError_.reset();
+  if (!CheckNetwork::checkNetWorkIsOk()) {
+    resultCode_ = KTResultCodeNoNetwork;
+    return false;
+  }
+  return true;
+}
+
+void KestrovaRequest::reportMissingHook() {
+  implementationError_ = kit::Error{NoImplementationException::kName, 0, NoImplementationException().what()};
+  resultCode_ = KTResultCodeHttpFailure;
+  std::cerr << "KestrovaRequest: " << NoImplementationException::kName << ": "
+            << implementationError_->localizedDescription << "\n";
+}
+
+void KestrovaRequest::sendHttpRequest() {
+  if (!prepareSend()) return;
+  auto request = getCurrentRequest();
+  if (!request) return;
+  currentRequest_ = request;
+  request->startSynchronous();
+  setRequestResultCode(*request);
+}
+
+void KestrovaRequest::setRequestResultCode(kit::HttpRequest& request) {
+  const int status = request.responseStatusCode();
+  if (status == 200) {
+    resultDictionary_ = objectFromJSONString(request.responseString());
+    const std::optional<kit::Value> retValue =
+        resultDictionary_ ? stringValueForKeySafely(*resultDictionary_, "ret") : std::nullopt;
+    if (!requestCMS() && textLengthOf(retValue) == 0) {
+      resultCode_ = KTResultCodeBadResponse;
+      return;
+    }
+    resultCode_ = codeForRet(intValueOf(retValue));
+  } else if (status == 406) {
+    resultCode_ = KTResultCodeNotAcceptable;
+  } else {
+    resultCode_ = KTResultCodeHttpFailure;
+  }
+}
+
+// --- Outcome --------------------------------------------------------------------------------------
+
+int64_t KestrovaRequest::ret() const {
+  if (!resultDictionary_) return -1;
+  return intValueOf(valueForKeySafely(*resultDictionary_, "ret"));
+}
+
+std::string KestrovaRequest::retMsg() const {
+  if (resultCode_ == KTResultCodeNotAcceptable) return {};
+  if (resultDictionary_) {
+    const auto message = stringValueForKeySafely(*resultDictionary_, "ret_msg");
+    if (textLengthOf(message) > 0) return message->get<std::string>();
+  }
+  return kit::localizedString("string_request_error");
+}
+
+const kit::Value* KestrovaRequest::successAnswer() const {
+  if (resultCode_ != 0 || !resultDictionary_) return nullptr;
+  return &*resultDictionary_;
+}
+
+const kit::Value* KestrovaRequest::successDictionary() const {
+  const kit::Value* answer = successAnswer();
+  return answer && answer->is_object() ? answer : nullptr;
+}
+
+// --- Class operations -----------------------------------------------------------------------------
+
+void KestrovaRequest::removeAllCache() {
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.removeObjectForKey(kAccountInfoRequestCacheKey);
+  defaults.removeObjectForKey(kAccountAssetRequestCacheKey);
+  defaults.removeObjectForKey(kRateItemRequestCacheKey);
+  defaults.synchronize();
+}
+
+bool KestrovaRequest::checkHostString(std::string_view text) {
+  const auto host = literalHostOf(text);
+  if (!host) return false;
+  const std::array<std::string, 7> trusted = {
+      apiHostName(),            // the API host
+      "www.kestrova.example",   // the service's web site
+      "wallet.varno.example",   // the maker's wallet site
+      "pay.varno.example",      // the maker's payment service
+      "cashier.varno.example",  //
+      "mpay.varno.example",     //
+      "m.weibo.cn",             // the Weibo mobile site
+  };
+  if (std::find(trusted.begin(), trusted.end(), *host) != trusted.end()) return true;
+  // Where the environment has moved the API (loopback in tests and the simulator) counts as it.
+  return *host == hostWithoutPort(apiHttpsHost()) || *host == hostWithoutPort(apiHttpHost());
+}
+
+}  // namespace kestrova

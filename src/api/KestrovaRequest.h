@@ -1,0 +1,147 @@
+#pragma once
+// The base of every call to the service's HTTP API. One object stands for one exchange: set the
+// inputs, call sendHttpRequest() (it blocks: call it off the main thread), then read resultCode()
+// and, when it is 0, the subclass's outputs; otherwise show retMsg().
+//
+// A subclass fills the hooks (address, method, parameters) and may switch the flags; the base
+// builds the HTTP request, attaches the session ticket, sends it and maps every outcome to one
+// integer code. Outputs of subclasses are computed from the stored answer on every read.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "kit/foundation/Bytes.h"
+#include "kit/foundation/Error.h"
+#include "kit/foundation/Value.h"
+#include "kit/net/HttpRequest.h"
+
+namespace kestrova {
+
+// Result codes.
+inline constexpr int32_t KTResultCodeSuccess = 0;
+inline constexpr int32_t KTResultCodeNotAcceptable = 406;
+inline constexpr int32_t KTResultCodeInsuranceProcessing = 41017;
+inline constexpr int32_t KTResultCodeSessionInvalid = 50000;
+inline constexpr int32_t KTResultCodeProcessing = 60035;
+inline constexpr int32_t KTResultCodeServerAlert = 800000;
+inline constexpr int32_t KTResultCodeNoNetwork = 900000;
+inline constexpr int32_t KTResultCodeHttpFailure = 900001;
+inline constexpr int32_t KTResultCodeBadResponse = 900002;
+
+// The user-defaults keys of the three answer caches.
+inline constexpr const char* kAccountInfoRequestCacheKey = "account_info_request_cache";
+inline constexpr const char* kAccountAssetRequestCacheKey = "account_asset_request_cache";
+inline constexpr const char* kRateItemRequestCacheKey = "rate_item_request_cache";
+
+inline constexpr double kRequestTimeoutSeconds = 15.0;
+
+// One request parameter: text, or raw bytes (sent as a file part when the request allows data).
+struct RequestParam {
+  std::string name;
+  std::variant<std::string, kit::Bytes> value;
+};
+using RequestParams = std::vector<RequestParam>;
+
+// Appends a text parameter; `addParamIfNotEmpty` leaves out an empty value.
+void addParam(RequestParams& params, std::string name, std::string value);
+void addParamIfNotEmpty(RequestParams& params, std::string name, const std::string& value);
+
+// The session ticket of the passport's current account; empty when nobody is logged in.
+std::string currentVruss();
+
+// The app's short version, sent as "from" by the API requests.
+std::string appVersionForRequests();
+
+// What a base hook raises when a subclass does not fill it. sendHttpRequest() turns it into
+// implementationError(); it never leaves the request.
+class NoImplementationException : public std::logic_error {
+ public:
+  NoImplementationException() : std::logic_error("You must implement the method in subclass") {}
+  static constexpr const char* kName = "NoImplementationException";
+};
+
+class KestrovaRequest {
+ public:
+  KestrovaRequest() = default;
+  virtual ~KestrovaRequest() = default;
+  KestrovaRequest(const KestrovaRequest&) = delete;
+  KestrovaRequest& operator=(const KestrovaRequest&) = delete;
+
+  // --- Hooks ------------------------------------------------------------------------------------
+  // The full address without query. Required.
+  virtual std::string requestURL() const;
+  // Non-zero: GET; 0: POST. Required.
+  virtual int requestMethod() const;
+  // The parameters, or none. Required; must answer the same on every call.
+  virtual std::optional<RequestParams> requestParams() const;
+  // Form text (POST) and query (GET) in the simplified-Chinese GB encoding; no UTF-8 answer
+  // default for GET. Off: UTF-8 throughout.
+  virtual bool requestUseGBK() const { return true; }
+  // A static configuration file on the resource address: its answer carries no "ret", and it never
+  // carries the session ticket.
+  virtual bool requestCMS() const { return false; }
+  // Raw-byte parameters travel as file parts ("phone.jpg", "image/jpeg").
+  virtual bool requestParamsData() const { return false; }
+  // Kept for the requests that were always secure; every API request validates the certificate.
+  virtual bool requestSecretMethod() const { return false; }
+
+  // The ticket to send: the passport's current one, empty when nobody is logged in.
+  virtual std::string getCurrentVruss() const;
+  // Builds the HTTP request (query or form, encoding, time-out, session cookie). None when a hook
+  // is missing (see implementationError()).
+  std::shared_ptr<kit::HttpRequest> getCurrentRequest();
+  // Reads a finished exchange into resultDictionary() and resultCode().
+  virtual void setRequestResultCode(kit::HttpRequest& request);
+  // Performs the exchange; blocks until it has ended.
+  virtual void sendHttpRequest();
+
+  // The answer's "ret" as an integer; -1 without an answer.
+  int64_t ret() const;
+  // The answer's "ret_msg", else the localized request-error text; empty for 406.
+  std::string retMsg() const;
+
+  // Forgets the three answer caches.
+  static void removeAllCache();
+  // Whether the address's host is one of the trusted hosts (exact, case-sensitive name).
+  static bool checkHostString(std::string_view text);
+
+  int32_t resultCode() const { return resultCode_; }
+  void setResultCode(int32_t code) { resultCode_ = code; }
+  const std::optional<kit::Value>& resultDictionary() const { return resultDictionary_; }
+  void setResultDictionary(std::optional<kit::Value> dictionary) {
+    resultDictionary_ = std::move(dictionary);
+  }
+  const std::shared_ptr<kit::HttpRequest>& currentRequest() const { return currentRequest_; }
+  void setCurrentRequest(std::shared_ptr<kit::HttpRequest> request) { currentRequest_ = std::move(request); }
+
+  // Set when the last send failed because a hook was missing: {"NoImplementationException", 0,
+  // "You must implement the method in subclass"}; the result code is then 900001.
+  const std::optional<kit::Error>& implementationError() const { return implementationError_; }
+
+ protected:
+  // The stored answer when the last exchange succeeded (result code 0 and an answer); else null.
+  const kit::Value* successAnswer() const;
+  // The same, and only when the answer is a dictionary.
+  const kit::Value* successDictionary() const;
+  // The common start of a send: resets the code; false (code 900000) when there is no network.
+  bool prepareSend();
+  // Records a missing hook: implementationError() and result code 900001.
+  void reportMissingHook();
+
+ private:
+  std::shared_ptr<kit::HttpRequest> buildRequest();
+  void attachSessionCookie(kit::HttpRequest& request) const;
+
+  int32_t resultCode_ = 0;
+  std::optional<kit::Value> resultDictionary_;
+  std::shared_ptr<kit::HttpRequest> currentRequest_;
+  std::optional<kit::Error> implementationError_;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "ApiTestSupport.h"
+#include "api/ApiHosts.h"
+#include "api/KestrovaRequest.h"
+#include "api/ProductRequests.h"
+#include "kit/foundation/Localized.h"
+
+using apitest::ApiServiceTest;
+using kestrova::KestrovaRequest;
+using sampleservice::Answer;
+
+namespace {
+
+// A plain GET to "/probe" on the API address, or to the resource address as a configuration file.
+class ProbeRequest : public KestrovaRequest {
+ public:
+  explicit ProbeRequest(bool cms = false) : cms_(cms) {}
+  std::string requestURL() const override {
+    return (cms_ ? kestrova::resourceBaseAddress() : kestrova::apiAddress()) + "/probe";
+  }
+  int requestMethod() const override { return 1; }
+  std::optional<kestrova::RequestParams> requestParams() const override { return std::nullopt; }
+  bool requestCMS() const override { return cms_; }
+
+ private:
+  bool cms_;
+};
+
+class HooklessRequest : public KestrovaRequest {};
+
+std::string defaultMessage() { return kit::localizedString("string_request_error"); }
+
+class RequestBaseTest : public ApiServiceTest {};
+
+TEST_F(RequestBaseTest, ResultCodeTable) {
+  struct Case {
+    const char* name;
+    int status;
+    std::string body;
+    bool cms;
+    int32_t code;
+    std::optional<std::string> message;  // none: the localized default
+    int64_t ret;
+  };
+  const std::vector<Case> cases = {
+      {"ret missing", 200, R"({"ret_msg":"坏"})", false, 900002, "坏", 0},
+      {"ret a number", 200, R"({"ret":0,"ret_msg":""})", false, 900002, std::nullopt, 0},
+      {"ret a number, file", 200, R"({"ret":0})", true, 0, std::nullopt, 0},
+      {"ret empty", 200, R"({"ret":""})", false, 900002, std::nullopt, 0},
+      {"ret null", 200, R"({"ret":null})", false, 900002, std::nullopt, 0},
+      {"ret 0", 200, R"({"ret":"0","ret_msg":""})", false, 0, std::nullopt, 0},
+      {"ret 1", 200, R"({"ret":"1","ret_msg":"已存在"})", false, 1, "已存在", 1},
+      {"ret 50000", 200, R"({"ret":"50000","ret_msg":"请重新登录"})", false, 50000, "请重新登录", 50000},
+      {"ret 52011", 200, R"({"ret":"52011","ret_msg":"提示"})", false, 800000, "提示", 52011},
+      {"ret 52012", 200, R"({"ret":"52012","ret_msg":"提示"})", false, 800000, "提示", 52012},
+      {"ret 60035", 200, R"({"ret":"60035"})", false, 60035, std::nullopt, 60035},
+      {"ret 41017", 200, R"({"ret":"41017"})", false, 41017, std::nullopt, 41017},
+      {"ret unlisted", 200, R"({"ret":"7","ret_msg":"其他"})", false, 900002, "其他", 7},
+      {"ret with space and sign", 200, R"({"ret":" +50000x"})", false, 50000, std::nullopt, 50000},
+      {"ret_msg not text", 200, R"({"ret":"1","ret_msg":12})", false, 1, std::nullopt, 1},
+      {"file without ret", 200, R"({"version":"1.0"})", true, 0, std::nullopt, 0},
+      {"file with a non-zero ret", 200, R"({"ret":"50000"})", true, 50000, std::nullopt, 50000},
+      {"not JSON", 200, "<html>", false, 900002, std::nullopt, -1},
+      {"not JSON, file", 200, "<html>", true, 0, std::nullopt, -1},
+      {"406", 406, R"({"ret":"0","ret_msg":"x"})", false, 406, "", -1},
+      {"500", 500, R"({"ret":"0"})", false, 900001, std::nullopt, -1},
+      {"404", 404, "", false, 900001, std::nullopt, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Answer answer;
+    answer.status = c.status;
+    answer.body = c.body;
+    answer.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    service.on("GET", c.cms ? "/content/resource/mobile/probe" : "/probe", answer);
+    ProbeRequest request(c.cms);
+    request.sendHttpRequest();
+    EXPECT_EQ(request.resultCode(), c.code);
+    EXPECT_EQ(request.retMsg(), c.message.value_or(defaultMessage()));
+    EXPECT_EQ(request.ret(), c.ret);
+    EXPECT_EQ(request.resultDictionary().has_value(), c.status == 200 && c.body != "<html>");
+    ASSERT_TRUE(request.currentRequest());
+  }
+}
+
+TEST_F(RequestBaseTest, NonSuccessKeepsTheEarlierAnswerButOutputsIgnoreIt) {
+  service.on("GET", "/probe", Answer::json(R"({"ret":"0","value":"1"})"));
+  ProbeRequest request;
+  request.sendHttpRequest();
+  ASSERT_EQ(request.resultCode(), 0);
+  service.on("GET", "/probe", Answer::json("{}", 500));
+  request.sendHttpRequest();
+  EXPECT_EQ(request.resultCode(), 900001);
+  ASSERT_TRUE(request.resultDictionary());
+  EXPECT_EQ((*request.resultDictionary())["value"], "1");
+}
+
+TEST_F(RequestBaseTest, FifteenSecondsWithoutProgressGive900001) {
+  testsupport::ManualTime time;
+  service.stall("GET", "/probe");
+  ProbeRequest request;
+  std::thread sender([&] { request.sendHttpRequest(); });
+  ASSERT_TRUE(service.waitForRequest(1));
+  time.advance(14.0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(request.currentRequest()->isRunning());
+  time.advance(1.5);
+  sender.join();
+  EXPECT_EQ(request.resultCode(), 900001);
+  EXPECT_EQ(request.retMsg(), defaultMessage());
+  service.releaseStalled();
+}
+
+TEST_F(RequestBaseTest, WithoutNetworkNothingIsSent) {
+  goOffline();
+  ProbeRequest request;
+  request.sendHttpRequest();
+  EXPECT_EQ(request.resultCode(), 900000);
+  EXPECT_FALSE(request.currentRequest());
+  EXPECT_EQ(request.ret(), -1);
+  EXPECT_EQ(request.retMsg(), defaultMessage());
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(RequestBaseTest, MissingHookIsReportedAsAnErrorValue) {
+  HooklessRequest request;
+  request.sendHttpRequest();
+  ASSERT_TRUE(request.implementationError());
+  EXPECT_EQ(request.implementationError()->domain, "NoImplementationException");
+  EXPECT_EQ(request.implementationError()->localizedDescription, "You must implement the method in subclass");
+  EXPECT_EQ(request.resultCode(), 900001);
+  EXPECT_FALSE(request.currentRequest());
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(RequestBaseTest, SessionCookieRules) {
+  service.on("GET", "/probe", Answer::json(R"({"ret":"0"})"));
+  service.on("GET", "/content/resource/mobile/probe", Answer::json("{}"));
+  auto storedTicket = [](const std::string& value) {
+    kit::Cookie cookie;
+    cookie.name = "VRUSS";
+    cookie.value = value;
+    cookie.domain = "127.0.0.1";
+    return cookie;
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::string> ticket;
+    std::optional<std::string> stored;
+    bool cms;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"nobody logged in", std::nullopt, std::nullopt, false, {}},
+      {"empty ticket", std::string(), std::nullopt, false, {}},
+      {"logged in", "T-1", std::nullopt, false, {"VRUSS=T-1"}},
+      {"the store already holds one", "T-1", "S-9", false, {"VRUSS=S-9"}},
+      {"store only", std::nullopt, "S-9", false, {"VRUSS=S-9"}},
+      {"configuration file, logged in", "T-1", std::nullopt, true, {}},
+      {"configuration file, store holds one", "T-1", "S-9", true, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::CookieStorage::shared().clear();
+    logOut();
+    if (c.ticket) setTicket(*c.ticket);
+    if (c.stored) kit::CookieStorage::shared().setCookie(storedTicket(*c.stored));
+    service.clearRequests();
+    ProbeRequest request(c.cms);
+    request.sendHttpRequest();
+    auto received = service.waitForRequest(1);
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->scheme, c.cms ? "http" : "https");
+    EXPECT_EQ(apitest::cookieNames(*received), c.expected);
+    if (!c.cms && c.ticket && !c.ticket->empty() && !c.stored) {
+      ASSERT_EQ(request.currentRequest()->cookies().size(), 1u);
+      EXPECT_EQ(request.currentRequest()->cookies()[0].path, "/");
+      EXPECT_EQ(request.currentRequest()->cookies()[0].domain, "127.0.0.1");
+    }
+  }
+}
+
+TEST_F(RequestBaseTest, ATicketTheServiceSetsNeverGoesOutOverPlainHttp) {
+  Answer login = Answer::json(R"({"ret":"0"})");
+  login.headers.emplace_back("Set-Cookie", "VRUSS=FROM-SERVER; Path=/");
+  service.on("GET", "/probe", login);
+  service.on("GET", "/content/resource/mobile/probe", Answer::json("{}"));
+  ProbeRequest api;
+  api.sendHttpRequest();
+  ASSERT_EQ(api.resultCode(), 0);
+
+  ProbeRequest file(true);
+  file.sendHttpRequest();
+  ProbeRequest again;
+  again.sendHttpRequest();
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_EQ(apitest::cookieNames(requests[1]), std::vector<std::string>{});
+  EXPECT_EQ(apitest::cookieNames(requests[2]), std::vector<std::string>{"VRUSS=FROM-SERVER"});
+}
+
+TEST_F(RequestBaseTest, AnUntrustedCertificateGives900001) {
+  apitest::ScopedEnvironment noCA("KESTROVA_CA_FILE", "/nonexistent/ca.pem");
+  service.on("GET", "/probe", Answer::json(R"({"ret":"0"})"));
+  ProbeRequest request;
+  request.sendHttpRequest();
+  EXPECT_EQ(request.resultCode(), 900001);
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(RequestBaseTest, CheckHostString) {
+  const std::string api = kestrova::apiHostName();
+  struct Case {
+    std::string text;
+    bool trusted;
+  };
+  const std::vector<Case> cases = {
+      {"https://" + api + "/a/b?c=d", true},
+      {"http://" + api, true},
+      {"http://" + api + ":8080/page", true},
+      {"https://m.weibo.cn/u/1", true},
+      {"https://wallet.varno.example/", true},
+      {"http://user@pay.varno.example/x", true},
+      {"https://WALLET.varno.example/", false},
+      {"https://sub." + api + "/", false},
+      {"https://" + api + ".evil.example/", false},
+      {"https://evil.example/?next=https://" + api, false},
+      {"not an address", false},
+      {"", false},
+      {"https://" + api + " with space/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(KestrovaRequest::checkHostString(c.text), c.trusted);
+  }
+}
+
+TEST(VersionCompare, NumericByDottedParts) {
+  EXPECT_GT(kestrova::compareVersionStrings("1.10", "1.9"), 0);
+  EXPECT_LT(kestrova::compareVersionStrings("1.9", "1.10"), 0);
+  EXPECT_EQ(kestrova::compareVersionStrings("2.3", "2.3.0"), 0);
+  EXPECT_LT(kestrova::compareVersionStrings("2.3.0", "2.3.1"), 0);
+  EXPECT_GT(kestrova::compareVersionStrings("10", "9.9.9"), 0);
+}
+
+}  // namespace
