@@ -1,0 +1,271 @@
+#include "sim/Simulator.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "sample-service/SampleService.h"
+#include "app/AppStatus.h"
+#include "kit/dispatch/Dispatch.h"
+#include "kit/foundation/AppFolders.h"
+#include "kit/foundation/Bundle.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/graphics/Image.h"
+#include "kit/graphics/Renderer.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ScreenTester.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
+#include "sim/PlaceholderScreen.h"
+
+namespace kestrova::sim {
+
+namespace {
+
+std::vector<std::string> splitWords(const std::string& line) {
+  std::istringstream in(line);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  return words;
+}
+
+// "X,Y" as a point.
+std::optional<kit::Point> parsePoint(const std::string& text) {
+  double x = 0, y = 0;
+  char comma = 0;
+  std::istringstream in(text);
+  if (!(in >> x >> comma >> y) || comma != ',' || !in.eof()) return std::nullopt;
+  return kit::Point{x, y};
+}
+
+std::optional<double> parseSeconds(const std::string& text) {
+  char* end = nullptr;
+  const double seconds = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || *end || !(seconds >= 0)) return std::nullopt;
+  return seconds;
+}
+
+// Everything after the command word, spaces kept (texts to tap or type may hold spaces).
+std::string restOfLine(const std::string& line) {
+  const auto start = line.find_first_not_of(" \t");
+  const auto gap = line.find_first_of(" \t", start);
+  if (gap == std::string::npos) return {};
+  const auto rest = line.find_first_not_of(" \t", gap);
+  return rest == std::string::npos ? std::string() : line.substr(rest);
+}
+
+// The controller whose screen is on top: presented ones first, then a navigation stack's top.
+kit::ViewController* topController(kit::ViewController* controller) {
+  while (controller) {
+    if (auto* presented = controller->presentedViewController()) {
+      controller = presented;
+    } else if (auto* nav = dynamic_cast<kit::NavigationController*>(controller); nav && nav->topViewController()) {
+      controller = nav->topViewController();
+    } else {
+      break;
+    }
+  }
+  return controller;
+}
+
+}  // namespace
+
+Simulator::Simulator(Options options, std::ostream& out, std::ostream& err)
+    : options_(std::move(options)), out_(out), err_(err) {
+  addCommands();
+}
+
+Simulator::~Simulator() {
+  if (service_) service_->stop();
+}
+
+std::string Simulator::help() {
+  return "kestrova [--data-dir DIR] [--script FILE] [--real-time]\n"
+         "Runs the app in a 320 x 568 portrait phone screen. Commands, one a line:\n"
+         "  screen                 the top screen and its visible texts\n"
+         "  tap TEXT | tap X,Y     taps the control or row showing TEXT, or the point\n"
+         "  focus TEXT / type TEXT focuses a field; types into it key by key\n"
+         "  back                   the navigation bar's back action\n"
+         "  drag X1,Y1 X2,Y2       a pan from one point to the other\n"
+         "  wait SECONDS           advances the clock and runs what falls due\n"
+         "  shot FILE.png          renders the window to a PNG\n"
+         "  background / foreground SECONDS\n"
+         "  notify JSON            delivers a remote notification\n"
+         "  quit                   ends\n";
+}
+
+bool Simulator::start() {
+  if (!options_.realTime) kit::setClock(std::make_shared<kit::ManualClock>());
+  kit::RunLoop::main().bindToCurrentThread();
+  kit::AppFolders::configure(options_.dataDir, kit::Bundle::main().bundleIdentifier());
+
+  // The app talks to the sample service on loopback unless the environment names the hosts.
+  if (!std::getenv("KESTROVA_HTTP_HOST") && !std::getenv("KESTROVA_HTTPS_HOST")) {
+    sampleservice::Options serviceOptions;
+    serviceOptions.dataDir = sampleservice::defaultDataDir();
+    serviceOptions.certDir = kit::AppFolders::dataDir() / "sample-service";
+    service_ = std::make_unique<sampleservice::SampleService>(serviceOptions);
+    if (!service_->start()) {
+      err_ << "sample service: " << service_->lastError() << "\n";
+      return false;
+    }
+    const std::string http = "127.0.0.1:" + std::to_string(service_->httpPort());
+    const std::string https = "127.0.0.1:" + std::to_string(service_->httpsPort());
+    setenv("KESTROVA_HTTP_HOST", http.c_str(), 1);
+    setenv("KESTROVA_HTTPS_HOST", https.c_str(), 1);
+    setenv("KESTROVA_CA_FILE", service_->caFile().c_str(), 1);
+  }
+
+  launchApp();
+  return true;
+}
+
+void Simulator::launchApp() {
+  kit::installTextMetrics();
+  kit::setImageResolver([](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });
+
+  launchState_ = AppStatus::checkAppStatus();
+  window_ = std::make_shared<kit::Window>();
+  auto root = std::make_shared<kit::NavigationController>(
+      std::make_shared<PlaceholderScreen>(AppStatus::checkCurrentAppName(), AppStatus::checkCurrentVersion(),
+                                          launchState_));
+  root->setNavigationBarHidden(true);
+  window_->setRootViewController(root);
+  window_->makeKeyAndVisible();
+  tester_ = std::make_unique<kit::ScreenTester>(window_);
+  kit::Application::shared().launch();
+  tester_->pump();
+}
+
+void Simulator::pass(double seconds) {
+  if (auto manual = std::dynamic_pointer_cast<kit::ManualClock>(kit::sharedClock())) {
+    tester_->pump(seconds);
+    return;
+  }
+  const auto until = kit::clock().now() + kit::secondsF(seconds);
+  kit::RunLoop::main().runUntil([until] { return kit::clock().now() >= until; },
+                                std::chrono::milliseconds(static_cast<long>(seconds * 1000) + 1000));
+  tester_->pump();
+}
+
+bool Simulator::fail(const std::string& message) {
+  err_ << message << "\n";
+  return false;
+}
+
+void Simulator::addCommands() {
+  commands_["quit"] = [this](const auto&) {
+    quit_ = true;
+    return true;
+  };
+  commands_["wait"] = [this](const std::vector<std::string>& args) {
+    auto seconds = args.size() == 2 ? parseSeconds(args[1]) : std::nullopt;
+    if (!seconds) return fail("usage: wait SECONDS");
+    pass(*seconds);
+    return true;
+  };
+  commands_["screen"] = [this](const auto&) {
+    auto* top = topController(window_->rootViewController().get());
+    out_ << (top ? top->className() : std::string("(none)")) << " \"" << (top ? top->title() : "") << "\"\n";
+    out_ << tester_->dump();
+    return true;
+  };
+  commands_["tap"] = [this](const std::vector<std::string>& args) {
+    const std::string target = restOfLine(line_);
+    if (target.empty()) return fail("usage: tap TEXT | tap X,Y");
+    if (auto point = args.size() == 2 ? parsePoint(args[1]) : std::nullopt) {
+      tester_->tapAt(*point);
+    } else if (!tester_->tap(target)) {
+      return fail("no visible " + target);
+    }
+    tester_->pump();
+    return true;
+  };
+  commands_["focus"] = [this](const auto&) {
+    const std::string target = restOfLine(line_);
+    if (target.empty()) return fail("usage: focus TEXT");
+    if (!tester_->focus(target)) return fail("no visible field " + target);
+    tester_->pump();
+    return true;
+  };
+  commands_["type"] = [this](const auto&) {
+    const std::string text = restOfLine(line_);
+    if (!window_->firstResponder()) return fail("type: no field is focused");
+    tester_->type(text);
+    tester_->pump();
+    return true;
+  };
+  commands_["back"] = [this](const auto&) {
+    auto* top = topController(window_->rootViewController().get());
+    auto* nav = top ? top->navigationController() : nullptr;
+    if (!nav || nav->viewControllers().size() < 2) return fail("back: nothing to go back to");
+    nav->popViewController(true);
+    tester_->pump(0.5);
+    return true;
+  };
+  commands_["drag"] = [this](const std::vector<std::string>& args) {
+    auto from = args.size() == 3 ? parsePoint(args[1]) : std::nullopt;
+    auto to = args.size() == 3 ? parsePoint(args[2]) : std::nullopt;
+    if (!from || !to) return fail("usage: drag X1,Y1 X2,Y2");
+    tester_->drag(*from, *to);
+    tester_->pump();
+    return true;
+  };
+  commands_["shot"] = [this](const std::vector<std::string>& args) {
+    if (args.size() != 2) return fail("usage: shot FILE.png");
+    kit::Error error;
+    window_->layoutIfNeeded();
+    if (!kit::writeViewPng(*window_, args[1], 2.0, &error)) return fail("shot: " + error.localizedDescription);
+    return true;
+  };
+  commands_["background"] = [this](const auto&) {
+    kit::Application::shared().resignActive();
+    kit::Application::shared().enterBackground();
+    tester_->pump();
+    return true;
+  };
+  commands_["foreground"] = [this](const std::vector<std::string>& args) {
+    auto seconds = args.size() == 2 ? parseSeconds(args[1]) : std::nullopt;
+    if (!seconds) return fail("usage: foreground SECONDS");
+    pass(*seconds);
+    kit::Application::shared().enterForeground();
+    kit::Application::shared().becomeActive();
+    tester_->pump();
+    return true;
+  };
+  commands_["notify"] = [this](const auto&) {
+    const std::string text = restOfLine(line_);
+    auto payload = kit::Value::parse(text, nullptr, false);
+    if (payload.is_discarded() || !payload.is_object()) return fail("usage: notify JSON (an object)");
+    kit::NotificationCenter::defaultCenter().post(kRemoteNotificationReceived, {}, payload);
+    tester_->pump();
+    return true;
+  };
+}
+
+bool Simulator::execute(const std::string& line) {
+  const auto words = splitWords(line);
+  if (words.empty() || words[0][0] == '#') return true;
+  line_ = line;
+  auto it = commands_.find(words[0]);
+  if (it == commands_.end()) {
+    err_ << "unknown command: " << words[0] << " (try --help)\n";
+    return false;
+  }
+  return it->second(words);
+}
+
+int Simulator::run(std::istream& in, bool stopOnError) {
+  int status = 0;
+  for (std::string line; !quit_ && std::getline(in, line);) {
+    if (!execute(line)) {
+      status = 1;
+      if (stopOnError) break;
+    }
+  }
+  return status;
+}
+
+}  // namespace kestrova::sim

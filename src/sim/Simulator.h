@@ -1,0 +1,69 @@
+#pragma once
+// The `kestrova` simulator: runs the app in a virtual portrait phone and reads commands, one a
+// line, from a script or the terminal.
+
+#include <filesystem>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <optional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sampleservice {
+class SampleService;
+}
+
+namespace kit {
+class ScreenTester;
+class Window;
+}
+
+namespace kestrova::sim {
+
+struct Options {
+  std::filesystem::path dataDir;
+  std::filesystem::path script;  // empty: commands from standard input
+  bool realTime = false;         // the system clock instead of the manual one
+};
+
+// Posted with the payload as user info when `notify` delivers a remote notification.
+inline constexpr const char* kRemoteNotificationReceived = "kestrova.sim.remoteNotification";
+
+class Simulator {
+ public:
+  Simulator(Options options, std::ostream& out, std::ostream& err);
+  ~Simulator();
+
+  // Starts the service (unless the environment names the hosts) and launches the app.
+  bool start();
+  // Runs one command line; false when it failed (the message went to the error stream).
+  bool execute(const std::string& line);
+  bool quitRequested() const { return quit_; }
+  // Runs every command of `in`; in script mode the first failure ends the run.
+  int run(std::istream& in, bool stopOnError);
+
+  static std::string help();
+
+ private:
+  using Command = std::function<bool(const std::vector<std::string>& args)>;
+  void addCommands();
+  void launchApp();
+  // Advances the clock (manual) or lets real time pass, running what falls due.
+  void pass(double seconds);
+  bool fail(const std::string& message);
+
+  Options options_;
+  std::ostream& out_;
+  std::ostream& err_;
+  std::unique_ptr<sampleservice::SampleService> service_;
+  std::map<std::string, Command> commands_;
+  std::shared_ptr<kit::Window> window_;
+  std::unique_ptr<kit::ScreenTester> tester_;
+  std::string line_;  // the command line being run
+  int launchState_ = -1;
+  bool quit_ = false;
+};
+
+}  // namespace kestrova::sim

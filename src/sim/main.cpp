@@ -1,0 +1,44 @@
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <unistd.h>
+
+#include "kit/foundation/AppFolders.h"
+#include "sim/Simulator.h"
+
+int main(int argc, char** argv) {
+  kestrova::sim::Options options;
+  bool realTimeGiven = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kestrova::sim::Simulator::help();
+      return 0;
+    } else if (arg == "--data-dir" && i + 1 < argc) {
+      options.dataDir = argv[++i];
+    } else if (arg == "--script" && i + 1 < argc) {
+      options.script = argv[++i];
+    } else if (arg == "--real-time") {
+      options.realTime = realTimeGiven = true;
+    } else {
+      std::cerr << "kestrova: unknown argument " << arg << "\n" << kestrova::sim::Simulator::help();
+      return 2;
+    }
+  }
+  if (options.dataDir.empty()) options.dataDir = kit::AppFolders::dataDir();
+  // A person at a terminal gets real time; scripts run on the manual clock.
+  const bool interactive = options.script.empty() && isatty(STDIN_FILENO);
+  if (interactive && !realTimeGiven) options.realTime = true;
+
+  kestrova::sim::Simulator simulator(options, std::cout, std::cerr);
+  if (!simulator.start()) return 1;
+  if (!options.script.empty()) {
+    std::ifstream script(options.script);
+    if (!script) {
+      std::cerr << "kestrova: cannot read " << options.script << "\n";
+      return 2;
+    }
+    return simulator.run(script, true);
+  }
+  return simulator.run(std::cin, !interactive);
+}
