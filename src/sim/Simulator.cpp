@@ -4,7 +4,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "sample-service/SampleService.h"
 #include "app/AppStatus.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/AppFolders.h"
@@ -18,6 +17,7 @@
 #include "kit/ui/ScreenTester.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
+#include "sample-service/SampleService.h"
 #include "sim/PlaceholderScreen.h"
 
 namespace kestrova::sim {
@@ -61,7 +61,8 @@ kit::ViewController* topController(kit::ViewController* controller) {
   while (controller) {
     if (auto* presented = controller->presentedViewController()) {
       controller = presented;
-    } else if (auto* nav = dynamic_cast<kit::NavigationController*>(controller); nav && nav->topViewController()) {
+    } else if (auto* nav = dynamic_cast<kit::NavigationController*>(controller);
+               nav && nav->topViewController()) {
       controller = nav->topViewController();
     } else {
       break;
@@ -124,13 +125,13 @@ bool Simulator::start() {
 
 void Simulator::launchApp() {
   kit::installTextMetrics();
-  kit::setImageResolver([](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });
+  kit::setImageResolver(
+      [](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });
 
   launchState_ = AppStatus::checkAppStatus();
   window_ = std::make_shared<kit::Window>();
-  auto root = std::make_shared<kit::NavigationController>(
-      std::make_shared<PlaceholderScreen>(AppStatus::checkCurrentAppName(), AppStatus::checkCurrentVersion(),
-                                          launchState_));
+  auto root = std::make_shared<kit::NavigationController>(std::make_shared<PlaceholderScreen>(
+      AppStatus::checkCurrentAppName(), AppStatus::checkCurrentVersion(), launchState_));
   root->setNavigationBarHidden(true);
   window_->setRootViewController(root);
   window_->makeKeyAndVisible();
@@ -217,7 +218,8 @@ void Simulator::addCommands() {
     if (args.size() != 2) return fail("usage: shot FILE.png");
     kit::Error error;
     window_->layoutIfNeeded();
-    if (!kit::writeViewPng(*window_, args[1], 2.0, &error)) return fail("shot: " + error.localizedDescription);
+    if (!kit::writeViewPng(*window_, args[1], 2.0, &error))
+      return fail("shot: " + error.localizedDescription);
     return true;
   };
   commands_["background"] = [this](const auto&) {

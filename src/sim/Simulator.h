@@ -6,8 +6,8 @@
 #include <functional>
 #include <iosfwd>
 #include <map>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +18,7 @@ class SampleService;
 namespace kit {
 class ScreenTester;
 class Window;
-}
+}  // namespace kit
 
 namespace kestrova::sim {
 

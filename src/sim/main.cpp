@@ -1,7 +1,7 @@
+#include <unistd.h>
 #include <cstring>
 #include <fstream>
 #include <iostream>
-#include <unistd.h>
 
 #include "kit/foundation/AppFolders.h"
 #include "sim/Simulator.h"

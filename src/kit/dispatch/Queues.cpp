@@ -210,7 +210,9 @@ Queue& globalQueue() {
   return *queue;
 }
 
-std::shared_ptr<Queue> makeSerialQueue(std::string label) { return std::make_shared<SerialQueue>(std::move(label)); }
+std::shared_ptr<Queue> makeSerialQueue(std::string label) {
+  return std::make_shared<SerialQueue>(std::move(label));
+}
 
 void dispatchAfter(Clock::Duration delay, Queue& queue, Task task) {
   if (&queue == &mainQueue()) {

@@ -199,7 +199,10 @@ size_t RunLoop::timerCount() const {
 }
 
 Timer::Timer(Clock::Duration interval, bool repeats, Callback callback, std::any userInfo)
-    : interval_(interval), repeats_(repeats), callback_(std::move(callback)), userInfo_(std::move(userInfo)) {}
+    : interval_(interval),
+      repeats_(repeats),
+      callback_(std::move(callback)),
+      userInfo_(std::move(userInfo)) {}
 
 std::shared_ptr<Timer> Timer::scheduled(Clock::Duration interval, bool repeats, Callback callback,
                                         std::any userInfo) {

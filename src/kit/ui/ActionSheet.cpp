@@ -10,7 +10,7 @@ ActionSheet::ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> d
                          std::optional<std::string> cancelButtonTitle,
                          std::optional<std::string> destructiveButtonTitle,
                          std::vector<std::string> otherButtonTitles)
-    : View(mainScreenBounds()), title_(std::move(title)), delegate_(std::move(delegate)) {
+    : ModalPanel(mainScreenBounds()), title_(std::move(title)), delegate_(std::move(delegate)) {
   setBackgroundColor(Color::black().withAlpha(0.4));
   setAutoresizingMask(autoresizing::FlexibleSize);
   panel_ = std::make_shared<View>();
@@ -117,20 +117,17 @@ void ActionSheet::layoutSubviews() {
 }
 
 void ActionSheet::showInView(const View& view) {
-  if (visible_) return;
-  auto self = weak_from_this().lock();
   std::shared_ptr<Window> window;
   if (Window* w = view.window()) window = std::dynamic_pointer_cast<Window>(w->weak_from_this().lock());
   if (!window) window = Window::keyWindow();
-  if (!window || !self) return;
-  if (auto d = delegate()) d->actionSheetWillPresent(*this);
-  setFrame(window->bounds());
-  setAlpha(1);
-  dismissing_ = false;
-  visible_ = true;
-  window->addOverlay(self);
-  layoutSubviews();
-  if (auto d = delegate()) d->actionSheetDidPresent(*this);
+  presentIn(
+      window,
+      [this] {
+        if (auto d = delegate()) d->actionSheetWillPresent(*this);
+      },
+      [this] {
+        if (auto d = delegate()) d->actionSheetDidPresent(*this);
+      });
 }
 
 void ActionSheet::touchesEnded(const Touches& touches) {
@@ -140,7 +137,7 @@ void ActionSheet::touchesEnded(const Touches& touches) {
 }
 
 void ActionSheet::clicked(int index) {
-  if (dismissing_) return;
+  if (isDismissing()) return;
   auto keep = weak_from_this().lock();
   if (auto d = delegate()) d->actionSheetClickedButton(*this, index);
   if (handler_) handler_(*this, index);
@@ -148,28 +145,15 @@ void ActionSheet::clicked(int index) {
 }
 
 void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
-  if (!visible_ || dismissing_) return;
-  auto keep = weak_from_this().lock();
-  dismissing_ = true;
-  setUserInteractionEnabled(false);
-  if (auto d = delegate()) d->actionSheetWillDismiss(*this, index);
-  std::weak_ptr<View> weak = weak_from_this();
-  auto finish = [weak, index] {
-    auto self = std::static_pointer_cast<ActionSheet>(weak.lock());
-    if (!self || !self->visible_) return;
-    self->removeFromSuperview();
-    self->visible_ = false;
-    self->dismissing_ = false;
-    self->setUserInteractionEnabled(true);
-    self->setAlpha(1);
-    if (auto d = self->delegate()) d->actionSheetDidDismiss(*self, index);
-  };
-  if (!animated || !keep) {
-    finish();
-    return;
-  }
-  View::animate(
-      kDismissDuration, [this] { setAlpha(0); }, [finish](bool) { finish(); });
+  dismiss(
+      animated,
+      [this, index] {
+        if (auto d = delegate()) d->actionSheetWillDismiss(*this, index);
+      },
+      [index](ModalPanel& panel) {
+        auto& self = static_cast<ActionSheet&>(panel);
+        if (auto d = self.delegate()) d->actionSheetDidDismiss(self, index);
+      });
 }
 
 }  // namespace kit

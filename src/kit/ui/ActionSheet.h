@@ -10,7 +10,7 @@
 
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
-#include "kit/ui/View.h"
+#include "kit/ui/ModalPanel.h"
 
 namespace kit {
 
@@ -26,7 +26,7 @@ class ActionSheetDelegate {
   virtual void actionSheetDidDismiss(ActionSheet& /*sheet*/, int /*buttonIndex*/) {}
 };
 
-class ActionSheet : public View {
+class ActionSheet : public ModalPanel {
  public:
   using Handler = std::function<void(ActionSheet& sheet, int buttonIndex)>;
 
@@ -50,13 +50,11 @@ class ActionSheet : public View {
 
   // Shows the sheet over the window of `view` (the key window when it has none).
   void showInView(const View& view);
-  bool isVisible() const { return visible_; }
   void dismissWithClickedButtonIndex(int index, bool animated);
   std::shared_ptr<Button> buttonView(int index) const;
 
   static constexpr double kButtonHeight = 44;
   static constexpr double kMargin = 8;
-  static constexpr double kDismissDuration = 0.2;
 
   void layoutSubviews() override;
 
@@ -73,8 +71,6 @@ class ActionSheet : public View {
   std::vector<std::string> titles_;
   int cancelIndex_ = -1;
   int destructiveIndex_ = -1;
-  bool visible_ = false;
-  bool dismissing_ = false;
   std::shared_ptr<View> panel_;
   std::shared_ptr<Label> titleLabel_;
   std::vector<std::shared_ptr<Button>> buttons_;

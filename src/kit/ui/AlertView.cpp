@@ -13,7 +13,7 @@ const Color kButtonTint = Color::hex(0x007AFF);
 
 AlertView::AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
                      std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
-    : View(mainScreenBounds()),
+    : ModalPanel(mainScreenBounds()),
       title_(std::move(title)),
       message_(std::move(message)),
       delegate_(std::move(delegate)) {
@@ -146,22 +146,18 @@ void AlertView::layoutSubviews() {
 }
 
 void AlertView::show() {
-  if (visible_) return;
-  auto window = Window::keyWindow();
-  auto self = weak_from_this().lock();
-  if (!window || !self) return;
-  if (auto d = delegate()) d->alertViewWillPresent(*this);
-  setFrame(window->bounds());
-  setAlpha(1);
-  dismissing_ = false;
-  visible_ = true;
-  window->addOverlay(self);
-  layoutSubviews();
-  if (auto d = delegate()) d->alertViewDidPresent(*this);
+  presentIn(
+      Window::keyWindow(),
+      [this] {
+        if (auto d = delegate()) d->alertViewWillPresent(*this);
+      },
+      [this] {
+        if (auto d = delegate()) d->alertViewDidPresent(*this);
+      });
 }
 
 void AlertView::clicked(int index) {
-  if (dismissing_) return;
+  if (isDismissing()) return;
   auto keep = weak_from_this().lock();
   if (auto d = delegate()) d->alertViewClickedButton(*this, index);
   if (handler_) handler_(*this, index);
@@ -169,28 +165,15 @@ void AlertView::clicked(int index) {
 }
 
 void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
-  if (!visible_ || dismissing_) return;
-  auto keep = weak_from_this().lock();
-  dismissing_ = true;
-  setUserInteractionEnabled(false);
-  if (auto d = delegate()) d->alertViewWillDismiss(*this, index);
-  std::weak_ptr<View> weak = weak_from_this();
-  auto finish = [weak, index] {
-    auto self = std::static_pointer_cast<AlertView>(weak.lock());
-    if (!self || !self->visible_) return;
-    self->removeFromSuperview();
-    self->visible_ = false;
-    self->dismissing_ = false;
-    self->setUserInteractionEnabled(true);
-    self->setAlpha(1);
-    if (auto d = self->delegate()) d->alertViewDidDismiss(*self, index);
-  };
-  if (!animated || !keep) {
-    finish();
-    return;
-  }
-  View::animate(
-      kDismissDuration, [this] { setAlpha(0); }, [finish](bool) { finish(); });
+  dismiss(
+      animated,
+      [this, index] {
+        if (auto d = delegate()) d->alertViewWillDismiss(*this, index);
+      },
+      [index](ModalPanel& panel) {
+        auto& self = static_cast<AlertView&>(panel);
+        if (auto d = self.delegate()) d->alertViewDidDismiss(self, index);
+      });
 }
 
 }  // namespace kit

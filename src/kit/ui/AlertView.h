@@ -10,7 +10,7 @@
 
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
-#include "kit/ui/View.h"
+#include "kit/ui/ModalPanel.h"
 
 namespace kit {
 
@@ -26,7 +26,7 @@ class AlertViewDelegate {
   virtual void alertViewDidDismiss(AlertView& /*alert*/, int /*buttonIndex*/) {}
 };
 
-class AlertView : public View {
+class AlertView : public ModalPanel {
  public:
   using Handler = std::function<void(AlertView& alert, int buttonIndex)>;
 
@@ -55,7 +55,6 @@ class AlertView : public View {
 
   // Shows the alert on the key window, above everything else.
   void show();
-  bool isVisible() const { return visible_; }
   // Closes the alert as if that button had been chosen, without reporting a click.
   void dismissWithClickedButtonIndex(int index, bool animated);
   // The view of button `index` (for tests), or nullptr.
@@ -63,7 +62,6 @@ class AlertView : public View {
 
   static constexpr double kWidth = 270;
   static constexpr double kButtonHeight = 44;
-  static constexpr double kDismissDuration = 0.2;
 
   void layoutSubviews() override;
 
@@ -77,8 +75,6 @@ class AlertView : public View {
   Handler handler_;
   std::vector<std::string> titles_;
   int cancelIndex_ = -1;
-  bool visible_ = false;
-  bool dismissing_ = false;
   std::shared_ptr<View> box_;
   std::shared_ptr<Label> titleLabel_;
   std::shared_ptr<Label> messageLabel_;

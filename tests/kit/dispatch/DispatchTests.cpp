@@ -25,7 +25,8 @@ TEST(ManualClock, TimersFireInDueOrderEachSeeingItsOwnTime) {
 
   time.advance(5);
 
-  std::vector<std::pair<std::string, double>> expected{{"one", 1}, {"every-two", 2}, {"three", 3}, {"every-two", 4}};
+  std::vector<std::pair<std::string, double>> expected{
+      {"one", 1}, {"every-two", 2}, {"three", 3}, {"every-two", 4}};
   EXPECT_EQ(fired, expected);
   EXPECT_FALSE(fast->isValid());
   EXPECT_TRUE(repeating->isValid());
@@ -46,8 +47,9 @@ TEST(ManualClock, InvalidatedRepeatingTimerStops) {
 TEST(ManualClock, TimerCarriesItsUserInfo) {
   ManualTime time;
   std::string seen;
-  kit::Timer::scheduled(1s, false, [&](kit::Timer& t) { seen = std::any_cast<std::string>(t.userInfo()); },
-                        std::string("order-42"));
+  kit::Timer::scheduled(
+      1s, false, [&](kit::Timer& t) { seen = std::any_cast<std::string>(t.userInfo()); },
+      std::string("order-42"));
   time.advance(1);
   EXPECT_EQ(seen, "order-42");
 }
