@@ -1,0 +1,301 @@
+#include "platform/modules/statistics/VarnoMobStatLogManager.h"
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/net/HttpRequest.h"
+#include "platform/modules/statistics/VarnoMobStatExceptionHandler.h"
+#include "platform/modules/statistics/VarnoMobStatSession.h"
+#include "platform/modules/statistics/VarnoMobStatSettings.h"
+#include "platform/modules/statistics/VarnoUDID.h"
+#include "platform/utilities/DeviceInfo.h"
+#include "platform/utilities/Gzip.h"
+#include "platform/utilities/OrbitraDomainManager.h"
+
+namespace orbitra {
+
+namespace {
+
+std::mutex sharedMutex;
+std::shared_ptr<VarnoMobStatLogManager> sharedInstance;
+
+kit::Value& listIn(kit::Value& log, const char* key) {
+  auto& list = log[key];
+  if (!list.is_array()) list = kit::Value::array();
+  return list;
+}
+
+double numberIn(const kit::Value& record, const char* key) {
+  auto it = record.find(key);
+  return it != record.end() && it->is_number() ? it->get<double>() : 0;
+}
+
+std::string textIn(const kit::Value& record, const char* key) {
+  auto it = record.find(key);
+  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+VarnoMobStatLogManager::VarnoMobStatLogManager(kit::UserDefaults& defaults,
+                                               std::shared_ptr<VarnoMobStatSettings> settings,
+                                               std::string deviceId)
+    : defaults_(defaults),
+      settings_(settings ? std::move(settings) : std::make_shared<VarnoMobStatSettings>()),
+      deviceId_(std::move(deviceId)),
+      queue_(kit::makeSerialQueue("orbitra.statistics.log")) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const auto log = defaults_.dictionaryForKey(kLogKey);
+  if (!log) storeLogLocked(createBlankLog());
+}
+
+std::shared_ptr<VarnoMobStatLogManager> VarnoMobStatLogManager::sharedManager(
+    std::shared_ptr<VarnoMobStatSettings> settings) {
+  std::lock_guard<std::mutex> guard(sharedMutex);
+  if (!sharedInstance) {
+    sharedInstance = std::make_shared<VarnoMobStatLogManager>(kit::UserDefaults::standard(),
+                                                              std::move(settings), VarnoUDID::value());
+    for (const auto& record : VarnoMobStatExceptionHandler::takePendingRecords())
+      sharedInstance->putException(record);
+  }
+  return sharedInstance;
+}
+
+void VarnoMobStatLogManager::resetShared() {
+  std::lock_guard<std::mutex> guard(sharedMutex);
+  if (sharedInstance) sharedInstance->flush();
+  sharedInstance.reset();
+}
+
+std::string VarnoMobStatLogManager::appId() const {
+  std::lock_guard<std::mutex> guard(propertiesMutex_);
+  return appId_;
+}
+
+void VarnoMobStatLogManager::setAppId(std::string appId) {
+  std::lock_guard<std::mutex> guard(propertiesMutex_);
+  appId_ = std::move(appId);
+}
+
+void VarnoMobStatLogManager::setSessionStartSource(std::function<double()> source) {
+  std::lock_guard<std::mutex> guard(propertiesMutex_);
+  sessionStartSource_ = std::move(source);
+}
+
+kit::Value VarnoMobStatLogManager::createBlankLog() {
+  return {{"ev", kit::Value::array()}, {"ex", kit::Value::array()}, {"pr", kit::Value::array()}};
+}
+
+kit::Value VarnoMobStatLogManager::loadLogLocked() const {
+  auto log = defaults_.dictionaryForKey(kLogKey).value_or(createBlankLog());
+  for (const char* key : {"ev", "ex", "pr"}) listIn(log, key);
+  return log;
+}
+
+void VarnoMobStatLogManager::storeLogLocked(const kit::Value& log) { defaults_.setDictionary(kLogKey, log); }
+
+kit::Value VarnoMobStatLogManager::currentLog() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return loadLogLocked();
+}
+
+kit::Value VarnoMobStatLogManager::oldLogs() const {
+  return defaults_.arrayForKey(kOldLogKey).value_or(kit::Value::array());
+}
+
+std::size_t VarnoMobStatLogManager::logSize() const { return currentLog().dump().size(); }
+
+void VarnoMobStatLogManager::putSession(kit::Value sessionRecord) {
+  auto self = shared_from_this();
+  queue_->async([self, record = std::move(sessionRecord)] { self->syncPutSession(record); });
+}
+
+void VarnoMobStatLogManager::syncPutSession(const kit::Value& sessionRecord) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  kit::Value log = loadLogLocked();
+  const std::size_t size = log.dump().size() + sessionRecord.dump().size();
+  const std::string id = textIn(sessionRecord, "i");
+  auto& sessions = listIn(log, "pr");
+  for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+    if (it->is_object() && textIn(*it, "i") == id) {
+      sessions.erase(it);
+      break;
+    }
+  }
+  if (size < kLogSizeCap) {
+    sessions.push_back(sessionRecord);
+    storeLogLocked(log);
+    return;
+  }
+  // Full: the log waits in the old-log list and a new one starts with this session.
+  kit::Value old = defaults_.arrayForKey(kOldLogKey).value_or(kit::Value::array());
+  old.push_back(std::move(log));
+  defaults_.setArray(kOldLogKey, old);
+  kit::Value fresh = createBlankLog();
+  fresh["pr"].push_back(sessionRecord);
+  storeLogLocked(fresh);
+}
+
+void VarnoMobStatLogManager::putInprogressSession(const std::string& sessionId) {
+  defaults_.setString(kInprogressSessionKey, sessionId);
+}
+
+std::optional<kit::Value> VarnoMobStatLogManager::getInprogressSession() const {
+  const auto id = defaults_.stringForKey(kInprogressSessionKey);
+  if (!id) return std::nullopt;
+  const auto log = defaults_.dictionaryForKey(kLogKey);
+  if (!log) return std::nullopt;
+  auto sessions = log->find("pr");
+  if (sessions == log->end() || !sessions->is_array()) return std::nullopt;
+  for (const auto& record : *sessions) {
+    if (record.is_object() && textIn(record, "i") == *id) return record;
+  }
+  return std::nullopt;
+}
+
+void VarnoMobStatLogManager::putEvent(kit::Value record) {
+  auto self = shared_from_this();
+  queue_->async([self, record = std::move(record)] { self->syncPutEvent(record); });
+}
+
+void VarnoMobStatLogManager::syncPutEvent(const kit::Value& record) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  kit::Value log = loadLogLocked();
+  auto& events = listIn(log, "ev");
+  const double time = numberIn(record, "t");
+  // Hours are counted from half past one to half past the next (rounded, halves away from zero).
+  const double bucket = std::round(time / 3600000.0);
+  bool merged = false;
+  for (auto& entry : events) {
+    if (!entry.is_object() || textIn(entry, "i") != textIn(record, "i") ||
+        textIn(entry, "l") != textIn(record, "l")) {
+      continue;
+    }
+    const double entryTime = numberIn(entry, "t");
+    if (std::round(entryTime / 3600000.0) != bucket) continue;
+    entry["c"] = static_cast<std::int64_t>(numberIn(entry, "c")) + 1;
+    const auto offset = static_cast<long long>(std::llround(std::fabs(time - entryTime)));
+    auto sequence = entry.find("s");
+    if (sequence != entry.end() && sequence->is_string()) {
+      entry["s"] = sequence->get<std::string>() + std::to_string(offset) + "|";
+    } else {
+      entry["s"] = "0|";
+    }
+    merged = true;
+    break;
+  }
+  if (!merged) events.push_back(record);
+  storeLogLocked(log);
+}
+
+void VarnoMobStatLogManager::putEventWithDurationTime(kit::Value record) {
+  auto self = shared_from_this();
+  queue_->async([self, record = std::move(record)] { self->syncPutEventWithDurationTime(record); });
+}
+
+void VarnoMobStatLogManager::syncPutEventWithDurationTime(const kit::Value& record) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  kit::Value log = loadLogLocked();
+  listIn(log, "ev").push_back(record);
+  storeLogLocked(log);
+}
+
+void VarnoMobStatLogManager::putException(const kit::Value& record) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  kit::Value log = loadLogLocked();
+  auto& exceptions = listIn(log, "ex");
+  exceptions.push_back(record);
+  if (exceptions.size() > 1 && exceptions.dump().size() > kExceptionListCap)
+    exceptions.erase(exceptions.begin());
+  storeLogLocked(log);
+}
+
+void VarnoMobStatLogManager::sendLog() {
+  auto self = shared_from_this();
+  queue_->async([self] { self->syncSendAllLog(); });
+}
+
+void VarnoMobStatLogManager::syncSendAllLog() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  setLastSendTimestamp(statNowMs());
+  if (settings_->logSendWifiOnly() && DeviceInfo::getInternetConnection() != "wifi") return;
+  const kit::Value old = defaults_.arrayForKey(kOldLogKey).value_or(kit::Value::array());
+  kit::Value kept = kit::Value::array();
+  for (const auto& log : old) {
+    if (!syncSendLog(log)) kept.push_back(log);
+  }
+  if (kept.empty()) {
+    defaults_.removeObjectForKey(kOldLogKey);
+  } else {
+    defaults_.setArray(kOldLogKey, kept);
+  }
+  if (syncSendLog(loadLogLocked())) storeLogLocked(createBlankLog());
+}
+
+bool VarnoMobStatLogManager::syncSendLog(const kit::Value& log) {
+  kit::Value body = log;
+  body["he"] = createLogHeader();
+  const auto compressed = gzipDeflate(body.dump());
+  if (!compressed) return false;
+  auto request = kit::HttpRequest::make(OrbitraDomainManager::getStatisticsDomain() + "/app.gif");
+  request->setMethod("POST");
+  request->setTimeout(kUploadTimeoutSeconds);
+  request->setBody(*compressed);
+  request->startSynchronous();
+  if (request->responseStatusCode() != 200) return false;
+  kit::NotificationCenter::defaultCenter().post(kSuccessSendNotification);
+  defaults_.setInteger(kIndexPerSessionKey, defaults_.integerForKey(kIndexPerSessionKey) + 1);
+  return true;
+}
+
+double VarnoMobStatLogManager::lastSendTimestamp() const {
+  if (!defaults_.objectForKey(kLastSendKey)) return -1;
+  return defaults_.doubleForKey(kLastSendKey);
+}
+
+void VarnoMobStatLogManager::setLastSendTimestamp(double ms) { defaults_.setDouble(kLastSendKey, ms); }
+
+void VarnoMobStatLogManager::resetLogSentIndexPerSession() { defaults_.setInteger(kIndexPerSessionKey, 0); }
+
+kit::Value VarnoMobStatLogManager::createLogHeader() const {
+  const auto [width, height] = DeviceInfo::getScreenResolution();
+  const std::string mac = DeviceInfo::getMacAddress();
+  const std::string channel = settings_->channelId();
+  std::string version = settings_->shortAppVersion();
+  if (version.empty()) version = DeviceInfo::getBundleVersion();
+  std::function<double()> sessionStart;
+  {
+    std::lock_guard<std::mutex> guard(propertiesMutex_);
+    sessionStart = sessionStartSource_;
+  }
+  return {
+      {"t", statNowMs()},
+      {"op", DeviceInfo::getNOP()},
+      {"d", mac},
+      {"wl", mac},
+      {"c", channel.empty() ? std::string("AppStore") : channel},
+      {"a", 0},
+      {"n", version},
+      {"o", "iOS"},
+      {"l", DeviceInfo::getInternetConnection()},
+      {"m", DeviceInfo::platform()},
+      {"k", appId()},
+      {"i", deviceId_},
+      {"h", height},
+      {"w", width},
+      {"v", "3.1"},
+      {"gl", ""},
+      {"s", DeviceInfo::systemVersion()},
+      {"cl", ""},
+      {"sq", defaults_.integerForKey(kIndexPerSessionKey)},
+      {"ss", sessionStart ? sessionStart() : 0.0},
+  };
+}
+
+void VarnoMobStatLogManager::flush() {
+  queue_->sync([] {});
+}
+
+}  // namespace orbitra

@@ -1,0 +1,100 @@
+#pragma once
+// The statistics log: sessions, events and crash records kept in the user defaults between
+// uploads, bounded in size (a full log moves to the old-log list), and uploaded as gzip JSON with a
+// header of device and app facts to the collector's "/app.gif".
+//
+// Puts and uploads run one at a time, in call order, on the manager's own serial queue; crash
+// records are put synchronously. Every change is written through to the defaults file.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "kit/dispatch/Dispatch.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/foundation/Value.h"
+
+namespace orbitra {
+
+class VarnoMobStatSettings;
+
+class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatLogManager> {
+ public:
+  static constexpr const char* kLogKey = "VarnoMobStatLogKey";
+  static constexpr const char* kOldLogKey = "VarnoMobStatLogOldKey";
+  static constexpr const char* kInprogressSessionKey = "VarnoMobStatLogInprogressSession";
+  static constexpr const char* kLastSendKey = "VarnoMobStatLogLastTS";
+  static constexpr const char* kIndexPerSessionKey = "VarnoMobStatLogIndexPerSession";
+  static constexpr const char* kSuccessSendNotification = "VaroMobStatSuccessSendLong";
+  static constexpr std::size_t kLogSizeCap = 204800;
+  static constexpr std::size_t kExceptionListCap = 5120;
+  static constexpr double kUploadTimeoutSeconds = 10;
+
+  // `settings` gives the Wi-Fi-only switch, channel and app version at the moment of use.
+  VarnoMobStatLogManager(kit::UserDefaults& defaults, std::shared_ptr<VarnoMobStatSettings> settings,
+                         std::string deviceId);
+
+  // The app's manager on the standard defaults, made on first use; crash records left by an
+  // earlier process join its log then.
+  static std::shared_ptr<VarnoMobStatLogManager> sharedManager(
+      std::shared_ptr<VarnoMobStatSettings> settings);
+  static void resetShared();
+
+  std::string appId() const;
+  void setAppId(std::string appId);
+  // The current session's start in ms (0 without a session), for the header's "ss".
+  void setSessionStartSource(std::function<double()> source);
+
+  // Queued: the session record (a snapshot) replaces the entry with its id, at the end of "pr".
+  void putSession(kit::Value sessionRecord);
+  void putInprogressSession(const std::string& sessionId);
+  // The "pr" record of the current log whose "i" is the stored in-progress id.
+  std::optional<kit::Value> getInprogressSession() const;
+  // Queued: a simple event, merged with an earlier one of the same id, label and hour.
+  void putEvent(kit::Value record);
+  // Queued: a timed event, appended.
+  void putEventWithDurationTime(kit::Value record);
+  // Synchronous: a crash record, appended; the oldest goes when the list grows past its cap.
+  void putException(const kit::Value& record);
+  // Queued: uploads the old logs and the current one.
+  void sendLog();
+
+  double lastSendTimestamp() const;
+  void setLastSendTimestamp(double ms);
+  void resetLogSentIndexPerSession();
+
+  static kit::Value createBlankLog();
+  kit::Value createLogHeader() const;
+  // Bytes of the current log's JSON text.
+  std::size_t logSize() const;
+  kit::Value currentLog() const;
+  kit::Value oldLogs() const;
+
+  // The synchronous work behind the queued operations (each holds the manager's lock).
+  void syncPutSession(const kit::Value& sessionRecord);
+  void syncPutEvent(const kit::Value& record);
+  void syncPutEventWithDurationTime(const kit::Value& record);
+  void syncSendAllLog();
+  bool syncSendLog(const kit::Value& log);
+
+  // Returns once every queued put and upload has run.
+  void flush();
+
+ private:
+  kit::Value loadLogLocked() const;
+  void storeLogLocked(const kit::Value& log);
+
+  kit::UserDefaults& defaults_;
+  std::shared_ptr<VarnoMobStatSettings> settings_;
+  const std::string deviceId_;
+  std::shared_ptr<kit::Queue> queue_;
+  mutable std::mutex mutex_;
+  mutable std::mutex propertiesMutex_;
+  std::string appId_;
+  std::function<double()> sessionStartSource_;
+};
+
+}  // namespace orbitra

@@ -1,0 +1,22 @@
+#pragma once
+// Reading loosely typed values out of the platform's JSON replies.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/foundation/Value.h"
+
+namespace orbitra {
+
+// The integer a value stands for: a number (truncated), the leading integer of a text, 1 or 0 for
+// a truth value; 0 for anything else, a missing value included.
+std::int64_t integerValue(const kit::Value* value);
+std::int64_t integerValue(const kit::Value& object, std::string_view key);
+// A text member; a number member gives its decimal text; none otherwise.
+std::optional<std::string> textValue(const kit::Value& object, std::string_view key);
+// The reply parsed as JSON, only when it is an object.
+std::optional<kit::Value> parseJSONObject(std::string_view text);
+
+}  // namespace orbitra

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+#include "PlatformTestSupport.h"
+#include "platform/modules/statistics/VarnoMobStat.h"
+#include "platform/modules/statistics/VarnoMobStatExceptionHandler.h"
+#include "platform/modules/statistics/VarnoMobStatLogManager.h"
+
+using orbitra::VarnoMobStat;
+using orbitra::VarnoMobStatExceptionHandler;
+using orbitra::VarnoMobStatLogManager;
+using platformtest::PlatformWorld;
+using sampleservice::Answer;
+
+namespace {
+
+void throwOverflow() { throw std::runtime_error("balance overflow"); }
+void (*volatile thrower)() = throwOverflow;
+
+// The exception leaves a noexcept frame, so it is never caught.
+void throwUncaught() noexcept { thrower(); }
+
+// The crashing child is this test program run afresh: a single-threaded process that installs the
+// capture (unless told not to) and crashes before the test runner starts.
+const bool crashChildRan = [] {
+  const char* mode = std::getenv("ORBITRA_CRASH_CHILD");
+  if (!mode) return false;
+  alarm(30);  // a child that hangs instead of crashing ends with SIGALRM
+  kit::AppFolders::configure(std::getenv("ORBITRA_CRASH_DATA_DIR"), "com.varno.finance");
+  const std::string what = mode;
+  if (what.find("nocapture") == std::string::npos)
+    VarnoMobStatExceptionHandler::registerUncaughtExceptionHandler();
+  if (what.find("segv") != std::string::npos) raise(SIGSEGV);
+  if (what.find("ill") != std::string::npos) raise(SIGILL);
+  if (what.find("throw") != std::string::npos) throwUncaught();
+  _exit(99);  // the crash did not end the process
+}();
+
+// Runs the child for `mode` over the data folder `dataDir`; returns its wait status.
+int crashInChild(const std::string& mode, const std::filesystem::path& dataDir) {
+  const std::string modeVariable = "ORBITRA_CRASH_CHILD=" + mode;
+  const std::string dirVariable = "ORBITRA_CRASH_DATA_DIR=" + dataDir.string();
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
+  environment.push_back(const_cast<char*>(modeVariable.c_str()));
+  environment.push_back(const_cast<char*>(dirVariable.c_str()));
+  environment.push_back(nullptr);
+  char program[] = "/proc/self/exe";
+  char* arguments[] = {program, nullptr};
+  pid_t child = 0;
+  if (posix_spawn(&child, program, nullptr, nullptr, arguments, environment.data()) != 0) return -1;
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+}  // namespace
+
+TEST(CrashCapture, ASignalLeavesARecordThatTheNextStartUploads) {
+  PlatformWorld world;
+  ASSERT_TRUE(world.started());
+  world.service().on("POST", "/app.gif", Answer{200, {}, ""});
+
+  const int status = crashInChild("segv", world.dir().path());
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+  // The next start: the engine's log manager takes the record in, and the upload carries it.
+  auto engine = VarnoMobStat::defaultStat();
+  const kit::Value crashes = engine->logManager()->currentLog()["ex"];
+  ASSERT_EQ(crashes.size(), 1u);
+  const std::string text = crashes[0]["c"];
+  EXPECT_EQ(text.rfind("Hi \n使用app时发生了崩溃, 详细错误信息如下:\n\n\n详细错误信息:\n ( \n", 0), 0u)
+      << text;
+  EXPECT_GT(std::count(text.begin(), text.end(), '\n'), 6);  // the stack, one entry a line
+  EXPECT_EQ(text.substr(text.size() - 3), ") \n");
+  EXPECT_NEAR(crashes[0]["t"].get<double>(), kit::SystemClock().timeIntervalSince1970() * 1000, 60000);
+
+  engine->logManager()->syncSendAllLog();
+  const auto requests = world.service().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  const kit::Value body = PlatformWorld::inflateJSON(requests[0].body);
+  EXPECT_EQ(body["ex"], crashes);
+  EXPECT_TRUE(engine->logManager()->currentLog()["ex"].empty());
+  EXPECT_TRUE(VarnoMobStatExceptionHandler::takePendingRecords().empty());
+}
+
+TEST(CrashCapture, AnUncaughtExceptionRecordsItsReasonAndStillEndsTheProcess) {
+  PlatformWorld world;
+  const int status = crashInChild("throw", world.dir().path());
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+
+  const auto records = VarnoMobStatExceptionHandler::takePendingRecords();
+  ASSERT_EQ(records.size(), 1u);
+  const std::string text = records[0]["c"];
+  EXPECT_NE(text.find("详细错误信息如下:\nbalance overflow\n\n详细错误信息:\n ( \n"), std::string::npos)
+      << text;
+  EXPECT_EQ(text.substr(text.size() - 3), ") \n");
+}
+
+TEST(CrashCapture, NoRecordWhenCaptureIsOffOrNothingCrashed) {
+  PlatformWorld world;
+  const int status = crashInChild("ill nocapture", world.dir().path());
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGILL);
+  EXPECT_TRUE(VarnoMobStatExceptionHandler::takePendingRecords().empty());
+
+  // Installed, then switched off before a crash: the earlier handling of the signals comes back
+  // and no record file is left.
+  struct sigaction ignore {};
+  struct sigaction savedPipe {};
+  struct sigaction segvBefore {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &savedPipe);
+  sigaction(SIGSEGV, nullptr, &segvBefore);
+  VarnoMobStatExceptionHandler::registerUncaughtExceptionHandler();
+  EXPECT_TRUE(VarnoMobStatExceptionHandler::isRegistered());
+  struct sigaction during {};
+  sigaction(SIGPIPE, nullptr, &during);
+  EXPECT_NE(during.sa_handler, SIG_IGN);
+  VarnoMobStatExceptionHandler::unregisterUncaughtExceptionHandler();
+  EXPECT_FALSE(VarnoMobStatExceptionHandler::isRegistered());
+  struct sigaction after {};
+  sigaction(SIGPIPE, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  sigaction(SIGSEGV, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, segvBefore.sa_handler);
+  sigaction(SIGPIPE, &savedPipe, nullptr);
+  EXPECT_TRUE(VarnoMobStatExceptionHandler::takePendingRecords().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(VarnoMobStatExceptionHandler::crashFolder()));
+}
+
+TEST(CrashCapture, CrashTextHasTheFixedFrame) {
+  EXPECT_EQ(VarnoMobStatExceptionHandler::crashText("why", "a\nb\n"),
+            "Hi \n使用app时发生了崩溃, 详细错误信息如下:\nwhy\n\n详细错误信息:\n ( \na\nb\n) \n");
+}

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+#include "PlatformTestSupport.h"
+#include "kit/security/Keychain.h"
+#include "platform/modules/statistics/VarnoUDID.h"
+#include "platform/utilities/Base64NSDataHelper.h"
+#include "platform/utilities/DeviceInfo.h"
+#include "platform/utilities/OrbitraSettings.h"
+
+using orbitra::DeviceInfo;
+using orbitra::VarnoUDID;
+using platformtest::ScopedEnvironment;
+
+namespace {
+
+// True when `text` has the shape of `pattern`: 'H' stands for an upper-case hexadecimal digit,
+// every other character for itself.
+bool hasShape(const std::string& text, const std::string& pattern) {
+  if (text.size() != pattern.size()) return false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (pattern[i] == 'H') {
+      if (!std::isxdigit(static_cast<unsigned char>(text[i])) ||
+          std::islower(static_cast<unsigned char>(text[i]))) {
+        return false;
+      }
+    } else if (pattern[i] != text[i]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(DeviceInfo, RealFactsComeFromLinuxAndPhoneFactsAreSimulated) {
+  EXPECT_FALSE(DeviceInfo::platform().empty());
+  EXPECT_FALSE(DeviceInfo::systemVersion().empty());
+  EXPECT_GT(DeviceInfo::totalMemoryBytes(), 0u);
+  EXPECT_GT(DeviceInfo::totalDiskBytes(), 0u);
+  EXPECT_LE(DeviceInfo::freeDiskBytes(), DeviceInfo::totalDiskBytes());
+  const std::string mac = DeviceInfo::getMacAddress();
+  EXPECT_TRUE(mac.empty() || hasShape(mac, "HH:HH:HH:HH:HH:HH")) << mac;
+
+  DeviceInfo::setSimulated({});
+  EXPECT_EQ(DeviceInfo::getScreenResolution(), (std::pair<int, int>{640, 1136}));
+  EXPECT_EQ(DeviceInfo::getNOP(), "");
+  DeviceInfo::Simulated phone;
+  phone.screenScale = 3;
+  phone.mobileCountryCode = "460";
+  phone.mobileNetworkCode = "01";
+  DeviceInfo::setSimulated(phone);
+  EXPECT_EQ(DeviceInfo::getScreenResolution(), (std::pair<int, int>{960, 1704}));
+  EXPECT_EQ(DeviceInfo::getNOP(), "46001");
+  DeviceInfo::setSimulated({});
+
+  using R = kit::Reachability;
+  R::forceFlags(std::optional<uint32_t>(R::kReachable));
+  EXPECT_EQ(DeviceInfo::getInternetConnection(), "wifi");
+  R::forceFlags(std::optional<uint32_t>(R::kReachable | R::kTransientConnection));
+  EXPECT_EQ(DeviceInfo::getInternetConnection(), "");
+  R::forceFlags(std::nullopt);
+}
+
+TEST(VarnoUDID, OneIdPerDeviceKeptInTheKeychain) {
+  testsupport::TempDir dir;
+  kit::Keychain keychain(dir.path());
+  const std::string id = VarnoUDID::value(keychain);
+  EXPECT_TRUE(hasShape(id, "HHHHHHHH-HHHH-4HHH-HHHH-HHHHHHHHHHHH")) << id;
+  EXPECT_EQ(VarnoUDID::value(kit::Keychain(dir.path())), id);
+
+  keychain.save(VarnoUDID::kServiceAndAccount, VarnoUDID::kServiceAndAccount, {});
+  const std::string fresh = VarnoUDID::value(keychain);
+  EXPECT_NE(fresh, id);
+  EXPECT_EQ(VarnoUDID::value(keychain), fresh);
+}
+
+TEST(Base64NSDataHelper, BreaksLinesAfterEverySixtyFourCharacters) {
+  const std::string encoded =
+      orbitra::Base64NSDataHelper::base64EncodedString(kit::toBytes(std::string(60, 'k')));
+  ASSERT_EQ(encoded.size(), 80u + 2u);
+  EXPECT_EQ(encoded.substr(64, 2), "\r\n");
+  EXPECT_EQ(orbitra::Base64NSDataHelper::base64EncodedString(kit::toBytes("Application:k")),
+            "QXBwbGljYXRpb246aw==");
+}
+
+TEST(OrbitraSettings, CredentialsComeFromTheEnvironment) {
+  ScopedEnvironment key("KESTROVA_PLATFORM_API_KEY", "env-key");
+  ScopedEnvironment report("KESTROVA_STATS_REPORT_ID", "0a1b2c3d4e");
+  EXPECT_EQ(orbitra::OrbitraSettings::apiKey(), "env-key");
+  EXPECT_EQ(orbitra::OrbitraSettings::statisticsReportId(), "0a1b2c3d4e");
+}

@@ -1,0 +1,85 @@
+#pragma once
+// A fresh simulated device (data folder, defaults, keychain), the sample service on loopback with
+// the platform and statistics hosts pointed at it, a manual clock and a network that is up.
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "kit/foundation/AppFolders.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/net/Reachability.h"
+#include "platform/Orbitra.h"
+#include "platform/utilities/DeviceInfo.h"
+#include "platform/utilities/Gzip.h"
+#include "sample-service/SampleService.h"
+#include "support/TestSupport.h"
+
+namespace platformtest {
+
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnvironment() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnvironment(const ScopedEnvironment&) = delete;
+  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+class PlatformWorld {
+ public:
+  PlatformWorld()
+      : started_(startService()),
+        platformHost_("KESTROVA_PLATFORM_HOST", "127.0.0.1:" + std::to_string(service_.httpsPort())),
+        statsHost_("KESTROVA_STATS_HOST", "127.0.0.1:" + std::to_string(service_.httpPort())),
+        caFile_("KESTROVA_CA_FILE", service_.caFile().string()) {
+    kit::AppFolders::configure(dir_.path(), "com.varno.finance");
+    kit::UserDefaults::resetStandard();
+    kit::Reachability::forceFlags(std::optional<uint32_t>(kit::Reachability::kReachable));
+    orbitra::DeviceInfo::setSimulated({});
+    orbitra::Orbitra::resetForTesting();
+  }
+  ~PlatformWorld() {
+    orbitra::Orbitra::resetForTesting();
+    kit::Reachability::forceFlags(std::nullopt);
+    service_.stop();
+    kit::UserDefaults::resetStandard();
+  }
+
+  bool started() const { return started_; }
+  sampleservice::SampleService& service() { return service_; }
+  testsupport::ManualTime& time() { return time_; }
+  const testsupport::TempDir& dir() const { return dir_; }
+
+  // The JSON inside a gzip body.
+  static kit::Value inflateJSON(const std::string& body) {
+    const auto bytes = orbitra::gzipInflate(body);
+    if (!bytes) return nullptr;
+    return kit::Value::parse(kit::toString(*bytes), nullptr, false);
+  }
+
+ private:
+  bool startService() { return service_.start(); }
+
+  testsupport::TempDir dir_;
+  testsupport::ManualTime time_;
+  sampleservice::SampleService service_;
+  bool started_;
+  ScopedEnvironment platformHost_;
+  ScopedEnvironment statsHost_;
+  ScopedEnvironment caFile_;
+};
+
+}  // namespace platformtest

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "PlatformTestSupport.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "platform/modules/statistics/VarnoMobStatLogManager.h"
+#include "platform/modules/statistics/VarnoMobStatSettings.h"
+
+using orbitra::VarnoMobStatLogManager;
+using orbitra::VarnoMobStatSettings;
+using platformtest::PlatformWorld;
+using sampleservice::Answer;
+
+namespace {
+
+// 2015-03-05 10:00:00 UTC in ms.
+constexpr double kTenOClock = 1425549600000.0;
+
+kit::Value event(const std::string& id, const std::string& label, double t) {
+  return {{"i", id}, {"l", label}, {"c", 1}, {"t", t}, {"d", 0}, {"s", "0|"}};
+}
+
+kit::Value session(const std::string& id, const std::string& padding = "") {
+  return {{"s", 1.0},
+          {"e", 2.0},
+          {"i", id},
+          {"p", kit::Value::array({{{"n", padding}, {"d", 1}, {"ps", 0}}})},
+          {"c", 0}};
+}
+
+struct LogFixture {
+  PlatformWorld world;
+  kit::UserDefaults defaults{world.dir() / "stat-defaults.json"};
+  std::shared_ptr<VarnoMobStatSettings> settings = std::make_shared<VarnoMobStatSettings>();
+  std::shared_ptr<VarnoMobStatLogManager> manager =
+      std::make_shared<VarnoMobStatLogManager>(defaults, settings, "DEVICE-0001");
+  // Queued work still refers to the defaults: let it finish first.
+  ~LogFixture() { manager->flush(); }
+};
+
+}  // namespace
+
+TEST(StatisticsLog, StartsBlankAndMergesEventsPerHourBucket) {
+  LogFixture f;
+  EXPECT_EQ(f.manager->currentLog(), VarnoMobStatLogManager::createBlankLog());
+  f.manager->syncPutEvent(event("h_pull_refresh", "", kTenOClock));
+  f.manager->syncPutEvent(event("h_pull_refresh", "", kTenOClock + 5000));
+  f.manager->syncPutEvent(event("h_pull_refresh", "x", kTenOClock + 6000));
+  f.manager->syncPutEvent(event("h_pull_refresh", "", kTenOClock + 1200000));
+  // 10:40 rounds to the 11 o'clock bucket.
+  f.manager->syncPutEvent(event("h_pull_refresh", "", kTenOClock + 2400000));
+
+  const kit::Value events = f.manager->currentLog()["ev"];
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0]["c"], 3);
+  EXPECT_EQ(events[0]["s"], "0|5000|1200000|");
+  EXPECT_EQ(events[0]["t"], kTenOClock);
+  EXPECT_EQ(events[1]["l"], "x");
+  EXPECT_EQ(events[1]["c"], 1);
+  EXPECT_EQ(events[2]["t"], kTenOClock + 2400000);
+}
+
+TEST(StatisticsLog, ASessionStoredTwiceKeepsTheLaterAtTheEnd) {
+  LogFixture f;
+  f.manager->syncPutSession(session("100"));
+  f.manager->syncPutSession(session("200"));
+  kit::Value later = session("100");
+  later["e"] = 9.0;
+  f.manager->putSession(later);
+  f.manager->flush();
+  const kit::Value sessions = f.manager->currentLog()["pr"];
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_EQ(sessions[0]["i"], "200");
+  EXPECT_EQ(sessions[1], later);
+}
+
+TEST(StatisticsLog, AFullLogMovesToTheOldListWithoutTheIncomingSession) {
+  LogFixture f;
+  kit::Value log = VarnoMobStatLogManager::createBlankLog();
+  log["pr"].push_back(session("500"));
+  log["ev"].push_back(event("big", std::string(204000 - log.dump().size() - 60, 'x'), kTenOClock));
+  f.defaults.setDictionary(VarnoMobStatLogManager::kLogKey, log);
+  const std::size_t before = f.manager->logSize();
+  ASSERT_GT(before, 203800u);
+  ASSERT_LT(before, 204800u);
+
+  const kit::Value incoming = session("500", std::string(850, 'p'));
+  f.manager->syncPutSession(incoming);
+
+  const kit::Value old = f.manager->oldLogs();
+  ASSERT_EQ(old.size(), 1u);
+  EXPECT_TRUE(old[0]["pr"].empty());
+  EXPECT_EQ(old[0]["ev"].size(), 1u);
+  EXPECT_EQ(f.manager->currentLog()["pr"], kit::Value::array({incoming}));
+  EXPECT_TRUE(f.manager->currentLog()["ev"].empty());
+}
+
+TEST(StatisticsLog, CrashListDropsTheOldestOnlyWhenMoreThanOneOverflows) {
+  LogFixture f;
+  f.manager->putException({{"t", 1.0}, {"c", std::string(6000, 'a')}});
+  EXPECT_EQ(f.manager->currentLog()["ex"].size(), 1u);  // a single large record stays
+  f.manager->putException({{"t", 2.0}, {"c", "short"}});
+  const kit::Value crashes = f.manager->currentLog()["ex"];
+  ASSERT_EQ(crashes.size(), 1u);
+  EXPECT_EQ(crashes[0]["c"], "short");
+}
+
+TEST(StatisticsLog, UploadSendsTheHeaderAndRecordsAndClearsOnSuccess) {
+  LogFixture f;
+  ASSERT_TRUE(f.world.started());
+  f.world.service().on("POST", "/app.gif", Answer{200, {}, ""});
+  f.settings->setShortAppVersion("2.3.0");
+  f.manager->setAppId("0a1b2c3d4e");
+  f.manager->setSessionStartSource([] { return 1425546000000.0; });
+  std::atomic<int> notified{0};
+  auto token = kit::NotificationCenter::defaultCenter().addObserver(
+      VarnoMobStatLogManager::kSuccessSendNotification, [&](const kit::Notification&) { ++notified; });
+  f.manager->syncPutSession(session("42"));
+  f.manager->syncPutEvent(event("a_click_login", "", kTenOClock));
+  f.manager->putException({{"t", 3.0}, {"c", "Hi \n"}});
+  const kit::Value sentLog = f.manager->currentLog();
+
+  f.manager->sendLog();
+  f.manager->flush();
+  kit::NotificationCenter::defaultCenter().removeObserver(token);
+
+  const auto requests = f.world.service().requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].method, "POST");
+  EXPECT_EQ(requests[0].scheme, "http");
+  EXPECT_EQ(requests[0].path, "/app.gif");
+  kit::Value body = PlatformWorld::inflateJSON(requests[0].body);
+  ASSERT_TRUE(body.is_object());
+  const kit::Value header = body["he"];
+  body.erase("he");
+  EXPECT_EQ(body, sentLog);
+  EXPECT_EQ(header["k"], "0a1b2c3d4e");
+  EXPECT_EQ(header["i"], "DEVICE-0001");
+  EXPECT_EQ(header["c"], "AppStore");
+  EXPECT_EQ(header["n"], "2.3.0");
+  EXPECT_EQ(header["o"], "iOS");
+  EXPECT_EQ(header["v"], "3.1");
+  EXPECT_EQ(header["a"], 0);
+  EXPECT_EQ(header["w"], 640);
+  EXPECT_EQ(header["h"], 1136);
+  EXPECT_EQ(header["op"], "");
+  EXPECT_EQ(header["l"], "wifi");
+  EXPECT_EQ(header["d"], header["wl"]);
+  EXPECT_EQ(header["sq"], 0);
+  EXPECT_EQ(header["ss"], 1425546000000.0);
+  EXPECT_EQ(header["t"], 1425546420000.0);
+  for (const char* key : {"m", "s", "gl", "cl"}) EXPECT_TRUE(header[key].is_string()) << key;
+
+  EXPECT_EQ(f.manager->currentLog(), VarnoMobStatLogManager::createBlankLog());
+  EXPECT_EQ(notified.load(), 1);
+  EXPECT_EQ(f.defaults.integerForKey(VarnoMobStatLogManager::kIndexPerSessionKey), 1);
+  EXPECT_EQ(f.manager->lastSendTimestamp(), 1425546420000.0);
+}
+
+TEST(StatisticsLog, FailedUploadsKeepTheirLogs) {
+  LogFixture f;
+  ASSERT_TRUE(f.world.started());
+  // The old log marked "second" and, at first, the current log are refused.
+  std::atomic<bool> acceptCurrent{false};
+  f.world.service().on("POST", "/app.gif", [&](const sampleservice::RecordedRequest& request) {
+    const kit::Value body = PlatformWorld::inflateJSON(request.body);
+    const std::string marker = body["ev"].empty() ? "current" : body["ev"][0]["i"].get<std::string>();
+    if (marker == "second" || (marker == "current" && !acceptCurrent)) return Answer{204, {}, ""};
+    return Answer{200, {}, ""};
+  });
+  kit::Value old = kit::Value::array();
+  for (const char* marker : {"first", "second", "third"}) {
+    kit::Value log = VarnoMobStatLogManager::createBlankLog();
+    log["ev"].push_back(event(marker, "", kTenOClock));
+    old.push_back(log);
+  }
+  f.defaults.setArray(VarnoMobStatLogManager::kOldLogKey, old);
+  f.manager->syncPutSession(session("7"));
+  const kit::Value current = f.manager->currentLog();
+
+  f.manager->syncSendAllLog();
+  EXPECT_EQ(f.world.service().requests().size(), 4u);
+  EXPECT_EQ(f.manager->oldLogs(), kit::Value::array({old[1]}));
+  EXPECT_EQ(f.manager->currentLog(), current);
+  EXPECT_EQ(f.defaults.integerForKey(VarnoMobStatLogManager::kIndexPerSessionKey), 2);
+
+  acceptCurrent = true;
+  f.manager->syncSendAllLog();
+  EXPECT_EQ(f.manager->currentLog(), VarnoMobStatLogManager::createBlankLog());
+  EXPECT_EQ(f.manager->oldLogs(), kit::Value::array({old[1]}));
+}
+
+TEST(StatisticsLog, WifiOnlyUploadWithoutWifiSendsNothingButMovesTheTimestamp) {
+  LogFixture f;
+  ASSERT_TRUE(f.world.started());
+  f.world.service().on("POST", "/app.gif", Answer{200, {}, ""});
+  f.settings->setLogSendWifiOnly(true);
+  kit::Reachability::forceFlags(
+      std::optional<uint32_t>(kit::Reachability::kReachable | kit::Reachability::kTransientConnection));
+  EXPECT_EQ(f.manager->lastSendTimestamp(), -1);
+  f.manager->syncPutEvent(event("e", "", kTenOClock));
+  f.manager->syncSendAllLog();
+  EXPECT_TRUE(f.world.service().requests().empty());
+  EXPECT_EQ(f.manager->lastSendTimestamp(), 1425546420000.0);
+  EXPECT_EQ(f.manager->currentLog()["ev"].size(), 1u);
+}
