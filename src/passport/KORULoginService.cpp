@@ -26,22 +26,6 @@ void add(KORULoginService::Params& params, const char* key, const std::optional<
   if (value) params.emplace_back(key, *value);
 }
 
-long transportCode(const kit::HttpError& error) {
-  switch (error.kind) {
-    case kit::HttpError::Kind::kTimeout:
-      return -1001;
-    case kit::HttpError::Kind::kCancelled:
-      return -999;
-    case kit::HttpError::Kind::kTLS:
-      return -1202;
-    case kit::HttpError::Kind::kConnection:
-      return -1004;
-    case kit::HttpError::Kind::kOther:
-      return -1;
-  }
-  return -1;
-}
-
 }  // namespace
 
 KORULoginService::KORULoginService() = default;
@@ -94,7 +78,7 @@ void KORULoginService::send(const std::shared_ptr<kit::HttpRequest>& request, Ro
   auto decide = [route, onCompletion, onError](kit::HttpRequest& answered) {
     if (answered.error()) {
       if (onError)
-        onError(transportErrorDictionary(transportCode(*answered.error()), answered.error()->message));
+        onError(transportErrorDictionary(answered.error()->urlErrorCode(), answered.error()->message));
       return;
     }
     auto reply = KORUJSONUtility::objectFromJSONData(answered.responseData());

@@ -9,6 +9,7 @@
 //
 // Accounts are told apart by uid, compared as numbers. Operations run synchronously on the calling
 // thread; one refused (no uid) answers false and changes nothing.
+#include "kit/foundation/ApplicationNotifications.h"
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,8 +39,7 @@ class KORULoginShareService {
   static constexpr const char* kDeviceTokenAccount = "koru_device_token_account";
 
   // Posted by the application when it is about to come back to the foreground.
-  static constexpr const char* kWillEnterForegroundNotification =
-      "ApplicationWillEnterForegroundNotification";
+  static constexpr const char* kWillEnterForegroundNotification = kit::kApplicationWillEnterForegroundNotification;
 
   static constexpr std::size_t kMaxSharedAccounts = 5;
 

@@ -7,6 +7,22 @@
 
 namespace kit {
 
+int HttpError::urlErrorCode() const {
+  switch (kind) {
+    case Kind::kTimeout:
+      return -1001;
+    case Kind::kCancelled:
+      return -999;
+    case Kind::kTLS:
+      return -1202;
+    case Kind::kConnection:
+      return -1004;
+    case Kind::kOther:
+      return -1;
+  }
+  return -1;
+}
+
 namespace {
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {

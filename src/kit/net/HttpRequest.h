@@ -35,6 +35,10 @@ struct HttpError {
   };
   Kind kind = Kind::kOther;
   std::string message;
+
+  // The phone platform's URL-loading error number for this kind (-1001 time-out, -999 cancelled,
+  // -1202 untrusted server, -1004 no connection, -1 other), which the SDKs report to their callers.
+  int urlErrorCode() const;
 };
 
 struct HttpFilePart {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/foundation/ApplicationNotifications.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -34,16 +35,7 @@ class ApplicationDelegate {
 
 enum class ApplicationState { Active, Inactive, Background };
 
-// Posted on the default notification centre as the state changes.
-inline constexpr const char* kApplicationDidFinishLaunchingNotification =
-    "kit.application.didFinishLaunching";
-inline constexpr const char* kApplicationWillResignActiveNotification = "kit.application.willResignActive";
-inline constexpr const char* kApplicationDidEnterBackgroundNotification =
-    "kit.application.didEnterBackground";
-inline constexpr const char* kApplicationWillEnterForegroundNotification =
-    "kit.application.willEnterForeground";
-inline constexpr const char* kApplicationDidBecomeActiveNotification = "kit.application.didBecomeActive";
-inline constexpr const char* kApplicationWillTerminateNotification = "kit.application.willTerminate";
+// The state changes are posted under the names of kit/foundation/ApplicationNotifications.h.
 
 class Application {
  public:

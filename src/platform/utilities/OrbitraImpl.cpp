@@ -48,22 +48,6 @@ bool staysAsWritten(unsigned char c) {
 
 }  // namespace
 
-std::int32_t transportErrorCode(const kit::HttpError& error) {
-  switch (error.kind) {
-    case kit::HttpError::Kind::kTimeout:
-      return -1001;
-    case kit::HttpError::Kind::kCancelled:
-      return -999;
-    case kit::HttpError::Kind::kTLS:
-      return -1202;
-    case kit::HttpError::Kind::kConnection:
-      return -1004;
-    case kit::HttpError::Kind::kOther:
-      return -1;
-  }
-  return -1;
-}
-
 std::string escapeURLText(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -163,7 +147,7 @@ VerifyAKResponse OrbitraImpl::verifyApiKeyRequest() {
   request->setBody(kit::toBytes("{}"));
   request->startSynchronous();
   if (const auto& error = request->error()) {
-    response.errorCode = transportErrorCode(*error);
+    response.errorCode = error->urlErrorCode();
     response.message = error->message;
     return response;
   }

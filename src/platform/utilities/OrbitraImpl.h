@@ -21,8 +21,6 @@ struct VerifyAKResponse {
   std::optional<std::string> message;
 };
 
-// The code a failed exchange reports, in the platform's URL-error numbering.
-std::int32_t transportErrorCode(const kit::HttpError& error);
 
 class OrbitraImpl : public std::enable_shared_from_this<OrbitraImpl> {
  public:

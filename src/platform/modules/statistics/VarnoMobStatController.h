@@ -2,6 +2,7 @@
 // Sessions, the open page view, pending timed events, the send strategy with its timer, and the
 // reaction to the app going to the background and coming back. Lives on the main thread.
 
+#include "kit/foundation/ApplicationNotifications.h"
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -22,9 +23,8 @@ class VarnoMobStatController : public std::enable_shared_from_this<VarnoMobStatC
  public:
   // Posted on the main thread by the application object when the app has gone to the background and
   // when it is about to come back to the foreground.
-  static constexpr const char* kDidEnterBackgroundNotification = "ApplicationDidEnterBackgroundNotification";
-  static constexpr const char* kWillEnterForegroundNotification =
-      "ApplicationWillEnterForegroundNotification";
+  static constexpr const char* kDidEnterBackgroundNotification = kit::kApplicationDidEnterBackgroundNotification;
+  static constexpr const char* kWillEnterForegroundNotification = kit::kApplicationWillEnterForegroundNotification;
 
   VarnoMobStatController(std::shared_ptr<VarnoMobStatSettings> settings,
                          std::shared_ptr<VarnoMobStatLogManager> logManager);
