@@ -15,7 +15,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/graphics/ImageTransforms.h"
 #include "kit/graphics/Path.h"
-#include "kit/ui/Font.h"
+#include "kit/graphics/Font.h"
 
 namespace kit {
 

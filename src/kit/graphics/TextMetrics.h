@@ -39,7 +39,7 @@
 #include <vector>
 
 #include "kit/foundation/Geometry.h"
-#include "kit/ui/Font.h"
+#include "kit/graphics/Font.h"
 
 namespace kit {
 
