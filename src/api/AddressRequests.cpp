@@ -1,0 +1,299 @@
+#include "api/AddressRequests.h"
+
+#include <mutex>
+
+#include "api/AnswerReading.h"
+#include "api/ApiHosts.h"
+#include "api/SafeValue.h"
+
+namespace kestrova {
+
+namespace {
+
+std::mutex& lookupMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+AreaLookup& areaLookup() {
+  static AreaLookup lookup;
+  return lookup;
+}
+
+DisplayNameLookup& displayNameLookup() {
+  static DisplayNameLookup lookup;
+  return lookup;
+}
+
+std::optional<AreaNames> areaNamesOf(int64_t code) {
+  AreaLookup lookup;
+  {
+    std::lock_guard<std::mutex> guard(lookupMutex());
+    lookup = areaLookup();
+  }
+  return lookup ? lookup(code) : std::nullopt;
+}
+
+std::string accountDisplayName() {
+  DisplayNameLookup lookup;
+  {
+    std::lock_guard<std::mutex> guard(lookupMutex());
+    lookup = displayNameLookup();
+  }
+  return lookup ? lookup() : std::string();
+}
+
+void fallBackToDisplayName(ContactsModel& contacts) {
+  if (!contacts.name.empty()) return;
+  if (std::string name = accountDisplayName(); !name.empty()) contacts.name = std::move(name);
+}
+
+RequestParams fromOnly() {
+  RequestParams params;
+  addParamIfNotEmpty(params, "from", appVersionForRequests());
+  return params;
+}
+
+// One text the parts of a key are joined into; the separator keeps ("ab", "c") and ("a", "bc") apart.
+size_t hashOfParts(std::initializer_list<const std::string*> parts) {
+  std::string key;
+  for (const std::string* part : parts) {
+    key += *part;
+    key.push_back('\x1f');
+  }
+  return std::hash<std::string>()(key);
+}
+
+const std::string& contactName(const AddressModel& address) {
+  static const std::string empty;
+  return address.contact ? address.contact->name : empty;
+}
+
+const std::string& contactPhone(const AddressModel& address) {
+  static const std::string empty;
+  return address.contact ? address.contact->phone : empty;
+}
+
+void addAddressParams(RequestParams& params, const AddressModel& address) {
+  if (address.contact) {
+    addParamIfNotEmpty(params, "name", address.contact->name);
+    addParamIfNotEmpty(params, "mobile", address.contact->phone);
+  }
+  addParamIfNotEmpty(params, "address", address.address);
+  addParamIfNotEmpty(params, "area_code", address.areaCode);
+  addParamIfNotEmpty(params, "zip_code", address.zipCode);
+}
+
+}  // namespace
+
+void setAreaLookup(AreaLookup lookup) {
+  std::lock_guard<std::mutex> guard(lookupMutex());
+  areaLookup() = std::move(lookup);
+}
+
+void setDisplayNameLookup(DisplayNameLookup lookup) {
+  std::lock_guard<std::mutex> guard(lookupMutex());
+  displayNameLookup() = std::move(lookup);
+}
+
+bool isEqual(const AddressModel& one, const AddressModel& other) {
+  return contactName(one) == contactName(other) && contactPhone(one) == contactPhone(other) &&
+         one.address == other.address;
+}
+
+size_t hash(const AddressModel& address) {
+  return hashOfParts({&contactName(address), &contactPhone(address), &address.address});
+}
+
+bool isEqualOnlyAddress(const AddressModel& one, const AddressModel& other) {
+  return one.province == other.province && one.city == other.city && one.address == other.address;
+}
+
+size_t hashOnlyAddress(const AddressModel& address) {
+  return hashOfParts({&address.province, &address.city, &address.address});
+}
+
+// --- Contact record and address book ---------------------------------------------------------------
+
+std::string KTGetUserContactsRequest::requestURL() const { return apiAddress() + "/app/user/query_contact/"; }
+std::optional<RequestParams> KTGetUserContactsRequest::requestParams() const { return fromOnly(); }
+
+std::shared_ptr<ContactsModel> KTGetUserContactsRequest::contacts() const {
+  const kit::Value* answer = successDictionary();
+  if (!answer) return nullptr;
+  auto info = valueForKeySafely(*answer, "user_info");
+  if (!info || !info->is_object()) return nullptr;
+  auto contacts = parseContactsWithDict(*info);
+  fallBackToDisplayName(*contacts);
+  return contacts;
+}
+
+std::optional<AddressList> KTGetUserContactsRequest::addressArray() const {
+  const kit::Value* answer = successDictionary();
+  if (!answer) return std::nullopt;
+  return parseAddressArrayWithDict(*answer);
+}
+
+int32_t KTGetUserContactsRequest::addressLimitCount() const {
+  const kit::Value* answer = successDictionary();
+  if (!answer) return 0;
+  return static_cast<int32_t>(intValueOf(valueForKeySafely(*answer, "max_address_num")));
+}
+
+std::shared_ptr<ContactsModel> KTGetUserContactsRequest::parseContactsWithDict(
+    const kit::Value& dictionary) const {
+  if (!dictionary.is_object()) return nullptr;
+  auto contacts = std::make_shared<ContactsModel>();
+  contacts->name = textOrEmpty(valueForKeySafely(dictionary, "name"));
+  contacts->email = textOrEmpty(valueForKeySafely(dictionary, "email"));
+  contacts->phone = textOrEmpty(valueForKeySafely(dictionary, "mobile"));
+  contacts->displayPhone = textOrEmpty(valueForKeySafely(dictionary, "display_mobile"));
+  contacts->displayEmail = textOrEmpty(valueForKeySafely(dictionary, "display_email"));
+  return contacts;
+}
+
+AddressList KTGetUserContactsRequest::parseAddressArrayWithDict(const kit::Value& answer) const {
+  AddressList addresses;
+  if (!answer.is_object()) return addresses;
+  auto list = valueForKeySafely(answer, "delivery_address_list");
+  // A list of another shape cannot be read entry by entry: the book reads as empty.
+  if (!list || !list->is_array()) return addresses;
+  for (const auto& element : *list) {
+    if (!element.is_object()) continue;
+    auto address = std::make_shared<AddressModel>();
+    address->contact = parseContactsWithDict(element);
+    address->addressId = textFormOf(valueForKeySafely(element, "address_id"));
+    address->zipCode = textFormOf(valueForKeySafely(element, "zip_code"));
+    address->address = textFormOf(valueForKeySafely(element, "address"));
+    address->areaCode = textFormOf(valueForKeySafely(element, "area_code"));
+    address->isDefault = boolValueOf(valueForKeySafely(element, "is_default"));
+    if (auto names = areaNamesOf(intValueOf(valueForKeySafely(element, "area_code")))) {
+      address->province = names->province;
+      address->city = names->city;
+      address->county = names->county;
+    }
+    addresses.push_back(std::move(address));
+  }
+  return addresses;
+}
+
+// --- Address writes --------------------------------------------------------------------------------
+
+std::string KTAddAddressRequest::requestURL() const {
+  return secureApiAddress() + "/_u/app/user/add_delivery_address/";
+}
+
+std::optional<RequestParams> KTAddAddressRequest::requestParams() const {
+  RequestParams params = fromOnly();
+  if (paramAddress) addAddressParams(params, *paramAddress);
+  return params;
+}
+
+std::shared_ptr<AddressModel> KTAddAddressRequest::resultAddress() const {
+  const kit::Value* answer = successDictionary();
+  if (!answer) return nullptr;
+  return parseAddressWithDict(*answer);
+}
+
+std::shared_ptr<AddressModel> KTAddAddressRequest::parseAddressWithDict(const kit::Value& answer) const {
+  auto address =
+      paramAddress ? std::make_shared<AddressModel>(*paramAddress) : std::make_shared<AddressModel>();
+  address->isDefault = false;
+  address->addressId =
+      answer.is_object() ? textFormOf(valueForKeySafely(answer, "address_id")) : std::string();
+  return address;
+}
+
+std::string KTModifyAddressRequest::requestURL() const {
+  return secureApiAddress() + "/_u/app/user/update_delivery_address/";
+}
+
+std::optional<RequestParams> KTModifyAddressRequest::requestParams() const {
+  RequestParams params = fromOnly();
+  if (paramAddress) {
+    addParamIfNotEmpty(params, "address_id", paramAddress->addressId);
+    addAddressParams(params, *paramAddress);
+  }
+  return params;
+}
+
+std::string KTDeleteAddressRequest::requestURL() const {
+  return secureApiAddress() + "/_u/app/user/delete_delivery_address/";
+}
+
+std::optional<RequestParams> KTDeleteAddressRequest::requestParams() const {
+  RequestParams params = fromOnly();
+  addParamIfNotEmpty(params, "address_id", addressId);
+  return params;
+}
+
+std::string KTSetDefaultAddressRequest::requestURL() const {
+  return secureApiAddress() + "/_u/app/user/set_default_delivery_address/";
+}
+
+std::optional<RequestParams> KTSetDefaultAddressRequest::requestParams() const {
+  RequestParams params = fromOnly();
+  addParamIfNotEmpty(params, "address_id", addressId);
+  return params;
+}
+
+// --- Contact fields --------------------------------------------------------------------------------
+
+std::string KTModifyUserContactsRequest::requestURL() const {
+  return secureApiAddress() + "/_u/app/user/set_contact";
+}
+
+std::optional<RequestParams> KTModifyUserContactsRequest::requestParams() const {
+  RequestParams params = fromOnly();
+  if (paramContacts) {
+    addParamIfNotEmpty(params, "mobile", paramContacts->phone);
+    addParamIfNotEmpty(params, "email", paramContacts->email);
+  }
+  return params;
+}
+
+std::string KTQueryAccountInfoRequest::requestURL() const {
+  return apiAddress() + "/app/account/query_account_info";
+}
+std::optional<RequestParams> KTQueryAccountInfoRequest::requestParams() const { return fromOnly(); }
+
+std::shared_ptr<ContactsModel> KTQueryAccountInfoRequest::contacts() const {
+  const kit::Value* answer = successDictionary();
+  if (!answer) return nullptr;
+  auto contacts = parseContactsWithDict(*answer);
+  fallBackToDisplayName(*contacts);
+  return contacts;
+}
+
+std::shared_ptr<ContactsModel> KTQueryAccountInfoRequest::parseContactsWithDict(
+    const kit::Value& dictionary) const {
+  if (!dictionary.is_object()) return nullptr;
+  auto contacts = std::make_shared<ContactsModel>();
+  contacts->name = safeText(dictionary, "name");
+  contacts->email = safeText(dictionary, "email");
+  contacts->phone = safeText(dictionary, "mobile");
+  contacts->address = safeText(dictionary, "address");
+  contacts->province = safeText(dictionary, "province_name");
+  contacts->city = safeText(dictionary, "city_name");
+  contacts->telProvince = safeText(dictionary, "tel_province_code");
+  contacts->telNumber = safeText(dictionary, "tel_number");
+  return contacts;
+}
+
+std::string KTUpdateAccountInfoRequest::requestURL() const {
+  return secureApiAddress() + "/_u/app/account/update_account_info";
+}
+
+std::optional<RequestParams> KTUpdateAccountInfoRequest::requestParams() const {
+  RequestParams params = fromOnly();
+  if (paramContacts) {
+    addParamIfNotEmpty(params, "mobile", paramContacts->phone);
+    addParamIfNotEmpty(params, "email", paramContacts->email);
+    addParamIfNotEmpty(params, "address", paramContacts->address);
+    addParamIfNotEmpty(params, "province_name", paramContacts->province);
+    addParamIfNotEmpty(params, "city_name", paramContacts->city);
+  }
+  return params;
+}
+
+}  // namespace kestrova

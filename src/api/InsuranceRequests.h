@@ -1,0 +1,121 @@
+#pragma once
+// The insurance requests: the order preview, the user's account at the insurer and its opening,
+// the payment and the transaction check that follows, the purchases awaiting policy
+// confirmation with the product's policy text, the confirmation, and a policy document's address.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/InsuranceRecords.h"
+#include "api/KestrovaRequest.h"
+
+namespace kestrova {
+
+class KTInsuranceOrderRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 1; }
+  std::optional<RequestParams> requestParams() const override;
+
+  std::shared_ptr<InsuranceOrderModel> insuranceOrder() const;
+
+  std::string itemId;
+  std::string accountNum;
+};
+
+// Result code 0: the account is open; 1: not yet.
+class KTQueryOpenAccountRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 1; }
+  std::optional<RequestParams> requestParams() const override;
+
+  std::string sp_id;
+};
+
+class KTOpenInsuranceAccountRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 0; }
+  std::optional<RequestParams> requestParams() const override;
+  bool requestUseGBK() const override { return false; }
+  bool requestSecretMethod() const override { return true; }
+
+  std::shared_ptr<InsuranceTransationOrder> transationOrder;
+};
+
+class KTInsuranceBuyRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 0; }
+  std::optional<RequestParams> requestParams() const override;
+  bool requestUseGBK() const override { return false; }
+  bool requestSecretMethod() const override { return true; }
+
+  // `order`, with the order id of the payment written in.
+  std::shared_ptr<InsuranceTransationOrder> resultOrder();
+
+  std::shared_ptr<InsuranceTransationOrder> order;
+};
+
+class KTinsuranceCheckRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 1; }
+  std::optional<RequestParams> requestParams() const override;
+
+  // `order`, with the pay time, result text and policy dates written in.
+  std::shared_ptr<InsuranceTransationOrder> resultOrder();
+
+  std::shared_ptr<InsuranceTransationOrder> order;
+};
+
+class KTGetBillConfirmItemArrayRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 1; }
+  std::optional<RequestParams> requestParams() const override;
+
+  // Empty (not none) when the answer lists nothing.
+  std::optional<std::vector<std::shared_ptr<BillConfirmItem>>> billConfirmItemArray() const;
+
+  std::string itemId;
+};
+
+// The product's policy file.
+class KTGetBillConformInfoRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 1; }
+  std::optional<RequestParams> requestParams() const override { return std::nullopt; }
+  bool requestUseGBK() const override { return false; }
+  bool requestCMS() const override { return true; }
+
+  std::shared_ptr<BillConfirmInfo> billConfirmInfo() const;
+
+  std::string itemId;
+};
+
+class KTConfirmBillRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 1; }
+  std::optional<RequestParams> requestParams() const override;
+
+  std::string itemId;
+};
+
+class KTInsurancePolicyURLRequest : public KestrovaRequest {
+ public:
+  std::string requestURL() const override;
+  int requestMethod() const override { return 1; }
+  std::optional<RequestParams> requestParams() const override;
+
+  std::optional<std::string> insuranceURL() const;
+
+  std::string orderId;
+};
+
+}  // namespace kestrova
