@@ -3,6 +3,8 @@
 #include <map>
 #include <mutex>
 
+#include "platform/behavior/VPushStatisticsManager.h"
+#include "platform/modules/push/OrbitraPush.h"
 #include "platform/modules/statistics/OrbitraStatistics.h"
 #include "platform/modules/statistics/VarnoMobStat.h"
 #include "platform/modules/statistics/VarnoMobStatExceptionHandler.h"
@@ -45,6 +47,7 @@ std::shared_ptr<IModule> moduleNamed(const std::string& name, bool needsKey) {
     return nullptr;
   }
   if (name == "OrbitraStatistics") return OrbitraStatistics::newInstanceWithApiKey(key);
+  if (name == "OrbitraPush" && !factory) return OrbitraPush::newInstanceWithApiKey(key);
   return factory ? factory(key) : nullptr;
 }
 
@@ -126,6 +129,8 @@ void Orbitra::resetForTesting() {
   }
   OrbitraImpl::resetForTesting();
   OrbitraStatistics::resetShared();
+  OrbitraPush::resetForTesting();
+  VPushStatisticsManager::resetShared();
   VarnoMobStat::resetShared();
   VarnoMobStatExceptionHandler::unregisterUncaughtExceptionHandler();
 }

@@ -29,4 +29,12 @@ std::string OrbitraDomainManager::getStatisticsDomain() {
   return "http://" + host("KESTROVA_STATS_HOST", "stat.varno.example");
 }
 
+std::string OrbitraDomainManager::getPushChannelDomain() {
+  return "https://" + host("KESTROVA_PUSH_HOST", "channel.varno.example");
+}
+
+std::string OrbitraDomainManager::getBehaviorLogDomain() {
+  return "http://" + host("KESTROVA_PUSHLOG_HOST", "pushlog.varno.example");
+}
+
 }  // namespace orbitra

@@ -4,6 +4,8 @@
 // simulator point them at loopback):
 //   KESTROVA_PLATFORM_HOST  the platform REST API (HTTPS)
 //   KESTROVA_STATS_HOST     the statistics collector (plain HTTP)
+//   KESTROVA_PUSH_HOST      the push channel service (HTTPS)
+//   KESTROVA_PUSHLOG_HOST   the behaviour-log collector (plain HTTP)
 
 #include <string>
 
@@ -17,6 +19,10 @@ class OrbitraDomainManager {
   static std::string getAuthorizationDomain();
   // The statistics collector's base ("http://host[:port]").
   static std::string getStatisticsDomain();
+  // The push channel service's base ("https://host[:port]").
+  static std::string getPushChannelDomain();
+  // The behaviour-log collector's base ("http://host[:port]").
+  static std::string getBehaviorLogDomain();
 };
 
 }  // namespace orbitra

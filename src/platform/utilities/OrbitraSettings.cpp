@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "kit/foundation/Bundle.h"
+#include "kit/security/Digest.h"
 
 namespace orbitra {
 
@@ -19,6 +20,19 @@ std::string OrbitraSettings::apiKey() { return setting("KESTROVA_PLATFORM_API_KE
 
 std::string OrbitraSettings::statisticsReportId() {
   return setting("KESTROVA_STATS_REPORT_ID", "OrbitraReportId");
+}
+
+std::string OrbitraSettings::pushApiKey() { return setting("KESTROVA_PUSH_API_KEY", "OrbitraPushApiKey"); }
+
+std::string OrbitraSettings::pushVcodeSuffix() {
+  return setting("KESTROVA_PUSH_VCODE_SUFFIX", "OrbitraPushVcodeSuffix");
+}
+
+std::pair<unsigned char, unsigned char> OrbitraSettings::behaviorLogMarker() {
+  const std::string text = setting("KESTROVA_PUSHLOG_MARKER", "OrbitraPushLogMarker");
+  if (const auto bytes = kit::bytesFromHex(text); bytes && bytes->size() == 2)
+    return {(*bytes)[0], (*bytes)[1]};
+  return {0x56, 0x50};
 }
 
 }  // namespace orbitra

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include "feedback/FeedbackParser.h"
+#include "feedback/GetPhoneInfo.h"
+#include "kit/security/Base64.h"
+
+using feedback::FeedbackParser;
+
+namespace {
+
+kit::Bytes encoded(const kit::Value& answer) { return kit::toBytes(kit::base64Encode(answer.dump())); }
+
+}  // namespace
+
+TEST(FeedbackParser, EachActionGivesItsTypedReply) {
+  const auto categories =
+      std::dynamic_pointer_cast<feedback::CategoryInfo>(FeedbackParser::parserFeedback(encoded(
+          {{"errno", 0},
+           {"data",
+            {{"action", "getCategory"},
+             {"product", "kestrova"},
+             {"uid", 55},
+             {"category_info", kit::Value::array({{{"category_id", "1"}, {"name", "功能"}, {"prompt", "p"}},
+                                                  {{"category_id", 2}, {"name", "体验"}}})}}}})));
+  ASSERT_TRUE(categories);
+  EXPECT_EQ(categories->product, "kestrova");
+  EXPECT_EQ(categories->uid, 55);
+  ASSERT_EQ(categories->category.size(), 2u);
+  EXPECT_EQ(categories->category[0].name, "功能");
+  EXPECT_EQ(categories->category[1].ID, "");
+
+  const auto receipt = std::dynamic_pointer_cast<feedback::SumitSuccessInfo>(FeedbackParser::parserFeedback(
+      encoded({{"errno", 0},
+               {"data", {{"action", "submitSuccess"}, {"msg_ids", kit::Value::array({"a", nullptr, 7})}}}})));
+  ASSERT_TRUE(receipt);
+  EXPECT_EQ(receipt->msg, (std::vector<std::string>{"a", "7"}));
+
+  const auto mark =
+      FeedbackParser::parserFeedback(encoded({{"errno", 0}, {"data", {{"action", "getMark"}}}}));
+  ASSERT_TRUE(mark);
+  EXPECT_EQ(mark->uid, -1);
+  EXPECT_EQ(mark->tmpId, "");
+}
+
+TEST(FeedbackParser, ErrorNumbersAreDescribed) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "成功"}, {3004, "频率过快"}, {3007, "read_time不存在"}, {42, ""}};
+  for (const auto& [number, text] : cases) {
+    const auto reply =
+        FeedbackParser::parserFeedback(encoded({{"errno", number}, {"data", {{"action", "submit"}}}}));
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->errNo, number);
+    EXPECT_EQ(reply->errDescring, text);
+  }
+}
+
+TEST(FeedbackParser, WhatIsNotAnAnswerGivesNothing) {
+  EXPECT_FALSE(FeedbackParser::parserFeedback(std::nullopt));
+  EXPECT_FALSE(FeedbackParser::parserFeedback(kit::toBytes("not base64 json")));
+  EXPECT_FALSE(FeedbackParser::parserFeedback(encoded(kit::Value::array({1}))));
+  EXPECT_FALSE(FeedbackParser::parserFeedback(encoded({{"errno", 0}, {"data", "x"}})));
+  EXPECT_FALSE(FeedbackParser::parserFeedback(encoded({{"errno", 0}, {"data", {{"action", 3}}}})));
+  EXPECT_FALSE(FeedbackParser::parserFeedback(encoded({{"errno", 0}, {"data", {{"action", "other"}}}})));
+}
+
+TEST(FeedbackParser, MachineIdsNameTheirModels) {
+  const std::pair<const char*, const char*> cases[] = {{"i386", "emulator"},
+                                                       {"iPhone3,3", "iPhone4(vz)"},
+                                                       {"iPad2,3", "iPad2"},
+                                                       {"iPad2,4", "unknow"},
+                                                       {"x86_64", "unknow"}};
+  for (const auto& [machine, model] : cases) EXPECT_EQ(feedback::GetPhoneInfo::getPhoneType(machine), model);
+  const std::string mac = feedback::GetPhoneInfo::getMacAddress();
+  EXPECT_TRUE(mac.empty() ||
+              (mac.size() == 12 && mac.find_first_not_of("0123456789ABCDEF") == std::string::npos));
+}
