@@ -1,0 +1,27 @@
+#include "ui/KTAlertView.h"
+
+#include "ui/KTAppComponentManager.h"
+
+namespace kestrova {
+
+KTAlertView::KTAlertView(std::string title, std::string message,
+                         std::weak_ptr<kit::AlertViewDelegate> delegate,
+                         std::optional<std::string> cancelButtonTitle,
+                         std::vector<std::string> otherButtonTitles)
+    : kit::AlertView(std::move(title), std::move(message), std::move(delegate),
+                     std::move(cancelButtonTitle)) {
+  for (auto& other : otherButtonTitles) addButton(std::move(other));
+  // The registration ends in the destructor, so the callback never outlives the alert.
+  lockObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
+      LockDidAppear_Notification, [this](const kit::Notification&) { lockDidAppear(); });
+}
+
+KTAlertView::~KTAlertView() { kit::NotificationCenter::defaultCenter().removeObserver(lockObserver_); }
+
+void KTAlertView::lockDidAppear() {
+  if (auto self = std::static_pointer_cast<kit::AlertView>(weak_from_this().lock()))
+    KTAppComponentManager::sharedManager().setCurrentAlert(self);
+  dismissWithClickedButtonIndex(0, false);
+}
+
+}  // namespace kestrova

@@ -1,0 +1,25 @@
+#pragma once
+// The app's alert: closes itself, without animation, as soon as the pattern lock appears.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/AlertView.h"
+
+namespace kestrova {
+
+class KTAlertView : public kit::AlertView {
+ public:
+  KTAlertView(std::string title, std::string message, std::weak_ptr<kit::AlertViewDelegate> delegate,
+              std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles = {});
+  ~KTAlertView() override;
+
+  void lockDidAppear();
+
+ private:
+  std::shared_ptr<kit::ObserverToken> lockObserver_;
+};
+
+}  // namespace kestrova

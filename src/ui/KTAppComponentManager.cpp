@@ -1,0 +1,10 @@
+#include "ui/KTAppComponentManager.h"
+
+namespace kestrova {
+
+KTAppComponentManager& KTAppComponentManager::sharedManager() {
+  static KTAppComponentManager* manager = new KTAppComponentManager();  // lives as long as the process
+  return *manager;
+}
+
+}  // namespace kestrova
