@@ -11,24 +11,6 @@ namespace kestrova {
 
 namespace {
 
-// Whole yuan cut toward zero, digits grouped by three.
-std::string commaText(double number) {
-  double whole = std::trunc(number);
-  if (std::isnan(whole)) whole = 0;
-  whole = std::clamp(whole, static_cast<double>(std::numeric_limits<int64_t>::min()),
-                     static_cast<double>(std::numeric_limits<int64_t>::max()));
-  const int64_t value = static_cast<int64_t>(whole);
-  const uint64_t magnitude =
-      value < 0 ? uint64_t{0} - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
-  const std::string digits = std::to_string(magnitude);
-  std::string grouped;
-  for (size_t i = 0; i < digits.size(); ++i) {
-    if (i > 0 && (digits.size() - i) % 3 == 0) grouped.push_back(',');
-    grouped.push_back(digits[i]);
-  }
-  return value < 0 ? "-" + grouped : grouped;
-}
-
 std::string packageCountText(int32_t count) {
   if (count < 10000) return std::to_string(count);
   return kit::stringWithFormat("%.1f万", count / 10000.0);
@@ -39,7 +21,7 @@ std::string packageCountText(int32_t count) {
 std::string CrowdFundPackage::buyerCountString() const { return packageCountText(buyerCount); }
 std::string CrowdFundPackage::remainCountString() const { return packageCountText(remainCount); }
 std::string CrowdFundPackage::totalCountString() const { return packageCountText(totalCount); }
-std::string CrowdFundPackage::priceString() const { return commaText(price / 100.0); }
+std::string CrowdFundPackage::priceString() const { return kit::groupedWholeNumber(price / 100.0); }
 
 uint32_t CrowdFundProject::crowdFundStatus() const {
   if (timeStatus == 0) return 0;
@@ -54,7 +36,7 @@ std::string CrowdFundProject::statusDescription() const {
   return kit::stringWithFormat("筹集中%.0f%%", static_cast<double>(progress));
 }
 
-std::string CrowdFundProject::soldAmountString() const { return commaText(soldAmount / 100.0); }
+std::string CrowdFundProject::soldAmountString() const { return kit::groupedWholeNumber(soldAmount / 100.0); }
 
 std::string CrowdFundProject::supportCountString() const {
   if (supportCount < 100000) return std::to_string(supportCount);

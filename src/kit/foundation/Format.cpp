@@ -1,6 +1,8 @@
 #include "kit/foundation/Format.h"
 
+#include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace kit {
 
@@ -24,6 +26,32 @@ std::string stringWithFormat(const char* format, ...) {
   std::string out = stringWithFormatV(format, args);
   va_end(args);
   return out;
+}
+
+std::string groupedWholeNumber(double number) {
+  long long whole = 0;
+  if (std::isnan(number)) {
+    whole = 0;
+  } else if (number >= 9223372036854775807.0) {
+    whole = std::numeric_limits<long long>::max();
+  } else if (number <= -9223372036854775808.0) {
+    whole = std::numeric_limits<long long>::min();
+  } else {
+    whole = static_cast<long long>(number);
+  }
+  const std::string text = stringWithFormat("%lld", whole);
+  const bool negative = !text.empty() && text[0] == '-';
+  const std::string digits = negative ? text.substr(1) : text;
+  if (digits.size() <= 3) return text;
+
+  std::string grouped;
+  const std::size_t lead = digits.size() % 3 == 0 ? 3 : digits.size() % 3;
+  grouped.append(digits, 0, lead);
+  for (std::size_t i = lead; i < digits.size(); i += 3) {
+    grouped.push_back(',');
+    grouped.append(digits, i, 3);
+  }
+  return negative ? "-" + grouped : grouped;
 }
 
 }  // namespace kit
