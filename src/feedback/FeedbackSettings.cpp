@@ -19,7 +19,8 @@ std::string setting(const char* variable, const char* infoKey, const char* fallb
 }  // namespace
 
 std::string FeedbackSettings::endpoint() {
-  return "http://" + setting("KESTROVA_FEEDBACK_HOST", nullptr, "feedback.varno.example") + "/api_mobile";
+  // https: every report carries the access token.
+  return "https://" + setting("KESTROVA_FEEDBACK_HOST", nullptr, "feedback.varno.example") + "/api_mobile";
 }
 
 std::string FeedbackSettings::accessToken() {

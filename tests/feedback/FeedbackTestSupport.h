@@ -42,7 +42,8 @@ class FeedbackWorld {
  public:
   FeedbackWorld()
       : started_(service_.start()),
-        host_("KESTROVA_FEEDBACK_HOST", "127.0.0.1:" + std::to_string(service_.httpPort())),
+        host_("KESTROVA_FEEDBACK_HOST", "127.0.0.1:" + std::to_string(service_.httpsPort())),
+        ca_("KESTROVA_CA_FILE", service_.caFile().string()),
         token_("KESTROVA_FEEDBACK_TOKEN", kToken) {
     kit::AppFolders::configure(dir_.path(), "com.varno.finance");
     kit::Reachability::forceFlags(std::optional<uint32_t>(kit::Reachability::kReachable));
@@ -62,6 +63,7 @@ class FeedbackWorld {
   sampleservice::SampleService service_;
   bool started_;
   ScopedEnvironment host_;
+  ScopedEnvironment ca_;
   ScopedEnvironment token_;
 };
 
