@@ -10,6 +10,11 @@ PlaceholderScreen::PlaceholderScreen(std::string appName, std::string version, i
 }
 
 void PlaceholderScreen::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  std::weak_ptr<kit::ViewController> weak = weak_from_this();
+  setLeftBarButton(XJNavigationBarView::userButtonWithTarget([weak](kit::Control&) {
+    if (auto self = std::dynamic_pointer_cast<PlaceholderScreen>(weak.lock())) self->menuAction();
+  }));
   auto& root = view();
   root->setBackgroundColor(kit::Color::hex(0xf2f2f2));
   const double width = root->bounds().width();
@@ -25,6 +30,16 @@ void PlaceholderScreen::viewDidLoad() {
   addLine(appName_, 200, kit::Font::boldSystem(22), kit::Color::hex(0x333333));
   addLine("版本 " + version_, 240, kit::Font::system(15), kit::Color::hex(0x666666));
   addLine("启动状态 " + std::to_string(launchState_), 270, kit::Font::system(15), kit::Color::hex(0x666666));
+}
+
+void PlaceholderMenu::viewDidLoad() {
+  auto& root = view();
+  root->setBackgroundColor(kit::Color::hex(0x2b2b2b));
+  auto label = std::make_shared<kit::Label>(kit::Rect(20, 100, 200, 30));
+  label->setText("菜单");
+  label->setFont(kit::Font::system(17));
+  label->setTextColor(kit::Color::white());
+  root->addSubview(label);
 }
 
 }  // namespace kestrova::sim

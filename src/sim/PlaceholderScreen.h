@@ -1,14 +1,15 @@
 #pragma once
 // Stands in the centre of the frame until the home screen exists: the app's name, version and
-// launch state.
+// launch state, under a bar whose menu button opens the side menu. PlaceholderMenu stands in for the
+// user centre underneath.
 
 #include <string>
 
-#include "kit/ui/ViewController.h"
+#include "app/base/BaseViewController.h"
 
 namespace kestrova::sim {
 
-class PlaceholderScreen : public kit::ViewController {
+class PlaceholderScreen : public BaseViewController {
  public:
   PlaceholderScreen(std::string appName, std::string version, int launchState);
   std::string className() const override { return "PlaceholderScreen"; }
@@ -18,6 +19,12 @@ class PlaceholderScreen : public kit::ViewController {
   std::string appName_;
   std::string version_;
   int launchState_;
+};
+
+class PlaceholderMenu : public kit::ViewController {
+ public:
+  std::string className() const override { return "PlaceholderMenu"; }
+  void viewDidLoad() override;
 };
 
 }  // namespace kestrova::sim

@@ -5,6 +5,9 @@
 #include <sstream>
 
 #include "app/AppStatus.h"
+#include "app/base/XJMenuFrameController.h"
+#include "app/base/XJNavBaseViewController.h"
+#include "app/base/XJNavigationController.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Bundle.h"
@@ -56,11 +59,15 @@ std::string restOfLine(const std::string& line) {
   return rest == std::string::npos ? std::string() : line.substr(rest);
 }
 
-// The controller whose screen is on top: presented ones first, then a navigation stack's top.
+// The controller whose screen is on top: presented ones first, then a navigation stack's top, then
+// the side menu while it is out, else the frame's centre.
 kit::ViewController* topController(kit::ViewController* controller) {
   while (controller) {
     if (auto* presented = controller->presentedViewController()) {
       controller = presented;
+    } else if (auto* frame = dynamic_cast<XJMenuFrameController*>(controller)) {
+      controller = frame->state() == XJMenuFrameController::Closed ? frame->centerViewController().get()
+                                                                   : frame->leftViewController().get();
     } else if (auto* nav = dynamic_cast<kit::NavigationController*>(controller);
                nav && nav->topViewController()) {
       controller = nav->topViewController();
@@ -130,10 +137,10 @@ void Simulator::launchApp() {
 
   launchState_ = AppStatus::checkAppStatus();
   window_ = std::make_shared<kit::Window>();
-  auto root = std::make_shared<kit::NavigationController>(std::make_shared<PlaceholderScreen>(
-      AppStatus::checkCurrentAppName(), AppStatus::checkCurrentVersion(), launchState_));
-  root->setNavigationBarHidden(true);
-  window_->setRootViewController(root);
+  auto center = std::make_shared<PlaceholderScreen>(AppStatus::checkCurrentAppName(),
+                                                    AppStatus::checkCurrentVersion(), launchState_);
+  auto frame = XJMenuFrameController::create(std::make_shared<PlaceholderMenu>(), center);
+  window_->setRootViewController(std::make_shared<XJNavigationController>(frame));
   window_->makeKeyAndVisible();
   tester_ = std::make_unique<kit::ScreenTester>(window_);
   kit::Application::shared().launch();
@@ -202,7 +209,11 @@ void Simulator::addCommands() {
     auto* top = topController(window_->rootViewController().get());
     auto* nav = top ? top->navigationController() : nullptr;
     if (!nav || nav->viewControllers().size() < 2) return fail("back: nothing to go back to");
-    nav->popViewController(true);
+    if (auto* screen = dynamic_cast<XJNavBaseViewController*>(top)) {
+      screen->backAction();  // screens may have their own way back
+    } else {
+      nav->popViewController(true);
+    }
     tester_->pump(0.5);
     return true;
   };
@@ -241,6 +252,7 @@ void Simulator::addCommands() {
     const std::string text = restOfLine(line_);
     auto payload = kit::Value::parse(text, nullptr, false);
     if (payload.is_discarded() || !payload.is_object()) return fail("usage: notify JSON (an object)");
+    kit::Application::shared().receiveRemoteNotification(payload);
     kit::NotificationCenter::defaultCenter().post(kRemoteNotificationReceived, {}, payload);
     tester_->pump();
     return true;

@@ -1,5 +1,6 @@
 #include "kit/ui/Application.h"
 
+#include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/NotificationCenter.h"
 
 namespace kit {
@@ -71,7 +72,45 @@ bool Application::openURL(const std::string& url) {
   return true;
 }
 
+namespace {
+// A stand-in device token: 32 bytes, as the push service issues them.
+Bytes defaultDeviceToken() {
+  Bytes token(32);
+  for (size_t i = 0; i < token.size(); ++i) token[i] = static_cast<std::uint8_t>(0xa0 + i);
+  return token;
+}
+}  // namespace
+
+void Application::setRemoteRegistrationAnswer(Bytes deviceToken, std::optional<Error> error) {
+  deviceToken_ = std::move(deviceToken);
+  registrationError_ = std::move(error);
+}
+
+void Application::registerForRemoteNotifications() {
+  ++remoteRegistrationCount_;
+  // The answer comes later, as from the push service, never inside the call.
+  mainQueue().async([this] {
+    if (registrationError_) {
+      remoteRegistered_ = false;
+      if (delegate_) delegate_->didFailToRegisterForRemoteNotifications(*this, *registrationError_);
+      return;
+    }
+    remoteRegistered_ = true;
+    if (deviceToken_.empty()) deviceToken_ = defaultDeviceToken();
+    if (delegate_) delegate_->didRegisterForRemoteNotifications(*this, deviceToken_);
+  });
+}
+
+void Application::receiveRemoteNotification(const Value& payload) {
+  if (delegate_) delegate_->didReceiveRemoteNotification(*this, payload);
+}
+
 void Application::reset() {
+  notificationTypes_ = notificationtype::None;
+  remoteRegistered_ = false;
+  remoteRegistrationCount_ = 0;
+  deviceToken_.clear();
+  registrationError_.reset();
   delegate_.reset();
   state_ = ApplicationState::Inactive;
   launched_ = false;

@@ -5,10 +5,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "kit/foundation/ApplicationNotifications.h"
+#include "kit/foundation/Bytes.h"
+#include "kit/foundation/Error.h"
 #include "kit/foundation/Value.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -26,6 +29,10 @@ class ApplicationDelegate {
   virtual void willEnterForeground(Application& /*app*/) {}
   virtual void didBecomeActive(Application& /*app*/) {}
   virtual void willTerminate(Application& /*app*/) {}
+  // --- Remote notifications.
+  virtual void didRegisterForRemoteNotifications(Application& /*app*/, const Bytes& /*deviceToken*/) {}
+  virtual void didFailToRegisterForRemoteNotifications(Application& /*app*/, const Error& /*error*/) {}
+  virtual void didReceiveRemoteNotification(Application& /*app*/, const Value& /*payload*/) {}
   // A URL addressed to this app; true when it was handled.
   virtual bool openURL(Application& /*app*/, const std::string& /*url*/,
                        const std::string& /*sourceApplication*/) {
@@ -34,6 +41,11 @@ class ApplicationDelegate {
 };
 
 enum class ApplicationState { Active, Inactive, Background };
+
+// What a remote notification may do to the user, as a bit set.
+namespace notificationtype {
+enum Type : unsigned { None = 0, Badge = 1 << 0, Sound = 1 << 1, Alert = 1 << 2 };
+}  // namespace notificationtype
 
 // The state changes are posted under the names of kit/foundation/ApplicationNotifications.h.
 
@@ -78,6 +90,20 @@ class Application {
   void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
   static constexpr double kStatusBarHeight = 20;
 
+  // --- Remote notifications. The app asks for the kinds it wants to show and registers; the system
+  // (the simulator or a test) then answers with a device token or an error on the main queue, and
+  // delivers notifications.
+  void registerUserNotificationSettings(unsigned types) { notificationTypes_ = types; }
+  unsigned registeredNotificationTypes() const { return notificationTypes_; }
+  void registerForRemoteNotifications();
+  bool isRegisteredForRemoteNotifications() const { return remoteRegistered_; }
+  int remoteRegistrationCount() const { return remoteRegistrationCount_; }
+  // How the system answers a registration: a token (by default a fixed 32-byte stand-in) or, when an
+  // error is set, the failure.
+  void setRemoteRegistrationAnswer(Bytes deviceToken, std::optional<Error> error = std::nullopt);
+  // Hands a remote notification's payload to the delegate, as the system does when one arrives.
+  void receiveRemoteNotification(const Value& payload);
+
   // Back to a fresh, unlaunched app (between tests).
   void reset();
 
@@ -95,6 +121,11 @@ class Application {
   bool statusBarHidden_ = false;
   bool networkActivity_ = false;
   bool idleTimerDisabled_ = false;
+  unsigned notificationTypes_ = notificationtype::None;
+  bool remoteRegistered_ = false;
+  int remoteRegistrationCount_ = 0;
+  Bytes deviceToken_;
+  std::optional<Error> registrationError_;
 };
 
 }  // namespace kit

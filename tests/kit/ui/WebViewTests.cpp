@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "UiTestSupport.h"
+#include "kit/ui/WebView.h"
+#include "sample-service/SampleService.h"
+
+using kit::WebNavigationType;
+using kit::WebRequest;
+using kit::WebView;
+using sampleservice::Answer;
+
+namespace {
+
+// Records the view's questions and reports; refuses what `refuse` matches.
+class PageLog : public kit::WebViewDelegate {
+ public:
+  std::vector<std::string> events;
+  std::function<bool(const WebRequest&)> refuse;
+  bool webViewShouldStartLoad(WebView&, const WebRequest& request, WebNavigationType type) override {
+    events.push_back("should " + request.url + " " + std::to_string(static_cast<int>(type)));
+    return !(refuse && refuse(request));
+  }
+  void webViewDidStartLoad(WebView&) override { events.push_back("start"); }
+  void webViewDidFinishLoad(WebView& view) override { events.push_back("finish " + view.pageHTML()); }
+  void webViewDidFailLoad(WebView&, const kit::Error& error) override {
+    events.push_back("fail " + std::to_string(error.code));
+  }
+};
+
+class WebViewTest : public UiTest {
+ protected:
+  WebViewTest() {
+    EXPECT_TRUE(service.start());
+    web->setDelegate(log);
+  }
+  std::string url(const std::string& path) const { return service.httpBase() + path; }
+  bool settle() {
+    return tester.pumpUntil([&] { return !web->isLoading(); });
+  }
+
+  sampleservice::SampleService service;
+  std::shared_ptr<WebView> web = std::make_shared<WebView>(kit::Rect(0, 64, 320, 504));
+  std::shared_ptr<PageLog> log = std::make_shared<PageLog>();
+};
+
+constexpr int kOther = static_cast<int>(WebNavigationType::Other);
+constexpr int kLink = static_cast<int>(WebNavigationType::LinkClicked);
+constexpr int kBack = static_cast<int>(WebNavigationType::BackForward);
+
+}  // namespace
+
+TEST_F(WebViewTest, LoadsAPageWithItsHeadersAndReportsStartThenFinish) {
+  service.on("GET", "/help/index.html",
+             Answer{200, {{"Content-Type", "text/html; charset=utf-8"}}, "<p>帮助</p>"});
+  web->loadRequest(WebRequest{url("/help/index.html"), {{"X-Client", "kestrova"}}});
+  EXPECT_TRUE(web->isLoading());
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(log->events,
+            (std::vector<std::string>{"should " + url("/help/index.html") + " " + std::to_string(kOther),
+                                      "start", "finish <p>帮助</p>"}));
+  auto sent = service.waitForRequest(1);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->header("X-Client"), "kestrova");
+  EXPECT_EQ(web->request()->url, url("/help/index.html"));
+}
+
+TEST_F(WebViewTest, AFailedLoadReportsTheUrlLoadingErrorNumber) {
+  service.stop();
+  web->loadRequest(url("/help/index.html"));
+  ASSERT_TRUE(settle());
+  ASSERT_EQ(log->events.size(), 3u);
+  EXPECT_EQ(log->events[2], "fail -1004");
+  EXPECT_FALSE(web->request());
+}
+
+TEST_F(WebViewTest, DelegateDecidesEachNavigationAndOtherAppsAddressesLeaveTheApp) {
+  service.on("GET", "/a", Answer{200, {{"Content-Type", "text/html"}}, "A"});
+  log->refuse = [](const WebRequest& r) { return r.url.rfind("bridge://", 0) == 0; };
+  web->loadRequest(url("/a"));
+  ASSERT_TRUE(settle());
+  log->events.clear();
+
+  // A bridge address the delegate takes over: nothing loads, nothing leaves.
+  web->followLinkFromPage("bridge://loginSucceed?uid=1");
+  // A phone number goes to the application.
+  web->followLinkFromPage("tel://4008001234");
+  EXPECT_EQ(log->events,
+            (std::vector<std::string>{"should bridge://loginSucceed?uid=1 " + std::to_string(kLink),
+                                      "should tel://4008001234 " + std::to_string(kLink)}));
+  EXPECT_EQ(kit::Application::shared().openedURLs(), (std::vector<std::string>{"tel://4008001234"}));
+  EXPECT_EQ(web->request()->url, url("/a"));
+  EXPECT_FALSE(web->canGoBack());
+  EXPECT_EQ(service.requests().size(), 1u);
+}
+
+TEST_F(WebViewTest, HistoryGoesBackWithItsOwnNavigationType) {
+  service.on("GET", "/a", Answer{200, {{"Content-Type", "text/html"}}, "A"});
+  service.on("GET", "/b", Answer{200, {{"Content-Type", "text/html"}}, "B"});
+  web->loadRequest(url("/a"));
+  ASSERT_TRUE(settle());
+  web->followLinkFromPage(url("/b"));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(web->pageHTML(), "B");
+  ASSERT_TRUE(web->canGoBack());
+  log->events.clear();
+  web->goBack();
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(log->events.front(), "should " + url("/a") + " " + std::to_string(kBack));
+  EXPECT_EQ(web->pageHTML(), "A");
+  EXPECT_FALSE(web->canGoBack());
+  EXPECT_TRUE(web->canGoForward());
+}
+
+TEST_F(WebViewTest, StopEndsTheLoadSilently) {
+  service.stall("GET", "/slow");
+  web->loadRequest(url("/slow"));
+  ASSERT_TRUE(service.waitForRequest(1));
+  web->stopLoading();
+  EXPECT_FALSE(web->isLoading());
+  service.releaseStalled();
+  tester.pump(1);
+  EXPECT_EQ(log->events.back(), "start");
+}
+
+TEST_F(WebViewTest, HtmlTextFinishesOnTheNextTurnAndScriptsAreRecordedWithProgrammedAnswers) {
+  web->loadHTMLString("<b>协议</b>", "https://example.invalid/");
+  EXPECT_EQ(log->events.back(), "start");
+  tester.pump();
+  EXPECT_EQ(log->events.back(), "finish <b>协议</b>");
+
+  web->setScriptAnswer("document.title", "服务协议");
+  web->setScriptHandler([](const std::string& s) -> std::optional<std::string> {
+    if (s.rfind("bridge.", 0) == 0) return "ok";
+    return std::nullopt;
+  });
+  EXPECT_EQ(web->evaluateScript("document.title"), "服务协议");
+  EXPECT_EQ(web->evaluateScript("bridge.call('x')"), "ok");
+  EXPECT_EQ(web->evaluateScript("window.scrollTo(0,0)"), "");
+  EXPECT_EQ(web->evaluatedScripts(),
+            (std::vector<std::string>{"document.title", "bridge.call('x')", "window.scrollTo(0,0)"}));
+}
