@@ -5,7 +5,7 @@
 #include <functional>
 #include <memory>
 
-#include "ApiTestSupport.h"
+#include "RequestTableSupport.h"
 #include "api/AccountRequests.h"
 #include "api/CardRequests.h"
 #include "api/ProductRequests.h"
@@ -17,32 +17,10 @@ using namespace kestrova;
 
 namespace {
 
-using Params = std::map<std::string, std::string>;
-
-struct Case {
-  const char* name;
-  std::function<std::unique_ptr<KestrovaRequest>()> make;
-  const char* method;
-  const char* scheme;
-  const char* path;
-  Params params;
-  TextEncoding encoding;
-};
-
-// Values that an address or form would garble unless encoded.
-const std::string kTricky = "a&b=c?d#e+f%g h 中文";
-
-template <class T>
-std::unique_ptr<KestrovaRequest> with(std::function<void(T&)> set) {
-  auto request = std::make_unique<T>();
-  set(*request);
-  return request;
-}
-
-template <class T>
-std::unique_ptr<KestrovaRequest> plain() {
-  return std::make_unique<T>();
-}
+using apitest::kTricky;
+using apitest::plain;
+using apitest::with;
+using Case = apitest::RequestCase;
 
 class RequestTableTest : public ApiServiceTest {};
 
@@ -400,33 +378,7 @@ TEST_F(RequestTableTest, EveryRequestAsTheServiceReceivesIt) {
   };
 
   setTicket("TICKET");
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string fullPath = c.path;
-    const std::string servedPath = fullPath;
-    service.on(c.method, servedPath, sampleservice::Answer::json(R"({"ret":"0"})"));
-    service.clearRequests();
-    auto request = c.make();
-    request->sendHttpRequest();
-    EXPECT_EQ(request->resultCode(), 0);
-    auto received = service.waitForRequest(1);
-    ASSERT_TRUE(received);
-    EXPECT_EQ(received->method, c.method);
-    EXPECT_EQ(received->scheme, c.scheme);
-    EXPECT_EQ(received->path, c.path);
-    if (std::string(c.method) == "GET") {
-      EXPECT_TRUE(received->body.empty());
-      EXPECT_EQ(apitest::decodePairs(received->query, c.encoding), c.params);
-    } else {
-      EXPECT_TRUE(received->query.empty());
-      const std::string type = received->header("Content-Type").value_or("");
-      EXPECT_EQ(type.find("application/x-www-form-urlencoded"), 0u) << type;
-      EXPECT_EQ(apitest::decodePairs(received->body, c.encoding), c.params);
-    }
-    const bool secure = std::string(c.scheme) == "https";
-    EXPECT_EQ(apitest::cookieNames(*received),
-              secure ? std::vector<std::string>{"VRUSS=TICKET"} : std::vector<std::string>{});
-  }
+  apitest::expectReceivedAsTabled(service, cases);
 }
 
 }  // namespace

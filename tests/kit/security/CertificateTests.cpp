@@ -9,7 +9,7 @@
 
 namespace {
 
-using securitytest::CertSpec;
+using securitytest::CertificateOrder;
 using securitytest::key;
 using securitytest::makeCertificatePem;
 
@@ -58,8 +58,8 @@ TEST_F(CertificateTest, ExpectedNameMustMatch) {
 }
 
 TEST_F(CertificateTest, ValidityPeriodCounts) {
-  CertSpec expired{kLeafName, kCaName, &key(2), &key(0), false, "20100101000000", "20150101000000", 2};
-  CertSpec future{kLeafName, kCaName, &key(2), &key(0), false, "20900101000000", "20991231235959", 3};
+  CertificateOrder expired{kLeafName, kCaName, &key(2), &key(0), false, "20100101000000", "20150101000000", 2};
+  CertificateOrder future{kLeafName, kCaName, &key(2), &key(0), false, "20900101000000", "20991231235959", 3};
   EXPECT_EQ(cert(makeCertificatePem(expired)).verify(cert(caPem)).failure, kit::TrustFailure::expired);
   EXPECT_EQ(cert(makeCertificatePem(future)).verify(cert(caPem)).failure, kit::TrustFailure::notYetValid);
 }

@@ -90,7 +90,7 @@ inline KeyPair& key(int index, unsigned bits = 2048) {
   return *slot;
 }
 
-struct CertSpec {
+struct CertificateOrder {
   std::string subject;
   std::string issuer;
   KeyPair* subjectKey = nullptr;
@@ -101,23 +101,23 @@ struct CertSpec {
   int serial = 1;
 };
 
-// PEM text of a certificate for the spec, signed with SHA-256 by the issuer's key.
-inline kit::Bytes makeCertificatePem(const CertSpec& spec) {
+// PEM text of a certificate for the order, signed with SHA-256 by the issuer's key.
+inline kit::Bytes makeCertificatePem(const CertificateOrder& order) {
   mbedtls_x509write_cert crt;
   mbedtls_x509write_crt_init(&crt);
   mbedtls_mpi serial;
   mbedtls_mpi_init(&serial);
-  mbedtls_mpi_lset(&serial, spec.serial);
+  mbedtls_mpi_lset(&serial, order.serial);
   mbedtls_x509write_crt_set_version(&crt, MBEDTLS_X509_CRT_VERSION_3);
   mbedtls_x509write_crt_set_md_alg(&crt, MBEDTLS_MD_SHA256);
   mbedtls_x509write_crt_set_serial(&crt, &serial);
-  mbedtls_x509write_crt_set_validity(&crt, spec.notBefore.c_str(), spec.notAfter.c_str());
-  mbedtls_x509write_crt_set_subject_name(&crt, spec.subject.c_str());
-  mbedtls_x509write_crt_set_issuer_name(&crt, spec.issuer.c_str());
-  mbedtls_x509write_crt_set_subject_key(&crt, spec.subjectKey->pk());
-  mbedtls_x509write_crt_set_issuer_key(&crt, spec.issuerKey->pk());
-  mbedtls_x509write_crt_set_basic_constraints(&crt, spec.isCa ? 1 : 0, -1);
-  if (spec.isCa) mbedtls_x509write_crt_set_key_usage(&crt, MBEDTLS_X509_KU_KEY_CERT_SIGN);
+  mbedtls_x509write_crt_set_validity(&crt, order.notBefore.c_str(), order.notAfter.c_str());
+  mbedtls_x509write_crt_set_subject_name(&crt, order.subject.c_str());
+  mbedtls_x509write_crt_set_issuer_name(&crt, order.issuer.c_str());
+  mbedtls_x509write_crt_set_subject_key(&crt, order.subjectKey->pk());
+  mbedtls_x509write_crt_set_issuer_key(&crt, order.issuerKey->pk());
+  mbedtls_x509write_crt_set_basic_constraints(&crt, order.isCa ? 1 : 0, -1);
+  if (order.isCa) mbedtls_x509write_crt_set_key_usage(&crt, MBEDTLS_X509_KU_KEY_CERT_SIGN);
   std::array<unsigned char, 8192> out{};
   const int rc = mbedtls_x509write_crt_pem(&crt, out.data(), out.size(), kit::randomForMbedtls, nullptr);
   mbedtls_x509write_crt_free(&crt);
