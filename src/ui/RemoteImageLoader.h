@@ -1,11 +1,11 @@
 #pragma once
-// Loads an image from an address into an image view, showing a package image until it arrives.
-// A new load supersedes the previous one (a reused row shows its own image), and destroying the
-// loader drops whatever is still on the way.
+// Loads an image from an address into an image view, showing a package image until it arrives,
+// through the image view's own loading (shared cache, one request per address). A new load
+// supersedes the previous one (a reused row shows its own image), and destroying the loader drops
+// whatever is still on the way.
 #include <memory>
 #include <string>
 
-#include "kit/net/HttpRequest.h"
 #include "kit/ui/ImageView.h"
 
 namespace kestrova {
@@ -21,10 +21,10 @@ class RemoteImageLoader {
   // placeholder stays.
   void load(const std::shared_ptr<kit::ImageView>& view, const std::string& url, kit::ImagePtr placeholder);
   void cancel();
-  bool isLoading() const { return request_ && request_->isRunning(); }
+  bool isLoading() const;
 
  private:
-  std::shared_ptr<kit::HttpRequest> request_;
+  std::weak_ptr<kit::ImageView> view_;
 };
 
 }  // namespace kestrova

@@ -6,6 +6,7 @@
 
 #include "kit/graphics/ImageCodec.h"
 #include "kit/graphics/Renderer.h"
+#include "kit/ui/ImageLoader.h"
 #include "kit/ui/Window.h"
 #include "sample-service/SampleService.h"
 #include "support/TestSupport.h"
@@ -192,14 +193,22 @@ TEST_F(TransationCellTest, MultiLineCellReportsEmptyWhilePlaceholderShows) {
 }
 
 TEST_F(TransationCellTest, DisplayCellLoadsItsIconAndWithoutOneWidensTheValue) {
+  testsupport::TempDir cacheDir;
+  struct LoaderInstall {
+    std::shared_ptr<kit::ImageLoader> previous;
+    ~LoaderInstall() { kit::ImageLoader::setShared(previous); }
+  } install{kit::ImageLoader::setShared(kit::ImageLoader::make(cacheDir / "images"))};
   sampleservice::SampleService service;
   ASSERT_TRUE(service.start());
-  kit::Image logo(4, 4);
-  std::fill(logo.pixels().begin(), logo.pixels().end(), 0xff3366ffu);
-  const kit::Bytes png = kit::encodePng(logo);
-  service.on(
-      "GET", "/bank.png",
-      sampleservice::Answer{200, {{"Content-Type", "image/png"}}, std::string(png.begin(), png.end())});
+  auto pngAnswer = [](int pixels) {
+    kit::Image logo(pixels, pixels);
+    std::fill(logo.pixels().begin(), logo.pixels().end(), 0xff3366ffu);
+    const kit::Bytes png = kit::encodePng(logo);
+    return sampleservice::Answer{200, {{"Content-Type", "image/png"}}, std::string(png.begin(), png.end())};
+  };
+  service.on("GET", "/bank.png", pngAnswer(4));
+  service.on("GET", "/other-bank.png", pngAnswer(6));
+  service.stall("GET", "/other-bank.png");
 
   auto cell = place(std::make_shared<TransationDisplayCell>());
   cell->setValueText(StyledText{"招商银行", {}});
@@ -217,6 +226,21 @@ TEST_F(TransationCellTest, DisplayCellLoadsItsIconAndWithoutOneWidensTheValue) {
   EXPECT_TRUE(cell->iconImageView()->isHidden());
   EXPECT_EQ(cell->valueLabel()->frame().width(), withIcon + 25);
   EXPECT_EQ(cell->valueLabel()->text(), "招商银行");
+
+  // Reused for another bank whose icon is slow, then for the first again: the cached first icon
+  // shows at once and the late answer for the other one never replaces it.
+  cell->setImageUrl(service.httpBase() + "/other-bank.png");
+  cell->updateView();
+  EXPECT_EQ(cell->iconImageView()->image()->name(), "img_bank");
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return service.requests().size() == 2; }));
+  cell->setImageUrl(service.httpBase() + "/bank.png");
+  cell->updateView();
+  EXPECT_EQ(cell->iconImageView()->image()->pixelWidth(), 4);
+  service.releaseStalled();
+  service.stop();
+  kit::RunLoop::main().drain();
+  EXPECT_EQ(cell->iconImageView()->image()->pixelWidth(), 4);
+  EXPECT_EQ(service.requests().size(), 2u);
 }
 
 TEST_F(TransationCellTest, LabelHeightsAndHighlightedRows) {

@@ -39,8 +39,25 @@ ImageView::ImageView(ImagePtr image)
 ImageView::ImageView(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
 
 void ImageView::setImage(ImagePtr image) {
+  loadTicket_.cancel();
+  imageURL_.clear();
+  showImage(std::move(image));
+}
+
+void ImageView::showImage(ImagePtr image) {
   image_ = std::move(image);
   setNeedsDisplay();
+}
+
+void ImageView::setImageURL(const std::string& url, ImagePtr placeholder) {
+  showImage(std::move(placeholder));
+  imageURL_ = url;
+  // The ticket is a member, so the view outlives every call of this completion. Joining the new
+  // load before dropping the old one keeps a shared request alive when the address is the same.
+  auto ticket = ImageLoader::shared()->load(url, [this](ImagePtr image) {
+    if (image) showImage(std::move(image));
+  });
+  loadTicket_ = std::move(ticket);
 }
 
 void ImageView::setHighlightedImage(ImagePtr image) {

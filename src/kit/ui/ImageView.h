@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/graphics/Image.h"
+#include "kit/ui/ImageLoader.h"
 #include "kit/ui/View.h"
 
 namespace kit {
@@ -22,7 +23,18 @@ class ImageView : public View {
   explicit ImageView(const Rect& frame = Rect());
 
   const ImagePtr& image() const { return image_; }
+  // Also ends any load from an address.
   void setImage(ImagePtr image);
+
+  // Shows `placeholder` at once, then the image at `url` once the shared image loader has it (at
+  // once when it is in memory). A failed load leaves the placeholder. A later call or setImage()
+  // supersedes a load still on the way, whose image then never shows; so does destroying the view.
+  void setImageURL(const std::string& url, ImagePtr placeholder = nullptr);
+  // The address last asked for (kept after a failure), empty after setImage().
+  const std::string& imageURL() const { return imageURL_; }
+  bool isLoadingImage() const { return loadTicket_.isPending(); }
+  // Stops waiting for the address's image; what shows stays.
+  void cancelImageLoad() { loadTicket_.cancel(); }
   const ImagePtr& highlightedImage() const { return highlightedImage_; }
   void setHighlightedImage(ImagePtr image);
   bool isHighlighted() const { return highlighted_; }
@@ -33,7 +45,11 @@ class ImageView : public View {
   Size sizeThatFits(Size size) const override;
 
  private:
+  void showImage(ImagePtr image);
+
   ImagePtr image_;
+  std::string imageURL_;
+  ImageLoadTicket loadTicket_;
   ImagePtr highlightedImage_;
   bool highlighted_ = false;
 };
