@@ -28,7 +28,7 @@ void add(KORULoginService::Params& params, const char* key, const std::optional<
 
 }  // namespace
 
-KORULoginService::KORULoginService() = default;
+KORULoginService::KORULoginService() : loginQueue_(kit::makeSerialQueue("com.varno.koru.login")) {}
 KORULoginService::~KORULoginService() = default;
 
 std::string KORULoginService::certPath() const {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/Bytes.h"
 #include "kit/foundation/Value.h"
 #include "passport/KORULoginModel.h"
@@ -67,6 +68,33 @@ class KORULoginService {
   // Does nothing.
   void loginWithParams(const Params&, Callback, Callback) {}
 
+  // --- Native logins ---
+  // Device-id login with the stored device token; without one the device registers first (and,
+  // when the hub allows it, registers by force after error 104). The error callback gets null when
+  // the answer is not a JSON object. Callbacks run on the main queue.
+  void loginWithDeviceId(Callback onCompletion, Callback onError);
+  // QR-code logins between the app and a computer (signed form posts).
+  void loginFromAppToPC(const KORULoginModel& model, const std::string& cmd, const std::string& sign,
+                        Callback onCompletion, Callback onError);
+  void loginFromPCToApp(const std::string& cmd, const std::string& sign, Callback onCompletion,
+                        Callback onError);
+  // Asks for an SMS dynamic password; false and nothing sent without a number.
+  bool loginGetDypass(const std::optional<std::string>& phoneNumber, Callback onCompletion, Callback onError);
+  // Runs `onCompletion` once the login certificate is on disk (or its download gave up): at once
+  // when present, else on the main queue after a background download.
+  void certFilter(std::function<void()> onCompletion);
+  // SMS login with a dynamic password: parameters RSA-encrypted under the login certificate, the
+  // reply's "userinfo" AES-decrypted. False and nothing sent unless both texts are non-empty; nothing
+  // is sent or reported without a certificate. A reply without errno 0 is an error.
+  bool loginWithDypass(const std::string& dypass, const std::string& phoneNumber, Callback onCompletion,
+                       Callback onError);
+  // Logs in again / by uid from the login action information the login page stored.
+  bool reloginWithUid(const std::string& uid, std::function<void()> onCompletion, std::function<void()> onError);
+  bool loginWithUid(const std::string& uid, const std::string& encryptedPass, Callback onCompletion,
+                    Callback onError);
+  // The text up to and including its last "}"; none for none, one character or no "}".
+  static std::optional<std::string> trim4JSON(const std::optional<std::string>& text);
+
   // The error dictionary of a transport failure and of an unreadable body.
   static kit::Value transportErrorDictionary(long code, const std::string& description);
   static kit::Value unreadableBodyDictionary();
@@ -79,8 +107,13 @@ class KORULoginService {
             Callback onError);
   Params baseParams(const KORULoginModel& model) const;
 
+  enum class DeviceStep { login, reg, forceReg };
+  void deviceRequest(DeviceStep step, std::string body, Callback onCompletion, Callback onError);
+  std::optional<Params> reloginParams(const std::string& uid, const std::optional<std::string>& password);
+
   std::mutex mutex_;
   std::vector<std::weak_ptr<kit::HttpRequest>> pending_;
+  std::shared_ptr<kit::Queue> loginQueue_;
 };
 
 }  // namespace koru

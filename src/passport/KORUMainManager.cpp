@@ -5,10 +5,12 @@
 #include "kit/foundation/Regex.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
+#include "passport/KORUCacheService.h"
 #include "passport/KORUDeviceLoginMap.h"
 #include "passport/KORUInterfaceFactory.h"
 #include "passport/KORULoginService.h"
 #include "passport/KORULoginShareService.h"
+#include "passport/KORURegisterService.h"
 #include "passport/KORUStrings.h"
 #include "passport/KORUUtils.h"
 #include "passport/PassportHosts.h"
@@ -183,6 +185,21 @@ std::shared_ptr<KORUMainManagerDelegate> KORUMainManager::delegate() const {
   std::lock_guard lock(mutex_);
   return delegate_.lock();
 }
+
+std::shared_ptr<KORURegisterService> KORUMainManager::registerService() {
+  if (!registerService_) registerService_ = std::make_shared<KORURegisterService>();
+  return registerService_;
+}
+
+void KORUMainManager::syncCacheOnCompletion(std::function<void()> completion, std::function<void()> error) {
+  KORUCacheService::sharedInstance().syncCacheStatus(std::move(completion), std::move(error));
+}
+
+void KORUMainManager::syncCachePage() {
+  syncPageQueue_->async([] { KORUCacheService::sharedInstance().syncCachePage(); });
+}
+
+void KORUMainManager::clearCachePage() { KORUCacheService::sharedInstance().clearCachePage(); }
 
 bool KORUMainManager::cacheEnabled() const {
   auto status = kit::UserDefaults::standard().objectForKey(kCacheStatusKey);

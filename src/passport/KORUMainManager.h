@@ -2,6 +2,7 @@
 // The one object through which an app uses the passport library: its configuration, the addresses
 // of the passport's web pages, its services, and the passport notifications turned into delegate
 // calls (storing the logged-in account on the way, clearing it on logout).
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,6 +18,7 @@ namespace koru {
 class KORUMainManager;
 class KORULoginService;
 class KORULoginShareService;
+class KORURegisterService;
 
 // Notification names; the object is the login model concerned (a std::shared_ptr to either model
 // class, or empty).
@@ -126,6 +128,13 @@ class KORUMainManager {
   // --- Services ---
   KORULoginService& loginService();
   KORULoginShareService& loginShareService();
+  // The SMS registration service, made on first use (call on the main thread).
+  std::shared_ptr<KORURegisterService> registerService();
+  // The login-page cache: synchronise with the remote configuration (one block runs, on the main
+  // thread), load the stored pages into memory, and forget them.
+  void syncCacheOnCompletion(std::function<void()> completion, std::function<void()> error);
+  void syncCachePage();
+  void clearCachePage();
 
   // --- Accounts ---
   std::shared_ptr<KORULoginModel> currentLoginModel();
@@ -189,6 +198,7 @@ class KORUMainManager {
   std::unique_ptr<KORULoginService> loginService_;
   std::vector<std::shared_ptr<kit::ObserverToken>> observers_;
   std::shared_ptr<kit::Queue> syncPageQueue_;
+  std::shared_ptr<KORURegisterService> registerService_;
 };
 
 // Prefixes page paths with the WAP host of the hub's current environment.

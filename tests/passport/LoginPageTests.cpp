@@ -1,0 +1,323 @@
+// The login web page: the XML reader, the page cache in front of the network, the "<client>" login
+// result, the login plugin, and the synchronisation of the page cache with the remote configuration.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "kit/dispatch/Dispatch.h"
+#include "kit/foundation/AppFolders.h"
+#include "kit/foundation/FileIO.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/security/Digest.h"
+#include "passport/KORUCacheService.h"
+#include "passport/KORUMainManager.h"
+#include "passport/KORUMainWebView.h"
+#include "passport/KORUUtils.h"
+#include "passport/KORUXmlDictionary.h"
+#include "passport/PassportHosts.h"
+#include "passport/PassportTestSupport.h"
+#include "sample-service/SampleService.h"
+
+namespace {
+
+using koru::KORUCacheService;
+using koru::KORUMainManager;
+using koru::KORUMainWebView;
+using koru::KORUXmlDictionary;
+
+constexpr const char* kSkinMarker = "<link href=\"\" type=text/css rel=stylesheet id=product-skin>";
+
+TEST(XmlDictionaryTest, NodesTextsAndRepeatedNames) {
+  struct Case {
+    const char* xml;
+    kit::Value node;
+  };
+  const std::vector<Case> cases = {
+      {"<a><b>1</b><b>2</b></a>", {{"bodyName", "a"}, {"b", {"1", "2"}}}},
+      {"<a>x<c>y</c>z</a>", {{"bodyName", "a"}, {"text", {"x", "z"}}, {"c", "y"}}},
+      {"<a/>", {{"bodyName", "a"}}},
+      {"<a k=\"v\"><!-- note --><b><c> 1 </c></b></a>",
+       {{"bodyName", "a"}, {"b", {{"bodyName", "b"}, {"c", "1"}}}}},
+      // A parse error keeps what was read.
+      {"<a><b>1</b><c>", {{"bodyName", "a"}, {"b", "1"}, {"c", {{"bodyName", "c"}}}}},
+  };
+  for (const auto& c : cases) {
+    const auto node = KORUXmlDictionary::dictionaryWithXMLString(c.xml);
+    ASSERT_TRUE(node.has_value()) << c.xml;
+    EXPECT_EQ(*node, c.node) << c.xml;
+  }
+  const auto mixed = KORUXmlDictionary::dictionaryWithXMLString("<a>x<c>y</c>z</a>");
+  EXPECT_EQ(KORUXmlDictionary::innerText(*mixed), "x\nz");
+  EXPECT_EQ(KORUXmlDictionary::nodeName(*mixed), "a");
+  EXPECT_EQ(*KORUXmlDictionary::childNodes(*mixed), kit::Value({{"c", "y"}}));
+  EXPECT_FALSE(KORUXmlDictionary::childNodes(kit::Value({{"bodyName", "a"}})).has_value());
+  EXPECT_FALSE(KORUXmlDictionary::dictionaryWithXMLString("not xml").has_value());
+}
+
+class HubRecorder : public koru::KORUMainManagerDelegate {
+ public:
+  int succeeded = 0;
+  int failed = 0;
+  void koruManagerDidLoginSucceed(KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {
+    ++succeeded;
+  }
+  void koruManagerDidLoginFail(KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override { ++failed; }
+  void koruManagerDidFillUnameSucceed(KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
+  void koruManagerDidRegistVerified(KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
+  void koruManagerDidOauthLoginSucceed(KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
+  void koruManagerDidLogOut(KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
+};
+
+class PageRecorder : public koru::KORUMainWebViewDelegate {
+ public:
+  std::vector<std::string> events;
+  void koruWebViewDidStartLoadFromNetwork(KORUMainWebView&) override { events.push_back("start-network"); }
+  void koruWebViewDidStartLoadFromCache(KORUMainWebView&) override { events.push_back("start-cache"); }
+  void koruWebViewDidFinishLoadFromNetwork(KORUMainWebView&) override { events.push_back("finish-network"); }
+  void koruWebViewDidFinishLoadFromCache(KORUMainWebView&) override { events.push_back("finish-cache"); }
+  void koruWebViewDidFailLoadFromNetWork(KORUMainWebView&, const kit::Error&) override {
+    events.push_back("fail-network");
+  }
+  void koruWebViewDidFailLoadFromCache(KORUMainWebView&, const kit::Error&) override {
+    events.push_back("fail-cache");
+  }
+};
+
+class LoginPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(resources.path());
+    kit::writeFileAtomically(resources / "koru-custom-style.css",
+                             ".logo{background:url([pass_header_logo_img])}");
+    kit::writeFileAtomically(resources / "koru-nav-top-logo.png", "PNG");
+    hub.setDelegate(hubRecorder);
+    view = std::make_shared<KORUMainWebView>();
+    view->setMainWebViewDelegate(pageRecorder);
+    KORUCacheService::sharedInstance().resetForTesting();
+  }
+  void TearDown() override {
+    view.reset();
+    KORUCacheService::sharedInstance().resetForTesting();
+  }
+
+  // Puts a page into the module file of `url`.
+  void cachePage(const std::string& url, const std::string& html) {
+    const auto path = KORUCacheService::filePathForModuleId(*koru::KORUUtils::moduleIdForURL(url));
+    ASSERT_TRUE(path.has_value());
+    ASSERT_TRUE(kit::writeFileAtomically(*path, html));
+  }
+  void showPage(const std::string& url, const std::string& body) {
+    view->setScriptAnswer(KORUMainWebView::kBodyScript, body);
+    cachePage(url, "<html><body>" + body + "</body></html>");
+    view->load(url);
+    kit::RunLoop::main().drain();
+  }
+
+  passporttest::PassportDevice device;
+  testsupport::TempDir resources;
+  testsupport::ScopedEnvironment resourcesDir{"KESTROVA_RESOURCES_DIR", resources.path().string()};
+  KORUMainManager& hub = KORUMainManager::sharedManager();
+  std::shared_ptr<HubRecorder> hubRecorder = std::make_shared<HubRecorder>();
+  std::shared_ptr<PageRecorder> pageRecorder = std::make_shared<PageRecorder>();
+  std::shared_ptr<KORUMainWebView> view;
+};
+
+TEST_F(LoginPageTest, LoginUrlLoadsFromCacheWithSkin) {
+  const std::string url = hub.mainLoginUrl();
+  cachePage(url, std::string("<html><head>") + kSkinMarker + "</head><body>login</body></html>");
+  view->load(url);
+  kit::RunLoop::main().drain();
+  EXPECT_TRUE(view->sentRequests().empty());
+  EXPECT_EQ(pageRecorder->events, (std::vector<std::string>{"start-cache", "finish-cache"}));
+  EXPECT_EQ(view->pageHTML(),
+            "<html><head><style type=\"text/css\">.logo{background:url(data:image/png;base64,UE5H)}</style>"
+            "</head><body>login</body></html>");
+  EXPECT_EQ(view->request()->url, url);
+  EXPECT_TRUE(view->viewLoaded());
+  EXPECT_FALSE(view->isLoadCache());
+  EXPECT_FALSE(view->isLoadingPage());
+  // The page's bridge is switched on once the page is there.
+  const auto& scripts = view->evaluatedScripts();
+  EXPECT_NE(std::find(scripts.begin(), scripts.end(), KORUMainWebView::kLoopEnabledScript), scripts.end());
+}
+
+TEST_F(LoginPageTest, ClientBodyStoresTheAccountAndTellsTheHubOnce) {
+  const std::string url = hub.mainLoginUrl();
+  showPage(url,
+           "\n  <client><error_code>0</error_code><data><vruid>42</vruid><vruss>x</vruss>"
+           "<display_name>Li</display_name><os_type>2</os_type></data></client>\n");
+  EXPECT_EQ(hubRecorder->succeeded, 1);
+  EXPECT_EQ(hubRecorder->failed, 0);
+  const auto current = hub.currentLoginModel();
+  ASSERT_NE(current, nullptr);
+  EXPECT_EQ(current->uid, "42");
+  EXPECT_EQ(current->vruss, "x");
+  EXPECT_EQ(current->displayname, "Li");
+  EXPECT_EQ(current->oauthType, "2");
+}
+
+TEST_F(LoginPageTest, ClientResultsThatAreNotLogins) {
+  const std::vector<std::string> bodies = {
+      "<client><error_code>401</error_code></client>",
+      "<client><error_code>5</error_code><data><vruid>42</vruid><vruss>x</vruss></data></client>",
+      "<client><error_code>0</error_code><data><vruid>42</vruid></data></client>",
+      "<client><error_code>0</error_code></client>",
+  };
+  int expectedFailures = 0;
+  for (const auto& body : bodies) {
+    showPage(hub.mainLoginUrl() + "&n=" + std::to_string(expectedFailures), body);
+    EXPECT_EQ(hubRecorder->failed, ++expectedFailures) << body;
+  }
+  EXPECT_EQ(hubRecorder->succeeded, 0);
+  EXPECT_EQ(hub.currentLoginModel(), nullptr);
+}
+
+TEST_F(LoginPageTest, ClientBodyOnForeignPageIsIgnored) {
+  view->setScriptAnswer(KORUMainWebView::kBodyScript,
+                        "<client><data><vruid>42</vruid><vruss>x</vruss></data></client>");
+  view->loadHTMLString("<html/>", "http://elsewhere.example/login");
+  kit::RunLoop::main().drain();
+  EXPECT_EQ(hubRecorder->succeeded + hubRecorder->failed, 0);
+}
+
+TEST_F(LoginPageTest, LoginPluginCommands) {
+  hub.setInputPlaceholderPhoneNumber(std::string("13800138000"));
+  hub.clearLoginOptions();
+  hub.addLoginOption(0);
+  showPage(hub.mainLoginUrl(), "<p>login</p>");
+  view->followLinkFromPage("koru://getAccountsInfo/{}/1");
+  view->followLinkFromPage("koru://get_preset_phone_number/{}/2");
+  view->followLinkFromPage("koru://getFastLoginOptionList/{}/3");
+  view->followLinkFromPage(R"(koru://loginSucceed/{"result":"<client><data></data></client>"}/4)");
+  kit::RunLoop::main().drain();
+  const auto& scripts = view->evaluatedScripts();
+  auto has = [&](const std::string& script) {
+    return std::find(scripts.begin(), scripts.end(), script) != scripts.end();
+  };
+  EXPECT_TRUE(has(R"(window.koru_bridge.callbackSuccess(1, {"result":"[]"}))"));
+  EXPECT_TRUE(has(R"(window.koru_bridge.callbackSuccess(2, {"result":"13800138000"}))"));
+  const auto options = kit::Value(hub.optionList()).dump();
+  EXPECT_TRUE(has("window.koru_bridge.callbackSuccess(3, " + kit::Value({{"result", options}}).dump() + ")"));
+  // A login result without an account is a failure.
+  EXPECT_EQ(hubRecorder->failed, 1);
+  EXPECT_EQ(hubRecorder->succeeded, 0);
+
+  view->followLinkFromPage(
+      R"(koru://loginSucceed/{"result":"<client><data><res><uid>7</uid><vruss>s</vruss></res></data></client>"}/5)");
+  kit::RunLoop::main().drain();
+  EXPECT_EQ(hubRecorder->succeeded, 1);
+  ASSERT_NE(hub.currentLoginModel(), nullptr);
+  EXPECT_EQ(hub.currentLoginModel()->uid, "7");
+  EXPECT_TRUE(has("window.koru_bridge.callbackSuccess(5, {})"));
+}
+
+TEST_F(LoginPageTest, WhiteList) {
+  view->saveNavWhiteInfo(kit::Value::parse(R"([{"title":"Help","url":"http://h.example:8080/help"}])"));
+  EXPECT_TRUE(view->checkInWhiteList("http://h.example:8080/help?x=1"));
+  EXPECT_FALSE(view->checkInWhiteList("http://h.example/help"));
+  EXPECT_EQ(view->titleForWhiteListURL("http://h.example:8080/help"), "Help");
+  view->saveNavWhiteInfo(nullptr);
+  EXPECT_TRUE(view->navWhiteInfo().empty());
+}
+
+TEST(CacheModuleIdTest, OnlyIdsInsideTheCacheFolder) {
+  passporttest::PassportDevice device;
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"wappass.varno.example/passport/login.html", true},
+      {"127.0.0.1:8080/p/a_b-c.html", true},
+      {"../evil", false},
+      {"a/../../evil", false},
+      {"/etc/passwd", false},
+      {"a//b", false},
+      {"a/b?c", false},
+      {"", false},
+  };
+  for (const auto& [id, safe] : cases) {
+    EXPECT_EQ(KORUCacheService::isSafeModuleId(id), safe) << id;
+    EXPECT_EQ(KORUCacheService::filePathForModuleId(id).has_value(), safe) << id;
+  }
+}
+
+TEST(CacheSyncTest, KeepsVerifiedPagesAndDropsRemovedModules) {
+  passporttest::PassportDevice device;
+  sampleservice::SampleService service;
+  ASSERT_TRUE(service.start()) << service.lastError();
+  testsupport::ScopedEnvironment https("KESTROVA_PASSPORT_HTTPS_HOST",
+                                       "127.0.0.1:" + std::to_string(service.httpsPort()));
+  testsupport::ScopedEnvironment ca("KESTROVA_CA_FILE", service.caFile().string());
+  auto& cache = KORUCacheService::sharedInstance();
+  cache.resetForTesting();
+  auto& hub = KORUMainManager::sharedManager();
+  hub.setTpl(std::string("kestrova"));
+
+  // A module from an earlier synchronisation that the configuration no longer lists.
+  const std::string oldId = "wappass.varno.example/old.html";
+  ASSERT_TRUE(kit::writeFileAtomically(*KORUCacheService::filePathForModuleId(oldId), "old page"));
+  kit::UserDefaults::standard().setObject(
+      KORUMainManager::kCacheStatusKey,
+      {{"cache", {{"enabled", true}, {"modules", {{{"id", oldId}, {"version", 1}}}}}}});
+  ASSERT_TRUE(cache.loadCachePage(oldId).has_value());
+
+  const std::string base = service.httpsBase();
+  const std::string good = "<html>good</html>";
+  service.on(
+      "GET", "/static/appkoru/conf/config.txt",
+      sampleservice::Answer::json(
+          kit::Value(
+              {{"global_share_strategy", "disabled"},
+               {"specific_share_strategy", {{"kestrova", "silent"}}},
+               {"cache",
+                {{"enabled", true},
+                 {"modules",
+                  {{{"id", "wappass.varno.example/good.html"}, {"ref", base + "/v/good"}},
+                   {{"id", "wappass.varno.example/bad.html"}, {"ref", base + "/v/bad"}},
+                   {{"id", "../escape"}, {"ref", base + "/v/good"}},
+                   {{"id", "wappass.varno.example/plain.html"}, {"ref", service.httpBase() + "/v/good"}}}}}}})
+              .dump()));
+  service.on("GET", "/v/good",
+             sampleservice::Answer::json(
+                 kit::Value({{"version", 3}, {"download_url", base + "/p/good"}, {"hash", kit::md5Hex(good)}})
+                     .dump()));
+  service.on(
+      "GET", "/v/bad",
+      sampleservice::Answer::json(
+          kit::Value({{"version", 3}, {"download_url", base + "/p/bad"}, {"hash", kit::md5Hex("other")}})
+              .dump()));
+  service.on("GET", "/p/good", sampleservice::Answer{200, {{"Content-Type", "text/html"}}, good});
+  service.on("GET", "/p/bad",
+             sampleservice::Answer{200, {{"Content-Type", "text/html"}}, "<html>tampered</html>"});
+
+  int completed = 0;
+  int failed = 0;
+  cache.syncCacheStatus([&] { ++completed; }, [&] { ++failed; });
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return completed + failed > 0; }));
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(hub.loginShareMode(), 2);
+
+  const auto status = kit::UserDefaults::standard().objectForKey(KORUMainManager::kCacheStatusKey);
+  ASSERT_TRUE(status.has_value());
+  const auto& modules = (*status)["cache"]["modules"];
+  ASSERT_EQ(modules.size(), 1u);
+  EXPECT_EQ(modules[0]["id"], "wappass.varno.example/good.html");
+  EXPECT_EQ(modules[0]["version"], 3);
+  EXPECT_EQ(kit::readFile(*KORUCacheService::filePathForModuleId("wappass.varno.example/good.html")), good);
+  EXPECT_FALSE(
+      std::filesystem::exists(*KORUCacheService::filePathForModuleId("wappass.varno.example/bad.html")));
+  EXPECT_FALSE(std::filesystem::exists(*KORUCacheService::filePathForModuleId(oldId)));
+  EXPECT_FALSE(std::filesystem::exists(kit::AppFolders::documents().parent_path() / "escape.html"));
+  EXPECT_FALSE(cache.loadCachePage(oldId).has_value());
+  EXPECT_EQ(cache.loadCachePage(std::string("wappass.varno.example/good.html")), good);
+  // The plain-http reference was never fetched.
+  for (const auto& request : service.requests()) EXPECT_EQ(request.scheme, "https") << request.path;
+
+  // An unreachable configuration changes nothing.
+  service.stop();
+  cache.syncCacheStatus([&] { ++completed; }, [&] { ++failed; });
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return failed > 0; }));
+  EXPECT_EQ(completed, 1);
+  EXPECT_EQ(kit::UserDefaults::standard().objectForKey(KORUMainManager::kCacheStatusKey), status);
+  cache.resetForTesting();
+}
+
+}  // namespace
