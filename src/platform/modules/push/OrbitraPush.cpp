@@ -124,6 +124,13 @@ void OrbitraPush::delTags(const std::vector<std::string>& tags, TagOpResult tagO
 
 // --- Timer messages ---------------------------------------------------------------------------------
 
+void OrbitraPush::sendTimerMessage(const char* method, const kit::Value& body, SendMessageResult result,
+                                   FailureResult failureResult) {
+  mSendMessageReslt_ = std::move(result);
+  mfailure_ = std::move(failureResult);
+  OrbitraPushImpl::sharedInstance()->startSendMessage(method, body.dump());
+}
+
 bool OrbitraPush::rejectTarget(const std::string& method, const std::optional<std::string>& problem,
                                const FailureResult& failureResult) {
   if (!problem) return false;
@@ -138,10 +145,8 @@ void OrbitraPush::pushMessage(const std::optional<OrbitraPushMessage>& message,
           !message || !isSendable(*message) ? std::optional<std::string>(kParameterError) : std::nullopt,
           failureResult))
     return;
-  mSendMessageReslt_ = std::move(sendMessageResult);
-  mfailure_ = std::move(failureResult);
-  OrbitraPushImpl::sharedInstance()->startSendMessage(
-      "push_msg", OrbitraPushMessageBodies::createPushMessage(*message, std::nullopt).dump());
+  sendTimerMessage("push_msg", OrbitraPushMessageBodies::createPushMessage(*message, std::nullopt),
+                   std::move(sendMessageResult), std::move(failureResult));
 }
 
 void OrbitraPush::pushMessage(const std::optional<OrbitraPushMessage>& message,
@@ -151,10 +156,8 @@ void OrbitraPush::pushMessage(const std::optional<OrbitraPushMessage>& message,
   if (rejectTarget("push_msg", bad ? std::optional<std::string>(kParameterError) : std::nullopt,
                    failureResult))
     return;
-  mSendMessageReslt_ = std::move(sendMessageResult);
-  mfailure_ = std::move(failureResult);
-  OrbitraPushImpl::sharedInstance()->startSendMessage(
-      "push_msg", OrbitraPushMessageBodies::createPushMessage(*message, trigger).dump());
+  sendTimerMessage("push_msg", OrbitraPushMessageBodies::createPushMessage(*message, trigger),
+                   std::move(sendMessageResult), std::move(failureResult));
 }
 
 void OrbitraPush::pushMessage(const std::string& userId, const std::string& channelId,
@@ -168,11 +171,9 @@ void OrbitraPush::pushMessage(const std::string& userId, const std::string& chan
     problem = "user ID and channel ID name longer than 256";
   }
   if (rejectTarget("push_msg", problem, failureResult)) return;
-  mSendMessageReslt_ = std::move(sendMessageResult);
-  mfailure_ = std::move(failureResult);
   const PushTarget target{PushTarget::kUser, userId, channelId, std::nullopt};
-  OrbitraPushImpl::sharedInstance()->startSendMessage(
-      "push_msg", OrbitraPushMessageBodies::createPushMessage(message, target, trigger).dump());
+  sendTimerMessage("push_msg", OrbitraPushMessageBodies::createPushMessage(message, target, trigger),
+                   std::move(sendMessageResult), std::move(failureResult));
 }
 
 void OrbitraPush::pushMessageToPerson(const std::string& userId, const OrbitraPushMessage& message,
@@ -185,11 +186,9 @@ void OrbitraPush::pushMessageToPerson(const std::string& userId, const OrbitraPu
     problem = "user ID name longer than 256";
   }
   if (rejectTarget("push_msg", problem, failureResult)) return;
-  mSendMessageReslt_ = std::move(sendMessageResult);
-  mfailure_ = std::move(failureResult);
   const PushTarget target{PushTarget::kUser, userId, std::nullopt, std::nullopt};
-  OrbitraPushImpl::sharedInstance()->startSendMessage(
-      "push_msg", OrbitraPushMessageBodies::createPushMessage(message, target, trigger).dump());
+  sendTimerMessage("push_msg", OrbitraPushMessageBodies::createPushMessage(message, target, trigger),
+                   std::move(sendMessageResult), std::move(failureResult));
 }
 
 void OrbitraPush::pushMessageToTag(const std::string& tag, const OrbitraPushMessage& message,
@@ -202,11 +201,9 @@ void OrbitraPush::pushMessageToTag(const std::string& tag, const OrbitraPushMess
     problem = trigger ? "tag length longer than 128 " : "tag length longer than 128";
   }
   if (rejectTarget("push_msg", problem, failureResult)) return;
-  mSendMessageReslt_ = std::move(sendMessageResult);
-  mfailure_ = std::move(failureResult);
   const PushTarget target{PushTarget::kTag, std::nullopt, std::nullopt, tag};
-  OrbitraPushImpl::sharedInstance()->startSendMessage(
-      "push_msg", OrbitraPushMessageBodies::createPushMessage(message, target, trigger).dump());
+  sendTimerMessage("push_msg", OrbitraPushMessageBodies::createPushMessage(message, target, trigger),
+                   std::move(sendMessageResult), std::move(failureResult));
 }
 
 void OrbitraPush::listMessage(const std::optional<kit::Value>& query, ListMessageResult listMessageResult,
@@ -239,11 +236,9 @@ void OrbitraPush::replaceMessage(const std::string& timerId, const std::optional
   if (rejectTarget("replace_msg", bad ? std::optional<std::string>(kParameterError) : std::nullopt,
                    failureResult))
     return;
-  mSendMessageReslt_ = std::move(modifyMessageResult);
-  mfailure_ = std::move(failureResult);
-  OrbitraPushImpl::sharedInstance()->startSendMessage(
-      "modify_msg",
-      OrbitraPushMessageBodies::createModifyMessage(timerId, PushTarget{}, trigger, *message).dump());
+  sendTimerMessage("modify_msg",
+                   OrbitraPushMessageBodies::createModifyMessage(timerId, PushTarget{}, trigger, *message),
+                   std::move(modifyMessageResult), std::move(failureResult));
 }
 
 void OrbitraPush::replaceMessage(const std::string& timerId, const std::optional<std::string>& userId,
@@ -255,11 +250,10 @@ void OrbitraPush::replaceMessage(const std::string& timerId, const std::optional
   if (rejectTarget("replace_msg", bad ? std::optional<std::string>(kParameterError) : std::nullopt,
                    failureResult))
     return;
-  mSendMessageReslt_ = std::move(modifyMessageResult);
-  mfailure_ = std::move(failureResult);
   const PushTarget target{PushTarget::kUser, userId, channelId, std::nullopt};
-  OrbitraPushImpl::sharedInstance()->startSendMessage(
-      "modify_msg", OrbitraPushMessageBodies::createModifyMessage(timerId, target, trigger, *message).dump());
+  sendTimerMessage("modify_msg",
+                   OrbitraPushMessageBodies::createModifyMessage(timerId, target, trigger, *message),
+                   std::move(modifyMessageResult), std::move(failureResult));
 }
 
 void OrbitraPush::replaceMessageForTag(const std::string& timerId, const std::optional<std::string>& tag,
@@ -270,11 +264,10 @@ void OrbitraPush::replaceMessageForTag(const std::string& timerId, const std::op
   if (rejectTarget("replace_msg", bad ? std::optional<std::string>(kParameterError) : std::nullopt,
                    failureResult))
     return;
-  mSendMessageReslt_ = std::move(modifyMessageResult);
-  mfailure_ = std::move(failureResult);
   const PushTarget target{PushTarget::kTag, std::nullopt, std::nullopt, tag};
-  OrbitraPushImpl::sharedInstance()->startSendMessage(
-      "modify_msg", OrbitraPushMessageBodies::createModifyMessage(timerId, target, trigger, *message).dump());
+  sendTimerMessage("modify_msg",
+                   OrbitraPushMessageBodies::createModifyMessage(timerId, target, trigger, *message),
+                   std::move(modifyMessageResult), std::move(failureResult));
 }
 
 void OrbitraPush::removeMessage(const std::string& timerId, SendMessageResult removeMessageResult,
@@ -282,10 +275,8 @@ void OrbitraPush::removeMessage(const std::string& timerId, SendMessageResult re
   if (rejectTarget("remove_msg", timerId.empty() ? std::optional<std::string>(kParameterError) : std::nullopt,
                    failureResult))
     return;
-  mSendMessageReslt_ = std::move(removeMessageResult);
-  mfailure_ = std::move(failureResult);
-  OrbitraPushImpl::sharedInstance()->startSendMessage(
-      "remove_msg", OrbitraPushMessageBodies::createRemoveMessage(timerId).dump());
+  sendTimerMessage("remove_msg", OrbitraPushMessageBodies::createRemoveMessage(timerId),
+                   std::move(removeMessageResult), std::move(failureResult));
 }
 
 std::optional<OrbitraPushMessageContent> OrbitraPush::parseMessageContent(const kit::Value* dictionary) {

@@ -110,6 +110,9 @@ class OrbitraPush : public IModule,
                     TagOpResult tagOpResult, FailureResult failureResult);
   bool rejectTarget(const std::string& method, const std::optional<std::string>& problem,
                     const FailureResult& failureResult);
+  // Keeps the callbacks of a timer-message call and sends its body.
+  void sendTimerMessage(const char* method, const kit::Value& body, SendMessageResult result,
+                        FailureResult failureResult);
 
   std::string mApiKey_;
   std::string mAppId_;
