@@ -70,6 +70,8 @@ KORUMainManager::KORUMainManager()
   observers_.push_back(
       center.addObserver(kRegistVerifiedNotification, [this](auto& n) { registVerifiedSucceed(n); }));
   observers_.push_back(center.addObserver(kLogOutNotification, [this](auto& n) { logoutSucceed(n); }));
+  // Stored login pages go into memory before the first login page is asked for.
+  syncCachePage();
 }
 
 KORUMainManager::Config KORUMainManager::config() const {
@@ -78,6 +80,7 @@ KORUMainManager::Config KORUMainManager::config() const {
 }
 
 void KORUMainManager::resetConfigurationForTesting() {
+  waitForPagePreload();
   std::lock_guard lock(mutex_);
   *config_ = Config{};
   delegate_.reset();
@@ -198,6 +201,8 @@ void KORUMainManager::syncCacheOnCompletion(std::function<void()> completion, st
 void KORUMainManager::syncCachePage() {
   syncPageQueue_->async([] { KORUCacheService::sharedInstance().syncCachePage(); });
 }
+
+void KORUMainManager::waitForPagePreload() { syncPageQueue_->sync([] {}); }
 
 void KORUMainManager::clearCachePage() { KORUCacheService::sharedInstance().clearCachePage(); }
 

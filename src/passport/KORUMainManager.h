@@ -133,7 +133,10 @@ class KORUMainManager {
   // The login-page cache: synchronise with the remote configuration (one block runs, on the main
   // thread), load the stored pages into memory, and forget them.
   void syncCacheOnCompletion(std::function<void()> completion, std::function<void()> error);
+  // Loads the stored pages into memory on the page-cache queue; the hub does it once when created.
   void syncCachePage();
+  // Returns once the page-cache queue has run what was queued before.
+  void waitForPagePreload();
   void clearCachePage();
 
   // --- Accounts ---

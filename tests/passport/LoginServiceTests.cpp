@@ -3,8 +3,11 @@
 #include <map>
 
 #include "PassportTestSupport.h"
+#include "kit/dispatch/Dispatch.h"
+#include "kit/foundation/NotificationCenter.h"
 #include "kit/security/Digest.h"
 #include "passport/KORULoginService.h"
+#include "passport/KORULoginShareService.h"
 #include "passport/KORUMainManager.h"
 #include "passport/KORUStrings.h"
 #include "sample-service/SampleService.h"
@@ -210,4 +213,99 @@ TEST_F(LoginServiceTest, TransportFailureAndCancelledRequests) {
   service.releaseStalled();
   kit::RunLoop::main().drain();
   EXPECT_FALSE(cancelled.done);
+}
+
+TEST_F(LoginServiceTest, QrCodeLoginsInBothDirections) {
+  std::vector<std::pair<std::string, std::map<std::string, std::string>>> seen;
+  service.on("POST", "/v2/koru/qrlogin", [&](const RecordedRequest& request) {
+    auto form = parseForm(request.body);
+    seen.emplace_back(request.query, form);
+    const bool signedWell = signatureHolds(form, "0123456789abcdef0123456789abcdef");
+    return Answer::json(signedWell && form["cmd"] == "ok" ? R"({"errno":0,"state":"confirmed"})"
+                                                          : R"({"errno":7})");
+  });
+
+  Outcome toPC;
+  login.loginFromAppToPC(*model(), "ok", "s1", finish(toPC, true), finish(toPC, false));
+  wait(toPC);
+  EXPECT_TRUE(toPC.completed) << toPC.reply.dump();
+  EXPECT_EQ(toPC.reply["state"], "confirmed");
+
+  Outcome toApp;
+  login.loginFromPCToApp("expired", "s2", finish(toApp, true), finish(toApp, false));
+  wait(toApp);
+  EXPECT_FALSE(toApp.completed);
+
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].first, "lp=pc");
+  EXPECT_EQ(seen[0].second["vruss"], "V+/=&42");
+  EXPECT_EQ(seen[0].second["ptoken"], "P 42");
+  EXPECT_EQ(seen[0].second["stoken"], "S42");
+  EXPECT_EQ(seen[0].second["sign"], "s1");
+  EXPECT_EQ(seen[0].second["appid"], "1");
+  EXPECT_EQ(seen[0].second["tpl"], "kestrova");
+  // The computer-to-app direction carries no account.
+  EXPECT_EQ(seen[1].first, "lp=app");
+  EXPECT_EQ(seen[1].second["cmd"], "expired");
+  EXPECT_EQ(seen[1].second["sign"], "s2");
+  EXPECT_FALSE(seen[1].second.count("vruss"));
+  EXPECT_FALSE(seen[1].second.count("ptoken"));
+}
+
+TEST_F(LoginServiceTest, ReloginAndUidLoginFromStoredActionInformation) {
+  auto& store = KORULoginShareService::sharedInstance();
+  ASSERT_TRUE(store.saveLoginActionInfo(
+      {{"uid", "42"}, {"ubi", "U"}, {"account", "13800138000"}, {"accounttype", "3"}, {"password", "stored"}}));
+  ASSERT_TRUE(store.saveLoginActionInfo(
+      {{"uid", "43"}, {"ubi", "W"}, {"account", "name"}, {"accounttype", "1"}, {"password", "other"}}));
+  std::vector<std::map<std::string, std::string>> forms;
+  service.on("POST", "/v2/koru/login", [&](const RecordedRequest& request) {
+    auto form = parseForm(request.body);
+    forms.push_back(form);
+    if (!signatureHolds(form, "0123456789abcdef0123456789abcdef")) return Answer::json(R"({"errno":9})");
+    if (form["password"] == "wrong") return Answer::json(R"({"errno":4})");
+    return Answer::json(
+        kit::Value({{"errno", 0}, {"uid", form["UBI"] == "U" ? "42" : "43"}, {"vruss", "fresh"}, {"displayname", "d"}})
+            .dump());
+  });
+  int notified = 0;
+  auto observer = kit::NotificationCenter::defaultCenter().addObserver(
+      kLoginSucceedNotification, [&](const kit::Notification&) { ++notified; });
+
+  // A relogin stores the account as current and local.
+  int completed = 0, failed = 0;
+  ASSERT_TRUE(login.reloginWithUid("42", [&] { ++completed; }, [&] { ++failed; }));
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return completed + failed == 1; }));
+  EXPECT_EQ(completed, 1);
+  ASSERT_NE(store.readCurrentLoginModel(), nullptr);
+  EXPECT_EQ(store.readCurrentLoginModel()->uid, "42");
+  EXPECT_EQ(store.readCurrentLoginModel()->vruss, "fresh");
+  ASSERT_EQ(store.readLocalLoginModelList().size(), 1u);
+  ASSERT_EQ(forms.size(), 1u);
+  EXPECT_EQ(forms[0]["isphone"], "1");
+  EXPECT_EQ(forms[0]["password"], "stored");
+  EXPECT_EQ(forms[0]["username"], "13800138000");
+  EXPECT_EQ(forms[0]["crypttype"], "11");
+  EXPECT_EQ(forms[0]["cert_id"], "2");
+
+  // A uid login with the caller's password hands the reply back and stores nothing.
+  Outcome byUid;
+  ASSERT_TRUE(login.loginWithUid("43", "given", finish(byUid, true), finish(byUid, false)));
+  wait(byUid);
+  EXPECT_TRUE(byUid.completed);
+  EXPECT_EQ(byUid.reply["uid"], "43");
+  EXPECT_EQ(forms.back()["isphone"], "0");
+  EXPECT_EQ(forms.back()["password"], "given");
+  EXPECT_EQ(store.readCurrentLoginModel()->uid, "42");
+  EXPECT_EQ(store.readLocalLoginModelList().size(), 1u);
+
+  // A refused password goes to the error callbacks.
+  Outcome refused;
+  ASSERT_TRUE(login.loginWithUid("43", "wrong", finish(refused, true), finish(refused, false)));
+  wait(refused);
+  EXPECT_FALSE(refused.completed);
+  EXPECT_EQ(refused.reply["errno"], 4);
+
+  EXPECT_EQ(notified, 0);
+  kit::NotificationCenter::defaultCenter().removeObserver(observer);
 }

@@ -36,6 +36,13 @@ class Window : public View {
   void makeKeyAndVisible();
   bool isKey() const;
 
+  // Where the window stacks among windows: normal screens, then the status bar, then alerts.
+  static constexpr double kLevelNormal = 0;
+  static constexpr double kLevelStatusBar = 1000;
+  static constexpr double kLevelAlert = 2000;
+  double windowLevel() const { return windowLevel_; }
+  void setWindowLevel(double level) { windowLevel_ = level; }
+
   const std::shared_ptr<ViewController>& rootViewController() const { return rootViewController_; }
   void setRootViewController(std::shared_ptr<ViewController> controller);
 
@@ -90,6 +97,7 @@ class Window : public View {
   void endSequenceIfDone();
 
   std::shared_ptr<ViewController> rootViewController_;
+  double windowLevel_ = kLevelNormal;
   std::vector<std::weak_ptr<View>> overlays_;
   std::weak_ptr<View> firstResponder_;
   bool switchingResponder_ = false;

@@ -1,0 +1,60 @@
+#include "passport/KORUMonitorWindow.h"
+
+#include "kit/foundation/UserDefaults.h"
+#include "passport/KORUMainManager.h"
+
+namespace koru {
+
+namespace {
+
+std::string valueText(const kit::Value& record, const char* key) {
+  auto found = record.find(key);
+  if (found == record.end() || found->is_null()) return "(null)";
+  return found->is_string() ? found->get<std::string>() : found->dump();
+}
+
+long integerValue(const kit::Value& value) {
+  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
+  if (value.is_number()) return static_cast<long>(value.get<double>());
+  if (value.is_string()) return std::strtol(value.get<std::string>().c_str(), nullptr, 10);
+  return 0;
+}
+
+}  // namespace
+
+KORUMonitorWindow::KORUMonitorWindow() : kit::Window(kit::Rect(0, 0, 320, 44)) {
+  setWindowLevel(kLevelStatusBar);
+  setUserInteractionEnabled(false);
+  monitorLabel_ = std::make_shared<kit::Label>(bounds());
+  monitorLabel_->setTextColor(kit::Color::rgba(1, 0, 0));
+  monitorLabel_->setBackgroundColor(kit::Color::black().withAlpha(0.6));
+  monitorLabel_->setFont(kit::Font::boldSystem(12));
+  monitorLabel_->setNumberOfLines(0);
+  addSubview(monitorLabel_);
+  // The timer holds the label weakly and is invalidated with the window.
+  std::weak_ptr<kit::Label> label = monitorLabel_;
+  refreshTimer_ = kit::Timer::scheduled(std::chrono::seconds(1), true, [label](kit::Timer&) {
+    if (auto shown = label.lock()) shown->setText(statusText());
+  });
+}
+
+KORUMonitorWindow::~KORUMonitorWindow() { refreshTimer_->invalidate(); }
+
+std::string KORUMonitorWindow::statusText() {
+  kit::Value cache = kit::Value::object();
+  if (auto status = kit::UserDefaults::standard().objectForKey(KORUMainManager::kCacheStatusKey);
+      status && status->is_object() && status->contains("cache") && (*status)["cache"].is_object()) {
+    cache = (*status)["cache"];
+  }
+  std::string text = "enabled(" + std::to_string(cache.contains("enabled") ? integerValue(cache["enabled"]) : 0) +
+                     "), [";
+  if (cache.contains("modules") && cache["modules"].is_array()) {
+    for (const auto& record : cache["modules"]) {
+      if (!record.is_object()) continue;
+      text += "{" + valueText(record, "id") + "," + valueText(record, "version") + "}";
+    }
+  }
+  return text + "]";
+}
+
+}  // namespace koru
