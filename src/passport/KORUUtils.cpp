@@ -59,11 +59,11 @@ std::string hostAndPort(const URLParts& parts) {
   return parts.port.empty() ? parts.host : parts.host + ":" + parts.port;
 }
 
-}  // namespace
-
-std::shared_ptr<KORUTOLoginModel> KORUUtils::transferLoginModelFromAPIModel(const KORULoginModel* model) {
+// The account fields both model kinds carry; nothing else crosses between them.
+template <class Model>
+std::shared_ptr<Model> copyAccount(const KORULoginModel* model) {
   if (!model) return nullptr;
-  auto out = std::make_shared<KORUTOLoginModel>();
+  auto out = std::make_shared<Model>();
   out->vruss = model->vruss;
   out->displayname = model->displayname;
   out->ptoken = model->ptoken;
@@ -75,18 +75,14 @@ std::shared_ptr<KORUTOLoginModel> KORUUtils::transferLoginModelFromAPIModel(cons
   return out;
 }
 
+}  // namespace
+
+std::shared_ptr<KORUTOLoginModel> KORUUtils::transferLoginModelFromAPIModel(const KORULoginModel* model) {
+  return copyAccount<KORUTOLoginModel>(model);
+}
+
 std::shared_ptr<KORULoginModel> KORUUtils::apiModelFromTransferLoginModel(const KORULoginModel* model) {
-  if (!model) return nullptr;
-  auto out = std::make_shared<KORULoginModel>();
-  out->vruss = model->vruss;
-  out->displayname = model->displayname;
-  out->ptoken = model->ptoken;
-  out->stoken = model->stoken;
-  out->uid = model->uid;
-  out->uname = model->uname;
-  out->app = model->app;
-  out->oauthType = model->oauthType;
-  return out;
+  return copyAccount<KORULoginModel>(model);
 }
 
 std::optional<std::string> KORUUtils::encryptDeviceId(std::string_view deviceId, std::string_view secretKey) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "PassportTestSupport.h"
+#include "TestKeyPair.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/security/Aes.h"
 #include "kit/security/Base64.h"
@@ -21,47 +22,9 @@
 
 using namespace koru;
 
+using passporttest::makeKeyPair;
+
 namespace {
-
-// A self-signed RSA certificate (PEM) and its private key, as the passport server would hold them.
-struct TestKeyPair {
-  std::string certPem;
-  std::filesystem::path keyFile;
-};
-
-TestKeyPair makeKeyPair(const std::filesystem::path& folder, unsigned bits = 1024) {
-  TestKeyPair pair;
-  mbedtls_pk_context key;
-  mbedtls_pk_init(&key);
-  mbedtls_x509write_cert cert;
-  mbedtls_x509write_crt_init(&cert);
-  mbedtls_mpi serial;
-  mbedtls_mpi_init(&serial);
-  unsigned char buffer[8192];
-  bool ok = mbedtls_pk_setup(&key, mbedtls_pk_info_from_type(MBEDTLS_PK_RSA)) == 0 &&
-            mbedtls_rsa_gen_key(mbedtls_pk_rsa(key), kit::randomForMbedtls, nullptr, bits, 65537) == 0;
-  if (ok) {
-    mbedtls_mpi_lset(&serial, 7);
-    mbedtls_x509write_crt_set_subject_key(&cert, &key);
-    mbedtls_x509write_crt_set_issuer_key(&cert, &key);
-    mbedtls_x509write_crt_set_subject_name(&cert, "CN=passport test");
-    mbedtls_x509write_crt_set_issuer_name(&cert, "CN=passport test");
-    mbedtls_x509write_crt_set_serial(&cert, &serial);
-    mbedtls_x509write_crt_set_validity(&cert, "20200101000000", "20400101000000");
-    mbedtls_x509write_crt_set_md_alg(&cert, MBEDTLS_MD_SHA256);
-    ok = mbedtls_x509write_crt_pem(&cert, buffer, sizeof buffer, kit::randomForMbedtls, nullptr) == 0;
-  }
-  if (ok) pair.certPem = reinterpret_cast<char*>(buffer);
-  if (ok && mbedtls_pk_write_key_pem(&key, buffer, sizeof buffer) == 0) {
-    pair.keyFile = folder / "key.pem";
-    kit::writeFileAtomically(pair.keyFile, reinterpret_cast<char*>(buffer));
-  }
-  mbedtls_mpi_free(&serial);
-  mbedtls_x509write_crt_free(&cert);
-  mbedtls_pk_free(&key);
-  EXPECT_FALSE(pair.certPem.empty());
-  return pair;
-}
 
 std::optional<std::string> rsaDecrypt(const std::filesystem::path& keyFile, const kit::Bytes& cipher) {
   mbedtls_pk_context pk;

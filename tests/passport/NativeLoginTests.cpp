@@ -1,19 +1,17 @@
 // Device-id registration and login against the sample service, and the native login helpers.
 #include <gtest/gtest.h>
-#include <mbedtls/pk.h>
-#include <mbedtls/x509_crt.h>
 
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/security/Aes.h"
 #include "kit/security/Base64.h"
-#include "kit/security/Random.h"
 #include "passport/KORUEncryptionHelper.h"
 #include "passport/KORUInterfaceFactory.h"
 #include "passport/KORULoginService.h"
 #include "passport/KORULoginShareService.h"
 #include "passport/KORUMainManager.h"
 #include "passport/PassportTestSupport.h"
+#include "passport/TestKeyPair.h"
 #include "sample-service/SampleService.h"
 
 namespace {
@@ -151,36 +149,6 @@ TEST(NativeLoginHelpersTest, ReloginNeedsStoredInformation) {
 
 namespace {
 
-// A self-signed RSA certificate in PEM, as the passport would serve it.
-std::string makeCertificate() {
-  mbedtls_pk_context key;
-  mbedtls_pk_init(&key);
-  mbedtls_x509write_cert cert;
-  mbedtls_x509write_crt_init(&cert);
-  mbedtls_mpi serial;
-  mbedtls_mpi_init(&serial);
-  unsigned char buffer[8192];
-  std::string pem;
-  if (mbedtls_pk_setup(&key, mbedtls_pk_info_from_type(MBEDTLS_PK_RSA)) == 0 &&
-      mbedtls_rsa_gen_key(mbedtls_pk_rsa(key), kit::randomForMbedtls, nullptr, 1024, 65537) == 0) {
-    mbedtls_mpi_lset(&serial, 3);
-    mbedtls_x509write_crt_set_subject_key(&cert, &key);
-    mbedtls_x509write_crt_set_issuer_key(&cert, &key);
-    mbedtls_x509write_crt_set_subject_name(&cert, "CN=sms test");
-    mbedtls_x509write_crt_set_issuer_name(&cert, "CN=sms test");
-    mbedtls_x509write_crt_set_serial(&cert, &serial);
-    mbedtls_x509write_crt_set_validity(&cert, "20200101000000", "20400101000000");
-    mbedtls_x509write_crt_set_md_alg(&cert, MBEDTLS_MD_SHA256);
-    if (mbedtls_x509write_crt_pem(&cert, buffer, sizeof buffer, kit::randomForMbedtls, nullptr) == 0) {
-      pem = reinterpret_cast<char*>(buffer);
-    }
-  }
-  mbedtls_mpi_free(&serial);
-  mbedtls_x509write_crt_free(&cert);
-  mbedtls_pk_free(&key);
-  return pem;
-}
-
 TEST(SmsLoginTest, EncryptedParametersAndAesReply) {
   passporttest::PassportDevice device;
   sampleservice::SampleService service;
@@ -193,7 +161,7 @@ TEST(SmsLoginTest, EncryptedParametersAndAesReply) {
   hub.setTpl(std::string("kestrova"));
   hub.setAppkey(std::string("0123456789abcdef0123456789abcdef"));
   KORULoginService login;
-  const std::string pem = makeCertificate();
+  const std::string pem = passporttest::makeKeyPair(device.dir().path()).certPem;
   ASSERT_TRUE(koru::KORUEncryptionHelper::saveCert(pem, login.certPath()));
   const std::string key = "0123456789abcdef";
   koru::KORUEncryptionHelper::sharedInstance().setAESKey(key);
