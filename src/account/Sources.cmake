@@ -1,0 +1,3 @@
+list(APPEND KESTROVA_APP_SOURCES
+  account/KORUHudHelper.cpp
+  account/KORURegisterPlugin.cpp)
