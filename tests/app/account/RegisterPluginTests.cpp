@@ -182,8 +182,9 @@ TEST_P(RegisterPollTest, ChecksEveryFiveSecondsUntilAnAnswerEndsIt) {
   EXPECT_TRUE(overlayShown());
   EXPECT_EQ(home->presentedViewController(), loginNav.get());
 
-  // Nothing goes out before the first five seconds are up.
-  device.time().advance(4.9);
+  // Nothing goes out before five seconds from sending are up (the composer's dismissal took some).
+  device.time().advance(4.9 - kit::ViewController::kPresentationDuration);
+  EXPECT_EQ(hub.registerService()->openRequestCount(), 0u);
   EXPECT_EQ(checks(), 0u);
   for (size_t i = 1; i <= c.checks; ++i) {
     nextTick(i == 1 ? 0.1 : KORURegisterPlugin::kCheckInterval);
