@@ -58,21 +58,14 @@ bool signatureHolds(std::map<std::string, std::string> form, const std::string& 
 class LoginServiceTest : public ::testing::Test {
  protected:
   passporttest::PassportDevice device;
-  sampleservice::SampleService service;
+  passporttest::PassportServer server;
+  sampleservice::SampleService& service = server.service;
   KORUMainManager& hub = KORUMainManager::sharedManager();
   KORULoginService login;
 
   void SetUp() override {
-    ASSERT_TRUE(service.start()) << service.lastError();
-    setenv("KESTROVA_PASSPORT_HOST", ("127.0.0.1:" + std::to_string(service.httpPort())).c_str(), 1);
-    hub.setAppid("1");
-    hub.setTpl("kestrova");
+    ASSERT_TRUE(server.started()) << service.lastError();
     hub.setImei("000000000000000");
-    hub.setAppkey("0123456789abcdef0123456789abcdef");
-  }
-  void TearDown() override {
-    unsetenv("KESTROVA_PASSPORT_HOST");
-    service.stop();
   }
 
   struct Outcome {
@@ -104,7 +97,7 @@ TEST_F(LoginServiceTest, SignatureOverSortedParametersChecksOutAtTheServer) {
             "UBI=u b&appid=1&tpl=t&");
   service.on("POST", "/v2/koru/center/getportrait", [&](const RecordedRequest& request) {
     auto form = parseForm(request.body);
-    bool good = signatureHolds(form, "0123456789abcdef0123456789abcdef") && form["vruss"] == "V+/=&42" &&
+    bool good = signatureHolds(form, passporttest::PassportServer::kAppKey) && form["vruss"] == "V+/=&42" &&
                 form["ptoken"] == "P 42" && form["clientid"] == md5Encrypt("000000000000000") &&
                 !form.count("stoken");
     return Answer::json(good ? R"({"errno":0,"portrait":"http://p/1.jpg"})" : R"({"errno":5})");
@@ -220,7 +213,7 @@ TEST_F(LoginServiceTest, QrCodeLoginsInBothDirections) {
   service.on("POST", "/v2/koru/qrlogin", [&](const RecordedRequest& request) {
     auto form = parseForm(request.body);
     seen.emplace_back(request.query, form);
-    const bool signedWell = signatureHolds(form, "0123456789abcdef0123456789abcdef");
+    const bool signedWell = signatureHolds(form, passporttest::PassportServer::kAppKey);
     return Answer::json(signedWell && form["cmd"] == "ok" ? R"({"errno":0,"state":"confirmed"})"
                                                           : R"({"errno":7})");
   });
@@ -262,7 +255,7 @@ TEST_F(LoginServiceTest, ReloginAndUidLoginFromStoredActionInformation) {
   service.on("POST", "/v2/koru/login", [&](const RecordedRequest& request) {
     auto form = parseForm(request.body);
     forms.push_back(form);
-    if (!signatureHolds(form, "0123456789abcdef0123456789abcdef")) return Answer::json(R"({"errno":9})");
+    if (!signatureHolds(form, passporttest::PassportServer::kAppKey)) return Answer::json(R"({"errno":9})");
     if (form["password"] == "wrong") return Answer::json(R"({"errno":4})");
     return Answer::json(
         kit::Value({{"errno", 0}, {"uid", form["UBI"] == "U" ? "42" : "43"}, {"vruss", "fresh"}, {"displayname", "d"}})

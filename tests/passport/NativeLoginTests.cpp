@@ -151,15 +151,9 @@ namespace {
 
 TEST(SmsLoginTest, EncryptedParametersAndAesReply) {
   passporttest::PassportDevice device;
-  sampleservice::SampleService service;
-  ASSERT_TRUE(service.start()) << service.lastError();
-  testsupport::ScopedEnvironment host("KESTROVA_PASSPORT_HOST",
-                                      "127.0.0.1:" + std::to_string(service.httpPort()));
-  koru::KORUInterfaceFactory::resetFactoryForTesting();
-  auto& hub = KORUMainManager::sharedManager();
-  hub.setAppid(std::string("1"));
-  hub.setTpl(std::string("kestrova"));
-  hub.setAppkey(std::string("0123456789abcdef0123456789abcdef"));
+  passporttest::PassportServer server;
+  auto& service = server.service;
+  ASSERT_TRUE(server.started()) << service.lastError();
   KORULoginService login;
   const std::string pem = passporttest::makeKeyPair(device.dir().path()).certPem;
   ASSERT_TRUE(koru::KORUEncryptionHelper::saveCert(pem, login.certPath()));
@@ -202,7 +196,6 @@ TEST(SmsLoginTest, EncryptedParametersAndAesReply) {
   // The password never travels in the clear.
   EXPECT_EQ(body.find("123456"), std::string::npos);
   kit::NotificationCenter::defaultCenter().removeObserver(token);
-  koru::KORUInterfaceFactory::resetFactoryForTesting();
 }
 
 }  // namespace

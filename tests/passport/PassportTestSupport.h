@@ -2,12 +2,14 @@
 // A simulated device for passport tests: a fresh data folder, one app sandbox at a time (switching
 // apps keeps the device's keychain), the hub set back to its defaults and a manual clock.
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
 #include "passport/KORUInterfaceFactory.h"
 #include "passport/KORUMainManager.h"
+#include "sample-service/SampleService.h"
 #include "support/TestSupport.h"
 
 namespace passporttest {
@@ -39,6 +41,37 @@ class PassportDevice {
  private:
   testsupport::ManualTime time_;
   testsupport::TempDir dir_;
+};
+
+// The sample service as the passport host (plain http), with the hub holding an app id, a template
+// and the signing key. Make it after the PassportDevice, which sets the hub back to its defaults.
+class PassportServer {
+ public:
+  static constexpr const char* kAppKey = "0123456789abcdef0123456789abcdef";
+
+  PassportServer() {
+    started_ = service.start();
+    host_.emplace("KESTROVA_PASSPORT_HOST", "127.0.0.1:" + std::to_string(service.httpPort()));
+    koru::KORUInterfaceFactory::resetFactoryForTesting();
+    auto& hub = koru::KORUMainManager::sharedManager();
+    hub.setAppid(std::string("1"));
+    hub.setTpl(std::string("kestrova"));
+    hub.setAppkey(std::string(kAppKey));
+  }
+  ~PassportServer() {
+    service.stop();
+    koru::KORUInterfaceFactory::resetFactoryForTesting();
+  }
+  PassportServer(const PassportServer&) = delete;
+  PassportServer& operator=(const PassportServer&) = delete;
+
+  bool started() const { return started_; }
+
+  sampleservice::SampleService service;
+
+ private:
+  bool started_ = false;
+  std::optional<testsupport::ScopedEnvironment> host_;
 };
 
 }  // namespace passporttest

@@ -16,20 +16,8 @@ using sampleservice::Answer;
 
 class RegisterServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(service.start()) << service.lastError();
-    host = std::make_unique<testsupport::ScopedEnvironment>(
-        "KESTROVA_PASSPORT_HOST", "127.0.0.1:" + std::to_string(service.httpPort()));
-    koru::KORUInterfaceFactory::resetFactoryForTesting();
-    hub.setAppid(std::string("1"));
-    hub.setTpl(std::string("kestrova"));
-    hub.setAppkey(std::string("0123456789abcdef0123456789abcdef"));
-  }
-  void TearDown() override {
-    register_->cancelAllRequest();
-    service.stop();
-    koru::KORUInterfaceFactory::resetFactoryForTesting();
-  }
+  void SetUp() override { ASSERT_TRUE(server.started()) << service.lastError(); }
+  void TearDown() override { register_->cancelAllRequest(); }
 
   struct Outcome {
     int completions = 0;
@@ -50,8 +38,8 @@ class RegisterServiceTest : public ::testing::Test {
   }
 
   passporttest::PassportDevice device;
-  sampleservice::SampleService service;
-  std::unique_ptr<testsupport::ScopedEnvironment> host;
+  passporttest::PassportServer server;
+  sampleservice::SampleService& service = server.service;
   koru::KORUMainManager& hub = koru::KORUMainManager::sharedManager();
   std::shared_ptr<KORURegisterService> register_ = std::make_shared<KORURegisterService>();
 };

@@ -57,13 +57,7 @@ class RegScreen : public kit::ViewController {
 class RegisterPluginTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(service.start()) << service.lastError();
-    host = std::make_unique<testsupport::ScopedEnvironment>(
-        "KESTROVA_PASSPORT_HOST", "127.0.0.1:" + std::to_string(service.httpPort()));
-    koru::KORUInterfaceFactory::resetFactoryForTesting();
-    hub.setAppid(std::string("1"));
-    hub.setTpl(std::string("kestrova"));
-    hub.setAppkey(std::string("0123456789abcdef0123456789abcdef"));
+    ASSERT_TRUE(server.started()) << service.lastError();
     service.on("POST", kCheckPath, [this](const sampleservice::RecordedRequest&) { return nextAnswer(); });
     verified = kit::NotificationCenter::defaultCenter().addObserver(
         koru::kRegistVerifiedNotification,
@@ -84,8 +78,6 @@ class RegisterPluginTest : public ::testing::Test {
     hub.registerService()->cancelRequest();
     KORUHudHelper::getInstance().hideHud();
     window->setRootViewController(nullptr);
-    service.stop();
-    koru::KORUInterfaceFactory::resetFactoryForTesting();
   }
 
   // Answers in the order given; the last one repeats.
@@ -122,8 +114,8 @@ class RegisterPluginTest : public ::testing::Test {
   }
 
   passporttest::PassportDevice device;
-  sampleservice::SampleService service;
-  std::unique_ptr<testsupport::ScopedEnvironment> host;
+  passporttest::PassportServer server;
+  sampleservice::SampleService& service = server.service;
   koru::KORUMainManager& hub = koru::KORUMainManager::sharedManager();
   std::shared_ptr<kit::Window> window = std::make_shared<kit::Window>();
   kit::ScreenTester tester{window};
