@@ -100,6 +100,22 @@ bool GestureRecognizer::shouldBegin() {
   return true;
 }
 
+void GestureRecognizer::moveContinuous(bool mayBegin) {
+  if (state_ == GestureState::Possible) {
+    if (mayBegin) setState(GestureState::Began);
+  } else if (state_ == GestureState::Began || state_ == GestureState::Changed) {
+    setState(GestureState::Changed);
+  }
+}
+
+void GestureRecognizer::endContinuous() {
+  if (state_ == GestureState::Began || state_ == GestureState::Changed) {
+    setState(GestureState::Ended);
+  } else if (state_ == GestureState::Possible) {
+    setState(GestureState::Failed);
+  }
+}
+
 void GestureRecognizer::setState(GestureState state) {
   if (state_ == GestureState::Ended || state_ == GestureState::Cancelled || state_ == GestureState::Failed)
     return;

@@ -78,6 +78,11 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
 
   // Moves to `state`, asking whether it may begin first, and calls the actions.
   void setState(GestureState state);
+  // A continuous gesture's fingers moved: from Possible it begins once `mayBegin` holds; once begun,
+  // every move is a change.
+  void moveContinuous(bool mayBegin);
+  // A continuous gesture's fingers lifted: a begun gesture ends, one that never began fails.
+  void endContinuous();
   // Current touches of this recognizer, by id, in window coordinates.
   const std::vector<Touch>& currentTouches() const { return touches_; }
   Point centroidInWindow() const;

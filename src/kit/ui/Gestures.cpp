@@ -100,13 +100,7 @@ void PanGesture::sample(Clock::TimePoint time) {
 void PanGesture::touchesMoved(const Touches& touches) {
   sample(latest(touches));
   const size_t n = currentTouches().size();
-  if (state() == GestureState::Possible) {
-    if (n >= minTouches_ && n <= maxTouches_ && distanceBetween(last_, start_) >= kHysteresis) {
-      setState(GestureState::Began);
-    }
-  } else if (state() == GestureState::Began || state() == GestureState::Changed) {
-    setState(GestureState::Changed);
-  }
+  moveContinuous(n >= minTouches_ && n <= maxTouches_ && distanceBetween(last_, start_) >= kHysteresis);
 }
 
 void PanGesture::touchesEnded(const Touches& touches) {
@@ -114,11 +108,7 @@ void PanGesture::touchesEnded(const Touches& touches) {
     // A finger lifts while others stay: the centroid jumps, the translation must not.
     return;
   }
-  if (state() == GestureState::Began || state() == GestureState::Changed) {
-    setState(GestureState::Ended);
-  } else {
-    setState(GestureState::Failed);
-  }
+  endContinuous();
 }
 
 // The last translation and velocity stay readable after the gesture; a new finger starts afresh.
@@ -168,20 +158,10 @@ void PinchGesture::touchesMoved(const Touches& touches) {
   velocity_ = (next - scale_) / dt;
   lastTime_ = latest(touches);
   scale_ = next;
-  if (state() == GestureState::Possible) {
-    if (std::abs(d - startDistance_) >= PanGesture::kHysteresis) setState(GestureState::Began);
-  } else if (state() == GestureState::Began || state() == GestureState::Changed) {
-    setState(GestureState::Changed);
-  }
+  moveContinuous(std::abs(d - startDistance_) >= PanGesture::kHysteresis);
 }
 
-void PinchGesture::touchesEnded(const Touches&) {
-  if (state() == GestureState::Began || state() == GestureState::Changed) {
-    setState(GestureState::Ended);
-  } else if (state() == GestureState::Possible) {
-    setState(GestureState::Failed);
-  }
-}
+void PinchGesture::touchesEnded(const Touches&) { endContinuous(); }
 
 void PinchGesture::setScale(double scale) {
   const double d = distance();
@@ -224,20 +204,10 @@ void RotationGesture::touchesMoved(const Touches& touches) {
   velocity_ = (next - rotation_) / dt;
   lastTime_ = latest(touches);
   rotation_ = next;
-  if (state() == GestureState::Possible) {
-    if (std::abs(rotation_) >= 0.1) setState(GestureState::Began);
-  } else if (state() == GestureState::Began || state() == GestureState::Changed) {
-    setState(GestureState::Changed);
-  }
+  moveContinuous(std::abs(rotation_) >= 0.1);
 }
 
-void RotationGesture::touchesEnded(const Touches&) {
-  if (state() == GestureState::Began || state() == GestureState::Changed) {
-    setState(GestureState::Ended);
-  } else if (state() == GestureState::Possible) {
-    setState(GestureState::Failed);
-  }
-}
+void RotationGesture::touchesEnded(const Touches&) { endContinuous(); }
 
 void RotationGesture::setRotation(double rotation) {
   rotation_ = rotation;
