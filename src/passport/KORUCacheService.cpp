@@ -174,12 +174,18 @@ std::optional<std::string> KORUCacheService::loadCachePage(const std::optional<s
   return memoryPage(*moduleId);
 }
 
-void KORUCacheService::syncCachePage() {
+kit::Value KORUCacheService::storedCacheInfo() {
   const auto status = kit::UserDefaults::standard().objectForKey(KORUMainManager::kCacheStatusKey);
-  if (!status || !status->is_object()) return;
+  if (!status || !status->is_object()) return kit::Value::object();
   auto cache = status->find("cache");
-  if (cache == status->end() || !cache->is_object() || !cache->contains("modules")) return;
-  for (const auto& record : (*cache)["modules"]) loadCachePage(text(record, "id"));
+  if (cache == status->end() || !cache->is_object()) return kit::Value::object();
+  return *cache;
+}
+
+void KORUCacheService::syncCachePage() {
+  const kit::Value cache = storedCacheInfo();
+  if (!cache.contains("modules")) return;
+  for (const auto& record : cache["modules"]) loadCachePage(text(record, "id"));
 }
 
 void KORUCacheService::clearCachePage() {

@@ -23,6 +23,8 @@ class KORUCacheService {
   std::optional<std::string> loadCachePage(const std::optional<std::string>& moduleId);
   // Loads every stored module into memory.
   void syncCachePage();
+  // The stored status's "cache" dictionary ("enabled", "modules"); empty when none is stored.
+  static kit::Value storedCacheInfo();
   // Empties memory (files stay).
   void clearCachePage();
 

@@ -1,7 +1,7 @@
 #include "passport/KORUMonitorWindow.h"
 
-#include "kit/foundation/UserDefaults.h"
-#include "passport/KORUMainManager.h"
+#include "kit/foundation/Text.h"
+#include "passport/KORUCacheService.h"
 
 namespace koru {
 
@@ -16,7 +16,7 @@ std::string valueText(const kit::Value& record, const char* key) {
 long integerValue(const kit::Value& value) {
   if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
   if (value.is_number()) return static_cast<long>(value.get<double>());
-  if (value.is_string()) return std::strtol(value.get<std::string>().c_str(), nullptr, 10);
+  if (value.is_string()) return static_cast<long>(kit::integerValueOfText(value.get<std::string>()));
   return 0;
 }
 
@@ -41,11 +41,7 @@ KORUMonitorWindow::KORUMonitorWindow() : kit::Window(kit::Rect(0, 0, 320, 44)) {
 KORUMonitorWindow::~KORUMonitorWindow() { refreshTimer_->invalidate(); }
 
 std::string KORUMonitorWindow::statusText() {
-  kit::Value cache = kit::Value::object();
-  if (auto status = kit::UserDefaults::standard().objectForKey(KORUMainManager::kCacheStatusKey);
-      status && status->is_object() && status->contains("cache") && (*status)["cache"].is_object()) {
-    cache = (*status)["cache"];
-  }
+  const kit::Value cache = KORUCacheService::storedCacheInfo();
   std::string text = "enabled(" + std::to_string(cache.contains("enabled") ? integerValue(cache["enabled"]) : 0) +
                      "), [";
   if (cache.contains("modules") && cache["modules"].is_array()) {
