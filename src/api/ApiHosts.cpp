@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "kit/net/CookieStorage.h"
+
 #ifndef KESTROVA_API_HOST
 #define KESTROVA_API_HOST "api.kestrova.example"
 #endif
@@ -24,5 +26,14 @@ std::string apiHttpHost() { return hostFromEnvironment("KESTROVA_HTTP_HOST"); }
 std::string apiAddress() { return secureApiAddress(); }
 std::string secureApiAddress() { return "https://" + apiHttpsHost(); }
 std::string resourceBaseAddress() { return "http://" + apiHttpHost() + "/content/resource/mobile"; }
+
+void installSessionCookiePolicy() { kit::CookieStorage::shared().addSecureOnlyName(kSessionCookieName); }
+
+namespace {
+
+// Before any exchange of the process can store a ticket.
+[[maybe_unused]] const bool sessionCookiePolicyInstalled = (installSessionCookiePolicy(), true);
+
+}  // namespace
 
 }  // namespace kestrova

@@ -21,4 +21,11 @@ std::string secureApiAddress();
 // Configuration files and images: "http://" and the HTTP host, then "/content/resource/mobile".
 std::string resourceBaseAddress();
 
+// The name of the session-ticket cookie.
+inline constexpr const char* kSessionCookieName = "VRUSS";
+// Makes the shared cookie store keep the session ticket for https alone, for every fetch of the
+// process (images and configuration files on the plain address included). Runs when the API layer
+// is loaded; calling it again does nothing more.
+void installSessionCookiePolicy();
+
 }  // namespace kestrova

@@ -22,8 +22,6 @@ namespace kestrova {
 
 namespace {
 
-constexpr const char* kSessionCookieName = "VRUSS";
-
 kit::TextEncoding encodingFor(bool useGBK) {
   return useGBK ? kit::TextEncoding::kGB18030 : kit::TextEncoding::kUTF8;
 }
@@ -73,18 +71,6 @@ std::optional<std::string> literalHostOf(std::string_view text) {
   std::string host = hostWithoutPort(std::string(rest));
   if (host.empty()) return std::nullopt;
   return host;
-}
-
-// A ticket the service set for our host must never go out over plain HTTP (configuration files
-// and images live there): the store keeps it for HTTPS only.
-void keepStoredTicketsOffPlainHttp() {
-  auto& store = kit::CookieStorage::shared();
-  for (auto cookie : store.cookiesForURL(resourceBaseAddress() + "/")) {
-    if (cookie.name == kSessionCookieName && !cookie.secure) {
-      cookie.secure = true;
-      store.setCookie(cookie);
-    }
-  }
 }
 
 int32_t codeForRet(int64_t ret) {
@@ -180,7 +166,7 @@ std::shared_ptr<kit::HttpRequest> KestrovaRequest::buildRequest() {
   // Configuration files live on the plain resource address and never carry the ticket; every API
   // request goes over HTTPS with the server's certificate checked.
   request->setValidatesCertificate(true);
-  keepStoredTicketsOffPlainHttp();
+  installSessionCookiePolicy();
   if (!requestCMS()) attachSessionCookie(*request);
   return request;
 }

@@ -464,8 +464,8 @@ KORUURLFactory& KORUURLFactory::factory() {
 
 std::string KORUURLFactory::getUrlStringByPath(const std::string& path) const {
   const long environment = KORUMainManager::sharedManager().environmentType();
-  if (environment < 1 || environment > 3) return "http://" + path;
-  return "http://" + passportHost(PassportHostKind::wap, environment) + path;
+  if (environment < 1 || environment > 3) return "https://" + path;
+  return "https://" + passportHost(PassportHostKind::wap, environment) + path;
 }
 
 std::string KORUURLFactory::getCurrentDomainName() const {

@@ -18,17 +18,19 @@ int column(long environmentType) {
 }
 
 HostEntry compiledIn(PassportHostKind kind, long environmentType) {
+  // The native services, the login pages and the device-id service receive the ticket and the
+  // account tokens: https only, everywhere.
   static const HostEntry kTable[][3] = {
       // online, RD test, QA test
-      {{"http", "passport.varno.example"},
-       {"http", "passport.rd.varno.example"},
-       {"http", "passport.qa.varno.example"}},
-      {{"http", "wappass.varno.example"},
-       {"http", "passport.rd.varno.example:8000"},
-       {"http", "wappass.qa.varno.example"}},
+      {{"https", "passport.varno.example"},
+       {"https", "passport.rd.varno.example"},
+       {"https", "passport.qa.varno.example"}},
+      {{"https", "wappass.varno.example"},
+       {"https", "passport.rd.varno.example:8000"},
+       {"https", "wappass.qa.varno.example"}},
       {{"https", "openapi.varno.example"},
-       {"http", "devid.rd.varno.example:8080"},
-       {"http", "devid.qa.varno.example:8080"}},
+       {"https", "devid.rd.varno.example:8080"},
+       {"https", "devid.qa.varno.example:8080"}},
       {{"https", "passport.varno.example"},
        {"https", "passport.rd.varno.example"},
        {"https", "passport.qa.varno.example"}},

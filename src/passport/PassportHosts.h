@@ -2,10 +2,13 @@
 // Where the passport library's servers are. Each host has a compiled-in value per environment
 // (1 online, 2 RD test, 3 QA test); the process environment may send a kind of host elsewhere
 // (tests and the simulator point them at loopback), each as "HOST:PORT":
-//   KESTROVA_PASSPORT_HOST        the passport and WAP hosts (plain HTTP)
-//   KESTROVA_PASSPORT_HTTPS_HOST  the passport host over HTTPS (certificate download, single sign-on)
-//   KESTROVA_PASSPORT_DEVICE_HOST the device-id service (its scheme stays that of the environment)
+//   KESTROVA_PASSPORT_HOST        the passport and WAP hosts (HTTPS)
+//   KESTROVA_PASSPORT_HTTPS_HOST  the passport host for certificate download and single sign-on
+//                                 (HTTPS)
+//   KESTROVA_PASSPORT_DEVICE_HOST the device-id service (HTTPS)
 //   KESTROVA_PASSPORT_LOG_HOST    the operation-log and click-log collectors (plain HTTP)
+// Every HTTPS host is reached with the server's certificate checked (KESTROVA_CA_FILE names the CA
+// to trust instead of the system's).
 #include <string>
 
 namespace koru {

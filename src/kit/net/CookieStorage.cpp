@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <curl/curl.h>
+#include <libpsl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -55,6 +56,21 @@ std::string defaultPath(const std::string& urlPath) {
   return urlPath.substr(0, slash);
 }
 
+std::string_view withoutLeadingDot(std::string_view domain) {
+  if (!domain.empty() && domain.front() == '.') domain.remove_prefix(1);
+  return domain;
+}
+
+// The public suffix list as the system ships it (the newer of the installed file and the
+// library's built-in copy).
+const psl_ctx_t* publicSuffixList() {
+  static const psl_ctx_t* list = [] {
+    const psl_ctx_t* latest = psl_latest(nullptr);
+    return latest ? latest : psl_builtin();
+  }();
+  return list;
+}
+
 bool isExpired(const Cookie& cookie, Clock::WallTime now) { return cookie.expires && *cookie.expires <= now; }
 
 bool sameIdentity(const Cookie& a, const Cookie& b) {
@@ -70,7 +86,7 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const ParsedURL& u
   Cookie cookie;
   cookie.name = std::string(trim(pair.substr(0, equals)));
   cookie.value = std::string(trim(pair.substr(equals + 1)));
-  if (cookie.name.empty()) return std::nullopt;
+  if (!CookieStorage::isValidCookie(cookie.name, cookie.value)) return std::nullopt;
 
   std::optional<std::string> domainAttribute;
   std::optional<std::string> pathAttribute;
@@ -109,7 +125,12 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const ParsedURL& u
     }
   }
 
-  if (domainAttribute && *domainAttribute != url.host) {
+  if (domainAttribute && CookieStorage::isPublicSuffix(*domainAttribute)) {
+    // No site sets a cookie for every site under a public suffix; a host that is one itself keeps
+    // its cookie for itself alone.
+    if (*domainAttribute != url.host) return std::nullopt;
+    cookie.domain = url.host;
+  } else if (domainAttribute && *domainAttribute != url.host) {
     // A domain cookie must cover the host that set it, and an address cannot widen to others.
     if (isIPAddress(url.host) || !domainMatches(url.host, "." + *domainAttribute)) return std::nullopt;
     cookie.domain = "." + *domainAttribute;
@@ -167,12 +188,14 @@ std::vector<Cookie> CookieStorage::allCookies() const {
 }
 
 void CookieStorage::setCookie(const Cookie& cookie) {
-  if (cookie.name.empty() || cookie.domain.empty()) return;
+  if (!isValidCookie(cookie.name, cookie.value) || withoutLeadingDot(cookie.domain).empty()) return;
+  if (cookie.domain.front() == '.' && isPublicSuffix(lower(withoutLeadingDot(cookie.domain)))) return;
   std::lock_guard<std::mutex> guard(mutex_);
   storeLocked(cookie);
 }
 
-void CookieStorage::storeLocked(const Cookie& cookie) {
+void CookieStorage::storeLocked(Cookie cookie) {
+  if (isSecureOnlyNameLocked(cookie.name)) cookie.secure = true;
   const auto now = clock().wallNow();
   // Drop what has expired meanwhile, so the store does not grow with dead entries.
   std::erase_if(cookies_, [&](const Cookie& c) { return isExpired(c, now); });
@@ -194,11 +217,44 @@ void CookieStorage::setCookiesFromHeaders(std::string_view url,
   if (setCookieValues.empty()) return;
   auto parsed = parseURL(url);
   if (!parsed) return;
+  const bool plain = parsed->scheme != "https";
   const auto now = clock().wallNow();
   std::lock_guard<std::mutex> guard(mutex_);
   for (const auto& value : setCookieValues) {
-    if (auto cookie = parseSetCookie(value, *parsed, now)) storeLocked(*cookie);
+    auto cookie = parseSetCookie(value, *parsed, now);
+    if (!cookie) continue;
+    // A plain-http answer may be anyone's: it plants nothing that https requests would send.
+    if (plain && (isSecureOnlyNameLocked(cookie->name) || shadowsSecureCookieLocked(*cookie))) continue;
+    storeLocked(std::move(*cookie));
   }
+}
+
+void CookieStorage::addSecureOnlyName(std::string name) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  for (auto& cookie : cookies_) {
+    if (cookie.name == name) cookie.secure = true;
+  }
+  if (!isSecureOnlyNameLocked(name)) secureOnlyNames_.push_back(std::move(name));
+}
+
+bool CookieStorage::isSecureOnlyName(std::string_view name) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  return isSecureOnlyNameLocked(name);
+}
+
+bool CookieStorage::isSecureOnlyNameLocked(std::string_view name) const {
+  return std::find(secureOnlyNames_.begin(), secureOnlyNames_.end(), name) != secureOnlyNames_.end();
+}
+
+bool CookieStorage::shadowsSecureCookieLocked(const Cookie& cookie) const {
+  const auto now = clock().wallNow();
+  const std::string domain = lower(withoutLeadingDot(cookie.domain));
+  return std::any_of(cookies_.begin(), cookies_.end(), [&](const Cookie& held) {
+    if (!held.secure || held.name != cookie.name || isExpired(held, now)) return false;
+    const std::string heldDomain = lower(withoutLeadingDot(held.domain));
+    const bool related = domainMatches(domain, held.domain) || domainMatches(heldDomain, cookie.domain);
+    return related && pathMatches(cookie.path, held.path);
+  });
 }
 
 void CookieStorage::deleteCookie(const Cookie& cookie) {
@@ -220,6 +276,25 @@ void CookieStorage::deleteCookies(std::string_view name) {
 void CookieStorage::clear() {
   std::lock_guard<std::mutex> guard(mutex_);
   cookies_.clear();
+}
+
+bool CookieStorage::isValidCookie(std::string_view name, std::string_view value) {
+  if (name.empty()) return false;
+  const auto isControl = [](unsigned char c) { return c < 0x20 || c == 0x7f; };
+  for (unsigned char c : name) {
+    if (isControl(c) || c == ' ' || c == ';' || c == '=' || c == ',' || c == '"') return false;
+  }
+  for (unsigned char c : value) {
+    if (isControl(c) || c == ';') return false;
+  }
+  return true;
+}
+
+bool CookieStorage::isPublicSuffix(std::string_view domain) {
+  const std::string name = lower(withoutLeadingDot(domain));
+  if (name.empty()) return true;
+  // Unlisted top-level names count as suffixes too (the list's implicit "*" rule).
+  return psl_is_public_suffix2(publicSuffixList(), name.c_str(), PSL_TYPE_ANY) != 0;
 }
 
 std::string CookieStorage::headerValue(const std::vector<Cookie>& cookies) {

@@ -36,11 +36,20 @@ class CookieStorage {
   std::vector<Cookie> allCookies() const;
 
   // Stores a cookie, replacing the one with the same name, domain and path. An already expired
-  // cookie only removes that one.
+  // cookie only removes that one. A cookie with a name or value that may not stand in a Cookie
+  // header (see isValidCookie), or whose domain is a public suffix, is ignored.
   void setCookie(const Cookie& cookie);
-  // Reads the values of an answer's Set-Cookie headers for the address that answered; cookies
-  // that the address may not set (another domain) are ignored.
+  // Reads the values of an answer's Set-Cookie headers for the address that answered. Ignored: a
+  // cookie for another domain or for a public suffix ("com", "com.cn"), a malformed one, and from a
+  // plain-http answer any Secure cookie, any cookie that would replace a Secure one, and any cookie
+  // of a secure-only name.
   void setCookiesFromHeaders(std::string_view url, const std::vector<std::string>& setCookieValues);
+
+  // Cookies of this name are kept for https only, however they are stored: they are marked Secure
+  // (those already held too), never go to a plain-http address, and a plain-http answer cannot set
+  // them. The rule stays for the life of the process (clear() keeps it).
+  void addSecureOnlyName(std::string name);
+  bool isSecureOnlyName(std::string_view name) const;
 
   // Removes the cookie with the same name, domain and path.
   void deleteCookie(const Cookie& cookie);
@@ -52,12 +61,22 @@ class CookieStorage {
 
   // The value of a Cookie request header for the given cookies: "a=1; b=2".
   static std::string headerValue(const std::vector<Cookie>& cookies);
+  // True when the name is a token (no control character, space, separator or '=') and the value
+  // holds no control character, ';' or ','.
+  static bool isValidCookie(std::string_view name, std::string_view value);
+  // True when `domain` (without a leading '.') is a public suffix, under which no site may set a
+  // cookie for all its neighbours.
+  static bool isPublicSuffix(std::string_view domain);
 
  private:
-  void storeLocked(const Cookie& cookie);
+  void storeLocked(Cookie cookie);
+  bool isSecureOnlyNameLocked(std::string_view name) const;
+  // Whether a plain-http answer would replace or shadow a Secure cookie with this one.
+  bool shadowsSecureCookieLocked(const Cookie& cookie) const;
 
   mutable std::mutex mutex_;
   std::vector<Cookie> cookies_;  // in the order they were first stored
+  std::vector<std::string> secureOnlyNames_;
 };
 
 }  // namespace kit

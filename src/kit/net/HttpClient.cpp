@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <strings.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -80,6 +81,103 @@ class ExchangeWaker final : public Clock::Observer {
   Clock::TimePoint deadline_;
 };
 
+// Decodes a gzip or deflate body as it arrives, so that the size limit holds for the decoded bytes
+// and an answer cut short is noticed.
+class BodyDecoder {
+ public:
+  enum class Result { kOk, kCorrupt, kRefused };
+  using Sink = std::function<bool(const uint8_t* data, size_t size)>;  // false: stop
+
+  BodyDecoder() = default;
+  BodyDecoder(const BodyDecoder&) = delete;
+  BodyDecoder& operator=(const BodyDecoder&) = delete;
+  ~BodyDecoder() { end(); }
+
+  // The answer's Content-Encoding decides; anything but gzip and deflate passes through as it is.
+  void start(std::string_view contentEncoding) {
+    end();
+    coding_ = Coding::kIdentity;
+    if (equalsIgnoringCase(contentEncoding, "gzip") || equalsIgnoringCase(contentEncoding, "x-gzip")) {
+      coding_ = Coding::kGzip;
+    } else if (equalsIgnoringCase(contentEncoding, "deflate")) {
+      coding_ = Coding::kDeflate;
+    }
+    sawInput_ = false;
+    ended_ = false;
+    pending_.clear();
+  }
+
+  Result feed(const uint8_t* data, size_t size, const Sink& sink) {
+    if (size == 0) return Result::kOk;
+    if (coding_ == Coding::kIdentity) return sink(data, size) ? Result::kOk : Result::kRefused;
+    sawInput_ = true;
+    if (!open_) {
+      // A deflate body is meant to be zlib-wrapped, but some servers send it raw: the first two
+      // bytes tell.
+      pending_.insert(pending_.end(), data, data + size);
+      if (coding_ == Coding::kDeflate && pending_.size() < 2) return Result::kOk;
+      int windowBits = 15 + 16;
+      if (coding_ == Coding::kDeflate) {
+        const bool zlibHeader = (pending_[0] & 0x0f) == 8 && ((pending_[0] << 8) | pending_[1]) % 31 == 0;
+        windowBits = zlibHeader ? 15 : -15;
+      }
+      stream_ = z_stream{};
+      if (inflateInit2(&stream_, windowBits) != Z_OK) return Result::kCorrupt;
+      open_ = true;
+      const std::vector<uint8_t> first = std::move(pending_);
+      pending_.clear();
+      return inflateSome(first.data(), first.size(), sink);
+    }
+    return inflateSome(data, size, sink);
+  }
+
+  // True when a compressed body began but its stream never ended.
+  bool endedEarly() const { return coding_ != Coding::kIdentity && sawInput_ && !ended_; }
+
+ private:
+  enum class Coding { kIdentity, kGzip, kDeflate };
+
+  Result inflateSome(const uint8_t* data, size_t size, const Sink& sink) {
+    stream_.next_in = const_cast<Bytef*>(data);
+    stream_.avail_in = static_cast<uInt>(size);
+    out_.resize(64 * 1024);
+    for (;;) {
+      if (ended_) {
+        // Another gzip member may follow; anything else after the end is ignored.
+        if (stream_.avail_in == 0 || coding_ != Coding::kGzip || stream_.next_in[0] != 0x1f)
+          return Result::kOk;
+        inflateReset(&stream_);
+        ended_ = false;
+      }
+      stream_.next_out = out_.data();
+      stream_.avail_out = static_cast<uInt>(out_.size());
+      const int rc = inflate(&stream_, Z_NO_FLUSH);
+      const size_t produced = out_.size() - stream_.avail_out;
+      if (produced > 0 && !sink(out_.data(), produced)) return Result::kRefused;
+      if (rc == Z_STREAM_END) {
+        ended_ = true;
+        continue;
+      }
+      if (rc != Z_OK && rc != Z_BUF_ERROR) return Result::kCorrupt;
+      if (stream_.avail_in == 0 && stream_.avail_out > 0) return Result::kOk;
+      if (rc == Z_BUF_ERROR && produced == 0) return Result::kCorrupt;  // no way forward
+    }
+  }
+
+  void end() {
+    if (open_) inflateEnd(&stream_);
+    open_ = false;
+  }
+
+  Coding coding_ = Coding::kIdentity;
+  z_stream stream_{};
+  bool open_ = false;
+  bool sawInput_ = false;
+  bool ended_ = false;
+  std::vector<uint8_t> pending_;
+  std::vector<uint8_t> out_;
+};
+
 // One request–answer of an exchange (an exchange has one more for each redirect followed).
 struct Transfer {
   const std::atomic<bool>* cancelled = nullptr;
@@ -93,7 +191,13 @@ struct Transfer {
   int status = 0;
   HttpHeaders headers;
   std::vector<std::string> setCookies;
+  std::string contentEncoding;
   Bytes body;
+  std::uint64_t maxBody = 0;
+  BodyDecoder decoder;
+  bool decoderStarted = false;
+  // Why the body callback stopped the transfer, if it did.
+  std::optional<HttpError> bodyError;
 
   curl_off_t lastUp = 0;
   curl_off_t lastReportedUp = -1;
@@ -112,6 +216,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     // A new answer (an interim 1xx one comes before the real one): start its headers afresh.
     t->headers.clear();
     t->setCookies.clear();
+    t->contentEncoding.clear();
     t->status = 0;
     const size_t space = line.find(' ');
     if (space != std::string_view::npos)
@@ -128,6 +233,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
       std::string name(trim(line.substr(0, colon)));
       std::string value(trim(line.substr(colon + 1)));
       if (equalsIgnoringCase(name, "Set-Cookie")) t->setCookies.push_back(value);
+      if (equalsIgnoringCase(name, "Content-Encoding")) t->contentEncoding = value;
       t->headers.emplace_back(std::move(name), std::move(value));
     }
   }
@@ -138,10 +244,25 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
   t->progressed();
-  t->body.insert(t->body.end(), reinterpret_cast<const uint8_t*>(data),
-                 reinterpret_cast<const uint8_t*>(data) + n);
-  t->bytesReceived->fetch_add(n);
-  return n;
+  if (t->bodyError) return 0;
+  if (!t->decoderStarted) {
+    t->decoder.start(t->contentEncoding);
+    t->decoderStarted = true;
+  }
+  const auto keep = [t](const uint8_t* bytes, size_t length) {
+    if (t->body.size() + length > t->maxBody) {
+      t->bodyError = HttpError{HttpError::Kind::kOther,
+                               "answer larger than " + std::to_string(t->maxBody) + " bytes"};
+      return false;
+    }
+    t->body.insert(t->body.end(), bytes, bytes + length);
+    t->bytesReceived->fetch_add(length);
+    return true;
+  };
+  const auto result = t->decoder.feed(reinterpret_cast<const uint8_t*>(data), n, keep);
+  if (result == BodyDecoder::Result::kCorrupt)
+    t->bodyError = HttpError{HttpError::Kind::kConnection, "compressed answer is corrupt"};
+  return t->bodyError ? 0 : n;
 }
 
 int onProgress(void* user, curl_off_t /*dltotal*/, curl_off_t /*dlnow*/, curl_off_t ultotal,
@@ -238,7 +359,48 @@ Bytes urlEncodedForm(const std::vector<EncodedField>& fields) {
   return toBytes(out);
 }
 
-bool hasLineBreak(std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; }
+bool hasLineBreak(std::string_view text) {
+  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+bool isHeaderName(std::string_view name) {
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return c > 0x20 && c < 0x7f && c != ':';
+  });
+}
+
+// Headers that may follow a redirect to another origin: none of them can hold a credential.
+bool followsToOtherOrigins(std::string_view name) {
+  static constexpr std::string_view kHarmless[] = {
+      "Accept",         "Accept-Encoding",  "Accept-Language", "Cache-Control", "Content-Encoding",
+      "Content-Language", "Content-Type",   "Pragma",          "User-Agent",
+  };
+  return std::any_of(std::begin(kHarmless), std::end(kHarmless),
+                     [&](std::string_view h) { return equalsIgnoringCase(h, name); });
+}
+
+// A Cookie header value without the pairs that only https may carry.
+std::string withoutSecureOnlyPairs(std::string_view value) {
+  std::string out;
+  while (!value.empty()) {
+    const size_t semicolon = value.find(';');
+    const std::string_view pair = trim(value.substr(0, semicolon));
+    value = semicolon == std::string_view::npos ? std::string_view() : value.substr(semicolon + 1);
+    if (pair.empty()) continue;
+    const std::string name(trim(pair.substr(0, pair.find('='))));
+    if (CookieStorage::shared().isSecureOnlyName(name)) continue;
+    if (!out.empty()) out += "; ";
+    out += pair;
+  }
+  return out;
+}
+
+struct Origin {
+  std::string scheme;
+  std::string host;
+  int port = 0;
+  bool operator==(const Origin&) const = default;
+};
 
 std::string defaultCAFile() {
   const char* path = std::getenv("KESTROVA_CA_FILE");
@@ -250,7 +412,10 @@ struct Outgoing {
   std::string url;
   std::string method;
   bool sendBody = true;
-  bool sameHost = true;  // the request's own cookies and authorization go to its first host only
+  // The request's own cookies and credentials go to its first origin only: once a redirect has
+  // left it, no later hop carries them, even one that comes back.
+  bool sameOrigin = true;
+  bool reachedHttps = false;
 };
 
 }  // namespace
@@ -331,16 +496,35 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
     fields = std::move(*encoded);
     if (urlEncoded) formBody = urlEncodedForm(fields);
   }
+  // File names travel in the form's encoding too.
+  std::vector<std::string> fileNames;
+  for (const auto& file : request.files()) {
+    auto encodedName = encodeText(file.name, request.formEncoding());
+    auto encodedFileName = encodeText(file.fileName, request.formEncoding());
+    if (multipart && (!encodedName || !encodedFileName)) {
+      fail(HttpError::Kind::kOther, "form text cannot be written in the form's encoding");
+      return;
+    }
+    fileNames.push_back(encodedName ? toString(*encodedName) : file.name);
+    fileNames.push_back(encodedFileName ? toString(*encodedFileName) : file.fileName);
+  }
   for (const auto& [name, value] : request.headers()) {
-    if (hasLineBreak(name) || hasLineBreak(value)) {
-      fail(HttpError::Kind::kOther, "header " + name + " holds a line break");
+    // Neither is echoed: a value may hold a key, and a bad name may hold anything.
+    if (!isHeaderName(name) || hasLineBreak(value)) {
+      fail(HttpError::Kind::kOther, "a header holds a line break or a character not allowed");
+      return;
+    }
+  }
+  for (const auto& cookie : request.cookies()) {
+    if (!CookieStorage::isValidCookie(cookie.name, cookie.value)) {
+      fail(HttpError::Kind::kOther, "a cookie holds a character not allowed in a Cookie header");
       return;
     }
   }
 
   Outgoing out{request.url(), upper(request.method())};
   const std::string caFile = request.caFile().empty() ? defaultCAFile() : request.caFile();
-  std::string firstHost;
+  Origin firstOrigin;
 
   for (int hop = 0;; ++hop) {
     auto parsed = parseURL(out.url);
@@ -348,8 +532,15 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
       fail(HttpError::Kind::kOther, "invalid address");  // not echoed: it may carry a ticket
       return;
     }
-    if (hop == 0) firstHost = parsed->host;
-    out.sameHost = out.sameHost && parsed->host == firstHost;
+    const bool secureHop = parsed->scheme == "https";
+    if (out.reachedHttps && !secureHop) {
+      fail(HttpError::Kind::kOther, "redirect from https to plain http refused");
+      return;
+    }
+    out.reachedHttps = out.reachedHttps || secureHop;
+    const Origin origin{parsed->scheme, parsed->host, parsed->port};
+    if (hop == 0) firstOrigin = origin;
+    out.sameOrigin = out.sameOrigin && origin == firstOrigin;
 
     Session* session = borrow();
     CURL* easy = session->easy;
@@ -371,12 +562,15 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
     t.clock = &clock;
     t.timeout = timeout;
     t.url = out.url;
+    t.maxBody = request.maxResponseSize();
 
     curl_easy_setopt(easy, CURLOPT_URL, out.url.c_str());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    // Compressed answers are decoded here (BodyDecoder), not by the transport.
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, static_cast<char*>(nullptr));
+    curl_easy_setopt(easy, CURLOPT_HTTP_CONTENT_DECODING, 0L);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t.errorBuffer);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &t);
@@ -420,11 +614,12 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
           curl_mime_name(part, field.name.c_str());
           curl_mime_data(part, reinterpret_cast<const char*>(field.value.data()), field.value.size());
         }
-        for (const auto& file : request.files()) {
+        for (size_t i = 0; i < request.files().size(); ++i) {
+          const auto& file = request.files()[i];
           curl_mimepart* part = curl_mime_addpart(mime);
-          curl_mime_name(part, file.name.c_str());
+          curl_mime_name(part, fileNames[2 * i].c_str());
           curl_mime_data(part, reinterpret_cast<const char*>(file.data.data()), file.data.size());
-          curl_mime_filename(part, file.fileName.c_str());
+          curl_mime_filename(part, fileNames[2 * i + 1].c_str());
           if (!file.contentType.empty()) curl_mime_type(part, file.contentType.c_str());
         }
         curl_easy_setopt(easy, CURLOPT_MIMEPOST, mime);
@@ -450,21 +645,26 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
     };
     bool hasContentType = false;
     bool hasExpect = false;
+    bool hasAcceptEncoding = false;
     std::string cookieLine;
     for (const auto& [name, value] : request.headers()) {
       if (equalsIgnoringCase(name, "Cookie")) {
-        if (out.sameHost) cookieLine = cookieLine.empty() ? value : cookieLine + "; " + value;
+        if (!out.sameOrigin) continue;
+        const std::string pairs = secureHop ? value : withoutSecureOnlyPairs(value);
+        if (!pairs.empty()) cookieLine = cookieLine.empty() ? pairs : cookieLine + "; " + pairs;
         continue;
       }
-      if (equalsIgnoringCase(name, "Authorization") && !out.sameHost) continue;
+      if (!out.sameOrigin && !followsToOtherOrigins(name)) continue;
       const bool describesBody = equalsIgnoringCase(name, "Content-Type") ||
                                  equalsIgnoringCase(name, "Content-Length") ||
                                  equalsIgnoringCase(name, "Content-Encoding");
       if (describesBody && !withBody) continue;
       if (equalsIgnoringCase(name, "Content-Type")) hasContentType = true;
       if (equalsIgnoringCase(name, "Expect")) hasExpect = true;
+      if (equalsIgnoringCase(name, "Accept-Encoding")) hasAcceptEncoding = true;
       addLine(name, value);
     }
+    if (!hasAcceptEncoding) addLine("Accept-Encoding", "gzip, deflate");
     if (withBody && urlEncoded && !hasContentType) {
       addLine("Content-Type", "application/x-www-form-urlencoded; charset=" +
                                   std::string(charsetName(request.formEncoding())));
@@ -472,8 +672,15 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
     // Send the body at once rather than waiting for the server's go-ahead.
     if (!hasExpect) lines = curl_slist_append(lines, "Expect:");
     {
-      std::vector<Cookie> cookies = out.sameHost ? request.cookies() : std::vector<Cookie>{};
-      for (auto& stored : CookieStorage::shared().cookiesForURL(out.url)) {
+      auto& store = CookieStorage::shared();
+      std::vector<Cookie> cookies;
+      if (out.sameOrigin) {
+        for (const auto& own : request.cookies()) {
+          if (!secureHop && (own.secure || store.isSecureOnlyName(own.name))) continue;
+          cookies.push_back(own);
+        }
+      }
+      for (auto& stored : store.cookiesForURL(out.url)) {
         const bool shadowed = std::any_of(cookies.begin(), cookies.end(),
                                           [&](const Cookie& c) { return c.name == stored.name; });
         if (!shadowed) cookies.push_back(std::move(stored));
@@ -548,6 +755,7 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
     curl_mime_free(mime);
     giveBack(session);
 
+    if (!stopped && t.bodyError) stopped = t.bodyError;
     if (!stopped && result != CURLE_OK) {
       HttpError::Kind kind = request.isCancelled() ? HttpError::Kind::kCancelled : kindOf(result);
       std::string message = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(result);
@@ -575,6 +783,13 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
       }
       out.url = redirect;
       continue;
+    }
+
+    if (t.decoder.endedEarly()) {
+      request.responseHeaders_ = std::move(t.headers);
+      request.responseURL_ = out.url;
+      fail(HttpError::Kind::kConnection, "compressed answer ends early");
+      return;
     }
 
     request.status_ = static_cast<int>(status);

@@ -5,6 +5,11 @@
 // in the app) or startAsynchronous() (callbacks on the main queue). Outputs are read once the
 // exchange has ended. Redirects are followed, compressed answers are decoded, the shared cookie
 // store's cookies are sent and every cookie an answer sets is stored. Nothing is retried.
+//
+// Redirects: an exchange that has reached https never continues over plain http (it fails). A hop
+// to another origin (scheme, host or port) carries neither the request's own cookies nor its
+// Cookie and Authorization headers nor any other header that may hold a key: only the harmless
+// ones (Accept..., Content-Type, User-Agent, caching) follow.
 
 #include <atomic>
 #include <cstdint>
@@ -60,6 +65,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
 
   static constexpr double kDefaultTimeoutSeconds = 60.0;
   static constexpr int kMaxRedirects = 10;
+  static constexpr std::uint64_t kDefaultMaxResponseSize = 64ULL * 1024 * 1024;
 
   static std::shared_ptr<HttpRequest> make(std::string url);
   HttpRequest(Token, std::string url);
@@ -82,13 +88,16 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   void setHeader(std::string name, std::string value);
   std::optional<std::string> header(std::string_view name) const;
 
-  // Cookies of this request alone, sent besides what the shared store holds for the address.
+  // Cookies of this request alone, sent besides what the shared store holds for the address, to
+  // the request's own origin only (a Secure one, or one of the store's secure-only names, over
+  // https only). A name or value that may not stand in a Cookie header fails the exchange.
   const std::vector<Cookie>& cookies() const { return cookies_; }
   void setCookies(std::vector<Cookie> cookies) { cookies_ = std::move(cookies); }
   void addCookie(Cookie cookie) { cookies_.push_back(std::move(cookie)); }
 
   // A form: text fields, and file parts. With any file part the body is multipart form data,
-  // else a URL-encoded form. Names and values are sent in the form's encoding (default UTF-8).
+  // else a URL-encoded form. Names, values and file names are sent in the form's encoding
+  // (default UTF-8).
   void addFormField(std::string name, std::string value);
   void addFile(std::string name, Bytes data, std::string fileName, std::string contentType);
   void setFormEncoding(TextEncoding encoding) { formEncoding_ = encoding; }
@@ -109,6 +118,13 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // (0 or less: the default).
   void setTimeout(double seconds) { timeoutSeconds_ = seconds; }
   double timeout() const { return timeoutSeconds_; }
+
+  // The largest answer body accepted, counted after decoding: a larger one fails the exchange
+  // (kOther) as soon as it passes the limit. 0: kDefaultMaxResponseSize.
+  void setMaxResponseSize(std::uint64_t bytes) { maxResponseSize_ = bytes; }
+  std::uint64_t maxResponseSize() const {
+    return maxResponseSize_ > 0 ? maxResponseSize_ : kDefaultMaxResponseSize;
+  }
 
   // Server-certificate validation over https (on unless switched off). When on, the server must
   // chain to the CA file of the request, else to the file named by KESTROVA_CA_FILE, else to the
@@ -182,6 +198,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   std::optional<Bytes> body_;
   TextEncoding defaultResponseEncoding_ = TextEncoding::kISOLatin1;
   double timeoutSeconds_ = kDefaultTimeoutSeconds;
+  std::uint64_t maxResponseSize_ = kDefaultMaxResponseSize;
   bool validatesCertificate_ = true;
   std::string caFile_;
 

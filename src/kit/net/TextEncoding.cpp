@@ -1,16 +1,19 @@
 #include "kit/net/TextEncoding.h"
 
-#include <iconv.h>
+#include <unicode/ucnv.h>
+#include <unicode/ucnv_err.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
+#include <memory>
 
 namespace kit {
 
 namespace {
 
-const char* iconvName(TextEncoding encoding) {
+// ICU's names. Its GB18030 table is the full one (every four-byte sequence, the private-use area);
+// its UTF-8 reader refuses surrogates, overlong forms and anything above U+10FFFF.
+const char* converterName(TextEncoding encoding) {
   switch (encoding) {
     case TextEncoding::kUTF8:
       return "UTF-8";
@@ -24,37 +27,57 @@ const char* iconvName(TextEncoding encoding) {
   return "UTF-8";
 }
 
-// One whole conversion; any invalid or unrepresentable sequence fails it.
-std::optional<std::string> convert(std::string_view input, const char* from, const char* to) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-  std::string out(input.size() * 2 + 16, '\0');
-  char* in = const_cast<char*>(input.data());  // iconv's signature; the input is not written
-  size_t inLeft = input.size();
-  size_t used = 0;
-  bool ok = true;
-  bool flushed = false;
-  while (!flushed) {
-    char* dst = out.data() + used;
-    size_t outLeft = out.size() - used;
-    // Once the input is used up, one more call with no input writes any closing shift sequence.
-    const bool flushing = inLeft == 0;
-    size_t rc =
-        flushing ? iconv(cd, nullptr, nullptr, &dst, &outLeft) : iconv(cd, &in, &inLeft, &dst, &outLeft);
-    used = out.size() - outLeft;
-    if (rc == static_cast<size_t>(-1)) {
-      if (errno == E2BIG) {
-        out.resize(out.size() * 2);
-        continue;
-      }
-      ok = false;  // EILSEQ (invalid or unrepresentable) or EINVAL (truncated sequence)
-      break;
-    }
-    flushed = flushing;
+struct ConverterCloser {
+  void operator()(UConverter* converter) const { ucnv_close(converter); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterCloser>;
+
+// A converter that stops at the first invalid or unrepresentable sequence.
+Converter openStrict(TextEncoding encoding) {
+  UErrorCode status = U_ZERO_ERROR;
+  Converter converter(ucnv_open(converterName(encoding), &status));
+  if (U_FAILURE(status)) return nullptr;
+  ucnv_setToUCallBack(converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  ucnv_setFromUCallBack(converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  if (U_FAILURE(status)) return nullptr;
+  return converter;
+}
+
+// Converts the whole input in fixed-size steps, handing every produced chunk to `sink`. False when
+// a sequence is invalid, truncated or cannot be written in the target.
+template <typename Sink>
+bool convertInSteps(std::string_view input, TextEncoding from, TextEncoding to, Sink&& sink) {
+  Converter source = openStrict(from);
+  Converter target = openStrict(to);
+  if (!source || !target) return false;
+  if (input.empty()) return true;  // (its data may be null, which the converter refuses)
+  constexpr size_t kStep = 16 * 1024;
+  char chunk[kStep];
+  UChar pivot[1024];
+  UChar* pivotSource = pivot;
+  UChar* pivotTarget = pivot;
+  const char* in = input.data();
+  const char* const inEnd = input.data() + input.size();
+  for (;;) {
+    char* out = chunk;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_convertEx(target.get(), source.get(), &out, chunk + kStep, &in, inEnd, pivot, &pivotSource,
+                   &pivotTarget, pivot + 1024, /*reset=*/false, /*flush=*/true, &status);
+    if (out != chunk) sink(chunk, static_cast<size_t>(out - chunk));
+    if (status == U_BUFFER_OVERFLOW_ERROR) continue;
+    return U_SUCCESS(status);
   }
-  iconv_close(cd);
-  if (!ok) return std::nullopt;
-  out.resize(used);
+}
+
+// Two passes: the first only measures, so the result is allocated once at its exact size (a large
+// answer is never held twice over).
+std::optional<std::string> convert(std::string_view input, TextEncoding from, TextEncoding to) {
+  size_t size = 0;
+  if (!convertInSteps(input, from, to, [&](const char*, size_t n) { size += n; })) return std::nullopt;
+  std::string out;
+  out.reserve(size);
+  if (!convertInSteps(input, from, to, [&](const char* data, size_t n) { out.append(data, n); }))
+    return std::nullopt;
   return out;
 }
 
@@ -71,19 +94,18 @@ std::string lowerTrimmed(std::string_view text) {
 }  // namespace
 
 std::optional<Bytes> encodeText(std::string_view utf8, TextEncoding to) {
-  auto converted = convert(utf8, "UTF-8", iconvName(to));
+  auto converted = convert(utf8, TextEncoding::kUTF8, to);
   if (!converted) return std::nullopt;
   return toBytes(*converted);
 }
 
 std::optional<std::string> decodeText(std::string_view bytes, TextEncoding from) {
-  return convert(bytes, iconvName(from), "UTF-8");
+  return convert(bytes, from, TextEncoding::kUTF8);
 }
 
 std::optional<std::string> decodeText(const Bytes& bytes, TextEncoding from) {
   return decodeText(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), from);
 }
-
 std::optional<TextEncoding> textEncodingForCharset(std::string_view charset) {
   const std::string name = lowerTrimmed(charset);
   if (name == "utf-8" || name == "utf8") return TextEncoding::kUTF8;

@@ -203,7 +203,7 @@ kit::Value VPushStatisticsManager::generateCommonData() const {
 kit::Value VPushStatisticsManager::generateAppinfoData(const std::vector<kit::Value>& records) const {
   kit::Value actions = kit::Value::array();
   for (const auto& record : records) {
-    ORBITRA_DEBUG("get action json " + record.dump());
+    ORBITRA_DEBUG("get action json with " + std::to_string(record.size()) + " keys");
     actions.push_back(record);
   }
   const auto& bundle = kit::Bundle::main();
@@ -228,7 +228,7 @@ kit::Value VPushStatisticsManager::generateWholeJsonData(const std::vector<kit::
   kit::Value whole = {{"version", generateProtocolVersionData()},
                       {"common", generateCommonData()},
                       {"application_info", generateAppinfoData(records)}};
-  ORBITRA_DEBUG("upload log string: " + whole.dump());
+  ORBITRA_DEBUG("upload log string of " + std::to_string(records.size()) + " records");
   return whole;
 }
 

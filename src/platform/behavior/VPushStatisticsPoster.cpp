@@ -25,7 +25,7 @@ VPushStatisticsResponse VPushStatisticsPoster::sendLogData(const kit::Bytes& bod
   request->setHeader("Content-Type", "application/x-www-form-urlencoded");
   request->setMethod("POST");
   request->setBody(body);
-  ORBITRA_DEBUG("push request body: " + kit::toString(body));
+  ORBITRA_DEBUG("push request body: " + std::to_string(body.size()) + " bytes");
   request->startSynchronous();
   if (const auto& error = request->error()) {
     response.errorCode = error->urlErrorCode();

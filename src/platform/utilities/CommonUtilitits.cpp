@@ -1,6 +1,7 @@
 #include "platform/utilities/CommonUtilitits.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -18,7 +19,26 @@ bool CommonUtilitits::isNetworkConnectionAvailable() {
   return !needsConnection || transient;
 }
 
-bool CommonUtilitits::isDebugMode() { return true; }
+namespace {
+
+std::mutex gDebugMutex;
+std::optional<bool> gDebugMode;
+
+}  // namespace
+
+bool CommonUtilitits::isDebugMode() {
+  {
+    std::lock_guard<std::mutex> guard(gDebugMutex);
+    if (gDebugMode) return *gDebugMode;
+  }
+  const char* value = std::getenv("KESTROVA_PLATFORM_DEBUG");
+  return value && std::strcmp(value, "1") == 0;
+}
+
+void CommonUtilitits::setDebugMode(std::optional<bool> on) {
+  std::lock_guard<std::mutex> guard(gDebugMutex);
+  gDebugMode = on;
+}
 
 void debugLog(const char* file, int line, const std::string& message) {
   if (!CommonUtilitits::isDebugMode()) return;

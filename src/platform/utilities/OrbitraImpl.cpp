@@ -153,7 +153,9 @@ VerifyAKResponse OrbitraImpl::verifyApiKeyRequest() {
   }
   const std::string text = kit::toString(request->responseData());
   const auto reply = parseJSONObject(text);
-  ORBITRA_DEBUG("verify ak result is" + (reply ? reply->dump() : text));
+  // The reply's code only: the rest may carry the request id and tokens.
+  ORBITRA_DEBUG("verify ak result is " +
+                (reply ? "error_code " + std::to_string(integerValue(*reply, "error_code")) : std::string("no object")));
   // Only an object is an answer of the platform; anything else leaves the verification failed.
   if (!reply) return response;
   response.errorCode = static_cast<std::int32_t>(integerValue(*reply, "error_code"));

@@ -169,4 +169,97 @@ TEST(CookieStorage, Deleting) {
   EXPECT_TRUE(storage.allCookies().empty());
 }
 
+TEST(CookieStorage, NoCookieForAPublicSuffix) {
+  kit::CookieStorage storage;
+  struct Case {
+    std::string url;
+    std::string header;
+    std::optional<std::string> storedDomain;  // none: refused
+  };
+  const std::vector<Case> table{
+      {"https://shop.example.com/", "a=1; Domain=com", std::nullopt},
+      {"https://shop.example.com/", "a=1; Domain=.COM", std::nullopt},
+      {"https://mall.shop.com.cn/", "a=1; Domain=com.cn", std::nullopt},
+      {"https://www.example.co.uk/", "a=1; Domain=co.uk", std::nullopt},
+      {"https://www.example.co.uk/", "a=1; Domain=example.co.uk", ".example.co.uk"},
+      {"https://shop.example.com/", "a=1; Domain=example.com", ".example.com"},
+      // A host that is a suffix itself keeps its cookie for itself alone.
+      {"https://com.cn/", "a=1; Domain=com.cn", "com.cn"},
+  };
+  for (const auto& c : table) {
+    storage.clear();
+    storage.setCookiesFromHeaders(c.url, {c.header});
+    auto all = storage.allCookies();
+    if (!c.storedDomain) {
+      EXPECT_TRUE(all.empty()) << c.url << " " << c.header;
+    } else {
+      ASSERT_EQ(all.size(), 1u) << c.url << " " << c.header;
+      EXPECT_EQ(all[0].domain, *c.storedDomain);
+    }
+  }
+  // Set by hand too.
+  storage.clear();
+  storage.setCookie(Cookie{"a", "1", ".com.cn", "/", false, false, std::nullopt});
+  EXPECT_TRUE(storage.allCookies().empty());
+  EXPECT_TRUE(kit::CookieStorage::isPublicSuffix("com.cn"));
+  EXPECT_TRUE(kit::CookieStorage::isPublicSuffix("github.io"));
+  EXPECT_FALSE(kit::CookieStorage::isPublicSuffix("example.com.cn"));
+}
+
+TEST(CookieStorage, PlainHttpCannotSetOrReplaceASecureCookie) {
+  kit::CookieStorage storage;
+  storage.setCookiesFromHeaders("https://api.example.com/", {"token=good; Secure; Path=/"});
+  storage.setCookiesFromHeaders("http://api.example.com/",
+                                {"token=forged; Path=/", "token=forged; Path=/app", "token=x; Max-Age=0",
+                                 "token=forged; Domain=example.com", "other=1"});
+  // The Secure cookie stands, untouched and unshadowed; other names are set as usual.
+  EXPECT_EQ(names(storage.allCookies()), (std::vector<std::string>{"token", "other"}));
+  EXPECT_EQ(storage.allCookies()[0].value, "good");
+  EXPECT_TRUE(storage.allCookies()[0].secure);
+  // https may replace it.
+  storage.setCookiesFromHeaders("https://api.example.com/", {"token=newer; Path=/"});
+  EXPECT_EQ(storage.allCookies()[0].value, "newer");
+}
+
+TEST(CookieStorage, ASecureOnlyNameNeverGoesToPlainHttpAndPlainHttpCannotSetIt) {
+  kit::CookieStorage storage;
+  // Stored before the rule: marked Secure when the rule comes.
+  storage.setCookiesFromHeaders("https://api.example.com/", {"TICKET=early; Path=/"});
+  storage.addSecureOnlyName("TICKET");
+  EXPECT_TRUE(storage.isSecureOnlyName("TICKET"));
+  EXPECT_FALSE(storage.isSecureOnlyName("ticket"));
+  EXPECT_TRUE(storage.cookiesForURL("http://api.example.com/img.png").empty());
+  EXPECT_EQ(names(storage.cookiesForURL("https://api.example.com/")), (std::vector<std::string>{"TICKET"}));
+
+  // Whoever stores it afterwards: an https answer without Secure, or by hand.
+  storage.clear();
+  storage.setCookiesFromHeaders("https://api.example.com/", {"TICKET=fromTls; Path=/"});
+  storage.setCookie(Cookie{"TICKET", "byHand", "www.example.com", "/", false, false, std::nullopt});
+  EXPECT_TRUE(storage.cookiesForURL("http://api.example.com/").empty());
+  EXPECT_TRUE(storage.cookiesForURL("http://www.example.com/").empty());
+  for (const auto& c : storage.allCookies()) EXPECT_TRUE(c.secure) << c.value;
+
+  // A plain-http answer cannot plant one for https to send later.
+  storage.clear();
+  storage.setCookiesFromHeaders("http://api.example.com/", {"TICKET=planted; Path=/"});
+  EXPECT_TRUE(storage.allCookies().empty());
+  EXPECT_TRUE(storage.isSecureOnlyName("TICKET"));  // clear() keeps the rule
+}
+
+TEST(CookieStorage, NamesAndValuesThatCouldBreakTheHeaderAreRefused) {
+  kit::CookieStorage storage;
+  const std::vector<std::pair<std::string, std::string>> bad{
+      {"a", "x\r\nX-Injected: 1"}, {"a", "x\ny"},   {"a", std::string("x\0y", 3)}, {"a", "x\x01"},
+      {"a", "x\x7f"},              {"a", "1; b=2"}, {"a b", "1"},                   {"a=b", "1"},
+      {"a\r\n", "1"},              {"", "1"},
+  };
+  for (const auto& [name, value] : bad) {
+    EXPECT_FALSE(kit::CookieStorage::isValidCookie(name, value)) << name << "=" << value;
+    storage.setCookie(Cookie{name, value, "example.com", "/", false, false, std::nullopt});
+  }
+  storage.setCookiesFromHeaders("http://example.com/", {"a=x\x01y", "b\x02=1", "c=\x7f"});
+  EXPECT_TRUE(storage.allCookies().empty());
+  EXPECT_TRUE(kit::CookieStorage::isValidCookie("VRUSS", "ab-_~.+/=%C3"));
+}
+
 }  // namespace

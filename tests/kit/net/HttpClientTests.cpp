@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <zlib.h>
+
 #include <cstdlib>
 #include <map>
 #include <thread>
@@ -84,6 +86,34 @@ std::vector<Part> parseMultipart(const std::string& body, const std::string& con
     pos = next + 2;
   }
   return parts;
+}
+
+// `size` bytes of `fill`, compressed as gzip (windowBits 31) or deflate (15: zlib-wrapped, -15: raw)
+// without ever holding them whole.
+std::string compressedFill(size_t size, char fill, int windowBits = 15 + 16) {
+  z_stream stream{};
+  deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, windowBits, 9, Z_DEFAULT_STRATEGY);
+  const std::string chunk(1 << 20, fill);
+  std::string out;
+  std::vector<unsigned char> buffer(1 << 16);
+  size_t left = size;
+  int rc = Z_OK;
+  do {
+    const size_t take = std::min(left, chunk.size());
+    left -= take;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+    stream.avail_in = static_cast<uInt>(take);
+    const int flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      stream.next_out = buffer.data();
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      rc = deflate(&stream, flush);
+      out.append(reinterpret_cast<const char*>(buffer.data()), buffer.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  } while (left > 0);
+  deflateEnd(&stream);
+  EXPECT_EQ(rc, Z_STREAM_END);
+  return out;
 }
 
 // An address where nothing listens: the port is held (bound, not listening) so no one else takes it.
@@ -360,6 +390,213 @@ TEST_F(HttpClientTest, TheRequestsOwnCookiesAndAuthorizationStayWithItsHost) {
   EXPECT_EQ(second->path, "/landing");
   EXPECT_FALSE(second->header("Cookie"));
   EXPECT_FALSE(second->header("Authorization"));
+}
+
+TEST_F(HttpClientTest, ARedirectFromHttpsToPlainHttpFailsWithoutFollowing) {
+  testsupport::ScopedEnvironment ca("KESTROVA_CA_FILE", service.caFile().string());
+  kit::CookieStorage::shared().setCookie(
+      kit::Cookie{"session", "s1", "127.0.0.1", "/", false, false, std::nullopt});
+  const std::vector<std::string> targets{
+      service.httpBase() + "/landing",                                        // same host
+      "http://localhost:" + std::to_string(service.httpPort()) + "/landing",  // another host
+  };
+  for (const auto& target : targets) {
+    service.clearRequests();
+    service.on("GET", "/start", Answer{302, {{"Location", target}}, ""});
+    auto request = HttpRequest::make(service.httpsBase() + "/start");
+    request->setHeader("Authorization", "Basic c2VjcmV0");
+    request->addCookie(kit::Cookie{"VRUSS", "ticket", "127.0.0.1", "/", true, false, std::nullopt});
+    sendSync(request);
+    ASSERT_TRUE(request->error()) << target;
+    EXPECT_EQ(request->error()->kind, HttpError::Kind::kOther);
+    EXPECT_NE(request->error()->message.find("plain http"), std::string::npos) << request->error()->message;
+    EXPECT_EQ(request->responseStatusCode(), 0);
+    // Only the https request ever went out.
+    auto sent = service.requests();
+    ASSERT_EQ(sent.size(), 1u) << target;
+    EXPECT_EQ(sent[0].scheme, "https");
+  }
+}
+
+TEST_F(HttpClientTest, OnlyHarmlessHeadersFollowARedirectToAnotherOrigin) {
+  sampleservice::SampleService other;  // same host, another port: another origin
+  ASSERT_TRUE(other.start()) << other.lastError();
+  other.on("GET", "/landing", Answer{200, {}, "elsewhere"});
+  service.on("GET", "/landing", Answer{200, {}, "here"});
+  service.on("GET", "/away", Answer{307, {{"Location", other.httpBase() + "/landing"}}, ""});
+  service.on("GET", "/stay", Answer{302, {{"Location", "/landing"}}, ""});
+
+  auto make = [&](const std::string& path) {
+    auto request = HttpRequest::make(url(path));
+    request->addHeader("ak", "platform-key");
+    request->addHeader("Authorization", "Basic c2VjcmV0");
+    request->addHeader("X-Session-Token", "t0k3n");
+    request->addHeader("Cookie", "raw=1");
+    request->addHeader("Accept", "application/json");
+    request->addHeader("User-Agent", "kestrova-test");
+    request->addCookie(kit::Cookie{"own", "2", "127.0.0.1", "/", false, false, std::nullopt});
+    return request;
+  };
+
+  // Within the origin everything follows.
+  auto stay = make("/stay");
+  sendSync(stay);
+  ASSERT_FALSE(stay->error());
+  auto landed = service.waitForRequest(2);
+  ASSERT_TRUE(landed);
+  EXPECT_EQ(landed->header("ak"), "platform-key");
+  EXPECT_EQ(landed->header("Authorization"), "Basic c2VjcmV0");
+  EXPECT_EQ(landed->header("Cookie"), "raw=1; own=2");
+
+  auto away = make("/away");
+  sendSync(away);
+  ASSERT_FALSE(away->error());
+  EXPECT_EQ(away->responseString(), "elsewhere");
+  auto arrived = other.waitForRequest(1);
+  ASSERT_TRUE(arrived);
+  for (const char* name : {"ak", "Authorization", "X-Session-Token", "Cookie"})
+    EXPECT_FALSE(arrived->header(name)) << name;
+  EXPECT_EQ(arrived->header("Accept"), "application/json");
+  EXPECT_EQ(arrived->header("User-Agent"), "kestrova-test");
+}
+
+TEST_F(HttpClientTest, ACookieThatCouldBreakTheHeaderFailsWithoutSending) {
+  const std::vector<kit::Cookie> bad{
+      {"VRUSS", "ticket\r\nX-Injected: 1", "127.0.0.1", "/", false, false, std::nullopt},
+      {"VRUSS", "ticket\x01", "127.0.0.1", "/", false, false, std::nullopt},
+      {"VRUSS", "ticket; admin=1", "127.0.0.1", "/", false, false, std::nullopt},
+      {"VR\r\nUSS", "ticket", "127.0.0.1", "/", false, false, std::nullopt},
+  };
+  for (const auto& cookie : bad) {
+    auto request = HttpRequest::make(url("/app"));
+    request->addCookie(cookie);
+    request->startSynchronous();
+    ASSERT_TRUE(request->error());
+    EXPECT_EQ(request->error()->kind, HttpError::Kind::kOther);
+    EXPECT_EQ(request->error()->message.find("ticket"), std::string::npos);  // the value is not echoed
+  }
+  auto nulInHeader = HttpRequest::make(url("/app"));
+  nulInHeader->addHeader("X-A", std::string("1\0", 2));
+  nulInHeader->startSynchronous();
+  EXPECT_TRUE(nulInHeader->error());
+  EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(HttpClientTest, SecureOwnCookiesAndSecureOnlyNamesStayOffPlainHttp) {
+  kit::CookieStorage::shared().addSecureOnlyName("https-only-ticket");
+  testsupport::ScopedEnvironment ca("KESTROVA_CA_FILE", service.caFile().string());
+  for (const std::string& base : {service.httpBase(), service.httpsBase()}) {
+    service.clearRequests();
+    auto request = HttpRequest::make(base + "/app");
+    request->addCookie(kit::Cookie{"secureOwn", "1", "127.0.0.1", "/", true, false, std::nullopt});
+    request->addCookie(kit::Cookie{"https-only-ticket", "2", "127.0.0.1", "/", false, false, std::nullopt});
+    request->addCookie(kit::Cookie{"plain", "3", "127.0.0.1", "/", false, false, std::nullopt});
+    request->addHeader("Cookie", "https-only-ticket=4; raw=5");
+    sendSync(request);
+    ASSERT_FALSE(request->error());
+    auto received = service.waitForRequest(1);
+    ASSERT_TRUE(received);
+    if (received->scheme == "http") {
+      EXPECT_EQ(received->header("Cookie"), "raw=5; plain=3");
+    } else {
+      EXPECT_EQ(received->header("Cookie"), "https-only-ticket=4; raw=5; secureOwn=1; https-only-ticket=2; plain=3");
+    }
+  }
+}
+
+TEST_F(HttpClientTest, AnAnswerLargerThanTheLimitFailsAsItArrives) {
+  // About 1 MB on the wire that inflates to 1 GiB.
+  const std::string bomb = compressedFill(size_t{1} << 30, 'a');
+  EXPECT_LT(bomb.size(), 1100u * 1024);
+  service.on("GET", "/bomb", Answer{200, {{"Content-Encoding", "gzip"}}, bomb});
+  service.on("GET", "/plain", Answer{200, {}, std::string(3000, 'p')});
+
+  auto request = HttpRequest::make(url("/bomb"));
+  sendSync(request);
+  ASSERT_TRUE(request->error());
+  EXPECT_EQ(request->error()->kind, HttpError::Kind::kOther);
+  EXPECT_NE(request->error()->message.find("larger than"), std::string::npos);
+  EXPECT_EQ(request->responseStatusCode(), 0);
+  EXPECT_TRUE(request->responseData().empty());
+  EXPECT_LE(request->bytesReceived(), HttpRequest::kDefaultMaxResponseSize);
+
+  // The limit is the request's: a smaller one holds for plain answers too, a larger one lets it in.
+  auto small = HttpRequest::make(url("/plain"));
+  small->setMaxResponseSize(2048);
+  sendSync(small);
+  ASSERT_TRUE(small->error());
+  auto enough = HttpRequest::make(url("/plain"));
+  enough->setMaxResponseSize(3000);
+  sendSync(enough);
+  ASSERT_FALSE(enough->error());
+  EXPECT_EQ(enough->responseData().size(), 3000u);
+}
+
+TEST_F(HttpClientTest, ACompressedAnswerCutShortIsATransportError) {
+  std::string text;
+  for (int i = 0; i < 500; ++i) text += R"({"ret":"0","ret_msg":"成功","i":)" + std::to_string(i) + "}";
+  const std::string zipped = sampleservice::gzip(text);
+  struct Case {
+    std::string name;
+    std::string encoding;
+    std::string body;
+    bool complete;
+  };
+  const std::vector<Case> table{
+      {"whole gzip", "gzip", zipped, true},
+      {"gzip without its trailer", "gzip", zipped.substr(0, zipped.size() - 8), false},
+      {"half a gzip", "gzip", zipped.substr(0, zipped.size() / 2), false},
+      {"zlib deflate", "deflate", compressedFill(5000, 'z', 15), true},
+      {"raw deflate", "deflate", compressedFill(5000, 'z', -15), true},
+      {"zlib deflate cut", "deflate", compressedFill(5000, 'z', 15).substr(0, 10), false},
+      {"gzip that is not", "gzip", "not compressed at all", false},
+  };
+  for (size_t i = 0; i < table.size(); ++i) {
+    const auto& c = table[i];
+    const std::string path = "/zipped/" + std::to_string(i);
+    service.on("GET", path, Answer{200, {{"Content-Encoding", c.encoding}}, c.body});
+    auto request = HttpRequest::make(url(path));
+    sendSync(request);
+    if (c.complete) {
+      ASSERT_FALSE(request->error()) << c.name << ": " << request->error()->message;
+      EXPECT_EQ(request->responseData().size(), c.encoding == "gzip" ? text.size() : 5000u) << c.name;
+    } else {
+      ASSERT_TRUE(request->error()) << c.name;
+      EXPECT_EQ(request->error()->kind, HttpError::Kind::kConnection) << c.name;
+      EXPECT_EQ(request->responseStatusCode(), 0) << c.name;
+      EXPECT_TRUE(request->responseData().empty()) << c.name;
+    }
+  }
+}
+
+TEST_F(HttpClientTest, MultipartFileNamesTravelInTheFormsEncoding) {
+  service.on("POST", "/upload", Answer::json(R"({"ret":"0"})"));
+  for (TextEncoding encoding : {TextEncoding::kGB18030, TextEncoding::kUTF8}) {
+    service.clearRequests();
+    auto request = HttpRequest::make(url("/upload"));
+    request->setFormEncoding(encoding);
+    request->addFormField("备注", "身份证");
+    request->addFile("照片", kit::toBytes(std::string("JPEG")), "身份证正面.jpg", "image/jpeg");
+    sendSync(request);
+    ASSERT_FALSE(request->error());
+    auto received = service.waitForRequest(1);
+    ASSERT_TRUE(received);
+    const auto parts = parseMultipart(received->body, received->header("Content-Type").value_or(""));
+    ASSERT_EQ(parts.size(), 2u);
+    const std::string name = kit::toString(*kit::encodeText("照片", encoding));
+    const std::string fileName = kit::toString(*kit::encodeText("身份证正面.jpg", encoding));
+    EXPECT_EQ(parts[1].headers.at("content-disposition"),
+              "form-data; name=\"" + name + "\"; filename=\"" + fileName + "\"");
+    EXPECT_EQ(parts[1].content, "JPEG");
+  }
+  // A file name the form's encoding cannot hold fails without sending.
+  service.clearRequests();
+  auto request = HttpRequest::make(url("/upload"));
+  request->setFormEncoding(TextEncoding::kISOLatin1);
+  request->addFile("photo", kit::toBytes(std::string("JPEG")), "照片.jpg", "image/jpeg");
+  sendSync(request);
+  ASSERT_TRUE(request->error());
+  EXPECT_TRUE(service.requests().empty());
 }
 
 TEST_F(HttpClientTest, TooManyRedirectsFail) {

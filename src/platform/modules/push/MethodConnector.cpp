@@ -69,7 +69,8 @@ void MethodConnector::start(std::shared_ptr<kit::HttpRequest> request, const cha
   behavior_.actionName = action;
   behavior_.timestamp = nowSeconds();
   behavior_.requestParam = redactCredentials(postBody_);
-  VPUSH_DEBUG("Start request, url: " + request->url() + " \n post body: " + *behavior_.requestParam);
+  VPUSH_DEBUG("Start request, url: " + request->url().substr(0, request->url().find('?')) +
+              " \n post body: " + *behavior_.requestParam);
   // The exchange keeps the connector (through its callbacks) until it has ended.
   auto self = shared_from_this();
   request->setCompletion([self](kit::HttpRequest& answered) { self->finish(answered); });
@@ -83,7 +84,7 @@ void MethodConnector::start(std::shared_ptr<kit::HttpRequest> request, const cha
 
 void MethodConnector::finish(kit::HttpRequest& request) {
   receivedData_ = request.responseData();
-  VPUSH_DEBUG("Connection returned: " + kit::toString(receivedData_));
+  VPUSH_DEBUG("Connection returned " + std::to_string(receivedData_.size()) + " bytes");
   if (const auto answer = parseJSONObject(kit::toString(receivedData_))) {
     const auto it = answer->find("response_params");
     behavior_.responseParam = redactCredentials(it == answer->end() ? std::string("null") : it->dump());

@@ -281,10 +281,10 @@ void OrbitraPush::removeMessage(const std::string& timerId, SendMessageResult re
 
 std::optional<OrbitraPushMessageContent> OrbitraPush::parseMessageContent(const kit::Value* dictionary) {
   if (!dictionary || !dictionary->is_object()) return std::nullopt;
-  ORBITRA_DEBUG("message content " + dictionary->dump());
+  ORBITRA_DEBUG("message content with " + std::to_string(dictionary->size()) + " keys");
   OrbitraPushMessageContent content;
   if (auto it = dictionary->find("custom_content"); it != dictionary->end() && it->is_object()) {
-    ORBITRA_DEBUG("custome content " + it->dump());
+    ORBITRA_DEBUG("custome content with " + std::to_string(it->size()) + " keys");
     content.custom_content = *it;
   }
   if (auto it = dictionary->find("android"); it != dictionary->end() && it->is_object()) {
@@ -326,7 +326,7 @@ OrbitraPushTimerMessage OrbitraPush::parseMessage(const kit::Value* dictionary) 
   const auto it = dictionary->find("params");
   if (it == dictionary->end() || !it->is_object()) return message;
   const kit::Value& params = *it;
-  ORBITRA_DEBUG("param content " + params.dump());
+  ORBITRA_DEBUG("param content with " + std::to_string(params.size()) + " keys");
   message.uid = text(params, "user_id");
   message.channelId = text(params, "channel_id");
   message.tag = text(params, "tag");
@@ -346,7 +346,7 @@ OrbitraPushTimerMessage OrbitraPush::parseMessage(const kit::Value* dictionary) 
 
 void OrbitraPush::onMethod(const std::string& method, const kit::Value& response) {
   ORBITRA_DEBUG("On method:" + method);
-  ORBITRA_DEBUG("data:" + response.dump());
+  ORBITRA_DEBUG("data: error_code " + std::to_string(integerValue(response, "error_code")));
   const int code = static_cast<int>(integerValue(response, "error_code"));
   const std::string message = textValue(response, "error_msg").value_or("");
   if (code != 0) {

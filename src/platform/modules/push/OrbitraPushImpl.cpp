@@ -66,7 +66,7 @@ void OrbitraPushImpl::bindChannel() {
   state().pendingBind = false;
   auto impl = sharedInstance();
   std::string token = impl->mDeviceToken_;
-  VPUSH_DEBUG("use device token: " + token);
+  VPUSH_DEBUG(token.empty() ? "no device token registered" : "use the registered device token");
   if (token.empty()) token = OrbitraPushUtility::getVPushConfigAttr("device_token").value_or("");
   if (token.empty()) {
     VPUSH_DEBUG("enter bind, device token is null");
@@ -84,7 +84,7 @@ void OrbitraPushImpl::delTags(const std::vector<std::string>& tags) { sharedInst
 
 void OrbitraPushImpl::_registerDeviceToken(const kit::Bytes& token) {
   mDeviceToken_ = kit::hexString(token);
-  VPUSH_DEBUG("register device token: " + mDeviceToken_);
+  VPUSH_DEBUG("register device token");
   OrbitraPushUtility::setVPushConfigAttr("device_token", mDeviceToken_);
   if (state().pendingBind) bindChannel();
 }
@@ -215,7 +215,7 @@ kit::Value OrbitraPushImpl::successRecord(const std::string& method, const kit::
 void OrbitraPushImpl::onResponse(MethodConnector& connector, const kit::Bytes& data, int errorCode) {
   const std::string method = connector.requestMethod();
   const auto answer = parseJSONObject(kit::toString(data));
-  VPUSH_DEBUG("HTTP Response: " + kit::toString(data));
+  VPUSH_DEBUG("HTTP Response: " + std::to_string(data.size()) + " bytes");
   if (!answer) {
     const kit::Value record = {{"error_code", "10002"}, {"error_msg", "Network response is null"}};
     if (delegate_) delegate_->onMethod(method, record);
