@@ -11,7 +11,7 @@ TEST(InterfaceFactory, AddressesPerEnvironment) {
   KORUInterfaceFactory online(1), qa(3), rd(2);
   EXPECT_EQ(online.deviceIdLoginUrl, passportBaseURL(PassportHostKind::deviceId, 1) + "/zeraz/device/login");
   EXPECT_EQ(online.deviceIdLoginUrl->rfind("https://", 0), 0u);
-  EXPECT_EQ(qa.deviceIdLoginUrl->rfind("http://", 0), 0u);
+  EXPECT_EQ(qa.deviceIdLoginUrl->rfind("https://", 0), 0u);
   EXPECT_NE(qa.deviceIdLoginUrl->find(":8080/zeraz/device/login"), std::string::npos);
   EXPECT_NE(rd.fillAccountDomain->find(":8000"), std::string::npos);
   EXPECT_EQ(online.reloginUrl, passportBaseURL(PassportHostKind::passport, 1) + "/v2/koru/login");
@@ -44,7 +44,7 @@ TEST(InterfaceFactory, EnvironmentOverridesThePassportHost) {
   setenv("KESTROVA_PASSPORT_HOST", "127.0.0.1:4567", 1);
   KORUInterfaceFactory overridden(1);
   unsetenv("KESTROVA_PASSPORT_HOST");
-  EXPECT_EQ(overridden.reloginUrl, "http://127.0.0.1:4567/v2/koru/login");
+  EXPECT_EQ(overridden.reloginUrl, "https://127.0.0.1:4567/v2/koru/login");
 }
 
 TEST(KoruError, MessageTables) {

@@ -69,7 +69,7 @@ class MainManagerTest : public ::testing::Test {
   passporttest::PassportDevice device;
   KORUMainManager& hub = KORUMainManager::sharedManager();
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
-  std::string wap = "http://" + passportHost(PassportHostKind::wap, 1);
+  std::string wap = "https://" + passportHost(PassportHostKind::wap, 1);
 
   void SetUp() override {
     hub.setTpl("kestrova");
@@ -134,7 +134,7 @@ TEST_F(MainManagerTest, OtherAddresses) {
   EXPECT_TRUE(endsWith(hub.qqLoginUrl(), "&act=implicit"));
   EXPECT_NE(hub.qqLoginUrl().find("/phoenix/account/startlogin?display=native&type=15"), std::string::npos);
   hub.setEnvironmentType(9);
-  EXPECT_EQ(KORUURLFactory::factory().getUrlStringByPath("/passport/login"), "http:///passport/login");
+  EXPECT_EQ(KORUURLFactory::factory().getUrlStringByPath("/passport/login"), "https:///passport/login");
   EXPECT_FALSE(hub.sinaSSOLoginUrl());
 }
 

@@ -43,7 +43,7 @@ class PassportDevice {
   testsupport::TempDir dir_;
 };
 
-// The sample service as the passport host (plain http), with the hub holding an app id, a template
+// The sample service's HTTPS side as the passport host (its CA trusted), with the hub holding an app id, a template
 // and the signing key. Make it after the PassportDevice, which sets the hub back to its defaults.
 class PassportServer {
  public:
@@ -51,7 +51,8 @@ class PassportServer {
 
   PassportServer() {
     started_ = service.start();
-    host_.emplace("KESTROVA_PASSPORT_HOST", "127.0.0.1:" + std::to_string(service.httpPort()));
+    host_.emplace("KESTROVA_PASSPORT_HOST", "127.0.0.1:" + std::to_string(service.httpsPort()));
+    ca_.emplace("KESTROVA_CA_FILE", service.caFile().string());
     koru::KORUInterfaceFactory::resetFactoryForTesting();
     auto& hub = koru::KORUMainManager::sharedManager();
     hub.setAppid(std::string("1"));
@@ -72,6 +73,7 @@ class PassportServer {
  private:
   bool started_ = false;
   std::optional<testsupport::ScopedEnvironment> host_;
+  std::optional<testsupport::ScopedEnvironment> ca_;
 };
 
 }  // namespace passporttest

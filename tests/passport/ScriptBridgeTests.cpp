@@ -204,7 +204,8 @@ TEST(ScriptBridgeNetworkTest, LoadSendsDeviceCookieInTheRequestOnly) {
   sampleservice::SampleService service;
   ASSERT_TRUE(service.start()) << service.lastError();
   testsupport::ScopedEnvironment host("KESTROVA_PASSPORT_HOST",
-                                      "127.0.0.1:" + std::to_string(service.httpPort()));
+                                      "127.0.0.1:" + std::to_string(service.httpsPort()));
+  testsupport::ScopedEnvironment ca("KESTROVA_CA_FILE", service.caFile().string());
   service.on("GET", "/passport/login",
              sampleservice::Answer{200, {{"Content-Type", "text/html"}}, "<html><body>login</body></html>"});
   koru::KoruUIDManager::sharedInstance().setMACAddressProviderForTesting(
@@ -218,13 +219,13 @@ TEST(ScriptBridgeNetworkTest, LoadSendsDeviceCookieInTheRequestOnly) {
   auto watcher = std::make_shared<Watcher>();
   watcher->finished = &finished;
   view->setWebViewDelegate(watcher);
-  view->load(service.httpBase() + "/passport/login",
+  view->load(service.httpsBase() + "/passport/login",
              {KORUWebView::getCookie("lang", "zh", "127.0.0.1", "/")});
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return finished; }));
   ASSERT_EQ(service.requests().size(), 1u);
   const std::string uid = koru::KoruUIDManager::sharedInstance().readUIDValue();
   EXPECT_EQ(service.requests()[0].header("Cookie").value_or(""), "lang=zh; cuid=" + kit::md5Hex(uid));
-  EXPECT_TRUE(kit::CookieStorage::shared().cookiesForURL(service.httpBase() + "/").empty());
+  EXPECT_TRUE(kit::CookieStorage::shared().cookiesForURL(service.httpsBase() + "/").empty());
   EXPECT_TRUE(view->isTrustedPage());
   koru::KoruUIDManager::sharedInstance().setMACAddressProviderForTesting(nullptr);
 }
