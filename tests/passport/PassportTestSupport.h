@@ -43,8 +43,8 @@ class PassportDevice {
   testsupport::TempDir dir_;
 };
 
-// The sample service's HTTPS side as the passport host (its CA trusted), with the hub holding an app id, a template
-// and the signing key. Make it after the PassportDevice, which sets the hub back to its defaults.
+// The sample service's HTTPS side as the passport host (its CA trusted), with the hub holding an app id, a
+// template and the signing key. Make it after the PassportDevice, which sets the hub back to its defaults.
 class PassportServer {
  public:
   static constexpr const char* kAppKey = "0123456789abcdef0123456789abcdef";

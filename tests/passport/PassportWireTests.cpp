@@ -24,25 +24,25 @@ TEST(PassportWire, NativeServicesAndPagesAreHttpsInEveryEnvironment) {
     SCOPED_TRACE(environment);
     KORUInterfaceFactory table(environment);
     const std::vector<std::optional<std::string>> addresses{
-        table.oauth_url,         table.qrcodeLoginApp2PcUrl, table.qrcodeLoginPc2AppUrl,
-        table.smsGetLoginUrl,    table.deviceIdRegUrl,       table.deviceIdForceRegUrl,
-        table.deviceIdLoginUrl,  table.deviceIdInfoUrl,      table.dynamicPassUrl,
-        table.uploadPortraitUrl, table.getPortraitUrl,       table.fillUnameUrl,
-        table.bindTelephoneUrl,  table.reloginUrl,           table.fillAccountDomain,
-        table.fillaccount_url,   table.sinaSSOLoginUrl,
+        table.oauth_url,        table.qrcodeLoginApp2PcUrl, table.qrcodeLoginPc2AppUrl, table.smsGetLoginUrl,
+        table.deviceIdRegUrl,   table.deviceIdForceRegUrl,  table.deviceIdLoginUrl,     table.deviceIdInfoUrl,
+        table.dynamicPassUrl,   table.uploadPortraitUrl,    table.getPortraitUrl,       table.fillUnameUrl,
+        table.bindTelephoneUrl, table.reloginUrl,           table.fillAccountDomain,    table.fillaccount_url,
+        table.sinaSSOLoginUrl,
     };
     for (const auto& address : addresses) {
       ASSERT_TRUE(address);
       EXPECT_EQ(address->rfind("https://", 0), 0u) << *address;
     }
-    for (PassportHostKind kind : {PassportHostKind::passport, PassportHostKind::wap, PassportHostKind::deviceId,
-                                  PassportHostKind::passportSsl}) {
+    for (PassportHostKind kind : {PassportHostKind::passport, PassportHostKind::wap,
+                                  PassportHostKind::deviceId, PassportHostKind::passportSsl}) {
       EXPECT_EQ(passportBaseURL(kind, environment).rfind("https://", 0), 0u);
     }
   }
   // The paths stay as they were.
   EXPECT_EQ(KORUInterfaceFactory(1).reloginUrl, "https://passport.varno.example/v2/koru/login");
-  EXPECT_EQ(KORUInterfaceFactory(2).deviceIdLoginUrl, "https://devid.rd.varno.example:8080/zeraz/device/login");
+  EXPECT_EQ(KORUInterfaceFactory(2).deviceIdLoginUrl,
+            "https://devid.rd.varno.example:8080/zeraz/device/login");
 
   passporttest::PassportDevice device;
   KORUMainManager::sharedManager().setEnvironmentType(1);

@@ -251,8 +251,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   }
   const auto keep = [t](const uint8_t* bytes, size_t length) {
     if (t->body.size() + length > t->maxBody) {
-      t->bodyError = HttpError{HttpError::Kind::kOther,
-                               "answer larger than " + std::to_string(t->maxBody) + " bytes"};
+      t->bodyError =
+          HttpError{HttpError::Kind::kOther, "answer larger than " + std::to_string(t->maxBody) + " bytes"};
       return false;
     }
     t->body.insert(t->body.end(), bytes, bytes + length);
@@ -364,16 +364,15 @@ bool hasLineBreak(std::string_view text) {
 }
 
 bool isHeaderName(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
-    return c > 0x20 && c < 0x7f && c != ':';
-  });
+  return !name.empty() && std::all_of(name.begin(), name.end(),
+                                      [](unsigned char c) { return c > 0x20 && c < 0x7f && c != ':'; });
 }
 
 // Headers that may follow a redirect to another origin: none of them can hold a credential.
 bool followsToOtherOrigins(std::string_view name) {
   static constexpr std::string_view kHarmless[] = {
-      "Accept",         "Accept-Encoding",  "Accept-Language", "Cache-Control", "Content-Encoding",
-      "Content-Language", "Content-Type",   "Pragma",          "User-Agent",
+      "Accept",           "Accept-Encoding", "Accept-Language", "Cache-Control", "Content-Encoding",
+      "Content-Language", "Content-Type",    "Pragma",          "User-Agent",
   };
   return std::any_of(std::begin(kHarmless), std::end(kHarmless),
                      [&](std::string_view h) { return equalsIgnoringCase(h, name); });

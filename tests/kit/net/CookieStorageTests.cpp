@@ -249,9 +249,16 @@ TEST(CookieStorage, ASecureOnlyNameNeverGoesToPlainHttpAndPlainHttpCannotSetIt) 
 TEST(CookieStorage, NamesAndValuesThatCouldBreakTheHeaderAreRefused) {
   kit::CookieStorage storage;
   const std::vector<std::pair<std::string, std::string>> bad{
-      {"a", "x\r\nX-Injected: 1"}, {"a", "x\ny"},   {"a", std::string("x\0y", 3)}, {"a", "x\x01"},
-      {"a", "x\x7f"},              {"a", "1; b=2"}, {"a b", "1"},                   {"a=b", "1"},
-      {"a\r\n", "1"},              {"", "1"},
+      {"a", "x\r\nX-Injected: 1"},
+      {"a", "x\ny"},
+      {"a", std::string("x\0y", 3)},
+      {"a", "x\x01"},
+      {"a", "x\x7f"},
+      {"a", "1; b=2"},
+      {"a b", "1"},
+      {"a=b", "1"},
+      {"a\r\n", "1"},
+      {"", "1"},
   };
   for (const auto& [name, value] : bad) {
     EXPECT_FALSE(kit::CookieStorage::isValidCookie(name, value)) << name << "=" << value;

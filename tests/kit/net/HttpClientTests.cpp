@@ -499,7 +499,8 @@ TEST_F(HttpClientTest, SecureOwnCookiesAndSecureOnlyNamesStayOffPlainHttp) {
     if (received->scheme == "http") {
       EXPECT_EQ(received->header("Cookie"), "raw=5; plain=3");
     } else {
-      EXPECT_EQ(received->header("Cookie"), "https-only-ticket=4; raw=5; secureOwn=1; https-only-ticket=2; plain=3");
+      EXPECT_EQ(received->header("Cookie"),
+                "https-only-ticket=4; raw=5; secureOwn=1; https-only-ticket=2; plain=3");
     }
   }
 }

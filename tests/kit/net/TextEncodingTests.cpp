@@ -148,7 +148,8 @@ TEST(TextEncoding, EveryPrivateUsePointRoundTripsThroughGB18030) {
     const std::string text = utf8Of(c);
     auto bytes = kit::encodeText(text, kit::TextEncoding::kGB18030);
     ASSERT_TRUE(bytes) << std::hex << static_cast<unsigned>(c);
-    ASSERT_EQ(kit::decodeText(*bytes, kit::TextEncoding::kGB18030), text) << std::hex << static_cast<unsigned>(c);
+    ASSERT_EQ(kit::decodeText(*bytes, kit::TextEncoding::kGB18030), text)
+        << std::hex << static_cast<unsigned>(c);
   }
 }
 
@@ -166,7 +167,8 @@ TEST(TextEncoding, UTF8ReadingRefusesWhatIsNotUnicode) {
         << kit::hexString(kit::toBytes(bytes));
     EXPECT_FALSE(kit::encodeText(bytes, kit::TextEncoding::kGB18030)) << kit::hexString(kit::toBytes(bytes));
   }
-  EXPECT_EQ(kit::decodeText(std::string_view("\xf4\x8f\xbf\xbf"), kit::TextEncoding::kUTF8), "\xf4\x8f\xbf\xbf");
+  EXPECT_EQ(kit::decodeText(std::string_view("\xf4\x8f\xbf\xbf"), kit::TextEncoding::kUTF8),
+            "\xf4\x8f\xbf\xbf");
 }
 
 TEST(TextEncoding, CharsetNamesMapToEncodings) {
