@@ -226,7 +226,7 @@ void OrbitraPushImpl::onResponse(MethodConnector& connector, const kit::Bytes& d
   kit::Value record;
   if (errorCode != 0) {
     record = {{"error_code", "10002"}, {"error_msg", "Network invalible"}};
-  } else if (integerValue(*answer, "error_code") != 0) {
+  } else if (errorCodeValue(*answer, "error_code") != 0) {
     record = {{"request_id", requestId},
               {"error_code", textValue(*answer, "error_code").value_or("")},
               {"error_msg", textValue(*answer, "error_msg").value_or("")}};
