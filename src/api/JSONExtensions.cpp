@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "kit/foundation/Json.h"
 #include "kit/foundation/Text.h"
 
 namespace kestrova {
@@ -13,47 +14,10 @@ void fill(kit::Error* error, const char* domain, long code, std::string reason) 
   if (error) *error = kit::Error{domain, code, std::move(reason)};
 }
 
-// The deepest nesting of brackets outside strings; stops counting once past the limit.
-bool nestsTooDeep(std::string_view text) {
-  size_t depth = 0;
-  bool inString = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kJSONMaxDepth) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
-
 std::optional<kit::Value> read(std::string_view text, unsigned options, kit::Error* error) {
-  auto refuse = [&](std::string reason) -> std::optional<kit::Value> {
-    fill(error, kJSONReadingErrorDomain, kJSONReadingErrorCode, std::move(reason));
-    return std::nullopt;
-  };
-  if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  if (text.empty()) return refuse("no JSON text");
-  if (nestsTooDeep(text))
-    return refuse("JSON nested more than " + std::to_string(kJSONMaxDepth) + " levels deep");
-  kit::Value value;
-  try {
-    value = kit::Value::parse(text.begin(), text.end());
-  } catch (const std::exception& e) {
-    return refuse(e.what());
-  }
-  if (!value.is_object() && !value.is_array() && !(options & kJSONReadingAllowFragments)) {
-    return refuse("JSON text did not start with a list or dictionary and fragments were not allowed");
-  }
+  std::string reason;
+  auto value = kit::parseJson(text, (options & kJSONReadingAllowFragments) != 0, &reason);
+  if (!value) fill(error, kJSONReadingErrorDomain, kJSONReadingErrorCode, std::move(reason));
   return value;
 }
 

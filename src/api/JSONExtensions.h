@@ -16,6 +16,7 @@
 
 #include "kit/foundation/Bytes.h"
 #include "kit/foundation/Error.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/Value.h"
 
 namespace kestrova {
@@ -34,7 +35,7 @@ enum JSONWritingOptions : unsigned {
 inline constexpr const char* kJSONReadingErrorDomain = "kestrova.JSONReading";
 inline constexpr long kJSONReadingErrorCode = 3840;  // the platform reader's code for data that is no JSON
 inline constexpr const char* kJSONWritingErrorDomain = "InvalidArgumentException";
-inline constexpr size_t kJSONMaxDepth = 512;
+inline constexpr size_t kJSONMaxDepth = kit::kJsonMaxDepth;
 
 std::optional<kit::Value> objectFromJSONString(std::string_view text, unsigned options = 0,
                                                kit::Error* error = nullptr);

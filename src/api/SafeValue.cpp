@@ -1,8 +1,6 @@
 #include "api/SafeValue.h"
 
-#include <cmath>
-#include <limits>
-
+#include "kit/foundation/Json.h"
 #include "kit/foundation/Text.h"
 
 namespace kestrova {
@@ -10,9 +8,7 @@ namespace kestrova {
 namespace {
 
 const kit::Value* entry(const kit::Value& dictionary, std::string_view key) {
-  if (!dictionary.is_object()) return nullptr;
-  auto found = dictionary.find(key);
-  return found == dictionary.end() ? nullptr : &*found;
+  return kit::memberOf(dictionary, key);
 }
 
 const kit::Value& orNull(const std::optional<kit::Value>& value) {
@@ -55,47 +51,11 @@ std::optional<kit::Value> valueForKeyPathSafely(const kit::Value& dictionary, st
   return *current;
 }
 
-int64_t intValueOf(const kit::Value& value) {
-  switch (value.type()) {
-    case kit::Value::value_t::string:
-      return kit::integerValueOfText(value.get_ref<const std::string&>());
-    case kit::Value::value_t::boolean:
-      return value.get<bool>() ? 1 : 0;
-    case kit::Value::value_t::number_integer:
-      return value.get<int64_t>();
-    case kit::Value::value_t::number_unsigned: {
-      const auto u = value.get<uint64_t>();
-      constexpr auto kMax = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-      return u > kMax ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(u);
-    }
-    case kit::Value::value_t::number_float: {
-      const double d = value.get<double>();
-      if (std::isnan(d)) return 0;
-      // Saturate rather than convert out of range, which C++ leaves undefined.
-      if (d >= 9223372036854775808.0) return std::numeric_limits<int64_t>::max();
-      if (d <= -9223372036854775808.0) return std::numeric_limits<int64_t>::min();
-      return static_cast<int64_t>(d);
-    }
-    default:
-      return 0;
-  }
-}
+int64_t intValueOf(const kit::Value& value) { return kit::integerOf(value); }
 
-double doubleValueOf(const kit::Value& value) {
-  if (value.is_string()) return kit::doubleValueOfText(value.get_ref<const std::string&>());
-  if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
-  if (value.is_number()) return value.get<double>();
-  return 0.0;
-}
+double doubleValueOf(const kit::Value& value) { return kit::doubleOf(value); }
 
-bool boolValueOf(const kit::Value& value) {
-  if (value.is_string()) return kit::boolValueOfText(value.get_ref<const std::string&>());
-  if (value.is_boolean()) return value.get<bool>();
-  if (value.is_number_float()) return value.get<double>() != 0.0;
-  if (value.is_number_unsigned()) return value.get<uint64_t>() != 0;
-  if (value.is_number_integer()) return value.get<int64_t>() != 0;
-  return false;
-}
+bool boolValueOf(const kit::Value& value) { return kit::truthOf(value); }
 
 size_t textLengthOf(const kit::Value& value) {
   return value.is_string() ? kit::utf16Length(value.get_ref<const std::string&>()) : 0;

@@ -2,6 +2,7 @@
 
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/FileIO.h"
+#include "kit/foundation/Json.h"
 
 namespace feedback {
 
@@ -14,9 +15,7 @@ std::filesystem::path documentsFile(const char* name) { return kit::AppFolders::
 std::optional<kit::Value> readDictionary(const std::filesystem::path& path) {
   const auto text = kit::readFile(path);
   if (!text) return std::nullopt;
-  kit::Value value = kit::Value::parse(*text, nullptr, false);
-  if (!value.is_object()) return std::nullopt;
-  return value;
+  return kit::parseJsonObject(*text);
 }
 
 bool writeDictionary(const std::filesystem::path& path, const kit::Value& dictionary) {

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "kit/foundation/Json.h"
 #include "kit/security/Base64.h"
 
 namespace feedback {
@@ -51,14 +52,18 @@ std::string NetResponedInfo::describeError(int errNo) {
 }
 
 NetResponedInfo::NetResponedInfo(const kit::Value& answer) {
-  if (const auto it = answer.find("errno"); it != answer.end() && it->is_number()) errNo = it->get<int>();
+  if (const auto* code = kit::memberOf(answer, "errno"); code && code->is_number()) {
+    // Only a whole number is a code; 0.5 or 1e19 must not read as success.
+    const auto exact = kit::exactIntegerOf(*code);
+    errNo = exact ? kit::saturatedInt32(*exact) : -1;
+  }
   errDescring = describeError(errNo);
   const kit::Value& data = dataOf(answer);
   from = textOf(data, "from");
   product = textOf(data, "product");
   action = textOf(data, "action");
-  if (const auto it = data.find("is_login"); it != data.end() && it->is_number()) isLogin = it->get<int>();
-  if (const auto it = data.find("uid"); it != data.end() && it->is_number()) uid = it->get<std::int64_t>();
+  if (const auto* it = kit::memberOf(data, "is_login"); it && it->is_number()) isLogin = kit::int32Of(*it);
+  if (const auto* it = kit::memberOf(data, "uid"); it && it->is_number()) uid = kit::integerOf(*it);
   tmpId = textOf(data, "tmp_mark");
 }
 
@@ -76,7 +81,7 @@ ReplyInfo::ReplyInfo(const kit::Value& answer) : NetResponedInfo(answer) {
   const kit::Value& data = dataOf(answer);
   const auto info = data.find("reply_info");
   if (info == data.end() || !info->is_object()) return;
-  if (const auto it = info->find("count"); it != info->end() && it->is_number()) count = it->get<int>();
+  if (const auto* it = kit::memberOf(*info, "count"); it && it->is_number()) count = kit::int32Of(*it);
   const auto list = info->find("reply_content");
   if (list == info->end() || !list->is_array()) return;
   for (const auto& item : *list) {
@@ -101,9 +106,7 @@ SumitSuccessInfo::SumitSuccessInfo(const kit::Value& answer) : NetResponedInfo(a
 std::optional<kit::Value> FeedbackParser::decodeAnswer(const kit::Bytes& data) {
   const auto decoded = kit::base64Decode(kit::toString(data));
   if (!decoded) return std::nullopt;
-  kit::Value answer = kit::Value::parse(kit::toString(*decoded), nullptr, false);
-  if (!answer.is_object()) return std::nullopt;
-  return answer;
+  return kit::parseJsonObject(*decoded);
 }
 
 std::shared_ptr<NetResponedInfo> FeedbackParser::parserFeedback(const std::optional<kit::Bytes>& data) {

@@ -1,5 +1,9 @@
 #include "passport/KORUCacheService.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <chrono>
 #include <filesystem>
@@ -7,6 +11,7 @@
 #include "kit/dispatch/Clock.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/FileIO.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/Resources.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpRequest.h"
@@ -47,13 +52,40 @@ std::string text(const kit::Value& object, const char* key) {
   return found->is_string() ? found->get<std::string>() : found->dump();
 }
 
-long long integer(const kit::Value& object, const char* key) {
-  if (!object.is_object()) return 0;
-  auto found = object.find(key);
-  if (found == object.end()) return 0;
-  if (found->is_number()) return found->get<long long>();
-  if (found->is_string()) return std::strtoll(found->get<std::string>().c_str(), nullptr, 10);
-  return 0;
+std::int64_t integer(const kit::Value& object, const char* key) {
+  return kit::integerOf(kit::memberOf(object, key));
+}
+
+// The folder's real path when it is a real folder (not a link) inside Documents; none otherwise.
+std::optional<std::filesystem::path> ownFolder(bool create) {
+  std::error_code ec;
+  const auto documents = std::filesystem::weakly_canonical(kit::AppFolders::documents(), ec);
+  if (ec) return std::nullopt;
+  const auto folder = documents / KORUCacheService::kPageFolderName;
+  if (create) {
+    std::filesystem::create_directories(documents, ec);
+    ::mkdir(folder.c_str(), 0700);
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
+  return folder;
+}
+
+// Reads a page without following a link and only when it is a regular file.
+std::optional<std::string> readPageFile(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> page;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+    std::string bytes;
+    char buffer[16384];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+    if (n == 0) page = std::move(bytes);
+  }
+  ::close(fd);
+  return page;
 }
 
 const kit::Value* findById(const kit::Value& list, const std::string& id) {
@@ -114,13 +146,32 @@ bool KORUCacheService::isSafeModuleId(const std::string& moduleId) {
 
 std::optional<std::string> KORUCacheService::filePathForModuleId(const std::string& moduleId) {
   if (!isSafeModuleId(moduleId)) return std::nullopt;
-  const auto path = KORUUtils::pathForModuleId(moduleId);
-  if (!path) return std::nullopt;
-  const auto root = std::filesystem::path(kit::AppFolders::documents()).lexically_normal();
-  const auto file = std::filesystem::path(*path).lexically_normal();
-  const auto relative = file.lexically_relative(root);
-  if (relative.empty() || *relative.begin() == "..") return std::nullopt;
-  return file.string();
+  // A flat name of hex digits: whatever the id holds, the page stays one file in the page folder.
+  return (kit::AppFolders::documents() / kPageFolderName / (kit::sha256Hex(moduleId) + ".html")).string();
+}
+
+std::optional<std::string> KORUCacheService::readStoredPage(const std::string& moduleId) {
+  if (!isSafeModuleId(moduleId)) return std::nullopt;
+  const auto folder = ownFolder(false);
+  if (!folder) return std::nullopt;
+  return readPageFile(*folder / (kit::sha256Hex(moduleId) + ".html"));
+}
+
+bool KORUCacheService::writeStoredPage(const std::string& moduleId, const std::string& page) {
+  if (!isSafeModuleId(moduleId)) return false;
+  const auto folder = ownFolder(true);
+  if (!folder) return false;
+  // The temporary file is made new and renamed over the name, so a link planted there is replaced,
+  // never followed.
+  return kit::writeFileAtomically(*folder / (kit::sha256Hex(moduleId) + ".html"), page);
+}
+
+bool KORUCacheService::removeStoredPage(const std::string& moduleId) {
+  if (!isSafeModuleId(moduleId)) return false;
+  const auto folder = ownFolder(false);
+  if (!folder) return false;
+  std::error_code ec;
+  return std::filesystem::remove(*folder / (kit::sha256Hex(moduleId) + ".html"), ec);
 }
 
 std::string KORUCacheService::skinStyle() {
@@ -159,11 +210,9 @@ void KORUCacheService::removeMemoryPage(const std::string& moduleId) {
 std::optional<std::string> KORUCacheService::loadCachePage(const std::optional<std::string>& moduleId) {
   if (!moduleId) return std::nullopt;
   if (auto page = memoryPage(*moduleId)) return page;
-  if (auto path = filePathForModuleId(*moduleId)) {
-    if (auto page = kit::readFile(*path); page && !page->empty()) {
-      setPageInfoValue(*page, *moduleId);
-      return memoryPage(*moduleId);
-    }
+  if (auto page = readStoredPage(*moduleId); page && !page->empty()) {
+    setPageInfoValue(*page, *moduleId);
+    return memoryPage(*moduleId);
   }
   const std::string bundled = KORUUtils::bundleModuleNameForModuleId(*moduleId);
   if (isSafeModuleId(bundled)) {
@@ -195,11 +244,10 @@ void KORUCacheService::clearCachePage() {
 
 bool KORUCacheService::syncWebContentByDownloadUrl(const std::string& url, const std::string& moduleId,
                                                    const std::string& hash) {
-  const auto path = filePathForModuleId(moduleId);
-  if (!path) return false;
+  if (!isSafeModuleId(moduleId)) return false;
   const auto body = fetch(url);
   if (!body || kit::md5Hex(*body) != hash) return false;
-  if (!kit::writeFileAtomically(*path, *body)) return false;
+  if (!writeStoredPage(moduleId, *body)) return false;
   setPageInfoValue(*body, moduleId);
   KORULogger::writeLog("Cache Module Id: " + moduleId + ", Hash: " + hash);
   return true;
@@ -258,8 +306,7 @@ void KORUCacheService::runSync(const std::function<void()>& completion, const st
       kept.push_back(record);
       continue;
     }
-    std::error_code ec;
-    if (auto path = filePathForModuleId(id); path && std::filesystem::remove(*path, ec)) removeMemoryPage(id);
+    if (removeStoredPage(id)) removeMemoryPage(id);
   }
 
   kit::Value latest = kit::Value::array();

@@ -1,5 +1,5 @@
 #pragma once
-// The login-page cache: page modules kept as files under Documents and in memory, synchronised with
+// The login-page cache: page modules kept as files in a folder of their own under Documents and in memory, synchronised with
 // the passport's remote configuration. Pages are fetched over https only and stored only when their
 // MD5 matches the version document's hash; every page entering memory gets the app's skin.
 #include <functional>
@@ -36,11 +36,17 @@ class KORUCacheService {
 
   // The configuration's address for the hub's environment (with the current time appended).
   static std::string configurationURL();
-  // Ids are "/"-separated parts of letters, digits, "_", "-", "." and ":" (never "." or ".." alone),
-  // so that the module's file stays inside the cache folder.
+  // The folder under Documents that holds the pages and nothing else.
+  static constexpr const char* kPageFolderName = "koru-pages";
+  // Ids are "/"-separated parts of letters, digits, "_", "-", "." and ":" (never empty, "." or ".."),
+  // as a page's host and path give them; anything else (NUL, "..", a leading "/") is refused.
   static bool isSafeModuleId(const std::string& moduleId);
-  // The module's file, none for an unsafe id.
+  // The module's file: a flat name in the page folder, so no id can name another file. None for an
+  // unsafe id.
   static std::optional<std::string> filePathForModuleId(const std::string& moduleId);
+  // The stored page, read only when the page folder is a real folder and the file a regular file
+  // (a symbolic link is never followed).
+  static std::optional<std::string> readStoredPage(const std::string& moduleId);
   // The skin's style element; empty when the app ships no style.
   static std::string skinStyle();
 
@@ -52,6 +58,8 @@ class KORUCacheService {
   void runSync(const std::function<void()>& completion, const std::function<void()>& error);
   std::optional<std::string> memoryPage(const std::string& moduleId) const;
   void removeMemoryPage(const std::string& moduleId);
+  static bool writeStoredPage(const std::string& moduleId, const std::string& page);
+  static bool removeStoredPage(const std::string& moduleId);
 
   std::shared_ptr<kit::Queue> cacheQueue_;
   mutable std::mutex mutex_;

@@ -96,8 +96,15 @@ std::optional<std::string> KORUEncryptionHelper::encryptParamInfo(const kit::Val
 
 std::optional<std::string> KORUEncryptionHelper::getAESKey() {
   std::lock_guard lock(mutex_);
+  if (randomUnavailable_) return std::nullopt;
   if (!AESKey_) AESKey_ = random32String();
   return AESKey_;
+}
+
+void KORUEncryptionHelper::setRandomUnavailableForTesting(bool unavailable) {
+  std::lock_guard lock(mutex_);
+  randomUnavailable_ = unavailable;
+  AESKey_.reset();
 }
 
 void KORUEncryptionHelper::setCertRetryPauseForTesting(double seconds) {

@@ -41,6 +41,8 @@ class KORUEncryptionHelper {
   // process. None when no randomness can be had; the login must then fail.
   std::optional<std::string> getAESKey();
   void setAESKey(std::string key);
+  // Tests make the generator look unavailable (and forget the key made so far).
+  void setRandomUnavailableForTesting(bool unavailable);
   // A reply part decrypted with the reply key (key: its bytes; IV: its reversed bytes), filler kept.
   std::optional<std::string> AES128Decrypt(std::string_view base64);
   std::optional<kit::Bytes> AES128DecryptToData(std::string_view base64);
@@ -58,6 +60,7 @@ class KORUEncryptionHelper {
   KORUEncryptionHelper() = default;
   std::mutex mutex_;
   std::optional<std::string> AESKey_;
+  bool randomUnavailable_ = false;
   double certRetryPause_ = kCertRetryPauseSeconds;
 };
 

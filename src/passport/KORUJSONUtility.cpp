@@ -1,12 +1,11 @@
 #include "passport/KORUJSONUtility.h"
 
+#include "kit/foundation/Json.h"
+
 namespace koru {
 
 std::optional<kit::Value> KORUJSONUtility::objectFromJSONString(std::string_view text) {
-  if (text.empty()) return std::nullopt;
-  kit::Value value = kit::Value::parse(text, nullptr, false);
-  if (value.is_discarded() || !(value.is_object() || value.is_array())) return std::nullopt;
-  return value;
+  return kit::parseJson(text);
 }
 
 std::optional<std::string> KORUJSONUtility::stringFromJSONObject(const kit::Value& object) {

@@ -12,7 +12,7 @@ namespace koru {
 
 class KORUJSONUtility {
  public:
-  // None for empty text or text that is not a JSON object or list.
+  // None for empty text, text that is not a JSON object or list, or text nested too deep.
   static std::optional<kit::Value> objectFromJSONString(std::string_view text);
   // A text value comes back as it is (unquoted); anything else as compact JSON. None for null or
   // when the value cannot be written (text that is not UTF-8).

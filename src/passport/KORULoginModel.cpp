@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "kit/dispatch/Clock.h"
+#include "kit/foundation/Json.h"
 
 namespace koru {
 
@@ -124,7 +125,7 @@ OptionalText KORUTOLoginModel::portrait() const {
     auto query = portrait_->find('?');
     if (query != std::string::npos) portrait_ = portrait_->substr(0, query);
   }
-  auto seconds = static_cast<std::int32_t>(static_cast<std::int64_t>(kit::clock().timeIntervalSince1970()));
+  const std::int64_t seconds = kit::saturatedInt64(kit::clock().timeIntervalSince1970());
   return *portrait_ + "?cdnversion=" + std::to_string(seconds);
 }
 

@@ -4,6 +4,7 @@
 
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/AppFolders.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Text.h"
 #include "kit/net/HttpRequest.h"
@@ -62,15 +63,17 @@ kit::Value KORULoginService::transportErrorDictionary(long code, const std::stri
 }
 
 kit::Value KORULoginService::unreadableBodyDictionary() {
-  return kit::Value{{"errno", -100}, {"errmsg", "未知错误"}};
+  return kit::Value{{"errno", kUnreadableErrno}, {"errmsg", "未知错误"}};
 }
 
 long KORULoginService::errnoOf(const kit::Value& reply) {
-  auto it = reply.find("errno");
-  if (it == reply.end()) return 0;
-  if (it->is_number()) return it->get<long>();
-  if (it->is_string()) return static_cast<long>(kit::integerValueOfText(it->get<std::string>()));
-  return 0;
+  const kit::Value* code = kit::memberOf(reply, "errno");
+  if (!code) return 0;
+  // Only a whole number (or text that is wholly one) is a code: 0.5, "0abc" or 1e19 is no success.
+  if (code->is_number() || code->is_string()) {
+    if (auto exact = kit::exactIntegerOf(*code)) return *exact;
+  }
+  return kUnreadableErrno;
 }
 
 void KORULoginService::send(const std::shared_ptr<kit::HttpRequest>& request, Route route,

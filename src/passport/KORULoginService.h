@@ -98,7 +98,9 @@ class KORULoginService {
   // The error dictionary of a transport failure and of an unreadable body.
   static kit::Value transportErrorDictionary(long code, const std::string& description);
   static kit::Value unreadableBodyDictionary();
-  // errno of a reply: a number or a text; a missing one reads 0.
+  // errno of a reply: a whole number, or text that is wholly one; a missing one reads 0. Anything
+  // else (0.5, 1e19, "0abc", true) reads kUnreadableErrno, never success.
+  static constexpr long kUnreadableErrno = -100;
   static long errnoOf(const kit::Value& reply);
 
  private:

@@ -14,6 +14,10 @@ namespace {
 
 bool hasUid(const KORULoginModel& model) { return model.uid && !model.uid->empty(); }
 
+// An account is kept only with its uid and its ticket: a stored account without a ticket would
+// look logged in and be refused by every service.
+bool isStorable(const KORULoginModel& model) { return hasUid(model) && model.vruss && !model.vruss->empty(); }
+
 std::string uidOf(const kit::Value& entry) {
   if (!entry.is_object()) return {};
   auto it = entry.find("uid");
@@ -97,7 +101,7 @@ std::shared_ptr<KORUTOLoginModel> KORULoginShareService::readCurrentLoginModel()
 }
 
 bool KORULoginShareService::saveCurrentLoginModel(const KORULoginModel& model) {
-  if (!hasUid(model)) return false;
+  if (!isStorable(model)) return false;
   auto& defaults = kit::UserDefaults::standard();
   bool ok = defaults.setDictionary(kCurrentLoginModelKey, model.toDictionary());
   defaults.synchronize();
@@ -116,7 +120,7 @@ TransferModels KORULoginShareService::readLocalLoginModelList() {
 }
 
 bool KORULoginShareService::addLocalLoginModel(const KORULoginModel& model) {
-  if (!hasUid(model)) return false;
+  if (!isStorable(model)) return false;
   kit::Value list = localList();
   dropFirst(list, *model.uid);
   list.push_back(model.toDictionary());
@@ -140,11 +144,12 @@ void KORULoginShareService::syncLoginModelInfo() {
     const std::string currentUid = uidOf(*current);
     for (const auto& account : shared) {
       if (sameUid(account->uid.value_or(""), currentUid)) {
-        current = account->toDictionary();
+        if (isStorable(*account)) current = account->toDictionary();
         break;
       }
     }
-  } else if (!shared.empty() && KORUMainManager::sharedManager().loginShareMode() == 2 &&
+  } else if (!shared.empty() && isStorable(*shared.front()) &&
+             KORUMainManager::sharedManager().loginShareMode() == 2 &&
              !defaults.boolForKey(kSelectShareModelOnKey)) {
     // Silent mode: the newest shared account becomes this app's account without asking.
     const auto& newest = shared.front();
@@ -199,7 +204,7 @@ TransferModels KORULoginShareService::readSharedLoginModels() {
 }
 
 bool KORULoginShareService::addSharedLoginModel(const KORULoginModel& model) {
-  if (!hasUid(model)) return false;
+  if (!isStorable(model)) return false;
   auto item = kit::Keychain::shared().find(kShareService, kShareAccount);
   kit::Value list = kit::Value::array();
   if (item.found()) {
@@ -228,7 +233,7 @@ bool KORULoginShareService::removeSharedLoginModel(const KORULoginModel& model) 
 }
 
 bool KORULoginShareService::saveSilenceLoginModel(const KORULoginModel& model) {
-  if (!hasUid(model)) return false;
+  if (!isStorable(model)) return false;
   return save(kSilenceService, kSilenceAccount, seal(model.toDictionary()));
 }
 

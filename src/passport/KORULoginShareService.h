@@ -8,7 +8,8 @@
 // is logged in here.
 //
 // Accounts are told apart by uid, compared as numbers. Operations run synchronously on the calling
-// thread; one refused (no uid) answers false and changes nothing.
+// thread; one refused answers false and changes nothing: every operation refuses an account without
+// a uid, and whatever adds or saves an account also refuses one without a ticket ("vruss").
 #include "kit/foundation/ApplicationNotifications.h"
 #include <memory>
 #include <optional>

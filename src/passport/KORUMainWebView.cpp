@@ -123,8 +123,9 @@ bool KORUMainWebView::handleClientResult(const std::string& body) {
   const auto client = KORUXmlDictionary::dictionaryWithXMLString(text);
   const auto errorCode = client ? optionalLeaf(*client, "error_code") : std::nullopt;
   const auto data = client ? client->find("data") : kit::Value::const_iterator();
-  // Only a clean result with an account in it is a login; anything else is a refusal.
-  if (!client || (errorCode && integerValue(*errorCode) != 0) || data == client->end() ||
+  // Only a clean result with an account in it is a login; anything else is a refusal. An error code
+  // counts as clean only when it is exactly 0: "E401", "", "0x1" or "-" would read as 0 by number.
+  if (!client || (errorCode && *errorCode != "0") || data == client->end() ||
       !data->is_object()) {
     center.post(kLoginFailNotification);
     return true;

@@ -1,6 +1,6 @@
 #include "passport/KORUMonitorWindow.h"
 
-#include "kit/foundation/Text.h"
+#include "kit/foundation/Json.h"
 #include "passport/KORUCacheService.h"
 
 namespace koru {
@@ -13,12 +13,7 @@ std::string valueText(const kit::Value& record, const char* key) {
   return found->is_string() ? found->get<std::string>() : found->dump();
 }
 
-long integerValue(const kit::Value& value) {
-  if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
-  if (value.is_number()) return static_cast<long>(value.get<double>());
-  if (value.is_string()) return static_cast<long>(kit::integerValueOfText(value.get<std::string>()));
-  return 0;
-}
+long integerValue(const kit::Value& value) { return kit::integerOf(value); }
 
 }  // namespace
 

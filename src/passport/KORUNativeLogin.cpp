@@ -274,11 +274,18 @@ bool KORULoginService::loginWithDypass(const std::string& dypass, const std::str
     auto& hub = KORUMainManager::sharedManager();
     auto& crypto = KORUEncryptionHelper::sharedInstance();
     const auto key = crypto.getAESKey();
-    if (!key) return;
+    // Without random bytes there is no key to protect the password: the login ends as an error.
+    if (!key) {
+      if (onError) onError(unreadableBodyDictionary());
+      return;
+    }
     const kit::Value inner = {{"isphone", "1"},     {"login_type", "3"},  {"username", phoneNumber},
                               {"password", dypass}, {"sdk_version", "2"}, {"key", *key}};
     const auto userinfo = KORUEncryptionHelper::encryptParamInfo(inner, certPath());
-    if (!userinfo) return;
+    if (!userinfo) {
+      if (onError) onError(unreadableBodyDictionary());
+      return;
+    }
     Params params{{"cuid", md5Encrypt(KoruUIDManager::sharedInstance().readUIDValue())}};
     add(params, "appid", hub.appid());
     add(params, "tpl", hub.tpl());

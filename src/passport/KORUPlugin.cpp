@@ -1,6 +1,7 @@
 #include "passport/KORUPlugin.h"
 
 #include "kit/dispatch/Dispatch.h"
+#include "kit/foundation/Json.h"
 #include "passport/KORUJSONUtility.h"
 #include "passport/KORULogService.h"
 #include "passport/KORUWebView.h"
@@ -68,7 +69,7 @@ void KORULogPlugin::opLog(const KORUInvokeCommand& command) {
   auto integer = [&](const char* key) -> long {
     auto found = params.find(key);
     if (found == params.end()) return 0;
-    if (found->is_number()) return found->get<long>();
+    if (found->is_number()) return kit::integerOf(*found);
     if (found->is_boolean()) return found->get<bool>() ? 1 : 0;
     if (found->is_string()) return std::strtol(found->get<std::string>().c_str(), nullptr, 10);
     return 0;

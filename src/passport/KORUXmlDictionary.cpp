@@ -2,6 +2,8 @@
 
 #include <expat.h>
 
+#include <algorithm>
+
 namespace koru {
 
 namespace {
@@ -38,13 +40,40 @@ KORUXmlDictionaryParser::KORUXmlDictionaryParser(std::string_view xml) {
   XML_SetElementHandler(parser, &onStart, &onEnd);
   XML_SetCharacterDataHandler(parser, &onText);
   XML_SetCdataSectionHandler(parser, &onCDataStart, &onCDataEnd);
-  XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), XML_TRUE);
+  parser_ = parser;
+  // Fed in pieces that fit the parser's int length.
+  constexpr size_t kPiece = 1 << 20;
+  do {
+    const size_t length = std::min(xml.size(), kPiece);
+    const bool last = length == xml.size();
+    if (XML_Parse(parser, xml.data(), static_cast<int>(length), last ? XML_TRUE : XML_FALSE) !=
+        XML_STATUS_OK) {
+      break;
+    }
+    xml.remove_prefix(length);
+  } while (!xml.empty());
   XML_ParserFree(parser);
+  parser_ = nullptr;
   stack_.clear();
+  if (tooDeep_) root_ = kit::Value();
+}
+
+bool KORUXmlDictionaryParser::hasChildNodes(const kit::Value& node) {
+  if (!node.is_object()) return false;
+  for (const auto& [key, value] : node.items()) {
+    if (key != kText && key != kBodyName) return true;
+  }
+  return false;
 }
 
 void KORUXmlDictionaryParser::onStart(void* self, const char* name, const char** /*attributes*/) {
   auto* parser = static_cast<KORUXmlDictionaryParser*>(self);
+  if (parser->tooDeep_) return;
+  if (parser->stack_.size() >= kMaxDepth) {
+    parser->tooDeep_ = true;
+    XML_StopParser(static_cast<XML_Parser>(parser->parser_), XML_FALSE);
+    return;
+  }
   parser->storeText();
   kit::Value node = {{kBodyName, name}};
   if (parser->stack_.empty()) {
@@ -58,11 +87,13 @@ void KORUXmlDictionaryParser::onStart(void* self, const char* name, const char**
 
 void KORUXmlDictionaryParser::onEnd(void* self, const char* name) {
   auto* parser = static_cast<KORUXmlDictionaryParser*>(self);
+  if (parser->tooDeep_) return;
   parser->storeText();
   if (parser->stack_.empty()) return;
   kit::Value* ending = parser->top();
   parser->stack_.pop_back();
-  if (KORUXmlDictionary::childNodes(*ending) || parser->stack_.empty()) return;
+  // Looked at in place: copying the subtree at every closing tag costs the square of the depth.
+  if (hasChildNodes(*ending) || parser->stack_.empty()) return;
   // A leaf is kept as its text.
   *ending = KORUXmlDictionary::innerText(*ending);
   (void)name;
@@ -91,7 +122,7 @@ void KORUXmlDictionaryParser::storeText() {
 std::optional<kit::Value> KORUXmlDictionary::dictionaryWithXMLString(std::string_view xml) {
   KORUXmlDictionaryParser parser(xml);
   if (!parser.root().is_object()) return std::nullopt;
-  return parser.root();
+  return parser.takeRoot();
 }
 
 std::optional<kit::Value> KORUXmlDictionary::childNodes(const kit::Value& node) {

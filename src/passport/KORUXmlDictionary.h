@@ -3,6 +3,9 @@
 // "bodyName" (its name), "text" (its text: one string, or a list when it came in pieces) and each
 // child element under the child's name (a list when the name repeats). A leaf element is stored as
 // its text alone. Attributes, comments, processing instructions and CDATA are not kept.
+//
+// A document nested deeper than kMaxDepth elements is refused as a whole: login results are a few
+// levels deep, and a deeper tree would cost stack in everything that later copies or writes it.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +17,17 @@ namespace koru {
 
 class KORUXmlDictionaryParser {
  public:
-  // Parses at once; a parse error ends the pass and keeps the tree read so far.
+  static constexpr std::size_t kMaxDepth = 256;
+
+  // Parses at once; a parse error ends the pass and keeps the tree read so far. Nesting deeper
+  // than kMaxDepth ends the pass and keeps nothing.
   explicit KORUXmlDictionaryParser(std::string_view xml);
 
   // The document element's node; null when no element was read.
   const kit::Value& root() const { return root_; }
+  // The same, moved out of the parser.
+  kit::Value takeRoot() { return std::move(root_); }
+  bool tooDeep() const { return tooDeep_; }
 
  private:
   static void onStart(void* self, const char* name, const char** attributes);
@@ -26,6 +35,7 @@ class KORUXmlDictionaryParser {
   static void onText(void* self, const char* text, int length);
   static void onCDataStart(void* self);
   static void onCDataEnd(void* self);
+  static bool hasChildNodes(const kit::Value& node);
   void storeText();
   kit::Value* top() { return stack_.empty() ? nullptr : stack_.back(); }
 
@@ -33,6 +43,8 @@ class KORUXmlDictionaryParser {
   std::vector<kit::Value*> stack_;
   std::string text_;
   bool inCData_ = false;
+  bool tooDeep_ = false;
+  void* parser_ = nullptr;
 };
 
 class KORUXmlDictionary {

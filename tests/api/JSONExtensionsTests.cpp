@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"SingleQuotes", "{'ret':0}"},
                     RefusedCase{"BadUtf8InString", "[\"\xC3\x28\"]"}, RefusedCase{"LoneString", "\"text\""},
                     RefusedCase{"LoneNumber", "42"}, RefusedCase{"LoneNull", "null"},
-                    RefusedCase{"TooDeep", std::string(600, '[') + std::string(600, ']')}),
+                    RefusedCase{"TooDeep", std::string(600, '[') + std::string(600, ']')},
+                    RefusedCase{"SixtyThousandDeep", std::string(60000, '{')}),
     [](const auto& info) { return info.param.name; });
 
 TEST(JSONReading, FragmentsOnlyWhenAllowed) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "feedback/FeedbackParser.h"
 #include "feedback/GetPhoneInfo.h"
 #include "kit/security/Base64.h"
@@ -73,4 +75,26 @@ TEST(FeedbackParser, MachineIdsNameTheirModels) {
   const std::string mac = feedback::GetPhoneInfo::getMacAddress();
   EXPECT_TRUE(mac.empty() ||
               (mac.size() == 12 && mac.find_first_not_of("0123456789ABCDEF") == std::string::npos));
+}
+
+TEST(FeedbackParser, OddNumbersNeverReadAsSuccessAndDeepAnswersAreRefused) {
+  struct Case {
+    kit::Value code;
+    int errNo;
+  };
+  const Case cases[] = {{0, 0}, {0.5, -1}, {1e19, -1}, {-1, -1}, {3004, 3004}, {4294967296.0, 2147483647}};
+  for (const auto& c : cases) {
+    const auto reply = FeedbackParser::parserFeedback(encoded(
+        {{"errno", c.code}, {"data", {{"action", "getReply"}, {"uid", 1e300}, {"is_login", -1e19},
+                                      {"reply_info", {{"count", 1e300}}}}}}));
+    ASSERT_TRUE(reply) << c.code.dump();
+    EXPECT_EQ(reply->errNo, c.errNo) << c.code.dump();
+    EXPECT_EQ(reply->uid, std::numeric_limits<std::int64_t>::max());
+    EXPECT_EQ(reply->isLogin, std::numeric_limits<std::int32_t>::min());
+    const auto replies = std::dynamic_pointer_cast<feedback::ReplyInfo>(reply);
+    ASSERT_TRUE(replies);
+    EXPECT_EQ(replies->count, std::numeric_limits<std::int32_t>::max());
+  }
+  const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+  EXPECT_FALSE(FeedbackParser::parserFeedback(kit::toBytes(kit::base64Encode("{\"data\":" + deep + "}"))));
 }

@@ -94,6 +94,28 @@ TEST(AccountStore, RefusesModelsWithoutUid) {
   EXPECT_FALSE(store.readCurrentLoginModel());
 }
 
+TEST(AccountStore, RefusesToAddOrSaveAnAccountWithoutATicket) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  KORUTOLoginModel noTicket = account("31");
+  noTicket.vruss.reset();
+  KORUTOLoginModel emptyTicket = account("32");
+  emptyTicket.vruss = "";
+  for (const auto* model : {&noTicket, &emptyTicket}) {
+    EXPECT_FALSE(store.saveCurrentLoginModel(*model));
+    EXPECT_FALSE(store.addLocalLoginModel(*model));
+    EXPECT_FALSE(store.addSharedLoginModel(*model));
+    EXPECT_FALSE(store.saveSilenceLoginModel(*model));
+  }
+  EXPECT_FALSE(store.readCurrentLoginModel());
+  EXPECT_TRUE(store.readLocalLoginModelList().empty());
+  EXPECT_TRUE(store.readAllSharedLoginModels().value_or(TransferModels{}).empty());
+  // Removing needs only the uid.
+  ASSERT_TRUE(store.addLocalLoginModel(account("31")));
+  EXPECT_TRUE(store.removeLocalLoginModel(noTicket));
+  EXPECT_TRUE(store.readLocalLoginModelList().empty());
+}
+
 TEST(AccountStore, FreshDeviceCreatesTheSharedItemEmpty) {
   passporttest::PassportDevice device;
   auto& store = KORULoginShareService::sharedInstance();

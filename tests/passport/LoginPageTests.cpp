@@ -173,6 +173,39 @@ TEST_F(LoginPageTest, ClientResultsThatAreNotLogins) {
   EXPECT_EQ(hub.currentLoginModel(), nullptr);
 }
 
+TEST_F(LoginPageTest, ClientErrorCodeIsCleanOnlyWhenAbsentOrExactlyZero) {
+  const std::string account = "<data><vruid>42</vruid><vruss>x</vruss></data>";
+  struct Case {
+    std::string errorPart;
+    bool login;
+  };
+  const std::vector<Case> cases = {
+      {"<error_code>E401</error_code>", false}, {"<error_code></error_code>", false},
+      {"<error_code/>", false},                 {"<error_code>0x1</error_code>", false},
+      {"<error_code>-</error_code>", false},    {"<error_code>0.5</error_code>", false},
+      {"<error_code> 00 </error_code>", false}, {"<error_code><n>1</n></error_code>", false},
+      {"<error_code>0</error_code>", true},     {"", true},
+  };
+  int page = 0;
+  for (const auto& c : cases) {
+    const int succeeded = hubRecorder->succeeded;
+    const int failed = hubRecorder->failed;
+    showPage(hub.mainLoginUrl() + "&c=" + std::to_string(page++), "<client>" + c.errorPart + account + "</client>");
+    EXPECT_EQ(hubRecorder->succeeded - succeeded, c.login ? 1 : 0) << c.errorPart;
+    EXPECT_EQ(hubRecorder->failed - failed, c.login ? 0 : 1) << c.errorPart;
+  }
+}
+
+TEST_F(LoginPageTest, DeepClientBodyIsARefusalNotACrash) {
+  std::string body = "<client>";
+  for (int i = 0; i < 20000; ++i) body += "<data>";
+  for (int i = 0; i < 20000; ++i) body += "</data>";
+  body += "</client>";
+  showPage(hub.mainLoginUrl(), body);
+  EXPECT_EQ(hubRecorder->failed, 1);
+  EXPECT_EQ(hubRecorder->succeeded, 0);
+}
+
 TEST_F(LoginPageTest, ClientBodyOnForeignPageIsIgnored) {
   view->setScriptAnswer(KORUMainWebView::kBodyScript,
                         "<client><data><vruid>42</vruid><vruss>x</vruss></data></client>");
@@ -237,6 +270,98 @@ TEST(CacheModuleIdTest, OnlyIdsInsideTheCacheFolder) {
     EXPECT_EQ(KORUCacheService::isSafeModuleId(id), safe) << id;
     EXPECT_EQ(KORUCacheService::filePathForModuleId(id).has_value(), safe) << id;
   }
+}
+
+TEST(CacheModuleIdTest, PagesLiveInTheirOwnFolderUnderFlatNames) {
+  passporttest::PassportDevice device;
+  const auto folder = kit::AppFolders::documents() / KORUCacheService::kPageFolderName;
+  for (const std::string& id : std::vector<std::string>{"op", "wappass.varno.example/passport/login.html", "a:b/c"}) {
+    const auto path = KORUCacheService::filePathForModuleId(id);
+    ASSERT_TRUE(path.has_value()) << id;
+    EXPECT_EQ(std::filesystem::path(*path).parent_path(), folder) << id;
+  }
+  EXPECT_NE(KORUCacheService::filePathForModuleId("a/b"), KORUCacheService::filePathForModuleId("a_b"));
+  for (const std::string& id : {std::string(".."), std::string("a/../op"), std::string("a\0b", 3),
+                               std::string("/op"), std::string("op/"), std::string("a/./b")}) {
+    EXPECT_FALSE(KORUCacheService::isSafeModuleId(id)) << id;
+    EXPECT_FALSE(KORUCacheService::filePathForModuleId(id).has_value()) << id;
+  }
+}
+
+TEST_F(LoginPageTest, CacheNeverFollowsALinkOutOfItsFolder) {
+  const auto secret = kit::AppFolders::documents() / "op";
+  ASSERT_TRUE(kit::writeFileAtomically(secret, "operation log: secret"));
+  const std::string id = "wappass.varno.example/linked.html";
+  const auto path = KORUCacheService::filePathForModuleId(id);
+  ASSERT_TRUE(path.has_value());
+  std::filesystem::create_directories(std::filesystem::path(*path).parent_path());
+  std::filesystem::create_symlink(secret, *path);
+  auto& cache = KORUCacheService::sharedInstance();
+  EXPECT_FALSE(cache.loadCachePage(id).has_value());
+  EXPECT_FALSE(KORUCacheService::readStoredPage(id).has_value());
+
+  // A page folder that is itself a link to another folder is not read either.
+  const auto folder = kit::AppFolders::documents() / KORUCacheService::kPageFolderName;
+  const auto elsewhere = kit::AppFolders::documents().parent_path() / "elsewhere";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(elsewhere);
+  std::filesystem::create_directory_symlink(elsewhere, folder);
+  ASSERT_TRUE(kit::writeFileAtomically(elsewhere / std::filesystem::path(*path).filename(), "<html>planted</html>"));
+  cache.clearCachePage();
+  EXPECT_FALSE(cache.loadCachePage(id).has_value());
+  EXPECT_EQ(kit::readFile(secret), "operation log: secret");
+}
+
+TEST(CacheSyncTest, DeepOrOddConfigurationChangesNothingAndDoesNotCrash) {
+  passporttest::PassportDevice device;
+  sampleservice::SampleService service;
+  ASSERT_TRUE(service.start()) << service.lastError();
+  testsupport::ScopedEnvironment https("KESTROVA_PASSPORT_HTTPS_HOST",
+                                       "127.0.0.1:" + std::to_string(service.httpsPort()));
+  testsupport::ScopedEnvironment ca("KESTROVA_CA_FILE", service.caFile().string());
+  auto& cache = KORUCacheService::sharedInstance();
+  cache.resetForTesting();
+  const std::string base = service.httpsBase();
+  const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+  const std::string id = "wappass.varno.example/v.html";
+  const std::string good = "<html>v</html>";
+  // The first run stores a module whose version document later turns deep or huge.
+  service.on("GET", "/static/appkoru/conf/config.txt",
+             sampleservice::Answer::json(
+                 kit::Value({{"cache", {{"enabled", 1}, {"modules", {{{"id", id}, {"ref", base + "/v"}}}}}}}).dump()));
+  service.on("GET", "/v",
+             sampleservice::Answer::json(
+                 kit::Value({{"version", 1e300}, {"download_url", base + "/p"}, {"hash", kit::md5Hex(good)}}).dump()));
+  service.on("GET", "/p", sampleservice::Answer{200, {{"Content-Type", "text/html"}}, good});
+  int completed = 0;
+  cache.syncCacheStatus([&] { ++completed; }, [&] { ++completed; });
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return completed == 1; }));
+  const auto stored = kit::UserDefaults::standard().objectForKey(KORUMainManager::kCacheStatusKey);
+  ASSERT_TRUE(stored.has_value());
+  ASSERT_EQ((*stored)["cache"]["modules"].size(), 1u);
+
+  // A second document with the same huge version keeps the stored record without a download.
+  const std::size_t downloads = service.requests().size();
+  cache.syncCacheStatus([&] { ++completed; }, [&] { ++completed; });
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return completed == 2; }));
+  std::size_t pageFetches = 0;
+  for (std::size_t i = downloads; i < service.requests().size(); ++i)
+    if (service.requests()[i].path == "/p") ++pageFetches;
+  EXPECT_EQ(pageFetches, 0u);
+
+  // A deep version document is unreadable: the stored module stays as it was.
+  service.on("GET", "/v", sampleservice::Answer::json(deep));
+  cache.syncCacheStatus([&] { ++completed; }, [&] { ++completed; });
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return completed == 3; }));
+  EXPECT_EQ(kit::UserDefaults::standard().objectForKey(KORUMainManager::kCacheStatusKey), stored);
+  EXPECT_EQ(cache.loadCachePage(id), good);
+  // A deep configuration reads as one that lists nothing, and the run still ends once.
+  service.on("GET", "/static/appkoru/conf/config.txt", sampleservice::Answer::json(deep));
+  cache.syncCacheStatus([&] { ++completed; }, [&] { ++completed; });
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return completed == 4; }));
+  kit::RunLoop::main().drain();
+  EXPECT_EQ(completed, 4);
+  cache.resetForTesting();
 }
 
 TEST(CacheSyncTest, KeepsVerifiedPagesAndDropsRemovedModules) {

@@ -123,6 +123,32 @@ TEST_F(DeviceLoginTest, ForcedRegistrationOnlyWhenAllowed) {
   EXPECT_NE(lastBody("/zeraz/device/forcereg").find("&force_reg_token=F%2B&device_info="), std::string::npos);
 }
 
+TEST_F(DeviceLoginTest, RepliesWithoutATicketOrWithOddCodesNeverLeaveAnAccount) {
+  testsupport::ScopedEnvironment port("KESTROVA_PASSPORT_DEVICE_HOST",
+                                      "127.0.0.1:" + std::to_string(service.httpsPort()));
+  testsupport::ScopedEnvironment ca("KESTROVA_CA_FILE", service.caFile().string());
+  const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+  struct Case {
+    std::string reply;
+    bool completed;
+  };
+  const Case cases[] = {
+      // Registered, but the reply holds no ticket: no current account comes of it.
+      {R"({"error_code":0,"device_token":"T1","uid":"9"})", true},
+      {R"({"error_code":0.5,"device_token":"T1","uid":"9","vruss":"s1"})", false},
+      {R"({"error_code":"0abc","device_token":"T1","uid":"9","vruss":"s1"})", false},
+      {R"({"error_code":1e19,"device_token":"T1","uid":"9","vruss":"s1"})", false},
+      {deep, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reply.substr(0, 60));
+    service.on("POST", "/zeraz/device/reg", Answer::json(c.reply));
+    auto outcome = run();
+    EXPECT_EQ(outcome.completed, c.completed);
+    EXPECT_EQ(hub.currentLoginModel(), nullptr);
+  }
+}
+
 TEST(NativeLoginHelpersTest, Trim4JSON) {
   const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases = {
       {std::nullopt, std::nullopt},

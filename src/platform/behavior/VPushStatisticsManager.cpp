@@ -15,6 +15,7 @@
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/FileIO.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/Reachability.h"
 #include "kit/security/Base64.h"
@@ -153,9 +154,7 @@ std::optional<kit::Value> VPushStatisticsManager::readVPLogData() const {
   if (path.empty()) return std::nullopt;
   const auto text = kit::readFile(path);
   if (!text) return std::nullopt;
-  kit::Value list = kit::Value::parse(*text, nullptr, false);
-  if (!list.is_array()) return std::nullopt;
-  return list;
+  return kit::parseJsonArray(*text);
 }
 
 bool VPushStatisticsManager::writeVPLogData(const kit::Value& array) const {

@@ -10,13 +10,16 @@
 
 namespace orbitra {
 
-// The integer a value stands for: a number (truncated), the leading integer of a text, 1 or 0 for
+// The integer a value stands for: a number (truncated, saturated), the leading integer of a text, 1 or 0 for
 // a truth value; 0 for anything else, a missing value included.
 std::int64_t integerValue(const kit::Value* value);
 std::int64_t integerValue(const kit::Value& object, std::string_view key);
+// A reply's error code: 0 when missing; a whole number (or text that is wholly one) saturated to 32
+// bits; anything else (0.5, "0abc", true) -1, so that an odd code is never read as success.
+std::int32_t errorCodeValue(const kit::Value& object, std::string_view key);
 // A text member; a number member gives its decimal text; none otherwise.
 std::optional<std::string> textValue(const kit::Value& object, std::string_view key);
-// The reply parsed as JSON, only when it is an object.
+// The reply parsed as JSON (nesting limited), only when it is an object.
 std::optional<kit::Value> parseJSONObject(std::string_view text);
 
 }  // namespace orbitra

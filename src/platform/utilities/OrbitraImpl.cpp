@@ -159,7 +159,7 @@ VerifyAKResponse OrbitraImpl::verifyApiKeyRequest() {
                        : std::string("no object")));
   // Only an object is an answer of the platform; anything else leaves the verification failed.
   if (!reply) return response;
-  response.errorCode = static_cast<std::int32_t>(integerValue(*reply, "error_code"));
+  response.errorCode = errorCodeValue(*reply, "error_code");
   response.message = textValue(*reply, "error_msg");
   if (response.errorCode == 0) response.message = textValue(*reply, "request_id");
   return response;

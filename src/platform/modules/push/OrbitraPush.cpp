@@ -1,7 +1,10 @@
 #include "platform/modules/push/OrbitraPush.h"
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
+#include "kit/foundation/Json.h"
 #include "platform/modules/push/OrbitraPushUtility.h"
 #include "platform/utilities/CommonUtilitits.h"
 #include "platform/utilities/JSONValue.h"
@@ -289,16 +292,16 @@ std::optional<OrbitraPushMessageContent> OrbitraPush::parseMessageContent(const 
   }
   if (auto it = dictionary->find("android"); it != dictionary->end() && it->is_object()) {
     OrbitraAndroidPuShMessageParams android;
-    android.notificationBuilderId = static_cast<int>(integerValue(*it, "notification_builder_id"));
-    android.openType = static_cast<int>(integerValue(*it, "open_type"));
-    android.netSupport = static_cast<int>(integerValue(*it, "net_support"));
-    android.userConfirm = static_cast<int>(integerValue(*it, "user_confirm"));
+    android.notificationBuilderId = kit::saturatedInt32(integerValue(*it, "notification_builder_id"));
+    android.openType = kit::saturatedInt32(integerValue(*it, "open_type"));
+    android.netSupport = kit::saturatedInt32(integerValue(*it, "net_support"));
+    android.userConfirm = kit::saturatedInt32(integerValue(*it, "user_confirm"));
     android.url = text(*it, "url");
     android.pkgContent = text(*it, "package_content");
     android.pkgName = text(*it, "package_name");
     android.pkgVersion = text(*it, "package_version");
     OrbitraPushNotificationStyle style;
-    style.setNotificationStyle(static_cast<int>(integerValue(*it, "notification_basic_style")));
+    style.setNotificationStyle(kit::saturatedInt32(integerValue(*it, "notification_basic_style")));
     android.notificationBasicStyle = style;
     content.androidParams = android;
   }
@@ -306,7 +309,7 @@ std::optional<OrbitraPushMessageContent> OrbitraPush::parseMessageContent(const 
     OrbitraiOSPuShMessageParams ios;
     ios.alert = text(*it, "alert");
     ios.sound = text(*it, "sound");
-    ios.badge = static_cast<int>(integerValue(*it, "badge"));
+    ios.badge = kit::saturatedInt32(integerValue(*it, "badge"));
     content.iOSParams = ios;
   }
   content.title = text(*dictionary, "title");
@@ -331,7 +334,8 @@ OrbitraPushTimerMessage OrbitraPush::parseMessage(const kit::Value* dictionary) 
   message.channelId = text(params, "channel_id");
   message.tag = text(params, "tag");
   message.msgKeys = text(params, "msg_keys");
-  message.deployStatus = static_cast<std::uint32_t>(integerValue(params, "deploy_status"));
+  message.deployStatus = static_cast<std::uint32_t>(
+      std::clamp<std::int64_t>(integerValue(params, "deploy_status"), 0, std::numeric_limits<std::uint32_t>::max()));
   if (integerValue(params, "message_type") != 0) {
     const auto messages = text(params, "messages");
     const auto content = messages ? parseJSONObject(*messages) : std::nullopt;
@@ -346,8 +350,8 @@ OrbitraPushTimerMessage OrbitraPush::parseMessage(const kit::Value* dictionary) 
 
 void OrbitraPush::onMethod(const std::string& method, const kit::Value& response) {
   ORBITRA_DEBUG("On method:" + method);
-  ORBITRA_DEBUG("data: error_code " + std::to_string(integerValue(response, "error_code")));
-  const int code = static_cast<int>(integerValue(response, "error_code"));
+  const int code = errorCodeValue(response, "error_code");
+  ORBITRA_DEBUG("data: error_code " + std::to_string(code));
   const std::string message = textValue(response, "error_msg").value_or("");
   if (code != 0) {
     const bool known = method == "bind" || method == "unbind" || method == "set_tag" || method == "del_tag" ||
@@ -369,7 +373,7 @@ void OrbitraPush::onMethod(const std::string& method, const kit::Value& response
     int amount = 0;
     std::vector<std::string> failed;
     if (params.is_object()) {
-      amount = static_cast<int>(integerValue(params, "success_amount"));
+      amount = kit::saturatedInt32(integerValue(params, "success_amount"));
       if (auto details = params.find("details"); details != params.end() && details->is_array()) {
         for (const auto& detail : *details) {
           if (!detail.is_object() || integerValue(detail, "result") == 0) continue;

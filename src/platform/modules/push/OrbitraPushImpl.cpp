@@ -130,7 +130,7 @@ void OrbitraPushImpl::startSendMessage(const std::string& method, const std::str
   MethodConnector::request(method, body, shared_from_this())->startSendMessage();
 }
 
-std::string OrbitraPushImpl::buildGeneralParams(std::int32_t seconds) const {
+std::string OrbitraPushImpl::buildGeneralParams(std::int64_t seconds) const {
   std::string out = "&device_type=4";
   out += "&device_name=" + OrbitraPushUtility::formEscape(OrbitraPushUtility::deviceName());
   const auto accessToken = OrbitraPushUtility::accessToken();
@@ -139,7 +139,7 @@ std::string OrbitraPushImpl::buildGeneralParams(std::int32_t seconds) const {
   } else {
     out += "&apikey=" + OrbitraPushUtility::formEscape(orNull(OrbitraPushUtility::channelApiKey()));
   }
-  out += kit::stringWithFormat("&timestamp=%ld", static_cast<long>(seconds));
+  out += "&timestamp=" + std::to_string(seconds);
   out += "&v=2";
   out += "&sdk_version=2";
   const std::string signature = std::to_string(seconds) + OrbitraSettings::pushVcodeSuffix();
@@ -226,7 +226,7 @@ void OrbitraPushImpl::onResponse(MethodConnector& connector, const kit::Bytes& d
   kit::Value record;
   if (errorCode != 0) {
     record = {{"error_code", "10002"}, {"error_msg", "Network invalible"}};
-  } else if (integerValue(*answer, "error_code") != 0) {
+  } else if (errorCodeValue(*answer, "error_code") != 0) {
     record = {{"request_id", requestId},
               {"error_code", textValue(*answer, "error_code").value_or("")},
               {"error_msg", textValue(*answer, "error_msg").value_or("")}};

@@ -61,7 +61,7 @@ class OrbitraPushImpl : public MethodConnectorDelegate, public std::enable_share
   // The tags as a JSON array of strings, without spaces.
   static std::string buildTagsParams(const std::vector<std::string>& tags);
   // The fields every channel body carries; `seconds` signs the body through "vcode".
-  std::string buildGeneralParams(std::int32_t seconds) const;
+  std::string buildGeneralParams(std::int64_t seconds) const;
 
   // Sends a timer body (JSON) with the timer method.
   void startSendMessage(const std::string& method, const std::string& body);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/foundation/Json.h"
 #include "kit/security/Base64.h"
 #include "platform/modules/push/OrbitraPushUtility.h"
 
@@ -12,7 +13,8 @@ namespace {
 void addTrigger(kit::Value& body, const std::optional<OrbitraTimeTrigger>& trigger, bool defaultTime) {
   if (!trigger) return;
   if (trigger->triggerDate) {
-    body["time"] = std::to_string(static_cast<std::int32_t>(std::trunc(*trigger->triggerDate)));
+    // Seconds since 1970 in 64 bits: a date after 2038 must not wrap to 1901.
+    body["time"] = std::to_string(kit::saturatedInt64(*trigger->triggerDate));
   }
   if (trigger->triggerCrontab) body["crontab"] = *trigger->triggerCrontab;
   if (defaultTime && !trigger->triggerDate && !trigger->triggerCrontab) body["time"] = "1";

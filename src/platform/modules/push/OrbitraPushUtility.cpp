@@ -10,6 +10,7 @@
 #include "kit/dispatch/Clock.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/FileIO.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/Resources.h"
 #include "kit/security/Digest.h"
 #include "kit/security/Keychain.h"
@@ -39,9 +40,7 @@ std::filesystem::path documentsFile(const std::string& name) {
 std::optional<kit::Value> readDictionary(const std::filesystem::path& path) {
   const auto text = kit::readFile(path);
   if (!text) return std::nullopt;
-  kit::Value value = kit::Value::parse(*text, nullptr, false);
-  if (!value.is_object()) return std::nullopt;
-  return value;
+  return kit::parseJsonObject(*text);
 }
 
 std::optional<std::string> asText(const std::optional<kit::Value>& value) {
@@ -84,12 +83,12 @@ int OrbitraPushUtility::getProductionMode() {
 
 std::string OrbitraPushUtility::md5(const std::string& text) { return kit::md5Hex(text); }
 
-std::int32_t OrbitraPushUtility::getCurrentSenconds() {
+std::int64_t OrbitraPushUtility::getCurrentSenconds() {
   const double now = kit::clock().timeIntervalSince1970();
-  const std::time_t seconds = static_cast<std::time_t>(std::floor(now));
+  const std::time_t seconds = static_cast<std::time_t>(kit::saturatedInt64(std::floor(now)));
   std::tm local{};
   localtime_r(&seconds, &local);
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(now + static_cast<double>(local.tm_gmtoff)));
+  return kit::saturatedInt64(now + static_cast<double>(local.tm_gmtoff));
 }
 
 void OrbitraPushUtility::copyPlistToDocuments(const std::string& name) {

@@ -27,8 +27,8 @@ class OrbitraPushUtility {
   static int getProductionMode();
   // 32 lower-case hexadecimal digits of the text's UTF-8 bytes.
   static std::string md5(const std::string& text);
-  // Seconds since 1970 plus the local time zone's offset, truncated to 32 bits.
-  static std::int32_t getCurrentSenconds();
+  // Seconds since 1970 plus the local time zone's offset, in 64 bits (no wrap after 2038).
+  static std::int64_t getCurrentSenconds();
 
   // Copies the bundle's <name>.plist to Documents unless Documents holds one already.
   static void copyPlistToDocuments(const std::string& name);

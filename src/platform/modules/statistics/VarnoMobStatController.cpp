@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kit/foundation/Json.h"
 #include "platform/modules/statistics/VarnoMobStatLogManager.h"
 #include "platform/modules/statistics/VarnoMobStatSettings.h"
 
@@ -74,8 +75,8 @@ void VarnoMobStatController::endPageView(const std::string& name, bool syncToCac
   if (currentPageView_->value("n", std::string()) != name) return;
   kit::Value pageView = *currentPageView_;
   const double start = pageView.value("s", 0.0);
-  pageView["d"] = static_cast<std::int64_t>(statNowMs() - start);
-  pageView["ps"] = static_cast<std::int64_t>(start - session_->sStart());
+  pageView["d"] = kit::saturatedInt64(statNowMs() - start);
+  pageView["ps"] = kit::saturatedInt64(start - session_->sStart());
   pageView.erase("s");
   session_->addPageView(std::move(pageView));
   session_->end();
@@ -101,7 +102,7 @@ void VarnoMobStatController::logEventEnd(const std::string& eventId, const std::
   for (auto it = eventArray_.begin(); it != eventArray_.end(); ++it) {
     if (!sameEvent(*it, eventId, label)) continue;
     kit::Value record = *it;
-    record["d"] = static_cast<std::int64_t>(statNowMs() - record.value("t", 0.0));
+    record["d"] = kit::saturatedInt64(statNowMs() - record.value("t", 0.0));
     record["s"] = "0";
     eventArray_.erase(it);
     logManager_->putEventWithDurationTime(std::move(record));
@@ -158,7 +159,9 @@ void VarnoMobStatController::enteredForeground() {
   }
   const auto stored = logManager_->getInprogressSession();
   if (!stored) return;
-  const double ended = stored->value("e", 0.0);
+  // A stored end that is not a number reads as long ago.
+  const kit::Value* end = kit::memberOf(*stored, "e");
+  const double ended = end && end->is_number() ? end->get<double>() : 0.0;
   if (statNowMs() - ended >= settings_->sessionResumeInterval() * 1000.0) {
     startSession();
     if (settings_->logStrategy() == 0) logManager_->sendLog();

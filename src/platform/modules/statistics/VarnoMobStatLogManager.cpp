@@ -3,7 +3,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <limits>
 
+#include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/HttpRequest.h"
 #include "platform/modules/statistics/VarnoMobStatExceptionHandler.h"
@@ -27,14 +29,20 @@ kit::Value& listIn(kit::Value& log, const char* key) {
   return list;
 }
 
+// Stored records are read back type-checked: whatever an older build or a damaged store left
+// there reads as 0 or empty text, never as an exception.
 double numberIn(const kit::Value& record, const char* key) {
-  auto it = record.find(key);
-  return it != record.end() && it->is_number() ? it->get<double>() : 0;
+  const kit::Value* found = kit::memberOf(record, key);
+  return found && found->is_number() ? found->get<double>() : 0;
 }
 
 std::string textIn(const kit::Value& record, const char* key) {
-  auto it = record.find(key);
-  return it != record.end() && it->is_string() ? it->get<std::string>() : std::string();
+  const kit::Value* found = kit::memberOf(record, key);
+  return found && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+std::int64_t plusOne(std::int64_t count) {
+  return count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
 }
 
 }  // namespace
@@ -90,6 +98,7 @@ kit::Value VarnoMobStatLogManager::createBlankLog() {
 
 kit::Value VarnoMobStatLogManager::loadLogLocked() const {
   auto log = defaults_.dictionaryForKey(kLogKey).value_or(createBlankLog());
+  if (!log.is_object()) log = createBlankLog();
   for (const char* key : {"ev", "ex", "pr"}) listIn(log, key);
   return log;
 }
@@ -175,8 +184,8 @@ void VarnoMobStatLogManager::syncPutEvent(const kit::Value& record) {
     }
     const double entryTime = numberIn(entry, "t");
     if (std::round(entryTime / 3600000.0) != bucket) continue;
-    entry["c"] = static_cast<std::int64_t>(numberIn(entry, "c")) + 1;
-    const auto offset = static_cast<long long>(std::llround(std::fabs(time - entryTime)));
+    entry["c"] = plusOne(kit::saturatedInt64(numberIn(entry, "c")));
+    const std::int64_t offset = kit::saturatedInt64(std::round(std::fabs(time - entryTime)));
     auto sequence = entry.find("s");
     if (sequence != entry.end() && sequence->is_string()) {
       entry["s"] = sequence->get<std::string>() + std::to_string(offset) + "|";
@@ -224,6 +233,8 @@ void VarnoMobStatLogManager::syncSendAllLog() {
   const kit::Value old = defaults_.arrayForKey(kOldLogKey).value_or(kit::Value::array());
   kit::Value kept = kit::Value::array();
   for (const auto& log : old) {
+    // A stored log that is not a dictionary cannot be sent and is dropped.
+    if (!log.is_object()) continue;
     if (!syncSendLog(log)) kept.push_back(log);
   }
   if (kept.empty()) {
@@ -235,6 +246,7 @@ void VarnoMobStatLogManager::syncSendAllLog() {
 }
 
 bool VarnoMobStatLogManager::syncSendLog(const kit::Value& log) {
+  if (!log.is_object()) return false;
   kit::Value body = log;
   body["he"] = createLogHeader();
   const auto compressed = gzipDeflate(body.dump());
