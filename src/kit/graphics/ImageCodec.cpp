@@ -1,6 +1,7 @@
 #include "kit/graphics/ImageCodec.h"
 
 // libjpeg's header needs size_t and FILE declared first.
+#include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
 #include <cstddef>
@@ -30,27 +31,84 @@ std::uint32_t premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std:
   return (static_cast<std::uint32_t>(a) << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
 }
 
+bool withinBudget(std::uint64_t width, std::uint64_t height) {
+  return width > 0 && height > 0 && width * height <= kMaxDecodedPixels;
+}
+
+void copyMessage(char* to, std::size_t capacity, const char* text) {
+  std::strncpy(to, text, capacity - 1);
+  to[capacity - 1] = 0;
+}
+
+constexpr std::size_t kMessageSize = JMSG_LENGTH_MAX;
+
+struct PngSource {
+  const unsigned char* data;
+  std::size_t size;
+  std::size_t offset;
+};
+
+void pngRead(png_structp png, png_bytep out, png_size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (length > source->size - source->offset) png_error(png, "PNG data ends early");
+  std::memcpy(out, source->data + source->offset, length);
+  source->offset += length;
+}
+
+void pngReadError(png_structp png, png_const_charp message) {
+  copyMessage(static_cast<char*>(png_get_error_ptr(png)), kMessageSize, message);
+  png_longjmp(png, 1);
+}
+
+void pngWarning(png_structp, png_const_charp) {}
+
+// 8-bit RGBA rows, whatever the file's colour type, depth and interlacing. The file must run to its
+// end chunk. Kept free of objects with destructors between setjmp and the calls that may jump back.
+long decodePngInto(std::string_view data, std::vector<std::uint8_t>& rgba, png_uint_32& width,
+                   png_uint_32& height, char* message) {
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, message, pngReadError, pngWarning);
+  if (!png) return kGraphicsErrorCorrupt;
+  png_infop info = png_create_info_struct(png);
+  PngSource source{reinterpret_cast<const unsigned char*>(data.data()), data.size(), 0};
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return kGraphicsErrorCorrupt;
+  }
+  png_set_read_fn(png, &source, pngRead);
+  png_read_info(png, info);
+  width = png_get_image_width(png, info);
+  height = png_get_image_height(png, info);
+  if (!withinBudget(width, height)) {
+    copyMessage(message, kMessageSize, "image too large");
+    png_destroy_read_struct(&png, &info, nullptr);
+    return kGraphicsErrorTooLarge;
+  }
+  png_set_expand(png);  // palette and low-depth grey to 8 bits, a transparent colour to alpha
+  png_set_strip_16(png);
+  png_set_gray_to_rgb(png);
+  png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  const std::size_t stride = static_cast<std::size_t>(width) * 4;
+  if (png_get_rowbytes(png, info) != stride) png_error(png, "unexpected PNG row layout");
+  rgba.assign(stride * height, 0);
+  for (int pass = 0; pass < passes; ++pass) {
+    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, &rgba[y * stride], nullptr);
+  }
+  png_read_end(png, nullptr);
+  png_destroy_read_struct(&png, &info, nullptr);
+  return 0;
+}
+
 std::optional<Image> decodePng(std::string_view data, double scale, Error* error) {
-  png_image png;
-  std::memset(&png, 0, sizeof png);
-  png.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&png, data.data(), data.size())) {
-    fail(error, kGraphicsErrorCorrupt, png.message);
+  std::vector<std::uint8_t> rgba;
+  png_uint_32 width = 0, height = 0;
+  char message[kMessageSize] = {0};
+  if (const long code = decodePngInto(data, rgba, width, height, message)) {
+    fail(error, code, message);
     return std::nullopt;
   }
-  png.format = PNG_FORMAT_RGBA;
-  if (png.width == 0 || png.height == 0 || png.width > 16384 || png.height > 16384) {
-    png_image_free(&png);
-    fail(error, kGraphicsErrorCorrupt, "image too large");
-    return std::nullopt;
-  }
-  std::vector<std::uint8_t> rgba(PNG_IMAGE_SIZE(png));
-  if (!png_image_finish_read(&png, nullptr, rgba.data(), 0, nullptr)) {
-    fail(error, kGraphicsErrorCorrupt, png.message);
-    png_image_free(&png);
-    return std::nullopt;
-  }
-  Image image(static_cast<int>(png.width), static_cast<int>(png.height), scale);
+  Image image(static_cast<int>(width), static_cast<int>(height), scale);
   auto& pixels = image.pixels();
   for (size_t i = 0; i < pixels.size(); ++i) {
     const std::uint8_t* p = &rgba[i * 4];
@@ -59,45 +117,80 @@ std::optional<Image> decodePng(std::string_view data, double scale, Error* error
   return image;
 }
 
+// Progressive JPEGs are a handful of scans; thousands are a way to make decoding take minutes.
+constexpr int kMaxJpegScans = 1000;
+
 struct JpegErrorManager {
   jpeg_error_mgr base;
   std::jmp_buf jump;
   char message[JMSG_LENGTH_MAX];
+  long code;
 };
 
-void jpegErrorExit(j_common_ptr info) {
+[[noreturn]] void jpegFail(j_common_ptr info, long code) {
   auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
   (*info->err->format_message)(info, manager->message);
+  manager->code = code;
   std::longjmp(manager->jump, 1);
+}
+
+void jpegErrorExit(j_common_ptr info) { jpegFail(info, kGraphicsErrorCorrupt); }
+
+// Warnings pass, except the one for data that ends before the image does: libjpeg would fill the
+// rest with grey and call the image complete.
+void jpegMessage(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) jpegFail(info, kGraphicsErrorCorrupt);
 }
 
 void jpegSilence(j_common_ptr) {}
 
+void jpegProgress(j_common_ptr info) {
+  if (!info->is_decompressor) return;
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans) {
+    auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
+    copyMessage(manager->message, sizeof manager->message, "too many JPEG scans");
+    manager->code = kGraphicsErrorCorrupt;
+    std::longjmp(manager->jump, 1);
+  }
+}
+
 // Kept free of objects with destructors between setjmp and the calls that may jump back.
-bool decodeJpegInto(std::string_view data, std::vector<std::uint8_t>& rgb, int& width, int& height,
+long decodeJpegInto(std::string_view data, std::vector<std::uint8_t>& rgb, int& width, int& height,
                     char* message) {
   jpeg_decompress_struct info;
   JpegErrorManager errors;
+  jpeg_progress_mgr progress{};
   info.err = jpeg_std_error(&errors.base);
   errors.base.error_exit = jpegErrorExit;
+  errors.base.emit_message = jpegMessage;
   errors.base.output_message = jpegSilence;
   errors.message[0] = 0;
+  errors.code = kGraphicsErrorCorrupt;
   if (setjmp(errors.jump)) {
-    std::strncpy(message, errors.message, JMSG_LENGTH_MAX);
+    copyMessage(message, kMessageSize, errors.message);
     jpeg_destroy_decompress(&info);
-    return false;
+    return errors.code;
   }
   jpeg_create_decompress(&info);
+  progress.progress_monitor = jpegProgress;
+  info.progress = &progress;
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()),
                static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
+  if (!withinBudget(info.image_width, info.image_height)) {
+    copyMessage(message, kMessageSize, "image too large");
+    jpeg_destroy_decompress(&info);
+    return kGraphicsErrorTooLarge;
+  }
+  // libjpeg's own buffers (a progressive image keeps every coefficient) stay within what an image
+  // of the budget needs.
+  info.mem->max_memory_to_use = static_cast<long>(kMaxDecodedPixels * 12);
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
-  if (info.output_width == 0 || info.output_height == 0 || info.output_width > 16384 ||
-      info.output_height > 16384 || info.output_components != 3) {
-    std::strncpy(message, "unsupported JPEG layout", JMSG_LENGTH_MAX);
+  if (info.output_width == 0 || info.output_height == 0 || info.output_components != 3) {
+    copyMessage(message, kMessageSize, "unsupported JPEG layout");
     jpeg_destroy_decompress(&info);
-    return false;
+    return kGraphicsErrorCorrupt;
   }
   width = static_cast<int>(info.output_width);
   height = static_cast<int>(info.output_height);
@@ -108,15 +201,15 @@ bool decodeJpegInto(std::string_view data, std::vector<std::uint8_t>& rgb, int& 
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
-  return true;
+  return 0;
 }
 
 std::optional<Image> decodeJpeg(std::string_view data, double scale, Error* error) {
   std::vector<std::uint8_t> rgb;
   int width = 0, height = 0;
-  char message[JMSG_LENGTH_MAX] = {0};
-  if (!decodeJpegInto(data, rgb, width, height, message)) {
-    fail(error, kGraphicsErrorCorrupt, message);
+  char message[kMessageSize] = {0};
+  if (const long code = decodeJpegInto(data, rgb, width, height, message)) {
+    fail(error, code, message);
     return std::nullopt;
   }
   Image image(width, height, scale);
@@ -164,7 +257,6 @@ void pngWrite(png_structp png, png_bytep data, png_size_t length) {
 void pngFlush(png_structp) {}
 
 void pngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void pngWarning(png_structp, png_const_charp) {}
 
 // Kept free of objects with destructors between setjmp and the calls that may jump back.
 bool encodePngInto(const std::vector<std::uint8_t>& rgba, int width, int height, Bytes& out) {

@@ -2,6 +2,7 @@
 // Reading and writing image files: PNG and JPEG in both directions; GIF is recognised but not
 // decoded.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -18,7 +19,13 @@ enum GraphicsErrorCode : long {
   kGraphicsErrorUnsupported = 2,  // a format we know but do not decode (GIF), or none we know
   kGraphicsErrorCorrupt = 3,      // the data claims a format but does not decode
   kGraphicsErrorEncode = 4,       // nothing to encode, or the encoder failed
+  kGraphicsErrorTooLarge = 5,     // the image claims more pixels than the decoders accept
 };
+
+// The most pixels a decoded image may have: a header of a few bytes can claim a picture of
+// gigabytes, so the decoders check its size against this before they allocate anything for it.
+// Forty million pixels is several times a phone camera's photo (160 MB decoded).
+inline constexpr std::uint64_t kMaxDecodedPixels = 40'000'000;
 
 enum class ImageFormat { Unknown, Png, Jpeg, Gif };
 
@@ -26,7 +33,8 @@ enum class ImageFormat { Unknown, Png, Jpeg, Gif };
 ImageFormat sniffImageFormat(std::string_view data);
 
 // Decodes PNG or JPEG data into an image of the given scale (its size in points is the pixel size
-// divided by the scale). On failure answers none and fills `error` when given.
+// divided by the scale). On failure answers none and fills `error` when given: data that ends
+// before the image does (a cut-off download) is corrupt, never a partly grey picture.
 std::optional<Image> decodeImage(std::string_view data, double scale = 1.0, Error* error = nullptr);
 std::optional<Image> decodeImage(const Bytes& data, double scale = 1.0, Error* error = nullptr);
 std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale = 1.0,

@@ -1,7 +1,12 @@
 #include "kit/security/Certificate.h"
 
+#include <arpa/inet.h>
+#include <mbedtls/asn1.h>
+#include <mbedtls/oid.h>
 #include <mbedtls/x509_crt.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -33,6 +38,87 @@ std::string nameText(const mbedtls_x509_name& name) {
   char buffer[1024];
   const int length = mbedtls_x509_dn_gets(buffer, sizeof buffer, &name);
   return length < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
+}
+
+// The bytes of a host written as an IP address (IPv6 with or without brackets); none for a DNS name.
+std::optional<Bytes> ipAddressBytes(std::string_view host) {
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (host.find('\0') != std::string_view::npos) return std::nullopt;
+  const std::string text(host);
+  unsigned char address[16];
+  if (inet_pton(AF_INET, text.c_str(), address) == 1) return Bytes(address, address + 4);
+  if (inet_pton(AF_INET6, text.c_str(), address) == 1) return Bytes(address, address + 16);
+  return std::nullopt;
+}
+
+struct AlternativeNames {
+  bool present = false;  // the certificate has the extension, so its common name does not count
+  std::vector<Bytes> ipAddresses;
+};
+
+// The iPAddress entries of the subject alternative names, read from the raw extensions: mbed TLS
+// keeps only the DNS ones in its parsed list.
+AlternativeNames alternativeNames(const mbedtls_x509_crt& crt) {
+  AlternativeNames names;
+  unsigned char* p = crt.v3_ext.p;
+  if (p == nullptr || crt.v3_ext.len == 0) return names;
+  const unsigned char* end = p + crt.v3_ext.len;
+  std::size_t length = 0;
+  // The extensions' explicit [3] wrapper, when the buffer still has it.
+  if (*p == (MBEDTLS_ASN1_CONTEXT_SPECIFIC | MBEDTLS_ASN1_CONSTRUCTED | 3)) {
+    if (mbedtls_asn1_get_tag(&p, end, &length, *p) != 0) return names;
+    end = p + length;
+  }
+  if (mbedtls_asn1_get_tag(&p, end, &length, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0)
+    return names;
+  end = p + length;
+  while (p < end) {
+    if (mbedtls_asn1_get_tag(&p, end, &length, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) != 0) break;
+    const unsigned char* extensionEnd = p + length;
+    mbedtls_x509_buf oid{};
+    oid.tag = MBEDTLS_ASN1_OID;
+    if (mbedtls_asn1_get_tag(&p, extensionEnd, &oid.len, MBEDTLS_ASN1_OID) != 0) break;
+    oid.p = p;
+    p += oid.len;
+    int critical = 0;
+    mbedtls_asn1_get_bool(&p, extensionEnd, &critical);  // optional: leaves p alone when absent
+    std::size_t valueLength = 0;
+    if (mbedtls_asn1_get_tag(&p, extensionEnd, &valueLength, MBEDTLS_ASN1_OCTET_STRING) != 0) break;
+    if (MBEDTLS_OID_CMP(MBEDTLS_OID_SUBJECT_ALT_NAME, &oid) == 0) {
+      names.present = true;
+      unsigned char* q = p;
+      const unsigned char* valueEnd = p + valueLength;
+      std::size_t listLength = 0;
+      if (mbedtls_asn1_get_tag(&q, valueEnd, &listLength, MBEDTLS_ASN1_CONSTRUCTED | MBEDTLS_ASN1_SEQUENCE) !=
+          0)
+        break;
+      const unsigned char* listEnd = q + listLength;
+      while (q < listEnd) {
+        const unsigned char tag = *q++;
+        std::size_t entryLength = 0;
+        if (mbedtls_asn1_get_len(&q, listEnd, &entryLength) != 0) break;
+        if (tag == (MBEDTLS_ASN1_CONTEXT_SPECIFIC | 7)) names.ipAddresses.emplace_back(q, q + entryLength);
+        q += entryLength;
+      }
+    }
+    p = const_cast<unsigned char*>(extensionEnd);
+  }
+  return names;
+}
+
+// An IP host is the leaf's when one of its iPAddress names holds that address; a DNS name that
+// happens to spell the address does not count. Without alternative names, a common name that is the
+// same address does.
+bool carriesAddress(const mbedtls_x509_crt& leaf, const Bytes& address) {
+  const AlternativeNames names = alternativeNames(leaf);
+  if (names.present)
+    return std::find(names.ipAddresses.begin(), names.ipAddresses.end(), address) != names.ipAddresses.end();
+  for (const mbedtls_x509_name* name = &leaf.subject; name != nullptr; name = name->next) {
+    if (name->oid.p == nullptr || MBEDTLS_OID_CMP(MBEDTLS_OID_AT_CN, &name->oid) != 0) continue;
+    const std::string_view value(reinterpret_cast<const char*>(name->val.p), name->val.len);
+    if (ipAddressBytes(value) == address) return true;
+  }
+  return false;
 }
 
 TrustFailure failureOf(std::uint32_t flags) {
@@ -112,9 +198,13 @@ CertificateTrust Certificate::verify(const Certificate& anchors, std::string_vie
     return trust;
   }
   const std::string name(expectedName);
+  // mbed TLS matches a name against DNS names only, so an IP host is checked here.
+  const auto address = ipAddressBytes(expectedName);
+  const char* dnsName = name.empty() || address ? nullptr : name.c_str();
   std::uint32_t flags = 0;
-  const int rc = mbedtls_x509_crt_verify(chain.get(), roots.get(), nullptr,
-                                         name.empty() ? nullptr : name.c_str(), &flags, nullptr, nullptr);
+  const int rc =
+      mbedtls_x509_crt_verify(chain.get(), roots.get(), nullptr, dnsName, &flags, nullptr, nullptr);
+  if (address && !carriesAddress(*chain.get(), *address)) flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
   if (rc == 0 && flags == 0) {
     trust.trusted = true;
     trust.failure = TrustFailure::none;

@@ -50,7 +50,8 @@ class Certificate {
   std::optional<RsaPublicKey> publicKey() const;
 
   // Verifies this chain against the given anchors at the current time. With an expected name, the leaf
-  // must carry it (subject alternative name, or common name when it has none).
+  // must carry it (subject alternative name, or common name when it has none): a DNS name among its
+  // DNS names, an IP address (IPv4, or IPv6 with or without brackets) among its IP addresses.
   CertificateTrust verify(const Certificate& anchors, std::string_view expectedName = {}) const;
 
  private:

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <string>
 
 #include "kit/foundation/AppFolders.h"
@@ -22,8 +23,6 @@ constexpr std::size_t kKeySize = 32;
 constexpr std::size_t kNonceSize = 12;
 constexpr std::size_t kTagSize = 16;
 constexpr std::uint8_t kSealVersion = 1;
-// Lock waits between processes are short file-lock retries inside SQLite, not app time.
-constexpr int kBusyTimeoutMs = 5000;
 
 constexpr const char* kSchema =
     "PRAGMA secure_delete = ON;"
@@ -39,11 +38,24 @@ struct InstallKey {
   ~InstallKey() { mbedtls_platform_zeroize(bytes.data(), bytes.size()); }
 };
 
+// A keychain file must be a regular file of ours that nobody else can read: wider access on a file
+// of ours is narrowed back to 0600, and a file of someone else's is refused, since whoever owns it
+// can read or change it whatever its mode says.
+bool ownerOnly(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  return (st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0;
+}
+
 enum class KeyRead { ok, missing, failure };
 
 KeyRead readKey(const std::filesystem::path& path, InstallKey& key) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return errno == ENOENT ? KeyRead::missing : KeyRead::failure;
+  if (!ownerOnly(fd)) {
+    ::close(fd);
+    return KeyRead::failure;
+  }
   key.bytes.assign(kKeySize + 1, 0);
   std::size_t got = 0;
   while (got < key.bytes.size()) {
@@ -166,12 +178,11 @@ class Database {
   ~Database() { sqlite3_close_v2(db_); }
 
   // Creates the file with owner-only access before SQLite sees it; SQLite gives its journal the same mode.
-  bool open(const std::filesystem::path& path) {
+  // Waits for another connection's lock are SQLite's own retries, up to `busyTimeout`.
+  bool open(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return false;
-    struct stat st {};
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    const bool owned = regular && ((st.st_mode & 07777) == 0600 || ::fchmod(fd, 0600) == 0);
+    const bool owned = ownerOnly(fd);
     ::close(fd);
     if (!owned) return false;
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
@@ -179,7 +190,8 @@ class Database {
       return false;
     }
     sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    const auto waitMs = std::clamp<std::chrono::milliseconds::rep>(busyTimeout.count(), 0, INT_MAX);
+    sqlite3_busy_timeout(db_, static_cast<int>(waitMs));
     return sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
   }
 
@@ -227,8 +239,8 @@ bool prepareFolder(const std::filesystem::path& folder) {
 
 enum class Write { insert, update, upsert };
 
-KeychainStatus write(const std::filesystem::path& folder, Write kind, std::string_view service,
-                     std::string_view account, const Bytes& data) {
+KeychainStatus write(const std::filesystem::path& folder, std::chrono::milliseconds busyTimeout, Write kind,
+                     std::string_view service, std::string_view account, const Bytes& data) {
   if (!prepareFolder(folder)) return KeychainStatus::failure;
   InstallKey key;
   if (installKey(folder, true, key) != KeyRead::ok) return KeychainStatus::failure;
@@ -236,7 +248,7 @@ KeychainStatus write(const std::filesystem::path& folder, Write kind, std::strin
   if (!sealed) return KeychainStatus::failure;
 
   Database db;
-  if (!db.open(folder / Keychain::kFileName)) return KeychainStatus::failure;
+  if (!db.open(folder / Keychain::kFileName, busyTimeout)) return KeychainStatus::failure;
   const char* sql = nullptr;
   switch (kind) {
     case Write::insert:
@@ -288,15 +300,15 @@ Keychain& Keychain::shared() {
 std::filesystem::path Keychain::folder() const { return folder_ ? *folder_ : AppFolders::deviceDir(); }
 
 KeychainStatus Keychain::add(std::string_view service, std::string_view account, const Bytes& data) const {
-  return write(folder(), Write::insert, service, account, data);
+  return write(folder(), busyTimeout_, Write::insert, service, account, data);
 }
 
 KeychainStatus Keychain::update(std::string_view service, std::string_view account, const Bytes& data) const {
-  return write(folder(), Write::update, service, account, data);
+  return write(folder(), busyTimeout_, Write::update, service, account, data);
 }
 
 KeychainStatus Keychain::save(std::string_view service, std::string_view account, const Bytes& data) const {
-  return write(folder(), Write::upsert, service, account, data);
+  return write(folder(), busyTimeout_, Write::upsert, service, account, data);
 }
 
 Keychain::FindResult Keychain::find(std::string_view service, std::string_view account) const {
@@ -305,7 +317,7 @@ Keychain::FindResult Keychain::find(std::string_view service, std::string_view a
   result.status = KeychainStatus::failure;
   if (!prepareFolder(dir)) return result;
   Database db;
-  if (!db.open(dir / kFileName)) return result;
+  if (!db.open(dir / kFileName, busyTimeout_)) return result;
   Statement stmt(db, "SELECT data FROM items WHERE service = ?1 AND account = ?2");
   if (!stmt.valid() || !stmt.bind(1, service) || !stmt.bind(2, account)) return result;
   const int rc = stmt.step();
@@ -340,7 +352,7 @@ KeychainStatus Keychain::remove(std::string_view service, std::string_view accou
   const auto dir = folder();
   if (!prepareFolder(dir)) return KeychainStatus::failure;
   Database db;
-  if (!db.open(dir / kFileName)) return KeychainStatus::failure;
+  if (!db.open(dir / kFileName, busyTimeout_)) return KeychainStatus::failure;
   Statement stmt(db, "DELETE FROM items WHERE service = ?1 AND account = ?2");
   if (!stmt.valid() || !stmt.bind(1, service) || !stmt.bind(2, account)) return KeychainStatus::failure;
   if (stmt.step() != SQLITE_DONE) return KeychainStatus::failure;

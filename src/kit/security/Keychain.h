@@ -6,8 +6,12 @@
 // AES-256-GCM under a per-install random key kept beside it in "keychain.key" (mode 0600, made at first
 // use); the item's service and account are bound into the seal, so a changed or moved item reads as
 // damaged, never as someone else's data. Every call opens the file afresh, so several Keychain objects,
-// in one process or several, always see each other's latest writes.
+// in one process or several, always see each other's latest writes; while another holds the file
+// locked, a call waits for it up to the busy time-out. Both files must be ours and owner-only: a file
+// of ours that others may read is narrowed to 0600 on use, and one that belongs to someone else is
+// refused (failure).
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -31,6 +35,8 @@ class Keychain {
  public:
   static constexpr const char* kFileName = "keychain.db";
   static constexpr const char* kKeyFileName = "keychain.key";
+  // How long a call waits for a file that another connection or process holds locked.
+  static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
 
   struct FindResult {
     KeychainStatus status = KeychainStatus::notFound;
@@ -49,6 +55,9 @@ class Keychain {
 
   std::filesystem::path folder() const;
 
+  std::chrono::milliseconds busyTimeout() const { return busyTimeout_; }
+  void setBusyTimeout(std::chrono::milliseconds timeout) { busyTimeout_ = timeout; }
+
   // A new item; duplicate when one exists.
   KeychainStatus add(std::string_view service, std::string_view account, const Bytes& data) const;
   // Replaces the data of an existing item; notFound when there is none.
@@ -61,6 +70,7 @@ class Keychain {
 
  private:
   std::optional<std::filesystem::path> folder_;
+  std::chrono::milliseconds busyTimeout_ = kDefaultBusyTimeout;
 };
 
 }  // namespace kit

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+// libjpeg's header needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <zlib.h>
+#include <cstddef>
+#include <cstdio>
 
 #include <cmath>
 #include <cstdlib>
@@ -118,6 +123,190 @@ TEST(ImageCodecTest, TruncatedPngFailsCleanly) {
   EXPECT_FALSE(
       decodeImage(std::string_view(reinterpret_cast<const char*>(png.data()), png.size() / 2), 1.0, &error));
   EXPECT_EQ(error.code, kGraphicsErrorCorrupt);
+}
+
+std::string_view text(const Bytes& data) {
+  return std::string_view(reinterpret_cast<const char*>(data.data()), data.size());
+}
+
+void putBigEndian(std::string& data, std::size_t at, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i)
+    data[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * (bytes - 1 - i)));
+}
+
+// A valid small PNG whose header then claims another size, with the header's checksum made right.
+std::string pngClaiming(std::uint32_t width, std::uint32_t height) {
+  std::string png(text(encodePng(photoLike(4, 3))));
+  putBigEndian(png, 16, width, 4);  // after the signature, IHDR's length and type
+  putBigEndian(png, 20, height, 4);
+  const auto crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + 12), 17);
+  putBigEndian(png, 29, crc, 4);
+  return png;
+}
+
+// A valid small JPEG whose frame header then claims another size.
+std::string jpegClaiming(std::uint16_t width, std::uint16_t height) {
+  std::string jpeg(text(encodeJpeg(photoLike(8, 8), 0.8)));
+  const auto frame = jpeg.find("\xff\xc0");
+  EXPECT_NE(frame, std::string::npos);
+  putBigEndian(jpeg, frame + 5, height, 2);  // after the marker, the length and the precision
+  putBigEndian(jpeg, frame + 7, width, 2);
+  return jpeg;
+}
+
+// A progressive JPEG, made with libjpeg directly since our encoder writes baseline only.
+std::string progressiveJpeg(int width, int height) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_simple_progression(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+  while (info.next_scanline < info.image_height) {
+    for (std::size_t x = 0; x < row.size(); ++x)
+      row[x] = static_cast<JSAMPLE>(x * 7 + info.next_scanline * 13);
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return out;
+}
+
+TEST(ImageCodecTest, RefusesClaimedSizesOverThePixelBudgetBeforeDecoding) {
+  struct Case {
+    std::string name;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"PNG 16384 x 16384", pngClaiming(16384, 16384)},   {"PNG 1000000 x 41", pngClaiming(1000000, 41)},
+      {"PNG just over", pngClaiming(8000, 5001)},         {"JPEG 16384 x 16384", jpegClaiming(16384, 16384)},
+      {"JPEG 65500 x 65500", jpegClaiming(65500, 65500)}, {"JPEG just over", jpegClaiming(5001, 8000)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_LT(c.data.size(), 1000u);
+    Error error;
+    EXPECT_FALSE(decodeImage(std::string_view(c.data), 1.0, &error));
+    EXPECT_EQ(error.domain, kGraphicsErrorDomain);
+    EXPECT_EQ(error.code, kGraphicsErrorTooLarge) << error.localizedDescription;
+  }
+  // The budget itself is generous: a large photo is well inside it.
+  EXPECT_GE(kMaxDecodedPixels, 4032u * 3024u * 3);
+  // The same patching within the budget gives an ordinary decoding failure (the pixels are missing).
+  Error error;
+  EXPECT_FALSE(decodeImage(std::string_view(pngClaiming(40, 30)), 1.0, &error));
+  EXPECT_EQ(error.code, kGraphicsErrorCorrupt);
+}
+
+TEST(ImageCodecTest, DataCutShortAnywhereIsCorruptNotAPartialImage) {
+  struct Case {
+    std::string name;
+    std::string data;
+    std::size_t from;  // the first cut that still names the format
+  };
+  const Case cases[] = {
+      {"PNG", std::string(text(encodePng(photoLike(24, 16)))), 8},
+      {"baseline JPEG", std::string(text(encodeJpeg(photoLike(24, 16), 0.9))), 3},
+      {"progressive JPEG", progressiveJpeg(24, 16), 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(decodeImage(std::string_view(c.data)));
+    for (std::size_t cut = c.from; cut < c.data.size(); ++cut) {
+      Error error;
+      const bool decoded = decodeImage(std::string_view(c.data).substr(0, cut), 1.0, &error).has_value();
+      EXPECT_FALSE(decoded) << "cut at " << cut << " of " << c.data.size();
+      if (!decoded) {
+        EXPECT_EQ(error.code, kGraphicsErrorCorrupt) << "cut at " << cut;
+      }
+    }
+    // Bytes after the end of a complete image are harmless.
+    EXPECT_TRUE(decodeImage(std::string_view(c.data + "trailing bytes")));
+  }
+}
+
+TEST(ImageCodecTest, InterlacedPalettePngWithTransparencyDecodesToRgba) {
+  // A palette of four colours, the last one transparent, 2 bits a pixel, interlaced: what libpng's
+  // expansions and the interlace passes have to put together.
+  auto chunk = [](std::string type, const std::string& body) {
+    std::string out(4, '\0');
+    putBigEndian(out, 0, body.size(), 4);
+    out += type + body;
+    std::string crc(4, '\0');
+    const std::string covered = type + body;
+    putBigEndian(crc, 0, crc32(0, reinterpret_cast<const Bytef*>(covered.data()), covered.size()), 4);
+    return out + crc;
+  };
+  std::string header(13, '\0');
+  putBigEndian(header, 0, 3, 4);  // 3 x 2
+  putBigEndian(header, 4, 2, 4);
+  header[8] = 2;   // bit depth
+  header[9] = 3;   // palette
+  header[12] = 1;  // interlaced
+  const std::string palette(
+      "\xff\x00\x00"
+      "\x00\xff\x00"
+      "\x00\x00\xff"
+      "\x00\x00\x00",
+      12);
+  const std::string transparency("\xff\xff\xff\x00", 4);
+  // Adam7 passes for 3 x 2: pass 1 (0,0), pass 4 (2,0), pass 6 (1,0), pass 7 the row y=1; the
+  // others are empty. Each row is a filter byte and its 2-bit indices.
+  std::string raw;
+  raw += std::string("\x00\x00", 2);  // pass 1: index 0 (red)
+  raw += std::string("\x00\x40", 2);  // pass 4: index 1 (green)
+  raw += std::string("\x00\x80", 2);  // pass 6: index 2 (blue)
+  raw += std::string("\x00\xe4", 2);  // pass 7: 3, 2, 1 (clear, blue, green)
+  Bytef packed[64];
+  uLongf packedSize = sizeof packed;
+  ASSERT_EQ(compress(packed, &packedSize, reinterpret_cast<const Bytef*>(raw.data()), raw.size()), Z_OK);
+  const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) +
+                          chunk("PLTE", palette) + chunk("tRNS", transparency) +
+                          chunk("IDAT", std::string(reinterpret_cast<const char*>(packed), packedSize)) +
+                          chunk("IEND", "");
+  Error error;
+  auto image = decodeImage(std::string_view(png), 1.0, &error);
+  ASSERT_TRUE(image) << error.localizedDescription;
+  ASSERT_EQ(image->pixelWidth(), 3);
+  ASSERT_EQ(image->pixelHeight(), 2);
+  EXPECT_EQ(image->pixelAt(0, 0), kRed);
+  EXPECT_EQ(image->pixelAt(2, 0), kGreen);
+  EXPECT_EQ(image->pixelAt(1, 0), kBlue);
+  EXPECT_EQ(image->pixelAt(0, 1).alpha, 0);
+  EXPECT_EQ(image->pixelAt(1, 1), kBlue);
+  EXPECT_EQ(image->pixelAt(2, 1), kGreen);
+}
+
+TEST(ImageCodecTest, JpegWithEndlessScansIsRefused) {
+  // The last scan of a progressive JPEG repeated past any real file's count: each repeat only
+  // warns, so without a limit the decoder would work through all of them.
+  const std::string jpeg = progressiveJpeg(8, 8);
+  const auto lastScan = jpeg.rfind("\xff\xda");
+  const auto end = jpeg.rfind("\xff\xd9");
+  ASSERT_NE(lastScan, std::string::npos);
+  ASSERT_EQ(end, jpeg.size() - 2);
+  const std::string scan = jpeg.substr(lastScan, end - lastScan);
+  std::string few = jpeg.substr(0, end);
+  for (int i = 0; i < 20; ++i) few += scan;
+  EXPECT_TRUE(decodeImage(std::string_view(few + "\xff\xd9")));
+  std::string endless = jpeg.substr(0, end);
+  for (int i = 0; i < 1200; ++i) endless += scan;
+  Error error;
+  EXPECT_FALSE(decodeImage(std::string_view(endless + "\xff\xd9"), 1.0, &error));
+  EXPECT_EQ(error.code, kGraphicsErrorCorrupt);
+  EXPECT_EQ(error.localizedDescription, "too many JPEG scans");
 }
 
 TEST(ImageTransformsTest, CropTakesThePixelsOfTheRectClippedToTheBitmap) {

@@ -57,8 +57,68 @@ TEST_F(CertificateTest, ExpectedNameMustMatch) {
   EXPECT_EQ(wrong.failure, kit::TrustFailure::nameMismatch);
 }
 
+TEST_F(CertificateTest, IpHostsMatchTheLeafsAddressNamesOnly) {
+  struct Case {
+    std::string name;
+    std::string subject;
+    std::vector<std::string> dnsNames;
+    std::vector<std::string> ipAddresses;
+    std::vector<std::string> matching;
+    std::vector<std::string> mismatching;
+  };
+  const std::string plainLeaf = "C=CN,O=Kestrova Test,CN=Kestrova Service";
+  const Case cases[] = {
+      {"loopback and its DNS name",
+       plainLeaf,
+       {"localhost"},
+       {"127.0.0.1"},
+       {"127.0.0.1", "localhost"},
+       {"127.0.0.2", "::1", "10.20.30.40"}},
+      {"another address", plainLeaf, {}, {"10.20.30.40"}, {"10.20.30.40"}, {"127.0.0.1", "10.20.30.4"}},
+      {"IPv6 loopback", plainLeaf, {}, {"::1"}, {"::1", "[::1]", "0:0:0:0:0:0:0:1"}, {"127.0.0.1", "::2"}},
+      // An address spelled as a DNS name is not an address name.
+      {"address as a DNS name", plainLeaf, {"127.0.0.1"}, {}, {}, {"127.0.0.1"}},
+      // With alternative names the common name does not count, for addresses as for DNS names.
+      {"common name beside other names",
+       kLeafName,
+       {"api.example.com"},
+       {},
+       {"api.example.com"},
+       {"127.0.0.1"}},
+      // Without them, a common name that is the address does.
+      {"common name only",
+       "C=CN,O=Kestrova Test,CN=10.20.30.40",
+       {},
+       {},
+       {"10.20.30.40"},
+       {"127.0.0.1", "10.20.30.41"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    securitytest::CertificateOrder order{c.subject, kCaName, &key(2), &key(0), false};
+    order.dnsNames = c.dnsNames;
+    order.ipAddresses = c.ipAddresses;
+    const auto leafWithNames = makeCertificatePem(order);
+    ASSERT_FALSE(leafWithNames.empty());
+    const auto leaf = cert(leafWithNames);
+    for (const auto& host : c.matching) {
+      const auto trust = leaf.verify(cert(caPem), host);
+      EXPECT_TRUE(trust.trusted) << host << ": " << trust.reason;
+      // The name never makes up for an anchor that did not sign the leaf.
+      EXPECT_EQ(leaf.verify(cert(impostorPem), host).failure, kit::TrustFailure::untrusted) << host;
+    }
+    for (const auto& host : c.mismatching) {
+      const auto trust = leaf.verify(cert(caPem), host);
+      EXPECT_FALSE(trust.trusted) << host;
+      EXPECT_EQ(trust.failure, kit::TrustFailure::nameMismatch) << host;
+      EXPECT_FALSE(trust.reason.empty()) << host;
+    }
+  }
+}
+
 TEST_F(CertificateTest, ValidityPeriodCounts) {
-  CertificateOrder expired{kLeafName, kCaName, &key(2), &key(0), false, "20100101000000", "20150101000000", 2};
+  CertificateOrder expired{kLeafName, kCaName,          &key(2),          &key(0),
+                           false,     "20100101000000", "20150101000000", 2};
   CertificateOrder future{kLeafName, kCaName, &key(2), &key(0), false, "20900101000000", "20991231235959", 3};
   EXPECT_EQ(cert(makeCertificatePem(expired)).verify(cert(caPem)).failure, kit::TrustFailure::expired);
   EXPECT_EQ(cert(makeCertificatePem(future)).verify(cert(caPem)).failure, kit::TrustFailure::notYetValid);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -298,6 +299,61 @@ TEST(Keychain, UnusableStorageIsAFailureNotAMissingItem) {
     Keychain keychain(dir.path());
     EXPECT_EQ(keychain.add("svc", "a", kit::toBytes("x")), KeychainStatus::failure);
     EXPECT_EQ(keychain.find("svc", "a").status, KeychainStatus::notFound);  // nothing was stored
+  }
+}
+
+TEST(Keychain, ALockedFileIsWaitedForUpToTheBusyTimeout) {
+  TempDir dir;
+  Keychain keychain(dir.path());
+  ASSERT_EQ(keychain.add("svc", "a", kit::toBytes("alpha")), KeychainStatus::ok);
+  // Another process writing a moment longer than usual is waited for by default.
+  EXPECT_GE(Keychain().busyTimeout(), std::chrono::seconds(5));
+
+  // Another connection holds the file locked for writing, as a second app saving would.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / Keychain::kFileName).c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+  keychain.setBusyTimeout(std::chrono::milliseconds(40));
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(keychain.find("svc", "a").status, KeychainStatus::failure);  // not "no such item"
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
+  EXPECT_EQ(keychain.save("svc", "b", kit::toBytes("bravo")), KeychainStatus::failure);
+  EXPECT_EQ(keychain.remove("svc", "a"), KeychainStatus::failure);
+
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_EQ(keychain.find("svc", "a").data, kit::toBytes("alpha"));
+  EXPECT_EQ(keychain.save("svc", "b", kit::toBytes("bravo")), KeychainStatus::ok);
+  EXPECT_EQ(keychain.find("svc", "b").data, kit::toBytes("bravo"));
+}
+
+TEST(Keychain, FilesOthersCanReadAreNarrowedWhenOursAndRefusedWhenNot) {
+  for (const char* name : {Keychain::kKeyFileName, Keychain::kFileName}) {
+    for (unsigned mode : {0644u, 0666u, 0640u, 0604u, 0700u}) {
+      SCOPED_TRACE(std::string(name) + " " + std::to_string(mode));
+      TempDir dir;
+      Keychain keychain(dir.path());
+      ASSERT_EQ(keychain.add("svc", "a", kit::toBytes("alpha")), KeychainStatus::ok);
+      ASSERT_EQ(chmod((dir / name).c_str(), mode), 0);
+      EXPECT_EQ(keychain.find("svc", "a").data, kit::toBytes("alpha"));
+      EXPECT_EQ(modeOf(dir / name), 0600u);
+    }
+  }
+
+  // A file of someone else's: whoever owns it can read or replace it, so the keychain will not use
+  // it and leaves it as it is. Only root can hand a file to another user.
+  if (geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  for (const char* name : {Keychain::kKeyFileName, Keychain::kFileName}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    Keychain keychain(dir.path());
+    ASSERT_EQ(keychain.add("svc", "a", kit::toBytes("alpha")), KeychainStatus::ok);
+    ASSERT_EQ(chown((dir / name).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod((dir / name).c_str(), 0644), 0);
+    EXPECT_EQ(keychain.find("svc", "a").status, KeychainStatus::failure);
+    EXPECT_EQ(keychain.save("svc", "b", kit::toBytes("bravo")), KeychainStatus::failure);
+    EXPECT_EQ(modeOf(dir / name), 0644u);
   }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // RSA key pairs and certificates made on the spot with mbed TLS, for the security tests.
 
+#include <arpa/inet.h>
+#include <mbedtls/oid.h>
 #include <mbedtls/pk.h>
 #include <mbedtls/rsa.h>
 #include <mbedtls/x509_crt.h>
@@ -11,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/foundation/Bytes.h"
 #include "kit/security/Random.h"
@@ -99,7 +102,38 @@ struct CertificateOrder {
   std::string notBefore = "20200101000000";
   std::string notAfter = "20991231235959";
   int serial = 1;
+  // Subject alternative names; with neither, the certificate has no such extension.
+  std::vector<std::string> dnsNames{};
+  std::vector<std::string> ipAddresses{};  // written as text, IPv4 or IPv6
 };
+
+// One DER element with a definite length.
+inline std::string derElement(unsigned char tag, const std::string& content) {
+  std::string out(1, static_cast<char>(tag));
+  if (content.size() < 0x80) {
+    out += static_cast<char>(content.size());
+  } else {
+    out += static_cast<char>(0x82);
+    out += static_cast<char>(content.size() >> 8);
+    out += static_cast<char>(content.size() & 0xff);
+  }
+  return out + content;
+}
+
+// The value of a subjectAltName extension: GeneralNames with dNSName [2] and iPAddress [7] entries.
+inline std::string alternativeNamesDer(const CertificateOrder& order) {
+  std::string names;
+  for (const auto& dns : order.dnsNames) names += derElement(0x82, dns);
+  for (const auto& ip : order.ipAddresses) {
+    unsigned char address[16];
+    if (inet_pton(AF_INET, ip.c_str(), address) == 1) {
+      names += derElement(0x87, std::string(reinterpret_cast<char*>(address), 4));
+    } else if (inet_pton(AF_INET6, ip.c_str(), address) == 1) {
+      names += derElement(0x87, std::string(reinterpret_cast<char*>(address), 16));
+    }
+  }
+  return derElement(0x30, names);
+}
 
 // PEM text of a certificate for the order, signed with SHA-256 by the issuer's key.
 inline kit::Bytes makeCertificatePem(const CertificateOrder& order) {
@@ -118,6 +152,12 @@ inline kit::Bytes makeCertificatePem(const CertificateOrder& order) {
   mbedtls_x509write_crt_set_issuer_key(&crt, order.issuerKey->pk());
   mbedtls_x509write_crt_set_basic_constraints(&crt, order.isCa ? 1 : 0, -1);
   if (order.isCa) mbedtls_x509write_crt_set_key_usage(&crt, MBEDTLS_X509_KU_KEY_CERT_SIGN);
+  const std::string altNames = alternativeNamesDer(order);
+  if (!order.dnsNames.empty() || !order.ipAddresses.empty()) {
+    mbedtls_x509write_crt_set_extension(
+        &crt, MBEDTLS_OID_SUBJECT_ALT_NAME, MBEDTLS_OID_SIZE(MBEDTLS_OID_SUBJECT_ALT_NAME), 0,
+        reinterpret_cast<const unsigned char*>(altNames.data()), altNames.size());
+  }
   std::array<unsigned char, 8192> out{};
   const int rc = mbedtls_x509write_crt_pem(&crt, out.data(), out.size(), kit::randomForMbedtls, nullptr);
   mbedtls_x509write_crt_free(&crt);
