@@ -295,8 +295,12 @@ void UserDefaults::loadLocked() {
   if (contents.damaged) keepAside(file_, *text);
 }
 
+std::string UserDefaults::fileContents(const Value& values) {
+  return encodeForFile(values).dump(1, '\t', false, Value::error_handler_t::replace);
+}
+
 bool UserDefaults::writeLocked() {
-  const std::string text = encodeForFile(values_).dump(1, '\t', false, Value::error_handler_t::replace);
+  const std::string text = fileContents(values_);
   AtomicWriteOptions options;
   options.beforeCommit = commitHook_;
   dirty_ = !writeFileAtomically(file_, text, options);

@@ -76,6 +76,8 @@ class UserDefaults {
   // The entries of a defaults file's text that can be read back; `damaged` tells whether anything
   // in it was left out (or the text was not a defaults file at all).
   static Value readFileContents(std::string_view text, bool* damaged = nullptr);
+  // The text of a defaults file holding `values` (a dictionary of storable values).
+  static std::string fileContents(const Value& values);
 
   // Called between writing the temporary file and renaming it over the store; answering false
   // abandons that write, as if the process had died there.
