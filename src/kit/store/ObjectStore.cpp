@@ -245,6 +245,8 @@ Attempt tryOpen(const std::filesystem::path& path, const ObjectModel& model, int
   // verdict drawn from content actually read (or SQLite's own "not a database" / "corrupt") makes the
   // file unusable; any other error, a lock above all, leaves it alone.
   rc = execute(attempt.db, "BEGIN IMMEDIATE");
+  // A file we may only read is still read in one transaction; it fails below if it needs a change.
+  if ((rc & 0xff) == SQLITE_READONLY) rc = execute(attempt.db, "BEGIN");
   if (rc != SQLITE_OK) return sqliteFailure(rc, "cannot read " + path.string());
 
   int64_t applicationId = 0;

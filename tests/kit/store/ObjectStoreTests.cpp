@@ -742,8 +742,7 @@ std::string fileBytes(const std::filesystem::path& path) {
 TEST(ObjectStore, FileThatTurnsBusyWhileOpeningIsKept) {
   TempDir dir;
   const auto file = dir / "Kestrova.sqlite";
-  makeStoreWithRegions(file, {"Precious"});
-  // A store one light migration away: opening reads, then writes.
+  // The same store, and one a light migration away: opening reads, then writes.
   auto newer = regionEntity();
   newer.attributes.push_back({"zip", AttributeType::kText});
   for (const auto& model : {regionModel(), ObjectModel({newer})}) {
@@ -751,6 +750,8 @@ TEST(ObjectStore, FileThatTurnsBusyWhileOpeningIsKept) {
     // Another process takes the file after our first, second, ... lock, and keeps it.
     for (int grants = 0; grants < 12; ++grants) {
       SCOPED_TRACE("busy after " + std::to_string(grants) + " locks");
+      std::filesystem::remove(file);
+      makeStoreWithRegions(file, {"Precious"});
       locks.refuse(grants);
       StoreError error{};
       auto store = ObjectStore::open(file, model, {}, &error, kShortWait);
