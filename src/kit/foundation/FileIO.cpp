@@ -4,8 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -13,7 +19,13 @@ namespace kit {
 
 namespace {
 
+// A temporary file is "<target>.tmp-<pid>-<counter>-<random>": no two writers, in one process or
+// in several, ever share one, and a cleaner can tell whose it is.
 constexpr std::string_view kTemporaryMarker = ".tmp-";
+// Older than this, a temporary file is left over whatever its writer's id says (ids are reused).
+constexpr auto kAbandonedAfter = std::chrono::hours(1);
+
+std::atomic<unsigned long> temporaryCounter{0};
 
 bool writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -27,11 +39,40 @@ bool writeAll(int fd, std::string_view data) {
   return true;
 }
 
-void syncFolder(const std::filesystem::path& folder) {
+// Makes the folder's entries (a rename into it) durable.
+bool syncFolder(const std::filesystem::path& folder) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
+  if (fd < 0) return false;
+  int rc;
+  do {
+    rc = ::fsync(fd);
+  } while (rc != 0 && errno == EINTR);
+  // Some file systems cannot sync a folder at all; that is no failure of this write.
+  const bool ok = rc == 0 || errno == EINVAL || errno == EROFS;
   ::close(fd);
+  return ok;
+}
+
+bool processIsGone(long pid) {
+  if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return true;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Whether `name` (after the marker) is a temporary file nobody is still writing: written by a
+// process that has ended, abandoned for long, or of the older "XXXXXX" form that carried no
+// writer at all. Anything else is left alone.
+bool isStale(std::string_view suffix, const std::filesystem::path& path) {
+  if (suffix.size() == 6 && suffix.find('-') == std::string_view::npos) return true;
+  long pid = 0;
+  const auto parsed = std::from_chars(suffix.data(), suffix.data() + suffix.size(), pid);
+  if (parsed.ec != std::errc() || parsed.ptr == suffix.data() || parsed.ptr == suffix.data() + suffix.size() ||
+      *parsed.ptr != '-') {
+    return false;
+  }
+  if (processIsGone(pid)) return true;
+  std::error_code ec;
+  const auto written = std::filesystem::last_write_time(path, ec);
+  return !ec && std::filesystem::file_time_type::clock::now() - written > kAbandonedAfter;
 }
 
 }  // namespace
@@ -51,8 +92,10 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
   const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::filesystem::create_directories(folder, ec);
 
-  std::string pattern =
-      (folder / (path.filename().string() + std::string(kTemporaryMarker) + "XXXXXX")).string();
+  std::string pattern = (folder / (path.filename().string() + std::string(kTemporaryMarker) +
+                                   std::to_string(::getpid()) + "-" + std::to_string(++temporaryCounter) +
+                                   "-XXXXXX"))
+                            .string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
@@ -67,8 +110,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
     std::filesystem::remove(temporary, ec);
     return false;
   }
-  syncFolder(folder);
-  return true;
+  return syncFolder(folder);
 }
 
 void removeStaleTemporaries(const std::filesystem::path& path) {
@@ -78,8 +120,10 @@ void removeStaleTemporaries(const std::filesystem::path& path) {
   std::vector<std::filesystem::path> stale;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+    if (name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+        isStale(std::string_view(name).substr(prefix.size()), it->path())) {
       stale.push_back(it->path());
+    }
   }
   for (const auto& p : stale) std::filesystem::remove(p, ec);
 }

@@ -21,13 +21,15 @@ struct AtomicWriteOptions {
   std::function<bool(const std::filesystem::path& temporary)> beforeCommit;
 };
 
-// Writes `data` to a temporary file in the target's folder, flushes it to disk and renames it over
-// the target, so that a reader (or a restart after a crash) sees either the old or the new content,
-// never a mix. The folder is created when missing. False when any step fails.
+// Writes `data` to a temporary file of this writer's own in the target's folder, flushes it to disk,
+// renames it over the target and flushes the folder, so that a reader (or a restart after a crash)
+// sees either the old or the new content, never a mix, and true means the new content is on disk.
+// The folder is created when missing. False when any step fails.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view data,
                          const AtomicWriteOptions& options = {});
 
-// Removes temporary files that an interrupted atomic write of `path` left behind.
+// Removes temporary files that an interrupted atomic write of `path` left behind: those of a
+// process that has ended, or abandoned for an hour. Another live writer's file is never touched.
 void removeStaleTemporaries(const std::filesystem::path& path);
 
 }  // namespace kit

@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -100,30 +101,47 @@ bool boolValueOfText(std::string_view text) {
   return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
 }
 
-// Weak: kit/ui still carries an identical definition; the linker keeps one.
+namespace {
+
+// Calls `each` with every code point of the text (a negative one for each ill-formed sequence,
+// which ICU's decoder also gives for anything above U+10FFFF, surrogates and overlong forms)
+// until it answers false. ICU counts in 32 bits, so long text is decoded window by window.
+template <typename Each>
+void forEachCodePoint(std::string_view utf8, Each each) {
+  const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  constexpr std::size_t kWindow = std::size_t{1} << 30;
+  std::size_t offset = 0;
+  while (offset < utf8.size()) {
+    // A full window stops four bytes short of its end, so that no sequence is cut by it.
+    const auto length = static_cast<std::int32_t>(std::min(utf8.size() - offset, kWindow));
+    std::int32_t i = 0;
+    while (i < length && (length < static_cast<std::int32_t>(kWindow) || i < length - 4)) {
+      UChar32 c;
+      U8_NEXT(s + offset, i, length, c);
+      if (!each(c)) return;
+    }
+    offset += static_cast<std::size_t>(i);
+  }
+}
+
+}  // namespace
+
 std::size_t utf16Length(std::string_view utf8) {
   std::size_t units = 0;
-  const auto* s = reinterpret_cast<const std::uint8_t*>(utf8.data());
-  const auto length = static_cast<std::int32_t>(utf8.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
+  forEachCodePoint(utf8, [&](UChar32 c) {
     units += (c > 0xFFFF) ? 2 : 1;
-  }
+    return true;
+  });
   return units;
 }
 
 bool isValidUtf8(std::string_view bytes) {
-  const auto* s = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int32_t>(bytes.size());
-  std::int32_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) return false;
-  }
-  return true;
+  bool valid = true;
+  forEachCodePoint(bytes, [&](UChar32 c) {
+    valid = c >= 0;
+    return valid;
+  });
+  return valid;
 }
 
 }  // namespace kit

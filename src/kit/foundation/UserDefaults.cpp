@@ -2,6 +2,7 @@
 
 #include <mbedtls/base64.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -17,8 +18,9 @@ namespace {
 // On disk, data becomes {"$data": "<base64>"}. So that no dictionary of the app can be mistaken for
 // it, every dictionary key that starts with '$' is written with one more '$' in front.
 constexpr const char* kDataTag = "$data";
-// Deeper nesting than this is refused on the way in and treated as damage on the way back.
-constexpr int kMaxDepth = 256;
+constexpr int kMaxDepth = UserDefaults::kMaxNesting;
+// A damaged file is kept beside the store as "<file>.damaged-<n>".
+constexpr const char* kDamagedMarker = ".damaged-";
 
 std::string base64Encode(const Value::binary_t& bytes) {
   std::size_t needed = 0;
@@ -66,10 +68,12 @@ Value encodeForFile(const Value& v) {
   }
 }
 
-std::optional<Value> decodeFromFile(const Value& v, int depth = 0) {
-  if (depth > kMaxDepth) return std::nullopt;
+// The value under a key of the file is at depth 1; every list or dictionary (data included, which
+// the file holds as a dictionary) one level deeper than its container.
+std::optional<Value> decodeFromFile(const Value& v, int depth) {
   switch (v.type()) {
     case Value::value_t::object: {
+      if (depth > kMaxDepth) return std::nullopt;
       if (v.size() == 1 && v.contains(kDataTag)) {
         const Value& text = v[kDataTag];
         if (!text.is_string()) return std::nullopt;
@@ -87,6 +91,7 @@ std::optional<Value> decodeFromFile(const Value& v, int depth = 0) {
       return out;
     }
     case Value::value_t::array: {
+      if (depth > kMaxDepth) return std::nullopt;
       Value out = Value::array();
       for (const auto& item : v) {
         auto decoded = decodeFromFile(item, depth + 1);
@@ -100,9 +105,11 @@ std::optional<Value> decodeFromFile(const Value& v, int depth = 0) {
   }
 }
 
-// Whether the value survives the trip to the file and back unchanged.
-bool storable(const Value& v, int depth = 0) {
-  if (depth > kMaxDepth) return false;
+// Whether the value survives the trip to the file and back unchanged; counted as decodeFromFile
+// counts, so that whatever a setter accepts is read back.
+bool storable(const Value& v, int depth = 1) {
+  const bool container = v.is_object() || v.is_array() || v.is_binary();
+  if (container && depth > kMaxDepth) return false;
   switch (v.type()) {
     case Value::value_t::null:
     case Value::value_t::discarded:
@@ -123,6 +130,96 @@ bool storable(const Value& v, int depth = 0) {
       return true;
     default:
       return true;
+  }
+}
+
+struct FileContents {
+  Value values = Value::object();
+  bool damaged = false;
+};
+
+// Reads the entries of a defaults file. Each entry stands alone: one that cannot be read back as
+// a setter would have stored it (bad data, nesting too deep, a value no setter takes) is left
+// out, and so is whatever follows a syntax error, but every other entry is kept.
+FileContents readContents(std::string_view text) {
+  FileContents out;
+  using Event = Value::parse_event_t;
+  Value complete = Value::object();  // the entries as the parser finishes them
+  std::string key;
+  std::vector<std::string> tooDeep;
+  bool rootIsObject = false;
+  // The callback takes every finished entry out of the parser's tree, so each is held once, and
+  // stops the tree from growing past the nesting limit (the parser itself keeps no recursion).
+  auto callback = [&](int depth, Event event, Value& parsed) -> bool {
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        if (depth == 0) {
+          rootIsObject = event == Event::object_start;
+          return true;
+        }
+        if (depth > kMaxDepth) {
+          if (rootIsObject) tooDeep.push_back(key);
+          return false;
+        }
+        return true;
+      case Event::key:
+        if (depth == 1 && parsed.is_string()) key = parsed.get<std::string>();
+        return true;
+      case Event::value:
+      case Event::object_end:
+      case Event::array_end:
+        if (depth == 1 && rootIsObject) {
+          complete[key] = std::move(parsed);
+          return false;
+        }
+        return true;
+    }
+    return true;
+  };
+  const Value root = Value::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
+  if (!rootIsObject) {
+    out.damaged = true;
+    return out;
+  }
+  if (root.is_discarded() || !tooDeep.empty()) out.damaged = true;
+  for (const auto& name : tooDeep) complete.erase(name);
+  for (auto& [name, item] : complete.items()) {
+    // Keys are escaped at the top as everywhere else ("$x" is written "$$x").
+    const bool escaped = name.starts_with("$$");
+    auto decoded = name.starts_with('$') && !escaped ? std::nullopt : decodeFromFile(item, 1);
+    if (decoded && storable(*decoded)) {
+      out.values[escaped ? name.substr(1) : name] = std::move(*decoded);
+    } else {
+      out.damaged = true;
+    }
+  }
+  return out;
+}
+
+// Keeps the bytes of a damaged file beside it, once: a later write replaces the file with the
+// entries that could be read, and the rest must not be lost with it.
+void keepAside(const std::filesystem::path& file, const std::string& bytes) {
+  if (bytes.empty()) return;
+  std::error_code ec;
+  const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  const std::string prefix = file.filename().string() + kDamagedMarker;
+  std::vector<std::string> taken;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    taken.push_back(name);
+    std::error_code sizeError;
+    if (std::filesystem::file_size(it->path(), sizeError) == bytes.size() && !sizeError &&
+        readFile(it->path()) == bytes) {
+      return;  // already kept
+    }
+  }
+  for (int n = 1; n < 100000; ++n) {
+    const std::string name = prefix + std::to_string(n);
+    if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+    writeFileAtomically(folder / name, bytes);
+    return;
   }
 }
 
@@ -181,30 +278,55 @@ std::filesystem::path UserDefaults::path() const {
   return file_;
 }
 
+Value UserDefaults::readFileContents(std::string_view text, bool* damaged) {
+  FileContents contents = readContents(text);
+  if (damaged) *damaged = contents.damaged;
+  return std::move(contents.values);
+}
+
 void UserDefaults::loadLocked() {
   values_ = Value::object();
   dirty_ = false;
   removeStaleTemporaries(file_);
   const auto text = readFile(file_);
   if (!text) return;
-  const Value parsed = Value::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object()) return;
-  if (auto decoded = decodeFromFile(parsed); decoded && decoded->is_object()) values_ = std::move(*decoded);
+  FileContents contents = readContents(*text);
+  values_ = std::move(contents.values);
+  if (contents.damaged) keepAside(file_, *text);
+}
+
+std::string UserDefaults::fileContents(const Value& values) {
+  return encodeForFile(values).dump(1, '\t', false, Value::error_handler_t::replace);
 }
 
 bool UserDefaults::writeLocked() {
-  const std::string text = encodeForFile(values_).dump(1, '\t', false, Value::error_handler_t::replace);
+  const std::string text = fileContents(values_);
   AtomicWriteOptions options;
   options.beforeCommit = commitHook_;
   dirty_ = !writeFileAtomically(file_, text, options);
   return !dirty_;
 }
 
-bool UserDefaults::storeLocked(const std::string& key, Value value) {
+bool UserDefaults::storeLocked(const std::string& key, const Value& value) {
+  // Checked before anything is copied: copying a value nested without bound would itself recurse
+  // without bound.
   if (!isValidUtf8(key) || !storable(value)) return false;
-  values_[key] = std::move(value);
-  writeLocked();
-  return true;
+  std::optional<Value> previous;
+  if (auto it = values_.find(key); it != values_.end()) previous = std::move(*it);
+  values_[key] = value;
+  if (writeLocked()) return true;
+  // Not on disk: the store goes back to what it held, and says so.
+  if (previous) {
+    values_[key] = std::move(*previous);
+  } else {
+    values_.erase(key);
+  }
+  return false;
+}
+
+bool UserDefaults::removeLocked(const std::string& key) {
+  if (values_.erase(key) == 0) return true;
+  return writeLocked();
 }
 
 const Value* UserDefaults::findLocked(const std::string& key) const {
@@ -231,17 +353,13 @@ bool UserDefaults::setDictionary(const std::string& key, const Value& dictionary
 }
 
 bool UserDefaults::setObject(const std::string& key, const Value& value) {
-  if (value.is_null()) {
-    removeObjectForKey(key);
-    return true;
-  }
   std::lock_guard<std::mutex> guard(mutex_);
-  return storeLocked(key, value);
+  return value.is_null() ? removeLocked(key) : storeLocked(key, value);
 }
 
 void UserDefaults::removeObjectForKey(const std::string& key) {
   std::lock_guard<std::mutex> guard(mutex_);
-  if (values_.erase(key) > 0) writeLocked();
+  removeLocked(key);
 }
 
 bool UserDefaults::boolForKey(const std::string& key) const {

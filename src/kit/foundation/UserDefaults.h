@@ -1,8 +1,11 @@
 #pragma once
 // The app's small persistent settings store: typed values under text keys, kept in one JSON file
 // in the app's Library/Preferences folder. Every change is written through to disk atomically
-// (temporary file, flush, rename), so an interrupted write leaves the previous file intact; a
-// corrupt or partial file reads as an empty store. Safe to use from any thread.
+// (a temporary file of this writer's own, flushed, renamed over the file, folder flushed), so an
+// interrupted write leaves the previous file intact, and another process reading the file never
+// disturbs a write in progress. A damaged file loses no more than its damaged entries: every
+// entry that can be read back is kept, and the damaged file itself is kept beside the store as
+// "<file>.damaged-<n>" before any later write replaces it. Safe to use from any thread.
 
 #include <cstdint>
 #include <filesystem>
@@ -10,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "kit/foundation/Bytes.h"
 #include "kit/foundation/Value.h"
@@ -18,6 +22,10 @@ namespace kit {
 
 class UserDefaults {
  public:
+  // Lists and dictionaries (data counts as one) may nest this deep inside a stored value: a setter
+  // refuses a deeper value, so that everything it accepts can be read back.
+  static constexpr int kMaxNesting = 256;
+
   // The running app's store: AppFolders::library()/"Preferences"/<bundle id>.json.
   static UserDefaults& standard();
   // Makes the next standard() read its file again (from the folders configured by then), as after an
@@ -30,8 +38,10 @@ class UserDefaults {
 
   std::filesystem::path path() const;
 
-  // Setters answer false and store nothing when the value cannot be kept: a double that is not
-  // finite (anywhere inside a container), a null inside a container, text that is not valid UTF-8.
+  // Setters answer true once the value is on disk. They answer false and store nothing when the
+  // value cannot be kept (a double that is not finite anywhere inside a container, a null inside a
+  // container, text that is not valid UTF-8, nesting deeper than kMaxNesting) or when the file
+  // cannot be written.
   bool setBool(const std::string& key, bool value);
   bool setInteger(const std::string& key, std::int64_t value);
   bool setDouble(const std::string& key, double value);
@@ -42,6 +52,7 @@ class UserDefaults {
   bool setDictionary(const std::string& key, const Value& dictionary);
   // Any storable value; a null value removes the key, as storing nothing does on the platform.
   bool setObject(const std::string& key, const Value& value);
+  // When the file cannot be written the key stays removed here and synchronize() tries again.
   void removeObjectForKey(const std::string& key);
 
   // Missing keys read false / 0 / 0.0. Numbers convert; a text is read by its leading number or
@@ -62,6 +73,12 @@ class UserDefaults {
   // current content.
   bool synchronize();
 
+  // The entries of a defaults file's text that can be read back; `damaged` tells whether anything
+  // in it was left out (or the text was not a defaults file at all).
+  static Value readFileContents(std::string_view text, bool* damaged = nullptr);
+  // The text of a defaults file holding `values` (a dictionary of storable values).
+  static std::string fileContents(const Value& values);
+
   // Called between writing the temporary file and renaming it over the store; answering false
   // abandons that write, as if the process had died there.
   void setCommitHookForTesting(std::function<bool(const std::filesystem::path& temporary)> hook);
@@ -69,7 +86,8 @@ class UserDefaults {
  private:
   void reopen(std::filesystem::path file);
   void loadLocked();
-  bool storeLocked(const std::string& key, Value value);
+  bool storeLocked(const std::string& key, const Value& value);
+  bool removeLocked(const std::string& key);
   bool writeLocked();
   const Value* findLocked(const std::string& key) const;
 

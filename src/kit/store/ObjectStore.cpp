@@ -1,5 +1,7 @@
 #include "kit/store/ObjectStore.h"
 
+#include <algorithm>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -97,35 +99,43 @@ struct StoredAttribute {
 };
 using StoredModel = std::map<std::string, std::map<std::string, StoredAttribute>>;
 
-// Reads what the file says it holds; none when its bookkeeping is unreadable.
-std::optional<StoredModel> readStoredModel(sqlite3* db) {
-  StoredModel stored;
+// Reads what the file says it holds. SQLITE_OK with `consistent` telling whether the bookkeeping
+// agrees with the tables, or the SQLite error that stopped the reading (then nothing is known).
+int readStoredModel(sqlite3* db, StoredModel* stored, bool* consistent) {
+  *consistent = false;
   SqliteStatement entities(db, std::string("SELECT name FROM ") + quoteIdentifier(kEntitiesTable));
-  if (!entities.ok()) return std::nullopt;
+  if (!entities.ok()) return entities.prepareResult();
   int rc;
-  while ((rc = entities.step()) == SQLITE_ROW) stored[entities.columnText(0)];
-  if (rc != SQLITE_DONE) return std::nullopt;
+  while ((rc = entities.step()) == SQLITE_ROW) (*stored)[entities.columnText(0)];
+  if (rc != SQLITE_DONE) return rc;
   SqliteStatement attributes(
       db, std::string("SELECT entity, name, type, optional FROM ") + quoteIdentifier(kAttributesTable));
-  if (!attributes.ok()) return std::nullopt;
+  if (!attributes.ok()) return attributes.prepareResult();
+  bool known = true;
   while ((rc = attributes.step()) == SQLITE_ROW) {
-    auto entity = stored.find(attributes.columnText(0));
-    if (entity == stored.end()) return std::nullopt;
+    auto entity = stored->find(attributes.columnText(0));
+    if (entity == stored->end()) {
+      known = false;
+      continue;
+    }
     entity->second[attributes.columnText(1)] = {attributes.columnText(2), attributes.columnInt(3) != 0};
   }
-  if (rc != SQLITE_DONE) return std::nullopt;
+  if (rc != SQLITE_DONE) return rc;
   // The tables must really have the columns the bookkeeping lists.
-  for (const auto& [name, attrs] : stored) {
+  for (const auto& [name, attrs] : *stored) {
     SqliteStatement info(db, "SELECT name FROM pragma_table_info(?)");
+    if (!info.ok()) return info.prepareResult();
     info.bindText(1, name);
     std::map<std::string, bool> columns;
     while ((rc = info.step()) == SQLITE_ROW) columns[info.columnText(0)] = true;
-    if (rc != SQLITE_DONE || !columns.count(kKeyColumn)) return std::nullopt;
+    if (rc != SQLITE_DONE) return rc;
+    if (!columns.count(kKeyColumn)) known = false;
     for (const auto& [attribute, _] : attrs) {
-      if (!columns.count(attribute)) return std::nullopt;
+      if (!columns.count(attribute)) known = false;
     }
   }
-  return stored;
+  *consistent = known;
+  return SQLITE_OK;
 }
 
 // The steps that bring a stored model up to `model`; none when the change is not light.
@@ -187,14 +197,11 @@ std::optional<std::vector<Step>> migrationSteps(const StoredModel& stored, const
   return steps;
 }
 
-// Runs `steps` in one transaction; SQLITE_OK or the first error (everything undone).
+// Runs `steps` inside the caller's transaction; SQLITE_OK or the first error.
 int runSteps(sqlite3* db, const std::vector<Step>& steps) {
-  if (steps.empty()) return SQLITE_OK;
-  int rc = execute(db, "BEGIN IMMEDIATE");
-  if (rc != SQLITE_OK) return rc;
   for (const auto& step : steps) {
     SqliteStatement statement(db, step.sql);
-    rc = statement.prepareResult();
+    int rc = statement.prepareResult();
     for (size_t i = 0; rc == SQLITE_OK && i < step.params.size(); ++i) {
       if (!statement.bind(static_cast<int>(i + 1), step.params[i])) rc = SQLITE_ERROR;
     }
@@ -202,20 +209,18 @@ int runSteps(sqlite3* db, const std::vector<Step>& steps) {
       rc = statement.step();
       if (rc == SQLITE_DONE || rc == SQLITE_ROW) rc = SQLITE_OK;
     }
-    if (rc != SQLITE_OK) {
-      execute(db, "ROLLBACK");
-      return rc;
-    }
+    if (rc != SQLITE_OK) return rc;
   }
-  rc = execute(db, "COMMIT");
-  if (rc != SQLITE_OK) execute(db, "ROLLBACK");
-  return rc;
+  return SQLITE_OK;
 }
 
-Attempt tryOpen(const std::filesystem::path& path, const ObjectModel& model) {
+Attempt tryOpen(const std::filesystem::path& path, const ObjectModel& model, int busyTimeoutMs) {
   Attempt attempt;
   auto fail = [&](Failure failure, std::string message) {
-    if (attempt.db) sqlite3_close_v2(attempt.db);
+    if (attempt.db) {
+      if (!sqlite3_get_autocommit(attempt.db)) execute(attempt.db, "ROLLBACK");
+      sqlite3_close_v2(attempt.db);
+    }
     attempt.db = nullptr;
     attempt.failure = failure;
     attempt.message = std::move(message);
@@ -229,9 +234,20 @@ Attempt tryOpen(const std::filesystem::path& path, const ObjectModel& model) {
                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (rc != SQLITE_OK) return sqliteFailure(rc, "cannot open " + path.string());
   sqlite3_extended_result_codes(attempt.db, 1);
+  // Another process may hold the file for a moment: wait for it rather than fail at once.
+  sqlite3_busy_timeout(attempt.db, busyTimeoutMs);
   rc = sqlite3_create_function_v2(attempt.db, "kit_like", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                   likeFunction, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return sqliteFailure(rc, "cannot register like");
+
+  // Everything from the first read to the last migration step is one write transaction, so that no
+  // other process can change the file between what we read and what we conclude from it. Only a
+  // verdict drawn from content actually read (or SQLite's own "not a database" / "corrupt") makes the
+  // file unusable; any other error, a lock above all, leaves it alone.
+  rc = execute(attempt.db, "BEGIN IMMEDIATE");
+  // A file we may only read is still read in one transaction; it fails below if it needs a change.
+  if ((rc & 0xff) == SQLITE_READONLY) rc = execute(attempt.db, "BEGIN");
+  if (rc != SQLITE_OK) return sqliteFailure(rc, "cannot read " + path.string());
 
   int64_t applicationId = 0;
   {
@@ -251,10 +267,13 @@ Attempt tryOpen(const std::filesystem::path& path, const ObjectModel& model) {
 
   std::vector<Step> steps;
   if (applicationId == kApplicationId) {
-    auto stored = readStoredModel(attempt.db);
-    if (!stored) return fail(Failure::kUnusable, path.string() + " has damaged store bookkeeping");
+    StoredModel stored;
+    bool consistent = false;
+    rc = readStoredModel(attempt.db, &stored, &consistent);
+    if (rc != SQLITE_OK) return sqliteFailure(rc, "cannot read " + path.string());
+    if (!consistent) return fail(Failure::kUnusable, path.string() + " has damaged store bookkeeping");
     std::string why;
-    auto migration = migrationSteps(*stored, model, &why);
+    auto migration = migrationSteps(stored, model, &why);
     if (!migration) return fail(Failure::kUnusable, "cannot migrate " + path.string() + ": " + why);
     steps = std::move(*migration);
   } else if (applicationId == 0 && !hasTables) {
@@ -271,15 +290,46 @@ Attempt tryOpen(const std::filesystem::path& path, const ObjectModel& model) {
     return fail(Failure::kUnusable, path.string() + " is not an object store");
   }
   rc = runSteps(attempt.db, steps);
+  if (rc == SQLITE_OK) rc = execute(attempt.db, "COMMIT");
   if (rc != SQLITE_OK) return sqliteFailure(rc, "cannot prepare " + path.string());
   return attempt;
 }
 
+constexpr const char* kCompanionSuffixes[] = {"", "-journal", "-wal", "-shm"};
+
 void removeStoreFiles(const std::filesystem::path& path) {
   std::error_code ec;
-  for (const char* suffix : {"", "-journal", "-wal", "-shm"}) {
+  for (const char* suffix : kCompanionSuffixes) {
     std::filesystem::remove(std::filesystem::path(path.string() + suffix), ec);
   }
+}
+
+// Moves an unusable file (with its journal, whose changes belong to it) out of the way under a
+// name of its own, so that whatever it still holds can be looked at later. The new name, or none
+// when the file could not be moved.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path aside;
+  for (int n = 1;; ++n) {
+    aside = path.string() + ".unusable-" + std::to_string(n);
+    bool taken = false;
+    for (const char* suffix : kCompanionSuffixes) {
+      if (std::filesystem::exists(std::filesystem::path(aside.string() + suffix), ec) || ec) taken = true;
+    }
+    if (!taken) break;
+    if (n == 10000) return std::nullopt;
+  }
+  std::filesystem::rename(path, aside, ec);
+  if (ec) return std::nullopt;
+  for (const char* suffix : kCompanionSuffixes) {
+    if (*suffix == '\0') continue;
+    const std::filesystem::path companion(path.string() + suffix);
+    if (!std::filesystem::exists(companion, ec)) continue;
+    std::filesystem::rename(companion, std::filesystem::path(aside.string() + suffix), ec);
+    // A companion that will not move must not be applied to the fresh file.
+    if (ec) std::filesystem::remove(companion, ec);
+  }
+  return aside;
 }
 
 bool copySeed(const std::filesystem::path& seed, const std::filesystem::path& path) {
@@ -294,7 +344,8 @@ bool copySeed(const std::filesystem::path& seed, const std::filesystem::path& pa
 }  // namespace
 
 std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file, ObjectModel model,
-                                               const std::filesystem::path& seed, StoreError* error) {
+                                               const std::filesystem::path& seed, StoreError* error,
+                                               std::chrono::milliseconds busyTimeout) {
   auto report = [&](StoreErrorCode code, std::string message) -> std::shared_ptr<ObjectStore> {
     if (error) *error = storeError(code, std::move(message));
     return nullptr;
@@ -302,28 +353,39 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file
   if (auto invalid = model.validate())
     return report(static_cast<StoreErrorCode>(invalid->code), invalid->localizedDescription);
   auto shared = std::make_shared<const ObjectModel>(std::move(model));
+  const int timeoutMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+      busyTimeout.count(), 0, std::numeric_limits<int>::max()));
 
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   bool freshSeed = false;
   if (!std::filesystem::exists(file, ec)) freshSeed = copySeed(seed, file);
 
-  Attempt attempt = tryOpen(file, *shared);
+  Attempt attempt = tryOpen(file, *shared, timeoutMs);
   const bool reset = attempt.failure == Failure::kUnusable;
+  std::filesystem::path setAside;
   if (reset) {
-    removeStoreFiles(file);
+    if (freshSeed) {
+      removeStoreFiles(file);  // only our own copy of the packaged store
+    } else if (auto aside = moveAside(file)) {
+      setAside = std::move(*aside);
+    } else {
+      return report(kStoreOpenFailed, attempt.message + "; it cannot be moved aside to start again");
+    }
     // Start again from the packaged store, unless that is what just failed; then from nothing.
     if (!freshSeed && copySeed(seed, file)) {
-      attempt = tryOpen(file, *shared);
+      attempt = tryOpen(file, *shared, timeoutMs);
       if (attempt.failure == Failure::kUnusable) removeStoreFiles(file);
     }
-    if (attempt.failure == Failure::kUnusable) attempt = tryOpen(file, *shared);
+    if (attempt.failure == Failure::kUnusable) attempt = tryOpen(file, *shared, timeoutMs);
   }
   if (attempt.failure != Failure::kNone) {
     return report(attempt.failure == Failure::kUnusable ? kStoreIncompatible : kStoreOpenFailed,
                   attempt.message);
   }
-  return std::shared_ptr<ObjectStore>(new ObjectStore(attempt.db, std::move(shared), file, reset));
+  auto store = std::shared_ptr<ObjectStore>(new ObjectStore(attempt.db, std::move(shared), file, reset));
+  store->setAsidePath_ = std::move(setAside);
+  return store;
 }
 
 ObjectStore::ObjectStore(sqlite3* db, std::shared_ptr<const ObjectModel> model, std::filesystem::path path,

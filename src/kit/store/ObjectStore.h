@@ -5,16 +5,20 @@
 // given). A file written under an older model is brought up to date in place when the change is
 // light: entities added or removed, attributes added (optional, or required with a default; the
 // default fills the existing rows), removed, or relaxed from required to optional, or made
-// required when a default can fill the gaps. A file that is no database, or a store that cannot
-// be brought up to date that way (an attribute changed its type, a required attribute without
-// a default), is deleted and made again: from a fresh seed copy once, else empty. A file that is
-// merely busy or unreachable is never deleted; opening then fails and says why.
+// required when a default can fill the gaps. A file that SQLite finds to be no database or
+// corrupt, another program's database, or a store that cannot be brought up to date that way (an
+// attribute changed its type, a required attribute without a default), is moved aside (renamed to
+// "<file>.unusable-<n>", with its journal) and made again: from a fresh seed copy once, else empty.
+// A file that is merely busy or unreachable is never touched: a lock held by another process is
+// waited for up to the busy time-out, then opening fails and says why. The same time-out applies
+// to every later read and save.
 //
 // Work happens in contexts (StoreContext), one unit of work each on one thread at a time; the
 // store itself may be shared between threads.
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -31,9 +35,11 @@ namespace kit {
 class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
  public:
   // The store at `file`, or none with `error` filled. `seed` may be empty (no packaged store).
+  static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
   static std::shared_ptr<ObjectStore> open(const std::filesystem::path& file, ObjectModel model,
                                            const std::filesystem::path& seed = {},
-                                           StoreError* error = nullptr);
+                                           StoreError* error = nullptr,
+                                           std::chrono::milliseconds busyTimeout = kDefaultBusyTimeout);
   ~ObjectStore();
   ObjectStore(const ObjectStore&) = delete;
   ObjectStore& operator=(const ObjectStore&) = delete;
@@ -45,6 +51,9 @@ class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
   const std::filesystem::path& path() const { return path_; }
   // True when the file found at opening was unusable and has been replaced.
   bool wasReset() const { return wasReset_; }
+  // Where the unusable file was moved when the store was reset; empty otherwise (also when the
+  // replaced file was only a failed copy of the packaged store).
+  const std::filesystem::path& setAsidePath() const { return setAsidePath_; }
 
  private:
   friend class StoreContext;
@@ -97,6 +106,7 @@ class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
   std::shared_ptr<const ObjectModel> model_;
   std::filesystem::path path_;
   bool wasReset_;
+  std::filesystem::path setAsidePath_;
 };
 
 }  // namespace kit

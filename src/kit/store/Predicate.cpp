@@ -1,52 +1,89 @@
 #include "kit/store/Predicate.h"
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
 
 namespace kit {
 
 namespace {
 
-// Decodes UTF-8 into code points; a byte that starts no valid sequence stands for itself as
-// U+FFFD, so malformed text still compares deterministically.
-std::u32string codePoints(std::string_view text, bool fold) {
-  std::u32string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    char32_t cp = 0xFFFD;
-    size_t length = 1;
-    size_t need = 0;
-    char32_t min = 0;
-    if (byte < 0x80) {
-      cp = byte;
-    } else if ((byte & 0xE0) == 0xC0) {
-      need = 1, cp = byte & 0x1F, min = 0x80;
-    } else if ((byte & 0xF0) == 0xE0) {
-      need = 2, cp = byte & 0x0F, min = 0x800;
-    } else if ((byte & 0xF8) == 0xF0) {
-      need = 3, cp = byte & 0x07, min = 0x10000;
+// Text ready for matching: code points, each original character's run marked by `starts` (true
+// where a character of the original text begins). Without folding every run is one code point;
+// with full case folding a character may become several ("ß" → "ss", "İ" → "i̇").
+struct Folded {
+  std::u32string points;
+  std::vector<bool> starts;
+};
+
+// Decodes UTF-8 (a byte that starts no valid sequence stands for itself as U+FFFD, so malformed
+// text still compares deterministically) and, when asked, applies full Unicode case folding.
+Folded prepare(std::string_view text, bool fold) {
+  Folded out;
+  out.points.reserve(text.size());
+  out.starts.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  size_t offset = 0;
+  while (offset < text.size()) {
+    // U8_NEXT counts in int32_t: decode from a window that fits.
+    const auto window = static_cast<int32_t>(std::min<size_t>(text.size() - offset, 1 << 20));
+    int32_t i = 0;
+    UChar32 c;
+    U8_NEXT(bytes + offset, i, window, c);
+    offset += static_cast<size_t>(i);
+    if (c < 0) c = 0xFFFD;
+    if (!fold) {
+      out.points.push_back(static_cast<char32_t>(c));
+      out.starts.push_back(true);
+      continue;
     }
-    if (need > 0) {
-      bool valid = i + need < text.size();
-      for (size_t k = 1; valid && k <= need; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) valid = false;
-        cp = (cp << 6) | (next & 0x3F);
-      }
-      if (valid && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-        length = need + 1;
-      } else {
-        cp = 0xFFFD;
-      }
-    } else if (byte >= 0x80) {
-      cp = 0xFFFD;
+    UChar source[2];
+    int32_t sourceLength = 0;
+    U16_APPEND_UNSAFE(source, sourceLength, c);
+    UChar folded[8];
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t foldedLength =
+        u_strFoldCase(folded, 8, source, sourceLength, U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status)) {
+      out.points.push_back(static_cast<char32_t>(c));
+      out.starts.push_back(true);
+      continue;
     }
-    out.push_back(fold ? static_cast<char32_t>(u_foldCase(static_cast<UChar32>(cp), U_FOLD_CASE_DEFAULT))
-                       : cp);
-    i += length;
+    bool first = true;
+    for (int32_t k = 0; k < foldedLength;) {
+      UChar32 point;
+      U16_NEXT(folded, k, foldedLength, point);
+      out.points.push_back(static_cast<char32_t>(point));
+      out.starts.push_back(first);
+      first = false;
+    }
   }
   return out;
+}
+
+// The pattern's items: a literal code point, or a wildcard.
+enum : char32_t { kAnyRun = 0xFFFFFFFF, kAnyOne = 0xFFFFFFFE };
+
+std::u32string patternItems(std::string_view pattern, bool fold) {
+  std::u32string items;
+  const Folded prepared = prepare(pattern, fold);
+  for (size_t i = 0; i < prepared.points.size(); ++i) {
+    const char32_t p = prepared.points[i];
+    // Wildcards fold to themselves and are always a whole character.
+    if (prepared.starts[i] && p == U'*') {
+      if (items.empty() || items.back() != kAnyRun) items.push_back(kAnyRun);  // "**" is "*"
+    } else if (prepared.starts[i] && p == U'?') {
+      items.push_back(kAnyOne);
+    } else {
+      items.push_back(p);
+    }
+  }
+  return items;
 }
 
 }  // namespace
@@ -70,27 +107,38 @@ Predicate Predicate::operator&&(const Predicate& other) const {
 }
 
 bool likeMatches(std::string_view text, std::string_view pattern, bool caseInsensitive) {
-  const std::u32string t = codePoints(text, caseInsensitive);
-  const std::u32string p = codePoints(pattern, caseInsensitive);
-  // Greedy match that backtracks only to the last star: linear in practice, O(n*m) at worst.
-  size_t ti = 0, pi = 0;
-  std::optional<size_t> star;
-  size_t starText = 0;
-  while (ti < t.size()) {
-    if (pi < p.size() && p[pi] == U'*') {
-      star = pi++;
-      starText = ti;
-    } else if (pi < p.size() && (p[pi] == U'?' || p[pi] == t[ti])) {
-      ++pi, ++ti;
-    } else if (star) {
-      pi = *star + 1;
-      ti = ++starText;
+  const Folded t = prepare(text, caseInsensitive);
+  const std::u32string p = patternItems(pattern, caseInsensitive);
+  const size_t n = t.points.size();
+  // reach[j]: the first i pattern items can match the first j folded code points. `?` takes one
+  // character of the text (all the code points it folded to); literals compare code point by code
+  // point, so "STRASSE" matches "straße" under folding. O(pattern × text), one row of memory.
+  std::vector<char> reach(n + 1, 0), next(n + 1, 0);
+  reach[0] = 1;
+  for (const char32_t item : p) {
+    std::fill(next.begin(), next.end(), 0);
+    if (item == kAnyRun) {
+      char any = 0;
+      for (size_t j = 0; j <= n; ++j) {
+        any = any || reach[j];
+        next[j] = any;
+      }
+    } else if (item == kAnyOne) {
+      for (size_t j = 0; j < n; ++j) {
+        if (!reach[j] || !t.starts[j]) continue;
+        size_t end = j + 1;
+        while (end < n && !t.starts[end]) ++end;
+        next[end] = 1;
+      }
     } else {
-      return false;
+      for (size_t j = 0; j < n; ++j) {
+        if (reach[j] && t.points[j] == item) next[j + 1] = 1;
+      }
     }
+    reach.swap(next);
+    if (std::find(reach.begin(), reach.end(), 1) == reach.end()) return false;
   }
-  while (pi < p.size() && p[pi] == U'*') ++pi;
-  return pi == p.size();
+  return reach[n] != 0;
 }
 
 }  // namespace kit

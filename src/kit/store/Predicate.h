@@ -28,7 +28,10 @@ class Predicate {
   static Predicate equals(std::string attribute, Value value);
   // `*` matches any run of characters (also none), `?` exactly one character; every other
   // character, backslash included, matches itself. The whole text must match. Case-sensitive
-  // unless asked otherwise (then compared under Unicode case folding).
+  // unless asked otherwise; then both sides are compared under full Unicode case folding (the
+  // default folding, not the Turkic one): "STRASSE" matches "straße", "ΣΟΦΟΣ" matches "σοφος",
+  // "İ" matches "i̇" but not "i". `?` still takes one character of the text, however many
+  // characters it folds to.
   static Predicate like(std::string attribute, std::string pattern, bool caseInsensitive = false);
 
   // Both must hold.

@@ -352,8 +352,9 @@ void Window::recognizerDidRecognize(GestureRecognizer& recognizer) {
     for (auto& [id, t] : touches_) {
       Touch c = t;
       c.phase = TouchPhase::Cancelled;
+      const auto& view = t.view;
       auto found =
-          std::find_if(byView.begin(), byView.end(), [&](const auto& p) { return p.first == t.view; });
+          std::find_if(byView.begin(), byView.end(), [&](const auto& p) { return p.first == view; });
       if (found == byView.end()) {
         byView.push_back({t.view, {c}});
       } else {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -144,7 +147,9 @@ TEST_F(StandardDefaults, AnInterruptedWriteLeavesThePreviousFile) {
     temporaryAtCommit = kit::readFile(temporary);
     return false;  // the process dies before the rename
   });
-  ASSERT_TRUE(defaults.setString("version", "2.3.0"));
+  // The value never reached the disk: the setter says so, and the store keeps the old one.
+  EXPECT_FALSE(defaults.setString("version", "2.3.0"));
+  EXPECT_EQ(defaults.stringForKey("version"), "2.2.0");
   defaults.setCommitHookForTesting(nullptr);
 
   // Until the rename the store's file still holds the old, complete content.
@@ -198,4 +203,204 @@ TEST_F(StandardDefaults, WritesFromManyThreadsAllArrive) {
   auto& defaults = UserDefaults::standard();
   EXPECT_EQ(defaults.dictionaryRepresentation().size(), static_cast<size_t>(kThreads * kKeysEach));
   EXPECT_EQ(defaults.integerForKey("k7-19"), 719);
+}
+
+namespace {
+
+// `levels` lists (or dictionaries) one inside the other around `leaf`.
+Value nested(int levels, bool dictionaries, Value leaf = 1) {
+  Value value = std::move(leaf);
+  for (int i = 0; i < levels; ++i) {
+    value = dictionaries ? Value{{"k", std::move(value)}} : Value::array({std::move(value)});
+  }
+  return value;
+}
+
+std::vector<std::filesystem::path> keptAside(const std::filesystem::path& file) {
+  std::vector<std::filesystem::path> found;
+  if (!std::filesystem::exists(file.parent_path())) return found;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    if (entry.path().filename().string().starts_with(file.filename().string() + ".damaged-"))
+      found.push_back(entry.path());
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST_F(StandardDefaults, WhatASetterAcceptsIsReadBackWithEveryOtherKey) {
+  struct Case {
+    const char* name;
+    Value value;
+    bool accepted;
+  };
+  constexpr int kMax = UserDefaults::kMaxNesting;
+  std::vector<Case> cases;  // built in place: copying a deep value recurses
+  cases.push_back({"lists at the limit", nested(kMax, false), true});
+  cases.push_back({"lists one past the limit", nested(kMax + 1, false), false});
+  cases.push_back({"dictionaries at the limit", nested(kMax, true), true});
+  cases.push_back({"dictionaries one past the limit", nested(kMax + 1, true), false});
+  cases.push_back({"data at the limit", nested(kMax - 1, false, Value::binary({1, 2})), true});
+  cases.push_back({"data one past the limit", nested(kMax, false, Value::binary({1, 2})), false});
+  cases.push_back({"far too deep", nested(20000, false), false});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(file());
+    restart();
+    auto& defaults = UserDefaults::standard();
+    ASSERT_TRUE(defaults.setString("token", "keep me"));
+    // Say a service answer, cached as it came.
+    EXPECT_EQ(defaults.setObject("answer", c.value), c.accepted);
+    restart();
+    auto& again = UserDefaults::standard();
+    EXPECT_EQ(again.stringForKey("token"), "keep me");
+    const auto answer = again.objectForKey("answer");
+    EXPECT_EQ(answer.has_value(), c.accepted);
+    if (answer && c.accepted) {
+      EXPECT_TRUE(*answer == c.value);
+    }
+    EXPECT_TRUE(keptAside(file()).empty());
+  }
+}
+
+TEST_F(StandardDefaults, OneDamagedEntryCostsOnlyThatEntry) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Value readable;
+  };
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  const std::vector<Case> cases = {
+      {"bad data", R"({"a": 1, "image": {"$data": "not*base64"}, "b": "x"})", {{"a", 1}, {"b", "x"}}},
+      {"unescaped $ key", R"({"a": 1, "d": {"$x": 1}, "b": [true]})", {{"a", 1}, {"b", {true}}}},
+      {"null value", R"({"a": 1, "n": null, "l": [1, null], "b": 2.5})", {{"a", 1}, {"b", 2.5}}},
+      {"nesting far too deep", R"({"a": 1, "deep": )" + deep + R"(, "b": {"c": [1]}})",
+       {{"a", 1}, {"b", {{"c", {1}}}}}},
+      {"nesting one past the limit",
+       R"({"a": 1, "deep": )" + nested(UserDefaults::kMaxNesting + 1, false).dump() + R"(, "b": 2})",
+       {{"a", 1}, {"b", 2}}},
+      {"truncated", R"({"a": 1, "b": {"c": "d"}, "e": [1, 2)", {{"a", 1}, {"b", {{"c", "d"}}}}},
+      {"truncated in a key", R"({"a": 1, "b": 2, "lo)", {{"a", 1}, {"b", 2}}},
+      {"bytes after the end", R"({"a": 1, "b": 2}garbage)", {{"a", 1}, {"b", 2}}},
+      {"number out of range", R"({"a": 1, "b": 2, "big": 1e400, "c": 3})", {{"a", 1}, {"b", 2}}},
+      {"not a dictionary", R"([1, 2, 3])", Value::object()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& old : keptAside(file())) std::filesystem::remove(old);
+    writeText(file(), c.text);
+    restart();
+    auto& defaults = UserDefaults::standard();
+    EXPECT_EQ(defaults.dictionaryRepresentation(), c.readable);
+    // The damaged file is kept aside byte for byte, and only once however often it is read.
+    restart();
+    EXPECT_EQ(UserDefaults::standard().dictionaryRepresentation(), c.readable);
+    auto aside = keptAside(file());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(kit::readFile(aside[0]), c.text);
+
+    // The next write keeps every readable entry, not just its own.
+    ASSERT_TRUE(defaults.setString("new", "value"));
+    restart();
+    Value expected = c.readable;
+    expected["new"] = "value";
+    EXPECT_EQ(UserDefaults::standard().dictionaryRepresentation(), expected);
+    EXPECT_EQ(keptAside(file()).size(), 1u);
+  }
+}
+
+TEST(UserDefaults, ReadingTheFileTellsDamageApart) {
+  bool damaged = true;
+  EXPECT_EQ(UserDefaults::readFileContents(R"({"a": {"$$b": {"$data": "AQI="}}})", &damaged),
+            (Value{{"a", {{"$b", Value::binary({1, 2})}}}}));
+  EXPECT_FALSE(damaged);
+  EXPECT_EQ(UserDefaults::readFileContents("{}", &damaged), Value::object());
+  EXPECT_FALSE(damaged);
+  EXPECT_EQ(UserDefaults::readFileContents(R"({"a": 1, "a": 2})", &damaged), (Value{{"a", 2}}));
+  EXPECT_FALSE(damaged);
+  for (const std::string text : {"", "{", "nul", "\"text\"", "{\"a\": 1,}", "{\"a\" 1}"}) {
+    UserDefaults::readFileContents(text, &damaged);
+    EXPECT_TRUE(damaged) << text;
+  }
+}
+
+TEST(UserDefaults, AnotherProcessReadingDoesNotBreakAWriteInProgress) {
+  TempDir dir;
+  const auto path = dir / "prefs.json";
+  {
+    UserDefaults first(path);
+    ASSERT_TRUE(first.setString("before", "1"));
+  }
+  int atCommit[2], goOn[2];
+  ASSERT_EQ(::pipe(atCommit), 0);
+  ASSERT_EQ(::pipe(goOn), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    // The writing process: stop between writing its temporary file and renaming it.
+    UserDefaults defaults(path);
+    defaults.setCommitHookForTesting([&](const std::filesystem::path&) {
+      char byte = 'C';
+      return ::write(atCommit[1], &byte, 1) == 1 && ::read(goOn[0], &byte, 1) == 1;
+    });
+    const bool stored = defaults.setString("written", "by the other process");
+    ::_exit(stored ? 0 : 1);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(atCommit[0], &byte, 1), 1);
+  std::vector<std::filesystem::path> temporaries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    if (entry.path().filename().string().starts_with("prefs.json.tmp-")) temporaries.push_back(entry.path());
+  }
+  ASSERT_EQ(temporaries.size(), 1u);
+
+  // Meanwhile this process starts and reads the same file.
+  {
+    UserDefaults reader(path);
+    EXPECT_EQ(reader.stringForKey("before"), "1");
+  }
+  EXPECT_TRUE(std::filesystem::exists(temporaries[0]));
+
+  ASSERT_EQ(::write(goOn[1], "G", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+  for (int fd : {atCommit[0], atCommit[1], goOn[0], goOn[1]}) ::close(fd);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer's setter failed";
+  UserDefaults after(path);
+  EXPECT_EQ(after.stringForKey("written"), "by the other process");
+  EXPECT_EQ(after.stringForKey("before"), "1");
+}
+
+TEST(UserDefaults, TypedReadersOfTheWrongTypeGiveTheirDefault) {
+  TempDir dir;
+  UserDefaults defaults(dir / "prefs.json");
+  struct Case {
+    Value stored;
+    bool asBool;
+    std::int64_t asInteger;
+    double asDouble;
+    std::optional<std::string> asString;
+  };
+  const std::vector<Case> cases = {
+      {Value::binary({1}), false, 0, 0.0, std::nullopt},
+      {Value{{"a", 1}}, false, 0, 0.0, std::nullopt},
+      {Value::array({}), false, 0, 0.0, std::nullopt},
+      {std::numeric_limits<std::uint64_t>::max(), true, std::numeric_limits<std::int64_t>::max(), 1.8446744073709552e19,
+       "18446744073709551615"},
+      {-1e300, true, std::numeric_limits<std::int64_t>::min(), -1e300, "-1e+300"},
+      {9.3e18, true, std::numeric_limits<std::int64_t>::max(), 9.3e18, "9.3e+18"},
+      {"-99999999999999999999999", true, std::numeric_limits<std::int64_t>::min(), -1e23,
+       "-99999999999999999999999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stored.dump());
+    ASSERT_TRUE(defaults.setObject("k", c.stored));
+    EXPECT_EQ(defaults.boolForKey("k"), c.asBool);
+    EXPECT_EQ(defaults.integerForKey("k"), c.asInteger);
+    EXPECT_EQ(defaults.doubleForKey("k"), c.asDouble);
+    EXPECT_EQ(defaults.stringForKey("k"), c.asString);
+    EXPECT_EQ(defaults.dataForKey("k").has_value(), c.stored.is_binary());
+    EXPECT_EQ(defaults.arrayForKey("k").has_value(), c.stored.is_array());
+    EXPECT_EQ(defaults.dictionaryForKey("k").has_value(), c.stored.is_object());
+  }
 }

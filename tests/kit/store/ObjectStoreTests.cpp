@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -44,10 +48,13 @@ ObjectModel allTypesModel() {
                       regionEntity()});
 }
 
+// A short busy time-out: tests that hold a lock on purpose should not wait long for it.
+constexpr std::chrono::milliseconds kShortWait{50};
+
 std::shared_ptr<ObjectStore> openStore(const std::filesystem::path& file, ObjectModel model,
                                        const std::filesystem::path& seed = {}) {
   StoreError error{};
-  auto store = ObjectStore::open(file, std::move(model), seed, &error);
+  auto store = ObjectStore::open(file, std::move(model), seed, &error, kShortWait);
   EXPECT_TRUE(store) << error.localizedDescription;
   return store;
 }
@@ -572,7 +579,7 @@ TEST(ObjectStore, BusyFileIsNotMistakenForABrokenOne) {
     ExclusiveLock lock(file);
     ASSERT_TRUE(lock.ok());
     StoreError error{};
-    EXPECT_EQ(ObjectStore::open(file, regionModel(), {}, &error), nullptr);
+    EXPECT_EQ(ObjectStore::open(file, regionModel(), {}, &error, kShortWait), nullptr);
     EXPECT_EQ(error.code, kit::kStoreOpenFailed);
   }
   EXPECT_EQ(countRows(*openStore(file, regionModel()), "Region"), 1u);
@@ -616,3 +623,271 @@ TEST(ObjectStore, ObjectsLeftBehindByAContextAreInert) {
 }
 
 }  // namespace
+
+// A file system layer over SQLite's own that can make locks unavailable, as when another process
+// takes the file between two of our reads. Installed as the default while it lives.
+class FlakyLocks {
+ public:
+  FlakyLocks() {
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "kestrova-flaky-locks";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.pAppData = this;
+    vfs_.xOpen = &FlakyLocks::open;
+    vfs_.xDelete = [](sqlite3_vfs* v, const char* name, int syncDir) {
+      return self(v)->real_->xDelete(self(v)->real_, name, syncDir);
+    };
+    vfs_.xAccess = [](sqlite3_vfs* v, const char* name, int flags, int* out) {
+      return self(v)->real_->xAccess(self(v)->real_, name, flags, out);
+    };
+    vfs_.xFullPathname = [](sqlite3_vfs* v, const char* name, int size, char* out) {
+      return self(v)->real_->xFullPathname(self(v)->real_, name, size, out);
+    };
+    methods_ = {};
+    methods_.iVersion = 1;
+    methods_.xClose = [](sqlite3_file* f) {
+      const int rc = inner(f)->pMethods->xClose(inner(f));
+      f->pMethods = nullptr;
+      return rc;
+    };
+    methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 o) {
+      return inner(f)->pMethods->xRead(inner(f), b, n, o);
+    };
+    methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 o) {
+      return inner(f)->pMethods->xWrite(inner(f), b, n, o);
+    };
+    methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+      return inner(f)->pMethods->xTruncate(inner(f), size);
+    };
+    methods_.xSync = [](sqlite3_file* f, int flags) { return inner(f)->pMethods->xSync(inner(f), flags); };
+    methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+      return inner(f)->pMethods->xFileSize(inner(f), size);
+    };
+    methods_.xLock = [](sqlite3_file* f, int level) {
+      FlakyLocks& layer = *reinterpret_cast<File*>(f)->layer;
+      if (layer.refuseAfter_ >= 0 && layer.granted_ >= layer.refuseAfter_ && layer.refusalsLeft_ != 0) {
+        if (layer.refusalsLeft_ > 0) --layer.refusalsLeft_;
+        ++layer.refused_;
+        return SQLITE_BUSY;
+      }
+      const int rc = inner(f)->pMethods->xLock(inner(f), level);
+      if (rc == SQLITE_OK) ++layer.granted_;
+      return rc;
+    };
+    methods_.xUnlock = [](sqlite3_file* f, int level) { return inner(f)->pMethods->xUnlock(inner(f), level); };
+    methods_.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+      return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
+    };
+    methods_.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+      return inner(f)->pMethods->xFileControl(inner(f), op, arg);
+    };
+    methods_.xSectorSize = [](sqlite3_file* f) { return inner(f)->pMethods->xSectorSize(inner(f)); };
+    methods_.xDeviceCharacteristics = [](sqlite3_file* f) {
+      return inner(f)->pMethods->xDeviceCharacteristics(inner(f));
+    };
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~FlakyLocks() { sqlite3_vfs_unregister(&vfs_); }
+  FlakyLocks(const FlakyLocks&) = delete;
+  FlakyLocks& operator=(const FlakyLocks&) = delete;
+
+  // From now on: grant `grants` more locks, then refuse the next `refusals` (-1: all) as busy.
+  void refuse(int grants, int refusals = -1) {
+    granted_ = 0;
+    refused_ = 0;
+    refuseAfter_ = grants;
+    refusalsLeft_ = refusals;
+  }
+  void allow() { refuseAfter_ = -1; }
+  int refused() const { return refused_; }
+
+ private:
+  struct File {
+    sqlite3_file base;
+    FlakyLocks* layer;
+  };
+  static FlakyLocks* self(sqlite3_vfs* v) { return static_cast<FlakyLocks*>(v->pAppData); }
+  static sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<File*>(f) + 1); }
+  static int open(sqlite3_vfs* v, const char* name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* file = reinterpret_cast<File*>(f);
+    file->base.pMethods = nullptr;
+    file->layer = self(v);
+    const int rc = self(v)->real_->xOpen(self(v)->real_, name, inner(f), flags, outFlags);
+    if (inner(f)->pMethods) file->base.pMethods = &self(v)->methods_;
+    return rc;
+  }
+
+  sqlite3_vfs* real_;
+  sqlite3_vfs vfs_;
+  sqlite3_io_methods methods_;
+  std::atomic<int> granted_{0}, refused_{0}, refuseAfter_{-1}, refusalsLeft_{0};
+};
+
+std::vector<std::filesystem::path> setAsideFiles(const std::filesystem::path& file) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+    if (entry.path().filename().string().starts_with(file.filename().string() + ".unusable-"))
+      found.push_back(entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+std::string fileBytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(ObjectStore, FileThatTurnsBusyWhileOpeningIsKept) {
+  TempDir dir;
+  const auto file = dir / "Kestrova.sqlite";
+  // The same store, and one a light migration away: opening reads, then writes.
+  auto newer = regionEntity();
+  newer.attributes.push_back({"zip", AttributeType::kText});
+  for (const auto& model : {regionModel(), ObjectModel({newer})}) {
+    FlakyLocks locks;
+    // Another process takes the file after our first, second, ... lock, and keeps it.
+    for (int grants = 0; grants < 12; ++grants) {
+      SCOPED_TRACE("busy after " + std::to_string(grants) + " locks");
+      std::filesystem::remove(file);
+      makeStoreWithRegions(file, {"Precious"});
+      locks.refuse(grants);
+      StoreError error{};
+      auto store = ObjectStore::open(file, model, {}, &error, kShortWait);
+      const bool wasBusy = locks.refused() > 0;
+      locks.allow();
+      if (!store) {
+        EXPECT_TRUE(wasBusy);
+        EXPECT_EQ(error.code, kit::kStoreOpenFailed) << error.localizedDescription;
+        EXPECT_NE(error.localizedDescription.find("locked"), std::string::npos) << error.localizedDescription;
+      } else {
+        EXPECT_FALSE(store->wasReset());
+      }
+      store.reset();
+      EXPECT_TRUE(setAsideFiles(file).empty());
+      EXPECT_EQ(texts(openStore(file, model)->newContext().fetch({"Region"}), "address"),
+                std::vector<std::string>{"Precious"});
+    }
+  }
+}
+
+TEST(ObjectStore, LockReleasedWithinTheBusyTimeoutIsWaitedFor) {
+  TempDir dir;
+  const auto file = dir / "Kestrova.sqlite";
+  makeStoreWithRegions(file, {"Precious"});
+  FlakyLocks locks;
+  for (int grants : {0, 1, 2}) {
+    SCOPED_TRACE(grants);
+    locks.refuse(grants, 3);  // busy three times, then free again
+    StoreError error{};
+    auto store = ObjectStore::open(file, regionModel(), {}, &error, std::chrono::seconds(10));
+    ASSERT_TRUE(store) << error.localizedDescription;
+    EXPECT_EQ(locks.refused(), 3);
+    EXPECT_FALSE(store->wasReset());
+    EXPECT_EQ(countRows(*store, "Region"), 1u);
+
+    // Saving waits the same way.
+    locks.refuse(0, 3);
+    auto context = store->newContext();
+    addRegion(context, "More", "def", 2, 0);
+    EXPECT_EQ(context.save(), std::nullopt);
+    EXPECT_EQ(locks.refused(), 3);
+    locks.allow();
+    auto rows = store->newContext().fetch({"Region"});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(context.deleteObject(context.fetch({"Region", Predicate::equals("address", "More")}).at(0)));
+    EXPECT_EQ(context.save(), std::nullopt);
+  }
+}
+
+TEST(ObjectStore, FileLockedByAnotherProcessIsKeptAndOpensOnceFree) {
+  TempDir dir;
+  const auto file = dir / "Kestrova.sqlite";
+  makeStoreWithRegions(file, {"Precious"});
+  int locked[2], release[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other process: take the write lock, say so, hold it until told.
+    sqlite3* db = nullptr;
+    char byte = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
+                        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK
+                    ? 'L'
+                    : 'E';
+    if (::write(locked[1], &byte, 1) != 1) ::_exit(2);
+    if (::read(release[0], &byte, 1) != 1) ::_exit(3);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+  ASSERT_EQ(byte, 'L');
+
+  StoreError error{};
+  EXPECT_EQ(ObjectStore::open(file, regionModel(), {}, &error, kShortWait), nullptr);
+  EXPECT_EQ(error.code, kit::kStoreOpenFailed);
+  EXPECT_NE(error.localizedDescription.find("locked"), std::string::npos) << error.localizedDescription;
+  EXPECT_TRUE(setAsideFiles(file).empty());
+
+  ASSERT_EQ(::write(release[1], "R", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
+
+  auto store = openStore(file, regionModel());
+  ASSERT_TRUE(store);
+  EXPECT_FALSE(store->wasReset());
+  EXPECT_EQ(texts(store->newContext().fetch({"Region"}), "address"), std::vector<std::string>{"Precious"});
+}
+
+TEST(ObjectStore, UnusableFileIsMovedAsideNotDeleted) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> spoil;
+  };
+  const std::vector<Case> cases = {
+      {"not a database", [](const auto& file) { writeFile(file, std::string(4096, 'x') + "not a database"); }},
+      {"corrupt pages",
+       [](const auto& file) {
+         makeStoreWithRegions(file, {"Lost", "Found"});
+         std::string bytes = fileBytes(file);
+         const size_t page = 4096;
+         ASSERT_GT(bytes.size(), page);
+         std::fill(bytes.begin() + page, bytes.end(), '\xA5');
+         writeFile(file, bytes);
+       }},
+      {"another program's database",
+       [](const auto& file) {
+         sqlite3* db = nullptr;
+         sqlite3_open(file.c_str(), &db);
+         sqlite3_exec(db, "CREATE TABLE other (x); INSERT INTO other VALUES (1);", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto file = dir / "Kestrova.sqlite";
+    std::vector<std::string> originals;
+    for (int round = 1; round <= 2; ++round) {
+      c.spoil(file);
+      originals.push_back(fileBytes(file));
+      auto store = openStore(file, regionModel());
+      ASSERT_TRUE(store);
+      EXPECT_TRUE(store->wasReset());
+      EXPECT_EQ(countRows(*store, "Region"), 0u);
+      // Every unusable file is kept under a name of its own, byte for byte.
+      const auto aside = setAsideFiles(file);
+      ASSERT_EQ(aside.size(), static_cast<size_t>(round));
+      EXPECT_EQ(store->setAsidePath(), aside.back());
+      for (int i = 0; i < round; ++i) EXPECT_EQ(fileBytes(aside[i]), originals[i]);
+      store.reset();
+      std::filesystem::remove(file);
+    }
+  }
+}

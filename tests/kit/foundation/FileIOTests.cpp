@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kit/foundation/FileIO.h"
+#include "support/TestSupport.h"
+
+using testsupport::TempDir;
+
+namespace {
+
+// The id of a process that has ended (and been reaped).
+pid_t endedProcess() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+}  // namespace
+
+TEST(AtomicWrite, CleansOnlyTemporariesNobodyIsWriting) {
+  TempDir dir;
+  const auto target = dir / "prefs.json";
+  const std::string own = std::to_string(::getpid());
+  const std::string ended = std::to_string(endedProcess());
+  struct Case {
+    std::string name;
+    bool hoursOld;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"prefs.json.tmp-" + own + "-7-Ab12Cd", false, false},  // a live writer's, maybe mid-write
+      {"prefs.json.tmp-" + own + "-8-Ab12Cd", true, true},    // abandoned long ago
+      {"prefs.json.tmp-" + ended + "-1-Xy34Zw", false, true},  // its writer has ended
+      {"prefs.json.tmp-Ab12Cd", false, true},                   // the older form, with no writer
+      {"prefs.json.tmp-notes.txt", false, false},               // not one of ours
+      {"prefs.json.tmp-12x-1-Ab12Cd", false, false},
+      {"other.json.tmp-" + ended + "-1-Xy34Zw", false, false},  // another file's
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / c.name) << "partial";
+    if (c.hoursOld) {
+      std::filesystem::last_write_time(dir / c.name,
+                                       std::filesystem::file_time_type::clock::now() - std::chrono::hours(3));
+    }
+  }
+  kit::removeStaleTemporaries(target);
+  for (const auto& c : cases) EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed) << c.name;
+}
+
+TEST(AtomicWrite, EveryWriterHasItsOwnTemporaryFile) {
+  TempDir dir;
+  const auto target = dir / "data.bin";
+  std::vector<std::filesystem::path> seen;
+  kit::AtomicWriteOptions options;
+  options.beforeCommit = [&](const std::filesystem::path& temporary) {
+    seen.push_back(temporary);
+    return true;
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(kit::writeFileAtomically(target, std::to_string(i), options));
+  ASSERT_EQ(seen.size(), 3u);
+  for (const auto& temporary : seen) {
+    EXPECT_TRUE(temporary.filename().string().starts_with("data.bin.tmp-" + std::to_string(::getpid()) + "-"))
+        << temporary;
+    EXPECT_FALSE(std::filesystem::exists(temporary));
+  }
+  EXPECT_NE(seen[0], seen[1]);
+  EXPECT_EQ(kit::readFile(target), "2");
+}
