@@ -4,6 +4,7 @@
 
 #include <any>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -55,12 +56,23 @@ class RunLoop {
   // Runs tasks and timers until stop().
   void run();
   void stop();
-  // Runs tasks and timers until `pred` holds. `realTimeout` is a safety net in real time for
-  // tests (the clock may be manual); false when it ran out first.
+
+  // Lets `d` of the clock pass while the loop runs. Every timer and every task on the main queue
+  // runs in the order of its due time: a task posted now runs before a timer due later, and a task
+  // a timer posts runs before the next timer. A manual clock jumps from one due time to the next;
+  // a real one is waited for. fastForward() with no argument runs what is due now and returns.
+  // Work that other threads have already posted to the main queue runs as it is found; work still
+  // under way on another thread is waited for with runUntil.
+  void fastForward(Clock::Duration d = Clock::Duration::zero());
+  // Fast-forwards from one due time to the next until neither a task nor a timer is left. False
+  // when `limit` of the clock is used up first (a repeating timer never settles); the clock then
+  // stands `limit` later.
+  [[nodiscard]] bool settle(Clock::Duration limit = std::chrono::minutes(10));
+  // Runs tasks and timers, without moving a manual clock, until `pred` holds: for waiting on work
+  // on another thread (network, disk). `realTimeout` is a safety net in real time; false when it
+  // ran out first.
   bool runUntil(const std::function<bool()>& pred,
                 std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
-  // Runs every queued task and every due timer, repeatedly, until none is left; then returns.
-  void drain();
   // Forgets every queued task and timer (between tests).
   void reset();
 
@@ -104,6 +116,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
   std::any userInfo_;
   // Guarded by the run loop's mutex.
   Clock::TimePoint fireDate_{};
+  std::uint64_t sequence_ = 0;  // orders timers and tasks that fall due at the same instant
   bool valid_ = true;
 };
 
