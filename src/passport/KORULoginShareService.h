@@ -84,7 +84,7 @@ class KORULoginShareService {
 
  private:
   KORULoginShareService();
-  std::shared_ptr<kit::ObserverToken> foregroundObserver_;
+  kit::ObserverToken foregroundObserver_;
 };
 
 }  // namespace koru

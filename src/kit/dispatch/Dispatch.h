@@ -83,18 +83,24 @@ class RunLoop {
 
  private:
   RunLoop();
+  // Keeps `timer` on this loop with no handle, to fire once `delay` from now (dispatchAfter).
+  void schedule(std::shared_ptr<Timer> timer, Clock::Duration delay);
+  friend void dispatchAfter(Clock::Duration delay, Queue& queue, Task task);
   friend class Timer;
   std::shared_ptr<Impl> impl_;
 };
 
-// A timer on the main run loop. The loop keeps it until it is invalidated (a one-shot timer
-// invalidates itself after firing).
+class TimerHandle;
+
+// A timer on the main run loop. The loop runs it until it is invalidated (a one-shot timer
+// invalidates itself after firing) or the handle that scheduled it is dropped.
 class Timer : public std::enable_shared_from_this<Timer> {
  public:
   using Callback = std::function<void(Timer&)>;
 
-  static std::shared_ptr<Timer> scheduled(Clock::Duration interval, bool repeats, Callback callback,
-                                          std::any userInfo = {});
+  // Schedules a timer; it stops when the returned handle goes. Keep the handle as a member of
+  // whatever the callback works on, and the callback may use that owner freely.
+  static TimerHandle scheduled(Clock::Duration interval, bool repeats, Callback callback, std::any userInfo = {});
 
   void invalidate();
   bool isValid() const;
@@ -120,16 +126,54 @@ class Timer : public std::enable_shared_from_this<Timer> {
   bool valid_ = true;
 };
 
-// Cancellable delayed call on the main run loop.
-class DelayedCall {
+// Owns a scheduled timer and invalidates it when dropped or given another timer. Move-only; drop
+// it on the main thread.
+class [[nodiscard]] TimerHandle {
  public:
-  DelayedCall() = default;
-  static DelayedCall after(Clock::Duration delay, Task task);
-  void cancel();
-  bool pending() const;
+  TimerHandle() = default;
+  explicit TimerHandle(std::shared_ptr<Timer> timer) : timer_(std::move(timer)) {}
+  TimerHandle(TimerHandle&& other) noexcept : timer_(std::move(other.timer_)) {}
+  TimerHandle& operator=(TimerHandle&& other) noexcept {
+    if (this != &other) {
+      cancel();
+      timer_ = std::move(other.timer_);
+    }
+    return *this;
+  }
+  TimerHandle(const TimerHandle&) = delete;
+  TimerHandle& operator=(const TimerHandle&) = delete;
+  ~TimerHandle() { cancel(); }
+
+  // Stops the timer; the handle still shows it (invalid) until it is given another.
+  void cancel() {
+    if (timer_) timer_->invalidate();
+  }
+  // Whether the timer will still fire.
+  bool isActive() const { return timer_ && timer_->isValid(); }
+  explicit operator bool() const { return timer_ != nullptr; }
+  Timer* operator->() const { return timer_.get(); }
+  Timer* get() const { return timer_.get(); }
+  // The timer itself, for readers that only look at it.
+  const std::shared_ptr<Timer>& timer() const { return timer_; }
 
  private:
   std::shared_ptr<Timer> timer_;
+};
+
+// A delayed call on the main run loop that is cancelled when dropped: keep it as a member of what
+// the call works on. For a call nobody needs to cancel, use dispatchAfter.
+class [[nodiscard]] DelayedCall {
+ public:
+  DelayedCall() = default;
+  DelayedCall(DelayedCall&&) noexcept = default;
+  DelayedCall& operator=(DelayedCall&&) noexcept = default;  // cancels the call it held
+
+  static DelayedCall after(Clock::Duration delay, Task task);
+  void cancel() { timer_.cancel(); }
+  bool pending() const { return timer_.isActive(); }
+
+ private:
+  TimerHandle timer_;
 };
 
 }  // namespace kit

@@ -275,8 +275,9 @@ std::shared_ptr<Queue> makeSerialQueue(std::string label) {
 
 void dispatchAfter(Clock::Duration delay, Queue& queue, Task task) {
   if (&queue == &mainQueue()) {
-    // On the run loop, so a manual clock fires it in order with the other timers.
-    Timer::scheduled(delay, false, [task = std::move(task)](Timer&) { task(); });
+    // On the run loop, so it runs in due order with the timers and tasks there.
+    auto timer = std::make_shared<Timer>(delay, false, [task = std::move(task)](Timer&) { task(); }, std::any{});
+    RunLoop::main().schedule(std::move(timer), delay);
     return;
   }
   DelayScheduler::shared().schedule(delay, nullptr, &queue, std::move(task));

@@ -269,6 +269,11 @@ bool RunLoop::runUntil(const std::function<bool()>& pred, std::chrono::milliseco
   return true;
 }
 
+void RunLoop::schedule(std::shared_ptr<Timer> timer, Clock::Duration delay) {
+  Clock& clk = impl_->currentClock();
+  impl_->schedule(timer, clk.now() + delay);
+}
+
 void RunLoop::reset() {
   std::lock_guard<std::mutex> guard(impl_->mutex);
   impl_->tasks.clear();
@@ -294,13 +299,12 @@ Timer::Timer(Clock::Duration interval, bool repeats, Callback callback, std::any
       callback_(std::move(callback)),
       userInfo_(std::move(userInfo)) {}
 
-std::shared_ptr<Timer> Timer::scheduled(Clock::Duration interval, bool repeats, Callback callback,
-                                        std::any userInfo) {
+TimerHandle Timer::scheduled(Clock::Duration interval, bool repeats, Callback callback, std::any userInfo) {
   auto timer = std::make_shared<Timer>(interval, repeats, std::move(callback), std::move(userInfo));
   auto& impl = *RunLoop::main().impl_;
   Clock& clk = impl.currentClock();
   impl.schedule(timer, clk.now() + interval);
-  return timer;
+  return TimerHandle(std::move(timer));
 }
 
 void Timer::invalidate() {
@@ -332,12 +336,6 @@ DelayedCall DelayedCall::after(Clock::Duration delay, Task task) {
   call.timer_ = Timer::scheduled(delay, false, [task = std::move(task)](Timer&) { task(); });
   return call;
 }
-
-void DelayedCall::cancel() {
-  if (timer_) timer_->invalidate();
-}
-
-bool DelayedCall::pending() const { return timer_ && timer_->isValid(); }
 
 bool isMainThread() { return RunLoop::main().isCurrentThread(); }
 

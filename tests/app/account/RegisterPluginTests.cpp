@@ -124,7 +124,7 @@ class RegisterPluginTest : public ::testing::Test {
   std::shared_ptr<RegScreen> reg = std::make_shared<RegScreen>();
   std::shared_ptr<kit::NavigationController> loginNav;
   std::shared_ptr<KORURegisterPlugin> plugin;
-  std::shared_ptr<kit::ObserverToken> verified;
+  kit::ObserverToken verified;
   std::vector<kit::Notification> notifications;
   std::mutex mutex;
   std::deque<Answer> answers_;

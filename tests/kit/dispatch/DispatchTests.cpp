@@ -47,7 +47,7 @@ TEST(ManualClock, InvalidatedRepeatingTimerStops) {
 TEST(ManualClock, TimerCarriesItsUserInfo) {
   ManualTime time;
   std::string seen;
-  kit::Timer::scheduled(
+  auto timer = kit::Timer::scheduled(
       1s, false, [&](kit::Timer& t) { seen = std::any_cast<std::string>(t.userInfo()); },
       std::string("order-42"));
   time.fastForward(1);

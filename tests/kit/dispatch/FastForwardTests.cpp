@@ -89,7 +89,7 @@ TEST(FastForward, TimersAndPostedTasksRunInTheOrderTheyFallDue) {
     double seconds;
     std::vector<std::string> expected;
   };
-  std::vector<std::shared_ptr<kit::Timer>> keep;
+  std::vector<kit::TimerHandle> keep;
   const std::vector<Case> cases{
       {"a task posted now runs before a timer due later",
        [&](Log& log) {
