@@ -63,8 +63,8 @@ void KORUHudHelper::hideHud() {
 
 void KORUHudHelper::hideHudAfter(double time) {
   // The caption decides, not the overlay: a newer overlay with another caption survives.
-  kit::DelayedCall::after(kit::secondsF(time),
-                          [caption = showingCaption_] { KORUHudHelper::getInstance().hideHudTime(caption); });
+  kit::dispatchAfter(kit::secondsF(time), kit::mainQueue(),
+                     [caption = showingCaption_] { KORUHudHelper::getInstance().hideHudTime(caption); });
 }
 
 void KORUHudHelper::hideHudTime(const std::string& caption) {

@@ -20,7 +20,6 @@ KORURegisterPlugin::KORURegisterPlugin() {
 
 KORURegisterPlugin::~KORURegisterPlugin() {
   if (!isChecking()) return;
-  checkTimer_->invalidate();
   // Our overlay only: another screen may have put up its own since.
   KORUHudHelper::getInstance().hideHudTime(kCheckingCaption);
 }
@@ -71,23 +70,16 @@ void KORURegisterPlugin::startCheck() {
     KORUHudHelper::getInstance().showHudOnView(webView, kCheckingCaption, nullptr, true, 0);
   }
   repeatCount_ = kCheckBudget;
-  if (checkTimer_) checkTimer_->invalidate();
-  // The run loop keeps the timer; the timer does not keep the plugin, which lives with its page.
-  std::weak_ptr<KORURegisterPlugin> weak =
-      std::static_pointer_cast<KORURegisterPlugin>(weak_from_this().lock());
-  checkTimer_ = kit::Timer::scheduled(kit::secondsF(kCheckInterval), true, [weak](kit::Timer& timer) {
-    if (auto self = weak.lock()) {
-      self->checkRegister();
-    } else {
-      timer.invalidate();
-    }
+  // The timer is the plugin's member and stops when the plugin, which lives with its page, goes.
+  checkTimer_ = kit::Timer::scheduled(kit::secondsF(kCheckInterval), true, [this](kit::Timer&) {
+    auto keep = weak_from_this().lock();
+    checkRegister();
   });
 }
 
 void KORURegisterPlugin::stopCheck() {
   KORUHudHelper::getInstance().hideHud();
-  if (checkTimer_) checkTimer_->invalidate();
-  checkTimer_.reset();
+  checkTimer_ = kit::TimerHandle();
 }
 
 void KORURegisterPlugin::checkRegister() {

@@ -50,8 +50,8 @@ class KORURegisterPlugin : public koru::KORUPlugin, public kit::MessageComposerD
   const std::string& smsContent() const { return smsContent_; }
   void setSmsContent(std::string content) { smsContent_ = std::move(content); }
   std::int32_t repeatCount() const { return repeatCount_; }
-  const std::shared_ptr<kit::Timer>& checkTimer() const { return checkTimer_; }
-  bool isChecking() const { return checkTimer_ && checkTimer_->isValid(); }
+  const std::shared_ptr<kit::Timer>& checkTimer() const { return checkTimer_.timer(); }
+  bool isChecking() const { return checkTimer_.isActive(); }
 
   // The registration screen and its web view; neither is owned.
   std::shared_ptr<kit::ViewController> webViewController() const { return webViewController_.lock(); }
@@ -70,7 +70,7 @@ class KORURegisterPlugin : public koru::KORUPlugin, public kit::MessageComposerD
 
   std::string smsContent_;
   std::int32_t repeatCount_ = 0;
-  std::shared_ptr<kit::Timer> checkTimer_;
+  kit::TimerHandle checkTimer_;
   std::weak_ptr<kit::ViewController> webViewController_;
   std::weak_ptr<koru::KORUMainWebView> mainWebView_;
 };

@@ -85,7 +85,7 @@ class KORULoginShareService {
 
  private:
   KORULoginShareService();
-  std::shared_ptr<kit::ObserverToken> foregroundObserver_;
+  kit::ObserverToken foregroundObserver_;
 };
 
 }  // namespace koru

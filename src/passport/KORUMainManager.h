@@ -199,7 +199,7 @@ class KORUMainManager {
   std::unique_ptr<Config> config_;
   std::weak_ptr<KORUMainManagerDelegate> delegate_;
   std::unique_ptr<KORULoginService> loginService_;
-  std::vector<std::shared_ptr<kit::ObserverToken>> observers_;
+  std::vector<kit::ObserverToken> observers_;
   std::shared_ptr<kit::Queue> syncPageQueue_;
   std::shared_ptr<KORURegisterService> registerService_;
 };

@@ -26,14 +26,12 @@ KORUMonitorWindow::KORUMonitorWindow() : kit::Window(kit::Rect(0, 0, 320, 44)) {
   monitorLabel_->setFont(kit::Font::boldSystem(12));
   monitorLabel_->setNumberOfLines(0);
   addSubview(monitorLabel_);
-  // The timer holds the label weakly and is invalidated with the window.
-  std::weak_ptr<kit::Label> label = monitorLabel_;
-  refreshTimer_ = kit::Timer::scheduled(std::chrono::seconds(1), true, [label](kit::Timer&) {
-    if (auto shown = label.lock()) shown->setText(statusText());
-  });
+  // The timer is the window's member: it stops when the window goes.
+  refreshTimer_ = kit::Timer::scheduled(std::chrono::seconds(1), true,
+                                        [this](kit::Timer&) { monitorLabel_->setText(statusText()); });
 }
 
-KORUMonitorWindow::~KORUMonitorWindow() { refreshTimer_->invalidate(); }
+KORUMonitorWindow::~KORUMonitorWindow() = default;
 
 std::string KORUMonitorWindow::statusText() {
   const kit::Value cache = KORUCacheService::storedCacheInfo();

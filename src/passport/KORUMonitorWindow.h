@@ -16,7 +16,7 @@ class KORUMonitorWindow : public kit::Window {
   ~KORUMonitorWindow() override;
 
   const std::shared_ptr<kit::Label>& monitorLabel() const { return monitorLabel_; }
-  const std::shared_ptr<kit::Timer>& refreshTimer() const { return refreshTimer_; }
+  const std::shared_ptr<kit::Timer>& refreshTimer() const { return refreshTimer_.timer(); }
 
   // "enabled(1), [{id,version}…]" from the stored cache status.
   static std::string statusText();
@@ -25,7 +25,7 @@ class KORUMonitorWindow : public kit::Window {
 
  private:
   std::shared_ptr<kit::Label> monitorLabel_;
-  std::shared_ptr<kit::Timer> refreshTimer_;
+  kit::TimerHandle refreshTimer_;
 };
 
 }  // namespace koru

@@ -86,14 +86,12 @@ void KORUWebView::initialize() {
   };
   bridge_ = std::make_shared<Bridge>(this);
   setDelegate(bridge_);
-  // The view stops the timer before it goes, so the raw pointer never outlives it.
+  // The timer is the view's member: it stops when the view goes.
   commandTimer_ = kit::Timer::scheduled(kCommandInterval, true, [this](kit::Timer&) { commandLoop(); });
 }
 
 void KORUWebView::stopTimer() {
-  if (!commandTimer_) return;
-  commandTimer_->invalidate();
-  commandTimer_.reset();
+  commandTimer_ = kit::TimerHandle();
 }
 
 void KORUWebView::willMoveToSuperview(kit::View* newSuperview) {

@@ -77,7 +77,7 @@ class KORUWebView : public kit::WebView {
   static std::string stringByDecodingURLFormat(const std::string& text);
 
   void stopTimer();
-  bool isPolling() const { return commandTimer_ != nullptr; }
+  bool isPolling() const { return static_cast<bool>(commandTimer_); }
 
   void setWebViewDelegate(std::weak_ptr<KORUWebViewDelegate> delegate) {
     webViewDelegate_ = std::move(delegate);
@@ -107,7 +107,7 @@ class KORUWebView : public kit::WebView {
   std::vector<kit::WebRequest> moduleStack_;
   std::vector<std::string> moduleStackBlackList_;
   std::weak_ptr<KORUWebViewDelegate> webViewDelegate_;
-  std::shared_ptr<kit::Timer> commandTimer_;
+  kit::TimerHandle commandTimer_;
   std::optional<kit::WebRequest> starting_;
 };
 

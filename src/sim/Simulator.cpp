@@ -147,16 +147,7 @@ void Simulator::launchApp() {
   tester_->pump();
 }
 
-void Simulator::pass(double seconds) {
-  if (auto manual = std::dynamic_pointer_cast<kit::ManualClock>(kit::sharedClock())) {
-    tester_->pump(seconds);
-    return;
-  }
-  const auto until = kit::clock().now() + kit::secondsF(seconds);
-  kit::RunLoop::main().runUntil([until] { return kit::clock().now() >= until; },
-                                std::chrono::milliseconds(static_cast<long>(seconds * 1000) + 1000));
-  tester_->pump();
-}
+void Simulator::pass(double seconds) { tester_->pump(seconds); }
 
 bool Simulator::fail(const std::string& message) {
   err_ << message << "\n";

@@ -15,12 +15,12 @@ KTActionSheet::KTActionSheet(std::string title, std::weak_ptr<kit::ActionSheetDe
     addButton(std::move(*cancelButtonTitle));
     setCancelButtonIndex(numberOfButtons() - 1);
   }
-  // The registration ends in the destructor, so the callback never outlives the sheet.
+  // The token is the sheet's member: the registration ends with the sheet.
   lockObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
       LockDidAppear_Notification, [this](const kit::Notification&) { lockDidAppear(); });
 }
 
-KTActionSheet::~KTActionSheet() { kit::NotificationCenter::defaultCenter().removeObserver(lockObserver_); }
+KTActionSheet::~KTActionSheet() = default;
 
 void KTActionSheet::lockDidAppear() {
   if (auto self = std::static_pointer_cast<kit::ActionSheet>(weak_from_this().lock()))

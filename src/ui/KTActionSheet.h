@@ -22,7 +22,7 @@ class KTActionSheet : public kit::ActionSheet {
   void lockDidAppear();
 
  private:
-  std::shared_ptr<kit::ObserverToken> lockObserver_;
+  kit::ObserverToken lockObserver_;
 };
 
 }  // namespace kestrova

@@ -11,12 +11,12 @@ KTAlertView::KTAlertView(std::string title, std::string message,
     : kit::AlertView(std::move(title), std::move(message), std::move(delegate),
                      std::move(cancelButtonTitle)) {
   for (auto& other : otherButtonTitles) addButton(std::move(other));
-  // The registration ends in the destructor, so the callback never outlives the alert.
+  // The token is the alert's member: the registration ends with the alert.
   lockObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
       LockDidAppear_Notification, [this](const kit::Notification&) { lockDidAppear(); });
 }
 
-KTAlertView::~KTAlertView() { kit::NotificationCenter::defaultCenter().removeObserver(lockObserver_); }
+KTAlertView::~KTAlertView() = default;
 
 void KTAlertView::lockDidAppear() {
   if (auto self = std::static_pointer_cast<kit::AlertView>(weak_from_this().lock()))

@@ -19,7 +19,7 @@ class KTAlertView : public kit::AlertView {
   void lockDidAppear();
 
  private:
-  std::shared_ptr<kit::ObserverToken> lockObserver_;
+  kit::ObserverToken lockObserver_;
 };
 
 }  // namespace kestrova

@@ -13,7 +13,7 @@ const kit::Color kLineColor = kit::Color::white(198 / 255.0);
 }  // namespace
 
 VelumAlertView::VelumAlertView() : kit::View(kit::Rect(kit::Point{}, kit::mainScreenSize())) {
-  // The registrations end in the destructor, so the callbacks never outlive the dialog.
+  // The tokens are the dialog's members: the registrations end with the dialog.
   auto& center = kit::NotificationCenter::defaultCenter();
   keyboardShowObserver_ = center.addObserver(kit::kKeyboardWillShowNotification,
                                              [this](const kit::Notification& n) { keyboardWillShow(n); });
@@ -28,11 +28,7 @@ VelumAlertView::VelumAlertView(std::shared_ptr<kit::View> parentView) : VelumAle
   }
 }
 
-VelumAlertView::~VelumAlertView() {
-  auto& center = kit::NotificationCenter::defaultCenter();
-  center.removeObserver(keyboardShowObserver_);
-  center.removeObserver(keyboardHideObserver_);
-}
+VelumAlertView::~VelumAlertView() = default;
 
 void VelumAlertView::setDelegate(std::weak_ptr<VelumAlertViewDelegate> delegate) {
   selfDelegate_ = false;

@@ -76,8 +76,8 @@ class VelumAlertView : public kit::View, public VelumAlertViewDelegate {
   bool useMotionEffects_ = false;
   double buttonHeight_ = 0;
   double buttonSpacerHeight_ = 0;
-  std::shared_ptr<kit::ObserverToken> keyboardShowObserver_;
-  std::shared_ptr<kit::ObserverToken> keyboardHideObserver_;
+  kit::ObserverToken keyboardShowObserver_;
+  kit::ObserverToken keyboardHideObserver_;
 };
 
 }  // namespace kestrova

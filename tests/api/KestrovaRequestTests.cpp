@@ -104,10 +104,10 @@ TEST_F(RequestBaseTest, FifteenSecondsWithoutProgressGive900001) {
   ProbeRequest request;
   std::thread sender([&] { request.sendHttpRequest(); });
   ASSERT_TRUE(service.waitForRequest(1));
-  time.advance(14.0);
+  time.fastForward(14.0);
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(request.currentRequest()->isRunning());
-  time.advance(1.5);
+  time.fastForward(1.5);
   sender.join();
   EXPECT_EQ(request.resultCode(), 900001);
   EXPECT_EQ(request.retMsg(), defaultMessage());

@@ -60,7 +60,7 @@ TEST_F(UploadRequestTest, SendsTheMultipartPhotoReportsProgressThenCallsTheDeleg
   upload->sendHttpRequest();
   EXPECT_EQ(screen->calls, 0);  // returns at once
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return screen->calls > 0; }));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
 
   EXPECT_EQ(screen->calls, 1);
   EXPECT_TRUE(screen->onMain);
@@ -93,7 +93,7 @@ TEST_F(UploadRequestTest, WithoutNetworkNothingIsSentAndNobodyIsCalled) {
   goOffline();
   auto upload = makeUpload("1");
   upload->sendHttpRequest();
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(upload->resultCode(), 900000);
   EXPECT_FALSE(upload->currentRequest());
   EXPECT_EQ(screen->calls, 0);
@@ -108,7 +108,7 @@ TEST_F(UploadRequestTest, ATimeOutCallsTheDelegateWith900001) {
   // Once the whole photo is out, nothing moves any more: the time-out counts from there.
   ASSERT_TRUE(kit::RunLoop::main().runUntil(
       [&] { return !screen->progress.empty() && screen->progress.back() == 1.0f; }));
-  time.advance(15.5);
+  time.fastForward(15.5);
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return screen->calls > 0; }));
   EXPECT_EQ(screen->code, 900001);
   EXPECT_FALSE(screen->success);
@@ -133,7 +133,7 @@ TEST_F(UploadRequestTest, CancelAndARequestGoneAwayCallNobody) {
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return droppedExchange->isFinished(); }));
 
   service.releaseStalled();
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(screen->calls, 0);
   cancelled->cancel();  // nothing running: nothing happens
 }
@@ -145,7 +145,7 @@ TEST_F(UploadRequestTest, AScreenGoneAwayIsNotCalled) {
   screen.reset();
   upload->sendHttpRequest();
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return upload->currentRequest()->isFinished(); }));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_TRUE(watch.expired());
   EXPECT_EQ(upload->resultCode(), 0);
 }

@@ -67,10 +67,10 @@ class MenuFrameTest : public ::testing::Test {
   void pan(const std::vector<double>& xs) {
     window->touchDown(1, Point{xs.front(), 300});
     for (size_t i = 1; i < xs.size(); ++i) {
-      time.advance(0.02);
+      time.fastForward(0.02);
       window->touchMove(1, Point{xs[i], 300});
     }
-    time.advance(0.02);
+    time.fastForward(0.02);
     window->touchUp(1, Point{xs.back(), 300});
   }
   void open() {
@@ -177,17 +177,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MenuFrameTest, DragTracksTheFingerWithParallaxAndCoverThenStopsAtTheOpenPosition) {
   window->touchDown(1, Point{10, 300});
-  time.advance(0.02);
+  time.fastForward(0.02);
   window->touchMove(1, Point{30, 300});  // begins here
   EXPECT_EQ(frame->state(), XJMenuFrameController::Opening);
   EXPECT_EQ(frame->panGestureStartLocation().x, 30);
-  time.advance(0.02);
+  time.fastForward(0.02);
   window->touchMove(1, Point{168, 300});  // x = 138, half of 276
   EXPECT_EQ(shadowX(), 138);
   EXPECT_EQ(leftX(), -22);
   EXPECT_DOUBLE_EQ(frame->coverView()->alpha(), 0.15);
   EXPECT_EQ(frame->shadowView()->frame().origin.y, 0);
-  time.advance(0.02);
+  time.fastForward(0.02);
   window->touchMove(1, Point{400, 300});
   EXPECT_EQ(shadowX(), 276);
   EXPECT_EQ(leftX(), 0);
@@ -200,7 +200,7 @@ TEST_F(MenuFrameTest, ReopeningFromADragKeepsTheMenuWhereItIs) {
   open();
   window->touchDown(1, Point{300, 300});
   for (double x : {280.0, 150.0, 200.0}) {
-    time.advance(0.02);
+    time.fastForward(0.02);
     window->touchMove(1, Point{x, 300});
   }
   const double menuX = leftX();

@@ -196,7 +196,7 @@ TEST(FeedbackEngine, NothingIsSentForAnEmptyAddressOrAnIncompleteReport) {
   client->getQuestionType("", outcome.success(), outcome.failure());
   client->sendSuccess(kURL, std::nullopt, outcome.success(), outcome.failure());
   client->sendFeedback(kURL, "", "1", "", "", outcome.success(), outcome.failure());
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_TRUE(world.service().requests().empty());
   EXPECT_TRUE(outcome.answers.empty() && outcome.errors.empty());
 }

@@ -60,7 +60,7 @@ TEST(LoginModel, TransferModelRoundTrip) {
   EXPECT_EQ(model->toDictionary(), expected);
 
   auto again = KORUTOLoginModel::initWithDictionary(model->toDictionary());
-  time.advance(1);
+  time.fastForward(1);
   kit::Value later = fullDictionary();
   later["portrait"] = "http://a/p.jpg?cdnversion=1425546421";
   EXPECT_EQ(again->toDictionary(), later);  // the version is fresh, never stacked

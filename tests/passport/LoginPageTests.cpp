@@ -111,7 +111,7 @@ class LoginPageTest : public ::testing::Test {
     view->setScriptAnswer(KORUMainWebView::kBodyScript, body);
     cachePage(url, "<html><body>" + body + "</body></html>");
     view->load(url);
-    kit::RunLoop::main().drain();
+    kit::RunLoop::main().fastForward();
   }
 
   passporttest::PassportDevice device;
@@ -127,7 +127,7 @@ TEST_F(LoginPageTest, LoginUrlLoadsFromCacheWithSkin) {
   const std::string url = hub.mainLoginUrl();
   cachePage(url, std::string("<html><head>") + kSkinMarker + "</head><body>login</body></html>");
   view->load(url);
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_TRUE(view->sentRequests().empty());
   EXPECT_EQ(pageRecorder->events, (std::vector<std::string>{"start-cache", "finish-cache"}));
   EXPECT_EQ(view->pageHTML(),
@@ -210,7 +210,7 @@ TEST_F(LoginPageTest, ClientBodyOnForeignPageIsIgnored) {
   view->setScriptAnswer(KORUMainWebView::kBodyScript,
                         "<client><data><vruid>42</vruid><vruss>x</vruss></data></client>");
   view->loadHTMLString("<html/>", "http://elsewhere.example/login");
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(hubRecorder->succeeded + hubRecorder->failed, 0);
 }
 
@@ -223,7 +223,7 @@ TEST_F(LoginPageTest, LoginPluginCommands) {
   view->followLinkFromPage("koru://get_preset_phone_number/{}/2");
   view->followLinkFromPage("koru://getFastLoginOptionList/{}/3");
   view->followLinkFromPage(R"(koru://loginSucceed/{"result":"<client><data></data></client>"}/4)");
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   const auto& scripts = view->evaluatedScripts();
   auto has = [&](const std::string& script) {
     return std::find(scripts.begin(), scripts.end(), script) != scripts.end();
@@ -238,7 +238,7 @@ TEST_F(LoginPageTest, LoginPluginCommands) {
 
   view->followLinkFromPage(
       R"(koru://loginSucceed/{"result":"<client><data><res><uid>7</uid><vruss>s</vruss></res></data></client>"}/5)");
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(hubRecorder->succeeded, 1);
   ASSERT_NE(hub.currentLoginModel(), nullptr);
   EXPECT_EQ(hub.currentLoginModel()->uid, "7");

@@ -204,7 +204,7 @@ TEST_F(LoginServiceTest, TransportFailureAndCancelledRequests) {
   service.waitForRequest(1);
   login.clearAllRequest();
   service.releaseStalled();
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_FALSE(cancelled.done);
 }
 

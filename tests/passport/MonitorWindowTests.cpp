@@ -31,7 +31,7 @@ TEST(MonitorWindowTest, RefreshesTheStoredStatusEverySecond) {
   const auto& label = window->monitorLabel();
   EXPECT_EQ(label->text(), "");
 
-  device.time().advance(1);
+  device.time().fastForward(1);
   EXPECT_EQ(label->text(), "enabled(0), []");
 
   kit::UserDefaults::standard().setObject(
@@ -39,15 +39,15 @@ TEST(MonitorWindowTest, RefreshesTheStoredStatusEverySecond) {
       {{"cache",
         {{"enabled", true},
          {"modules", {{{"id", "h.cn/login.html"}, {"version", 3}}, {{"id", "h.cn/reg.html"}, {"version", "7"}}}}}}});
-  device.time().advance(0.5);
+  device.time().fastForward(0.5);
   EXPECT_EQ(label->text(), "enabled(0), []");
-  device.time().advance(0.5);
+  device.time().fastForward(0.5);
   EXPECT_EQ(label->text(), "enabled(1), [{h.cn/login.html,3}{h.cn/reg.html,7}]");
 
   // A configuration without "enabled" disables the cache.
   kit::UserDefaults::standard().setObject(KORUMainManager::kCacheStatusKey,
                                           {{"cache", {{"modules", kit::Value::array()}}}});
-  device.time().advance(1);
+  device.time().fastForward(1);
   EXPECT_EQ(label->text(), "enabled(0), []");
 
   // The timer ends with the window.

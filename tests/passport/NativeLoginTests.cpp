@@ -167,7 +167,7 @@ TEST(NativeLoginHelpersTest, ReloginNeedsStoredInformation) {
       "77", [&] { called = true; }, [&] { called = true; }));
   EXPECT_FALSE(service.loginWithUid("77", "", nullptr, nullptr));
   EXPECT_FALSE(service.loginGetDypass(std::nullopt, nullptr, nullptr));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_FALSE(called);
 }
 

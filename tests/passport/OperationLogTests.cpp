@@ -80,7 +80,7 @@ TEST_F(OperationLogTest, UploadPastTheThresholdAndClearOnSuccess) {
   while (log.fileSize() <= KORULogService::kUploadThreshold) {
     record("page_" + std::to_string(written++));
     if (log.fileSize() <= KORULogService::kUploadThreshold) {
-      kit::RunLoop::main().drain();
+      kit::RunLoop::main().fastForward();
       EXPECT_FALSE(log.locking());
       EXPECT_TRUE(service.requests().empty());
     }
@@ -119,7 +119,7 @@ TEST_F(OperationLogTest, FailedUploadLocksTheLog) {
   const std::string file = *log.readFile();
   record("dropped");
   record("dropped too");
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_TRUE(log.locking());
   EXPECT_EQ(*log.readFile(), file);
   EXPECT_EQ(service.requests().size(), 1u);
@@ -129,7 +129,7 @@ TEST_F(OperationLogTest, OversizedFileIsDroppedWithoutUpload) {
   kit::writeFileAtomically(log.filePath(), std::string(KORULogService::kDropThreshold, 'x') + "\n");
   log.opLogByKey("page", std::string("v"));
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !log.readFile(); }));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_FALSE(log.locking());
   EXPECT_TRUE(service.requests().empty());
 }

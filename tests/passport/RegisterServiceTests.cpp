@@ -86,7 +86,7 @@ TEST_F(RegisterServiceTest, OpenQuestionsKeepTheirOwnCallbacksAndCancelDropsThem
   Outcome third;
   ask("c", third);
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return third.completions > 0; }));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(first.completions + first.errors + second.completions + second.errors, 0);
   EXPECT_EQ(third.completions, 1);
 }

@@ -46,7 +46,7 @@ class ScriptBridgeTest : public ::testing::Test {
 
   void show(const std::string& url) {
     view->loadHTMLString("<html><body>page</body></html>", url);
-    kit::RunLoop::main().drain();
+    kit::RunLoop::main().fastForward();
   }
   size_t countScripts(const std::string& script) const {
     const auto& all = view->evaluatedScripts();
@@ -113,11 +113,11 @@ TEST_F(ScriptBridgeTest, PollDispatchesQueuedCommandsAndEveryPluginReplies) {
   show(passportPage("/passport/login"));
   // Queued commands are used as they came: no "+" decoding.
   view->setScriptAnswer(KORUWebView::kFetchCommandsScript, R"(["echo/{\"a\":\"x+y\"}/9"])");
-  device.time().advance(0.2);
+  device.time().fastForward(0.2);
   ASSERT_EQ(plugin->received.size(), 1u);
   ASSERT_EQ(second->received.size(), 1u);
   EXPECT_EQ(plugin->received[0].paramsInfo["a"], "x+y");
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   // Replies run on the main queue, in the order the plugins were added.
   const auto& scripts = view->evaluatedScripts();
   const auto one = std::find(scripts.begin(), scripts.end(),
@@ -133,7 +133,7 @@ TEST_F(ScriptBridgeTest, UntrustedPageRunsNothing) {
   show("http://elsewhere.example/phish.html");
   view->setScriptAnswer(KORUWebView::kFetchCommandsScript, R"(["getAccountsInfo/{}/1"])");
   view->followLinkFromPage("koru://getAccountsInfo/{}/12");
-  device.time().advance(1.0);
+  device.time().fastForward(1.0);
   EXPECT_TRUE(plugin->received.empty());
   EXPECT_EQ(countScripts(KORUWebView::kFetchCommandsScript), 0u);
   // The bridge navigation is still cancelled.
@@ -153,7 +153,7 @@ TEST_F(ScriptBridgeTest, ReplyScripts) {
   koru::KORUDefaultPlugin fallback;
   EXPECT_EQ(fallback.webView(), nullptr);
   fallback.evalJS("ignored");  // no view: nothing happens
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(
       countScripts(
           R"(window.koru_bridge.callbackError(8, {"errmsg":"missing : No such method in native code...","errno":"-1"}))"),
@@ -170,7 +170,7 @@ TEST_F(ScriptBridgeTest, ModuleStackHoldsEachPageOnceMostRecentOnTop) {
   show("about:blank");
   view->addBlackListModule(passportPage("/skip"));
   show(passportPage("/skip"));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   ASSERT_EQ(view->moduleStack().size(), 2u);
   EXPECT_EQ(view->moduleStack()[0].url, passportPage("/b"));
   EXPECT_EQ(*view->currentURL(), passportPage("/a"));
@@ -187,12 +187,12 @@ TEST_F(ScriptBridgeTest, RemovedViewStopsPolling) {
   auto parent = std::make_shared<kit::View>();
   parent->addSubview(view);
   show(passportPage("/passport/login"));
-  device.time().advance(0.2);
+  device.time().fastForward(0.2);
   EXPECT_EQ(countScripts(KORUWebView::kFetchCommandsScript), 1u);
   view->removeFromSuperview();
   EXPECT_FALSE(view->isPolling());
   parent->addSubview(view);
-  device.time().advance(1.0);
+  device.time().fastForward(1.0);
   EXPECT_EQ(countScripts(KORUWebView::kFetchCommandsScript), 1u);
   // Bridge navigations still work.
   view->followLinkFromPage("koru://getAccountsInfo/{}/1");

@@ -148,7 +148,7 @@ TEST(OrbitraFacade, ARefusedKeyLeavesStatisticsOffEvenAfterANewHandOver) {
   auto statistics = Orbitra::getStatistics();
   ASSERT_TRUE(world.service().waitForRequest(1));
   Orbitra::initWithApiKey(kKey);
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_FALSE(statistics->verified());
   EXPECT_EQ(OrbitraImpl::defaultOrbitraImpl()->verifyApiKey(), kKey);
 }

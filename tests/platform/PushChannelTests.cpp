@@ -73,7 +73,7 @@ TEST(PushChannel, DeviceTokenThenBindSignsTheBodyKeepsTheChannelAndSwitchesThePa
       },
       failureInto(outcome));
   EXPECT_TRUE(OrbitraPushImpl::isBindPending());
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_TRUE(channelRequests(world.service()).empty());
 
   OrbitraPush::registerDeviceToken(token32());
@@ -221,7 +221,7 @@ TEST(PushChannel, ArgumentErrorsFailAtOnceAndSendNothing) {
     ASSERT_TRUE(outcome.failure.has_value()) << method;
     EXPECT_EQ(*outcome.failure, std::make_tuple(std::string(method), -1, std::string("parameter error")));
   }
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_TRUE(world.service().requests().empty());
 }
 

@@ -118,7 +118,7 @@ TEST(PushMessage, ArgumentChecksCountUTF16Units) {
       {"list_msg", -1, "parameter error"},
   };
   EXPECT_EQ(failures, expected);
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_TRUE(world.service().requests().empty());
 }
 

@@ -55,19 +55,19 @@ TEST(StatisticsSessions, AReturnWithinTheResumeIntervalKeepsTheSession) {
   const std::string first = f.controller->session()->Id();
   EXPECT_EQ(first, "1425546420000");
 
-  f.time().advance(10);
+  f.time().fastForward(10);
   f.background();
-  f.time().advance(59);
+  f.time().fastForward(59);
   f.foreground();
   EXPECT_EQ(f.controller->session()->Id(), first);
   EXPECT_EQ(f.world.service().requests().size(), 1u);
 
-  f.time().advance(5);
+  f.time().fastForward(5);
   f.background();
   const kit::Value stored = f.manager->currentLog()["pr"];
   ASSERT_EQ(stored.size(), 1u);  // the same session, stored again
   EXPECT_EQ(stored[0]["e"], 1425546420000.0 + 74000);
-  f.time().advance(60);
+  f.time().fastForward(60);
   f.foreground();
   EXPECT_NE(f.controller->session()->Id(), first);
   EXPECT_EQ(f.controller->session()->sStart(), 1425546420000.0 + 134000);
@@ -84,7 +84,7 @@ TEST(StatisticsSessions, ASessionWhoseRecordWasUploadedContinues) {
   f.background();
   f.manager->syncSendAllLog();
   ASSERT_EQ(f.manager->currentLog(), VarnoMobStatLogManager::createBlankLog());
-  f.time().advance(600);
+  f.time().fastForward(600);
   f.foreground();
   EXPECT_EQ(f.controller->session()->Id(), first);
 }
@@ -93,18 +93,18 @@ TEST(StatisticsSessions, PageViewsAndEventsGoIntoTheLog) {
   EngineFixture f;
   f.engine->setLogStrategy(-1);
   f.engine->startWithAppId("0a1b2c3d4e");
-  f.time().advance(2);
+  f.time().fastForward(2);
   f.engine->pageviewStartWithName("KTHomeViewController");
-  f.time().advance(3);
+  f.time().fastForward(3);
   f.engine->pageviewEndWithName("OtherViewController");  // not the open one: ignored
   EXPECT_TRUE(f.controller->currentPageView().has_value());
   f.engine->pageviewEndWithName("KTHomeViewController");
   f.engine->logEvent("h_click_center", "");
-  f.time().advance(5);
+  f.time().fastForward(5);
   f.engine->logEvent("h_click_center", "");
   f.engine->logEvent("", "dropped");
   f.engine->eventStart("f_open_pay", "p1");
-  f.time().advance(1.5);
+  f.time().fastForward(1.5);
   f.engine->eventEnd("f_open_pay", "p1");
   f.engine->logEventWithDurationTime("video", "v", 700);
   f.manager->flush();
@@ -131,7 +131,7 @@ TEST(StatisticsSessions, BackgroundEndsTheOpenPageViewWithTheSession) {
   f.engine->setLogStrategy(-1);
   f.engine->startWithAppId("0a1b2c3d4e");
   f.engine->pageviewStartWithName("KTBuyViewController");
-  f.time().advance(4);
+  f.time().fastForward(4);
   f.background();
   EXPECT_FALSE(f.controller->currentPageView().has_value());
   const kit::Value sessions = f.manager->currentLog()["pr"];
@@ -155,7 +155,7 @@ TEST(StatisticsSessions, StrategyTwoSendsAtStartAndThenOnItsTimer) {
     EXPECT_EQ(f.world.service().requests().size(), 1u);
     ASSERT_TRUE(f.controller->timerSendStats());
     EXPECT_EQ(f.controller->timerSendStats()->interval(), kit::secondsF(c.intervalSeconds));
-    f.time().advance(c.intervalSeconds);
+    f.time().fastForward(c.intervalSeconds);
     f.manager->flush();
     EXPECT_EQ(f.world.service().requests().size(), 2u);
   }

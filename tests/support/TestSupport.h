@@ -58,7 +58,8 @@ class ScopedEnvironment {
 };
 
 // Installs a manual clock and a clean main run loop bound to the test's thread; puts the
-// system clock back afterwards.
+// system clock back afterwards. Time moves only through fastForward and settle, which run timers
+// and main-queue tasks in the order they fall due (the screen tester's pump is the same forward).
 class ManualTime {
  public:
   ManualTime() : clock_(std::make_shared<kit::ManualClock>()) {
@@ -74,9 +75,11 @@ class ManualTime {
   ManualTime& operator=(const ManualTime&) = delete;
 
   kit::ManualClock& clock() { return *clock_; }
-  void advance(double seconds) {
-    clock_->advance(kit::secondsF(seconds));
-    kit::RunLoop::main().drain();
+  // Lets `seconds` pass; fastForward() alone runs what is due now.
+  void fastForward(double seconds = 0) { kit::RunLoop::main().fastForward(kit::secondsF(seconds)); }
+  // Runs until no task or timer is left; false when `limitSeconds` pass first.
+  [[nodiscard]] bool settle(double limitSeconds = 600) {
+    return kit::RunLoop::main().settle(kit::secondsF(limitSeconds));
   }
 
  private:

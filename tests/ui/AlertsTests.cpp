@@ -39,7 +39,7 @@ class AlertsTest : public ::testing::Test {
   ~AlertsTest() override { kit::setMainScreenSize(kit::Size{320, 568}); }
   void postLock() {
     kit::NotificationCenter::defaultCenter().post(LockDidAppear_Notification);
-    time_.advance(0);
+    time_.fastForward(0);
   }
 
   testsupport::ManualTime time_;

@@ -81,7 +81,7 @@ class ChartTest : public ::testing::Test {
     graph->layoutIfNeeded();
     return graph;
   }
-  void pump(double seconds) { time_.advance(seconds); }
+  void pump(double seconds) { time_.fastForward(seconds); }
 
   testsupport::ManualTime time_;
   std::shared_ptr<kit::Window> window_;

@@ -13,7 +13,7 @@ class NumberJumpLabelTest : public ::testing::Test {
  protected:
   // Moves the clock to `steps` steps after the start (one step every 0.024 s).
   void toStep(int steps) {
-    time_.advance(0.024 * steps - elapsed_ + 1e-6);
+    time_.fastForward(0.024 * steps - elapsed_ + 1e-6);
     elapsed_ = 0.024 * steps + 1e-6;
   }
   testsupport::ManualTime time_;

@@ -97,7 +97,7 @@ TEST_F(RefreshViewsTest, HeaderTriggersOnReleaseAtTheThresholdInclusive) {
   EXPECT_EQ(owner_->headerTriggers, 1);
 
   owner_->header->tovRefreshScrollViewDataSourceDidFinishedLoading(*scroll_);
-  time_.advance(0.3);
+  time_.fastForward(0.3);
   EXPECT_EQ(owner_->header->state(), kTOVRefreshNormal);
   EXPECT_EQ(scroll_->contentInset().top, 0);
 }

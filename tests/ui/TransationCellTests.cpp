@@ -238,7 +238,7 @@ TEST_F(TransationCellTest, DisplayCellLoadsItsIconAndWithoutOneWidensTheValue) {
   EXPECT_EQ(cell->iconImageView()->image()->pixelWidth(), 4);
   service.releaseStalled();
   service.stop();
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(cell->iconImageView()->image()->pixelWidth(), 4);
   EXPECT_EQ(service.requests().size(), 2u);
 }

@@ -47,7 +47,7 @@ TEST_F(VelumAlertViewTest, DefaultDialogShowsOneCloseButtonAndClosesItself) {
   auto dialog = std::make_shared<VelumAlertView>();
   dialog->show();
   EXPECT_EQ(dialog->superview(), root_->view().get());
-  time_.advance(0.2);
+  time_.fastForward(0.2);
   const auto& box = dialog->dialogView();
   EXPECT_EQ(box->frame(), kit::Rect(10, (568 - 201) / 2.0, 300, 201));
   EXPECT_EQ(box->alpha(), 1);
@@ -61,7 +61,7 @@ TEST_F(VelumAlertViewTest, DefaultDialogShowsOneCloseButtonAndClosesItself) {
 
   buttons[0]->sendActions(kit::ControlEvent::TouchUpInside);
   EXPECT_EQ(dialog->superview(), root_->view().get());
-  time_.advance(0.2);
+  time_.fastForward(0.2);
   EXPECT_EQ(dialog->superview(), nullptr);
   EXPECT_TRUE(dialog->subviews().empty());
 }
@@ -78,7 +78,7 @@ TEST_F(VelumAlertViewTest, TwoButtonsAndACallerAsDelegate) {
       [&](VelumAlertView&, int index) { caller->events.push_back("callback " + std::to_string(index)); });
   dialog->show();
   EXPECT_EQ(dialog->superview(), parent.get());
-  time_.advance(0.2);
+  time_.fastForward(0.2);
   const auto buttons = buttonsOf(*dialog->dialogView());
   ASSERT_EQ(buttons.size(), 2u);
   EXPECT_EQ(buttons[0]->frame(), kit::Rect(0, 101, 140, 50));
@@ -87,11 +87,11 @@ TEST_F(VelumAlertViewTest, TwoButtonsAndACallerAsDelegate) {
   EXPECT_TRUE(buttons[1]->titleLabel()->font().bold);
 
   buttons[1]->sendActions(kit::ControlEvent::TouchUpInside);
-  time_.advance(0.3);
+  time_.fastForward(0.3);
   EXPECT_EQ(caller->events, (std::vector<std::string>{"delegate 1", "callback 1"}));
   EXPECT_EQ(dialog->superview(), parent.get());
   dialog->close();
-  time_.advance(0.2);
+  time_.fastForward(0.2);
   EXPECT_EQ(dialog->superview(), nullptr);
 }
 
@@ -103,26 +103,26 @@ TEST_F(VelumAlertViewTest, NoTitlesMeansNoButtons) {
   EXPECT_TRUE(buttonsOf(*dialog->dialogView()).empty());
   EXPECT_EQ(dialog->buttonSpacerHeight(), 0);
   dialog->close();
-  time_.advance(0.2);
+  time_.fastForward(0.2);
 }
 
 TEST_F(VelumAlertViewTest, MovesUpWhileTheKeyboardShows) {
   auto dialog = std::make_shared<VelumAlertView>();
   dialog->show();
-  time_.advance(0.2);
+  time_.fastForward(0.2);
   kit::KeyboardInfo info;
   info.frameBegin = kit::Rect(0, 568, 320, 216);
   info.frameEnd = kit::Rect(0, 352, 320, 216);
   kit::NotificationCenter::defaultCenter().post(kit::kKeyboardWillShowNotification, {},
                                                 kit::keyboardUserInfo(info));
-  time_.advance(0.2);
+  time_.fastForward(0.2);
   EXPECT_EQ(dialog->dialogView()->frame().y(), 75.5);
   kit::NotificationCenter::defaultCenter().post(kit::kKeyboardWillHideNotification, {},
                                                 kit::keyboardUserInfo(info));
-  time_.advance(0.2);
+  time_.fastForward(0.2);
   EXPECT_EQ(dialog->dialogView()->frame().y(), 183.5);
   dialog->close();
-  time_.advance(0.2);
+  time_.fastForward(0.2);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ XJNavBaseViewController::XJNavBaseViewController() = default;
 XJNavBaseViewController::~XJNavBaseViewController() {
   // Subclasses need not clean up after themselves: nothing of theirs runs once the screen is gone.
   kit::cancelPerforms(this);
-  for (auto& token : observers_) kit::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 void XJNavBaseViewController::performAfterDelay(double seconds, std::function<void()> task) {

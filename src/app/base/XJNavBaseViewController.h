@@ -71,7 +71,7 @@ class XJNavBaseViewController : public kit::ViewController, public XJMenuChildCo
  private:
   std::shared_ptr<XJNavigationBarView> navigationBar_;
   std::weak_ptr<XJMenuFrameController> frameController_;
-  std::vector<std::shared_ptr<kit::ObserverToken>> observers_;
+  std::vector<kit::ObserverToken> observers_;
   bool navBarCanDrag_ = false;
   bool navBarHidden_ = false;
   bool navBarBlur_ = false;

@@ -104,25 +104,35 @@ void ManualClock::setWallTime(WallTime t) {
   wallAtNow_ = t;
 }
 
+Clock::TimePoint ManualClock::stepLocked(TimePoint limit) {
+  auto observers = observersSnapshot();
+  const TimePoint current = now();
+  TimePoint next = limit;
+  for (auto& o : observers) {
+    if (auto deadline = o->nextDeadline(); deadline && *deadline > current && *deadline < next) {
+      next = *deadline;
+    }
+  }
+  if (next < current) next = current;
+  {
+    std::lock_guard<std::mutex> guard(mutex_);
+    wallAtNow_ += std::chrono::duration_cast<WallTime::duration>(next - now_);
+    now_ = next;
+  }
+  for (auto& o : observers) o->timeChanged();
+  return next;
+}
+
+bool ManualClock::skipAhead(TimePoint limit) {
+  std::lock_guard<std::mutex> advancing(advanceMutex_);
+  stepLocked(limit);
+  return true;
+}
+
 void ManualClock::advance(Duration d) {
   std::lock_guard<std::mutex> advancing(advanceMutex_);
   const TimePoint target = now() + d;
-  for (;;) {
-    auto observers = observersSnapshot();
-    TimePoint current = now();
-    TimePoint next = target;
-    for (auto& o : observers) {
-      if (auto deadline = o->nextDeadline(); deadline && *deadline > current && *deadline < next) {
-        next = *deadline;
-      }
-    }
-    {
-      std::lock_guard<std::mutex> guard(mutex_);
-      wallAtNow_ += std::chrono::duration_cast<WallTime::duration>(next - now_);
-      now_ = next;
-    }
-    for (auto& o : observers) o->timeChanged();
-    if (next >= target) break;
+  while (stepLocked(target) < target) {
   }
 }
 

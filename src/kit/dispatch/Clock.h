@@ -35,6 +35,13 @@ class Clock {
   virtual WallTime wallNow() const = 0;
   // The real instant at which this clock will read `t`; none when only an explicit advance gets there.
   virtual std::optional<TimePoint> realTimeOf(TimePoint t) const = 0;
+  // For a run loop with nothing to do before `limit`: a clock that moves only when told jumps to
+  // the earliest deadline any observer asks for (or to `limit`), tells its observers, and returns
+  // true; a real clock cannot be moved and returns false, so the loop waits for it instead.
+  virtual bool skipAhead(TimePoint limit) {
+    (void)limit;
+    return false;
+  }
 
   void addObserver(const std::shared_ptr<Observer>& observer);
   void removeObserver(const std::shared_ptr<Observer>& observer);
@@ -77,13 +84,18 @@ class ManualClock final : public Clock {
   TimePoint now() const override;
   WallTime wallNow() const override;
   std::optional<TimePoint> realTimeOf(TimePoint) const override { return std::nullopt; }
+  bool skipAhead(TimePoint limit) override;
 
-  // Moves time forward by `d`, stopping at every deadline an observer asks for on the way, so
-  // timers fire in due order and each sees its own fire time as now().
+  // Moves time forward by `d`, stopping at every deadline an observer asks for on the way. Tests
+  // move time with the run loop's fastForward, which runs the main queue between those stops;
+  // this is for the clock on its own.
   void advance(Duration d);
   void setWallTime(WallTime t);
 
  private:
+  // One stop: to the earliest observer deadline after now, or to `limit`; returns where it stopped.
+  TimePoint stepLocked(TimePoint limit);
+
   mutable std::mutex mutex_;
   std::mutex advanceMutex_;
   TimePoint now_;

@@ -4,6 +4,7 @@
 
 #include <any>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -55,12 +56,23 @@ class RunLoop {
   // Runs tasks and timers until stop().
   void run();
   void stop();
-  // Runs tasks and timers until `pred` holds. `realTimeout` is a safety net in real time for
-  // tests (the clock may be manual); false when it ran out first.
+
+  // Lets `d` of the clock pass while the loop runs. Every timer and every task on the main queue
+  // runs in the order of its due time: a task posted now runs before a timer due later, and a task
+  // a timer posts runs before the next timer. A manual clock jumps from one due time to the next;
+  // a real one is waited for. fastForward() with no argument runs what is due now and returns.
+  // Work that other threads have already posted to the main queue runs as it is found; work still
+  // under way on another thread is waited for with runUntil.
+  void fastForward(Clock::Duration d = Clock::Duration::zero());
+  // Fast-forwards from one due time to the next until neither a task nor a timer is left. False
+  // when `limit` of the clock is used up first (a repeating timer never settles); the clock then
+  // stands `limit` later.
+  [[nodiscard]] bool settle(Clock::Duration limit = std::chrono::minutes(10));
+  // Runs tasks and timers, without moving a manual clock, until `pred` holds: for waiting on work
+  // on another thread (network, disk). `realTimeout` is a safety net in real time; false when it
+  // ran out first.
   bool runUntil(const std::function<bool()>& pred,
                 std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
-  // Runs every queued task and every due timer, repeatedly, until none is left; then returns.
-  void drain();
   // Forgets every queued task and timer (between tests).
   void reset();
 
@@ -71,18 +83,24 @@ class RunLoop {
 
  private:
   RunLoop();
+  // Keeps `timer` on this loop with no handle, to fire once `delay` from now (dispatchAfter).
+  void schedule(std::shared_ptr<Timer> timer, Clock::Duration delay);
+  friend void dispatchAfter(Clock::Duration delay, Queue& queue, Task task);
   friend class Timer;
   std::shared_ptr<Impl> impl_;
 };
 
-// A timer on the main run loop. The loop keeps it until it is invalidated (a one-shot timer
-// invalidates itself after firing).
+class TimerHandle;
+
+// A timer on the main run loop. The loop runs it until it is invalidated (a one-shot timer
+// invalidates itself after firing) or the handle that scheduled it is dropped.
 class Timer : public std::enable_shared_from_this<Timer> {
  public:
   using Callback = std::function<void(Timer&)>;
 
-  static std::shared_ptr<Timer> scheduled(Clock::Duration interval, bool repeats, Callback callback,
-                                          std::any userInfo = {});
+  // Schedules a timer; it stops when the returned handle goes. Keep the handle as a member of
+  // whatever the callback works on, and the callback may use that owner freely.
+  static TimerHandle scheduled(Clock::Duration interval, bool repeats, Callback callback, std::any userInfo = {});
 
   void invalidate();
   bool isValid() const;
@@ -104,19 +122,58 @@ class Timer : public std::enable_shared_from_this<Timer> {
   std::any userInfo_;
   // Guarded by the run loop's mutex.
   Clock::TimePoint fireDate_{};
+  std::uint64_t sequence_ = 0;  // orders timers and tasks that fall due at the same instant
   bool valid_ = true;
 };
 
-// Cancellable delayed call on the main run loop.
-class DelayedCall {
+// Owns a scheduled timer and invalidates it when dropped or given another timer. Move-only; drop
+// it on the main thread.
+class [[nodiscard]] TimerHandle {
  public:
-  DelayedCall() = default;
-  static DelayedCall after(Clock::Duration delay, Task task);
-  void cancel();
-  bool pending() const;
+  TimerHandle() = default;
+  explicit TimerHandle(std::shared_ptr<Timer> timer) : timer_(std::move(timer)) {}
+  TimerHandle(TimerHandle&& other) noexcept : timer_(std::move(other.timer_)) {}
+  TimerHandle& operator=(TimerHandle&& other) noexcept {
+    if (this != &other) {
+      cancel();
+      timer_ = std::move(other.timer_);
+    }
+    return *this;
+  }
+  TimerHandle(const TimerHandle&) = delete;
+  TimerHandle& operator=(const TimerHandle&) = delete;
+  ~TimerHandle() { cancel(); }
+
+  // Stops the timer; the handle still shows it (invalid) until it is given another.
+  void cancel() {
+    if (timer_) timer_->invalidate();
+  }
+  // Whether the timer will still fire.
+  bool isActive() const { return timer_ && timer_->isValid(); }
+  explicit operator bool() const { return timer_ != nullptr; }
+  Timer* operator->() const { return timer_.get(); }
+  Timer* get() const { return timer_.get(); }
+  // The timer itself, for readers that only look at it.
+  const std::shared_ptr<Timer>& timer() const { return timer_; }
 
  private:
   std::shared_ptr<Timer> timer_;
+};
+
+// A delayed call on the main run loop that is cancelled when dropped: keep it as a member of what
+// the call works on. For a call nobody needs to cancel, use dispatchAfter.
+class [[nodiscard]] DelayedCall {
+ public:
+  DelayedCall() = default;
+  DelayedCall(DelayedCall&&) noexcept = default;
+  DelayedCall& operator=(DelayedCall&&) noexcept = default;  // cancels the call it held
+
+  static DelayedCall after(Clock::Duration delay, Task task);
+  void cancel() { timer_.cancel(); }
+  bool pending() const { return timer_.isActive(); }
+
+ private:
+  TimerHandle timer_;
 };
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <vector>
 
 #include "kit/dispatch/Dispatch.h"
 
@@ -132,7 +133,9 @@ class SerialQueue final : public Queue, public std::enable_shared_from_this<Seri
   bool running_ = false;
 };
 
-// Holds delayed calls for queues other than the main one, waiting on the clock.
+// Holds delayed calls for queues other than the main one. A thread waits for real time; a clock
+// moved by hand hands each call to its queue during the move itself, so a fast-forward past a
+// call's time finds it already queued.
 class DelayScheduler {
  public:
   static DelayScheduler& shared() {
@@ -142,6 +145,7 @@ class DelayScheduler {
 
   void schedule(Clock::Duration delay, std::shared_ptr<Queue> queue, Queue* plain, Task task) {
     auto clk = sharedClock();
+    watch(clk);
     std::lock_guard<std::mutex> guard(mutex_);
     items_.emplace(clk->now() + delay, Item{std::move(queue), plain, std::move(task), clk});
     changed_ = true;
@@ -160,6 +164,69 @@ class DelayScheduler {
     std::shared_ptr<Clock> clock;
   };
 
+  // Stops a moving clock at each call's time and releases the calls that fell due.
+  class Hook final : public Clock::Observer {
+   public:
+    Hook(DelayScheduler& owner, const Clock* clock) : owner_(owner), clock_(clock) {}
+    std::optional<Clock::TimePoint> nextDeadline() override { return owner_.earliestFor(clock_); }
+    void timeChanged() override { owner_.releaseDue(); }
+
+   private:
+    DelayScheduler& owner_;
+    const Clock* clock_;
+  };
+
+  void watch(const std::shared_ptr<Clock>& clk) {
+    std::lock_guard<std::mutex> guard(hookMutex_);
+    if (hookedClock_ == clk) return;
+    if (hookedClock_ && hook_) hookedClock_->removeObserver(hook_);
+    hook_ = std::make_shared<Hook>(*this, clk.get());
+    clk->addObserver(hook_);
+    hookedClock_ = clk;
+  }
+
+  std::optional<Clock::TimePoint> earliestFor(const Clock* clk) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    for (auto& [due, item] : items_) {
+      if (item.clock.get() == clk) return due;
+    }
+    return std::nullopt;
+  }
+
+  // Takes the calls whose time has come off the list (with mutex_ held).
+  std::vector<Item> takeDueLocked() {
+    std::vector<Item> ready;
+    for (auto it = items_.begin(); it != items_.end();) {
+      if (it->first <= it->second.clock->now()) {
+        ready.push_back(std::move(it->second));
+        it = items_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return ready;
+  }
+
+  static void deliver(std::vector<Item>& ready) {
+    for (auto& item : ready) {
+      Queue& target = item.queue ? *item.queue : *item.plain;
+      target.async(std::move(item.task));
+    }
+  }
+
+  void releaseDue() {
+    std::vector<Item> ready;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      ready = takeDueLocked();
+      if (!ready.empty()) {
+        changed_ = true;
+        cv_.notify_all();
+      }
+    }
+    deliver(ready);
+  }
+
   void loop() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
@@ -173,20 +240,9 @@ class DelayScheduler {
       const auto due = first->first;
       changed_ = false;
       clk->waitUntil(lock, cv_, due, [this] { return changed_; });
-      std::vector<Item> ready;
-      for (auto it = items_.begin(); it != items_.end();) {
-        if (it->first <= it->second.clock->now()) {
-          ready.push_back(std::move(it->second));
-          it = items_.erase(it);
-        } else {
-          ++it;
-        }
-      }
+      std::vector<Item> ready = takeDueLocked();
       lock.unlock();
-      for (auto& item : ready) {
-        Queue& target = item.queue ? *item.queue : *item.plain;
-        target.async(std::move(item.task));
-      }
+      deliver(ready);
       lock.lock();
     }
   }
@@ -196,6 +252,9 @@ class DelayScheduler {
   std::multimap<Clock::TimePoint, Item> items_;
   bool changed_ = false;
   bool started_ = false;
+  std::mutex hookMutex_;
+  std::shared_ptr<Clock> hookedClock_;
+  std::shared_ptr<Hook> hook_;
 };
 
 }  // namespace
@@ -216,8 +275,9 @@ std::shared_ptr<Queue> makeSerialQueue(std::string label) {
 
 void dispatchAfter(Clock::Duration delay, Queue& queue, Task task) {
   if (&queue == &mainQueue()) {
-    // On the run loop, so a manual clock fires it in order with the other timers.
-    Timer::scheduled(delay, false, [task = std::move(task)](Timer&) { task(); });
+    // On the run loop, so it runs in due order with the timers and tasks there.
+    auto timer = std::make_shared<Timer>(delay, false, [task = std::move(task)](Timer&) { task(); }, std::any{});
+    RunLoop::main().schedule(std::move(timer), delay);
     return;
   }
   DelayScheduler::shared().schedule(delay, nullptr, &queue, std::move(task));

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <deque>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "kit/dispatch/Dispatch.h"
@@ -10,13 +11,25 @@
 namespace kit {
 
 struct RunLoop::Impl : Clock::Observer, std::enable_shared_from_this<RunLoop::Impl> {
+  struct Posted {
+    Task task;
+    Clock::TimePoint postedAt;
+    std::uint64_t sequence;
+  };
+
+  // Work runs one item at a time at one instant; past this many, the instant yields (a task that
+  // keeps posting itself must not hang the loop).
+  static constexpr int kMaxItemsPerInstant = 100000;
+
   mutable std::mutex mutex;
   std::condition_variable cv;
-  std::deque<Task> tasks;
+  std::deque<Posted> tasks;
   std::vector<std::shared_ptr<Timer>> timers;
+  std::uint64_t nextSequence = 0;
   bool stopRequested = false;
   std::atomic<std::thread::id> owner{};
   std::shared_ptr<Clock> observedClock;
+  int forwarding = 0;  // fastForward calls in progress on the loop's thread
 
   // Keeps this loop registered with whichever clock is installed now.
   Clock& currentClock() {
@@ -45,42 +58,81 @@ struct RunLoop::Impl : Clock::Observer, std::enable_shared_from_this<RunLoop::Im
 
   void timeChanged() override {
     if (owner.load() == std::this_thread::get_id()) {
-      // The clock was advanced on the loop's own thread: fire what fell due right here, so
-      // each timer sees its own fire time as now().
-      fireDueTimers();
+      // The clock was moved by hand on the loop's own thread outside a fast-forward: run what
+      // fell due right here, so each timer sees its own fire time as now(). Inside a fast-forward
+      // the forward itself runs it.
+      if (forwarding == 0) runReady(currentClock());
       return;
     }
     std::lock_guard<std::mutex> guard(mutex);
     cv.notify_all();
   }
 
-  bool fireDueTimers() {
-    Clock& clk = currentClock();
-    const auto now = clk.now();
-    std::vector<std::shared_ptr<Timer>> due;
+  void post(Task task, Clock::TimePoint at) {
+    std::lock_guard<std::mutex> guard(mutex);
+    tasks.push_back(Posted{std::move(task), at, nextSequence++});
+    cv.notify_all();
+  }
+
+  void schedule(const std::shared_ptr<Timer>& timer, Clock::TimePoint fireDate) {
+    std::lock_guard<std::mutex> guard(mutex);
+    timer->fireDate_ = fireDate;
+    timer->sequence_ = nextSequence++;
+    timers.push_back(timer);
+    cv.notify_all();
+  }
+
+  // Runs the one item due first at `now`: the oldest task or the earliest due timer, whichever
+  // fell due earlier (posting order breaks ties). False when nothing is due.
+  bool runOne(Clock::TimePoint now) {
+    Task task;
+    std::shared_ptr<Timer> timer;
     {
       std::lock_guard<std::mutex> guard(mutex);
+      Timer* best = nullptr;
       for (auto& t : timers) {
-        if (t->valid_ && t->fireDate_ <= now) due.push_back(t);
-      }
-      std::stable_sort(due.begin(), due.end(),
-                       [](const auto& a, const auto& b) { return a->fireDate_ < b->fireDate_; });
-    }
-    for (auto& t : due) {
-      {
-        std::lock_guard<std::mutex> guard(mutex);
-        if (!t->valid_) continue;
-        if (t->repeats_) {
-          const auto step = std::max(t->interval_, Clock::Duration(std::chrono::milliseconds(1)));
-          while (t->fireDate_ <= now) t->fireDate_ += step;
-        } else {
-          t->valid_ = false;
+        if (!t->valid_ || t->fireDate_ > now) continue;
+        if (!best || std::tie(t->fireDate_, t->sequence_) < std::tie(best->fireDate_, best->sequence_)) {
+          best = t.get();
         }
       }
-      t->callback_(*t);
+      if (!tasks.empty()) {
+        // A task is due when it was posted; one posted under another clock counts as due now.
+        const Clock::TimePoint taskDue = std::min(tasks.front().postedAt, now);
+        if (!best || std::tie(taskDue, tasks.front().sequence) < std::tie(best->fireDate_, best->sequence_)) {
+          task = std::move(tasks.front().task);
+          tasks.pop_front();
+        }
+      }
+      if (!task && best) {
+        timer = best->shared_from_this();
+        if (timer->repeats_) {
+          const auto step = std::max(timer->interval_, Clock::Duration(std::chrono::milliseconds(1)));
+          while (timer->fireDate_ <= now) timer->fireDate_ += step;
+          timer->sequence_ = nextSequence++;
+        } else {
+          timer->valid_ = false;
+        }
+      }
     }
+    if (task) {
+      task();
+      return true;
+    }
+    if (timer) {
+      timer->callback_(*timer);
+      return true;
+    }
+    return false;
+  }
+
+  // Runs everything due at the clock's present instant, in due order, including what that work
+  // posts for now. Returns how many items ran.
+  int runReady(Clock& clk) {
+    int ran = 0;
+    while (ran < kMaxItemsPerInstant && runOne(clk.now())) ++ran;
     pruneInvalid();
-    return !due.empty();
+    return ran;
   }
 
   void pruneInvalid() {
@@ -89,28 +141,21 @@ struct RunLoop::Impl : Clock::Observer, std::enable_shared_from_this<RunLoop::Im
                  timers.end());
   }
 
-  bool runQueuedTasks() {
-    std::deque<Task> batch;
-    {
-      std::lock_guard<std::mutex> guard(mutex);
-      batch.swap(tasks);
-    }
-    for (auto& task : batch) task();
-    return !batch.empty();
-  }
-
-  // One pass: timers, tasks; when neither had work, wait for work until `realDeadline`.
-  void runOnce(std::optional<std::chrono::steady_clock::time_point> realDeadline) {
-    bool worked = fireDueTimers();
-    worked = runQueuedTasks() || worked;
-    if (worked) return;
-    Clock& clk = currentClock();
+  // With nothing due, waits in real time for a posted task, the next timer, the clock reaching
+  // `until`, or `realCap`, whichever comes first.
+  void waitForWork(Clock& clk, std::optional<Clock::TimePoint> until,
+                   std::optional<std::chrono::steady_clock::time_point> realCap) {
     std::unique_lock<std::mutex> lock(mutex);
     if (!tasks.empty() || stopRequested) return;
-    std::optional<std::chrono::steady_clock::time_point> wake = realDeadline;
-    if (auto earliest = earliestLocked()) {
-      if (*earliest <= clk.now()) return;
-      if (auto real = clk.realTimeOf(*earliest); real && (!wake || *real < *wake)) wake = real;
+    std::optional<Clock::TimePoint> next = earliestLocked();
+    if (until && (!next || *until < *next)) next = until;
+    std::optional<std::chrono::steady_clock::time_point> wake = realCap;
+    if (next) {
+      if (*next <= clk.now()) return;
+      auto real = clk.realTimeOf(*next);
+      // A clock nobody moves by hand and that cannot say when it gets there: look again soon.
+      if (!real) real = std::chrono::steady_clock::now() + std::chrono::milliseconds(5);
+      if (!wake || *real < *wake) wake = real;
     }
     if (wake) {
       cv.wait_until(lock, *wake);
@@ -118,7 +163,20 @@ struct RunLoop::Impl : Clock::Observer, std::enable_shared_from_this<RunLoop::Im
       cv.wait(lock);
     }
   }
+
+  bool idle() const {
+    std::lock_guard<std::mutex> guard(mutex);
+    return tasks.empty() && !earliestLocked();
+  }
 };
+
+namespace {
+struct Forwarding {
+  explicit Forwarding(int& depth) : depth_(depth) { ++depth_; }
+  ~Forwarding() { --depth_; }
+  int& depth_;
+};
+}  // namespace
 
 RunLoop::RunLoop() : impl_(std::make_shared<Impl>()) {}
 
@@ -132,9 +190,8 @@ void RunLoop::bindToCurrentThread() { impl_->owner.store(std::this_thread::get_i
 bool RunLoop::isCurrentThread() const { return impl_->owner.load() == std::this_thread::get_id(); }
 
 void RunLoop::post(Task task) {
-  std::lock_guard<std::mutex> guard(impl_->mutex);
-  impl_->tasks.push_back(std::move(task));
-  impl_->cv.notify_all();
+  const auto at = sharedClock()->now();  // read before the loop's lock: the clock locks too
+  impl_->post(std::move(task), at);
 }
 
 void RunLoop::run() {
@@ -148,7 +205,8 @@ void RunLoop::run() {
       std::lock_guard<std::mutex> guard(impl_->mutex);
       if (impl_->stopRequested) break;
     }
-    impl_->runOnce(std::nullopt);
+    Clock& clk = impl_->currentClock();
+    if (impl_->runReady(clk) == 0) impl_->waitForWork(clk, std::nullopt, std::nullopt);
   }
 }
 
@@ -158,25 +216,62 @@ void RunLoop::stop() {
   impl_->cv.notify_all();
 }
 
+void RunLoop::fastForward(Clock::Duration d) {
+  bindToCurrentThread();
+  Forwarding forwarding(impl_->forwarding);
+  Clock& clk = impl_->currentClock();
+  const auto target = clk.now() + std::max(d, Clock::Duration::zero());
+  impl_->runReady(clk);
+  while (clk.now() < target) {
+    if (!clk.skipAhead(target)) impl_->waitForWork(clk, target, std::nullopt);
+    impl_->runReady(clk);
+  }
+}
+
+bool RunLoop::settle(Clock::Duration limit) {
+  bindToCurrentThread();
+  Clock& clk = impl_->currentClock();
+  const auto deadline = clk.now() + std::max(limit, Clock::Duration::zero());
+  // Work that keeps posting itself at one instant never lets the clock reach the limit.
+  for (int rounds = 0; rounds < 10000; ++rounds) {
+    {
+      Forwarding forwarding(impl_->forwarding);
+      if (impl_->runReady(clk) >= Impl::kMaxItemsPerInstant) return false;
+    }
+    std::optional<Clock::TimePoint> next;
+    {
+      std::lock_guard<std::mutex> guard(impl_->mutex);
+      if (!impl_->tasks.empty()) continue;  // still posting at this instant
+      next = impl_->earliestLocked();
+    }
+    if (!next) return true;
+    const auto now = clk.now();
+    if (*next > deadline) {
+      fastForward(deadline - now);
+      return impl_->idle();
+    }
+    fastForward(std::max(*next - now, Clock::Duration::zero()));
+  }
+  return false;
+}
+
 bool RunLoop::runUntil(const std::function<bool()>& pred, std::chrono::milliseconds realTimeout) {
   bindToCurrentThread();
   const auto deadline = std::chrono::steady_clock::now() + realTimeout;
   while (!pred()) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return pred();
+    Clock& clk = impl_->currentClock();
+    if (impl_->runReady(clk) > 0) continue;
     // Short waits: the predicate may turn true on another thread without anything being posted.
-    impl_->runOnce(std::min(deadline, now + std::chrono::milliseconds(5)));
+    impl_->waitForWork(clk, std::nullopt, std::min(deadline, now + std::chrono::milliseconds(5)));
   }
   return true;
 }
 
-void RunLoop::drain() {
-  bindToCurrentThread();
-  for (int rounds = 0; rounds < 100000; ++rounds) {
-    bool worked = impl_->fireDueTimers();
-    worked = impl_->runQueuedTasks() || worked;
-    if (!worked) return;
-  }
+void RunLoop::schedule(std::shared_ptr<Timer> timer, Clock::Duration delay) {
+  Clock& clk = impl_->currentClock();
+  impl_->schedule(timer, clk.now() + delay);
 }
 
 void RunLoop::reset() {
@@ -204,18 +299,12 @@ Timer::Timer(Clock::Duration interval, bool repeats, Callback callback, std::any
       callback_(std::move(callback)),
       userInfo_(std::move(userInfo)) {}
 
-std::shared_ptr<Timer> Timer::scheduled(Clock::Duration interval, bool repeats, Callback callback,
-                                        std::any userInfo) {
+TimerHandle Timer::scheduled(Clock::Duration interval, bool repeats, Callback callback, std::any userInfo) {
   auto timer = std::make_shared<Timer>(interval, repeats, std::move(callback), std::move(userInfo));
   auto& impl = *RunLoop::main().impl_;
   Clock& clk = impl.currentClock();
-  {
-    std::lock_guard<std::mutex> guard(impl.mutex);
-    timer->fireDate_ = clk.now() + interval;
-    impl.timers.push_back(timer);
-    impl.cv.notify_all();
-  }
-  return timer;
+  impl.schedule(timer, clk.now() + interval);
+  return TimerHandle(std::move(timer));
 }
 
 void Timer::invalidate() {
@@ -247,12 +336,6 @@ DelayedCall DelayedCall::after(Clock::Duration delay, Task task) {
   call.timer_ = Timer::scheduled(delay, false, [task = std::move(task)](Timer&) { task(); });
   return call;
 }
-
-void DelayedCall::cancel() {
-  if (timer_) timer_->invalidate();
-}
-
-bool DelayedCall::pending() const { return timer_ && timer_->isValid(); }
 
 bool isMainThread() { return RunLoop::main().isCurrentThread(); }
 

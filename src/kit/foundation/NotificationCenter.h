@@ -22,16 +22,26 @@ struct Notification {
   const void* sender = nullptr;
 };
 
-// Identifies one registration; hand it back to removeObserver to end it.
-class ObserverToken {
+// One registration: it ends when the token is dropped (or removed), so keep the token as a member
+// of whatever the callback works on. Move-only; a default token holds nothing.
+class [[nodiscard]] ObserverToken {
  public:
+  ObserverToken() = default;
+  ObserverToken(ObserverToken&& other) noexcept;
+  ObserverToken& operator=(ObserverToken&& other) noexcept;  // ends the registration it held
   ObserverToken(const ObserverToken&) = delete;
   ObserverToken& operator=(const ObserverToken&) = delete;
+  ~ObserverToken() { remove(); }
+
+  // Ends the registration now; harmless when already ended.
+  void remove();
+  bool active() const;
 
  private:
   friend class NotificationCenter;
-  ObserverToken() = default;
   struct Entry;
+  struct Registry;
+  std::weak_ptr<Registry> registry_;
   std::shared_ptr<Entry> entry_;
 };
 
@@ -41,17 +51,18 @@ class NotificationCenter {
 
   static NotificationCenter& defaultCenter();
 
-  NotificationCenter() = default;
+  NotificationCenter();
+  ~NotificationCenter();
   NotificationCenter(const NotificationCenter&) = delete;
   NotificationCenter& operator=(const NotificationCenter&) = delete;
 
-  // Observes `name` (every name when empty) from `sender` (from anyone when null). The
-  // registration lasts until removeObserver, whether or not the token is kept.
-  std::shared_ptr<ObserverToken> addObserver(const std::string& name, Callback callback,
-                                             const void* sender = nullptr);
-  // Ends the registration; once this returns, the callback is not called again by posts that start
-  // afterwards, nor by the rest of a delivery in progress on this thread.
-  void removeObserver(const std::shared_ptr<ObserverToken>& token);
+  // Observes `name` (every name when empty) from `sender` (from anyone when null) for as long as
+  // the returned token lives.
+  ObserverToken addObserver(const std::string& name, Callback callback, const void* sender = nullptr);
+  // Ends the registration early (the same as token.remove()); once this returns, the callback is
+  // not called again by posts that start afterwards, nor by the rest of a delivery in progress on
+  // this thread.
+  void removeObserver(ObserverToken& token) { token.remove(); }
 
   void post(const std::string& name, std::any object = {}, Value userInfo = {}, const void* sender = nullptr);
   void post(const Notification& notification);
@@ -60,8 +71,7 @@ class NotificationCenter {
   std::size_t observerCount(const std::string& name = {}) const;
 
  private:
-  mutable std::mutex mutex_;
-  std::vector<std::shared_ptr<ObserverToken::Entry>> entries_;
+  std::shared_ptr<ObserverToken::Registry> registry_;
 };
 
 }  // namespace kit

@@ -57,7 +57,7 @@ bool Animator::matches(const std::weak_ptr<View>& weak, const View* raw, const V
 
 // Animations whose timer the run loop dropped (a reset between tests) are forgotten silently.
 void Animator::pruneAbandoned() {
-  std::erase_if(running_, [](const auto& a) { return a->timer && !a->timer->isValid(); });
+  std::erase_if(running_, [](const auto& a) { return a->timer && !a->timer.isActive(); });
 }
 
 void Animator::run(double duration, double delay, AnimationOptions options, const AnimationChanges& changes,
@@ -149,7 +149,7 @@ void Animator::dropEmpty() {
   }
   for (auto& a : ended) {
     std::erase(running_, a);
-    if (a->timer) a->timer->invalidate();
+    a->timer.cancel();
     if (a->completion) {
       auto completion = std::move(a->completion);
       mainQueue().async([completion] { completion(false); });
@@ -230,7 +230,7 @@ void Animator::finish(const std::shared_ptr<Animation>& animation, bool finished
   }
   --suppress_;
   animation->entries.clear();
-  if (animation->timer) animation->timer->invalidate();
+  animation->timer.cancel();
   if (auto completion = std::move(animation->completion)) completion(finished);
 }
 

@@ -38,7 +38,7 @@ class Animator {
     std::vector<Entry> entries;
     AnimationCompletion completion;
     bool interrupted = false;
-    std::shared_ptr<Timer> timer;
+    TimerHandle timer;  // ends with the animation; the animator outlives both
   };
   struct CaptureEntry {
     std::weak_ptr<View> view;

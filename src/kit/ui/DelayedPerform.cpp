@@ -34,7 +34,7 @@ void performAfter(const std::shared_ptr<const void>& owner, double seconds, Task
     entries.erase(it);
     if (alive) task();
   });
-  registry().emplace(id, Entry{owner.get(), owner, call});
+  registry().emplace(id, Entry{owner.get(), owner, std::move(call)});
 }
 
 void cancelPerforms(const void* owner) {

@@ -100,9 +100,10 @@ void ProgressOverlay::hide(bool animated) {
 
 void ProgressOverlay::hide(bool animated, double delay) {
   hideCall_.cancel();
-  std::weak_ptr<View> weak = weak_from_this();
-  hideCall_ = DelayedCall::after(secondsF(std::max(0.0, delay)), [weak, animated] {
-    if (auto self = std::static_pointer_cast<ProgressOverlay>(weak.lock())) self->hide(animated);
+  // The call is this overlay's member: it is cancelled when the overlay goes.
+  hideCall_ = DelayedCall::after(secondsF(std::max(0.0, delay)), [this, animated] {
+    auto keep = weak_from_this().lock();
+    hide(animated);
   });
 }
 

@@ -155,12 +155,12 @@ bool ScreenTester::tap(const View& view) {
 
 void ScreenTester::tapAt(Point point) {
   if (auto w = window()) w->tap(point);
-  RunLoop::main().drain();
+  RunLoop::main().fastForward();
 }
 
 void ScreenTester::drag(Point from, Point to, int steps, double duration) {
   if (auto w = window()) w->drag(from, to, steps, duration);
-  RunLoop::main().drain();
+  RunLoop::main().fastForward();
 }
 
 bool ScreenTester::focus(const std::string& text) {
@@ -190,7 +190,7 @@ size_t ScreenTester::type(const std::string& text) {
     } else if (auto* textView = dynamic_cast<TextView*>(responder)) {
       taken += textView->insertText(key) ? 1 : 0;
     }
-    RunLoop::main().drain();
+    RunLoop::main().fastForward();
   }
   return taken;
 }
@@ -201,16 +201,23 @@ bool ScreenTester::deleteBackward() {
   bool done = false;
   if (auto* field = dynamic_cast<TextField*>(responder)) done = field->deleteBackward();
   if (auto* textView = dynamic_cast<TextView*>(responder)) done = textView->deleteBackward();
-  RunLoop::main().drain();
+  RunLoop::main().fastForward();
   return done;
 }
 
 void ScreenTester::pressReturn() { type("\n"); }
 
 void ScreenTester::pump(double seconds) {
-  runMainLoopFor(secondsF(std::max(0.0, seconds)));
+  RunLoop::main().fastForward(secondsF(std::max(0.0, seconds)));
   if (auto w = window()) w->layoutIfNeeded();
-  RunLoop::main().drain();
+  RunLoop::main().fastForward();
+}
+
+bool ScreenTester::settle(double limitSeconds) {
+  const bool settled = RunLoop::main().settle(secondsF(std::max(0.0, limitSeconds)));
+  if (auto w = window()) w->layoutIfNeeded();
+  RunLoop::main().fastForward();
+  return settled;
 }
 
 bool ScreenTester::pumpUntil(const std::function<bool()>& predicate, std::chrono::milliseconds realTimeout) {

@@ -53,9 +53,13 @@ class ScreenTester {
   bool deleteBackward();
   void pressReturn();
 
-  // Lets `seconds` of the clock pass (timers fire, animations end) and runs what the main queue
-  // holds, then lays the window out.
+  // Lets `seconds` of the clock pass, timers and main-queue tasks running in the order they fall
+  // due (animations end, delayed calls run), then lays the window out.
   void pump(double seconds = 0);
+  // Pumps from one due time to the next until no task or timer is left (toasts gone, animations
+  // over), then lays out. False when `limitSeconds` of the clock pass first, as with a repeating
+  // timer.
+  [[nodiscard]] bool settle(double limitSeconds = 600);
   // Runs the main loop until `predicate` holds (for work on other threads), or `realTimeout`.
   bool pumpUntil(const std::function<bool()>& predicate,
                  std::chrono::milliseconds realTimeout = std::chrono::seconds(10));

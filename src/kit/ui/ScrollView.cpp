@@ -122,10 +122,7 @@ void ScrollView::touchesBegan(const Touches& touches) {
 }
 
 void ScrollView::stopScrolling() {
-  if (scrollTimer_) {
-    scrollTimer_->invalidate();
-    scrollTimer_.reset();
-  }
+  scrollTimer_.cancel();
 }
 
 void ScrollView::animateOffset(Point target, double duration, AnimationCurve curve,
@@ -133,28 +130,23 @@ void ScrollView::animateOffset(Point target, double duration, AnimationCurve cur
   stopScrolling();
   const Point start = contentOffset();
   const auto begin = clock().now();
-  std::weak_ptr<View> weak = weak_from_this();
-  auto step = [weak, start, target, duration, curve, begin, done](Timer& timer) {
-    auto self = std::static_pointer_cast<ScrollView>(weak.lock());
-    if (!self) {
-      timer.invalidate();
-      return;
-    }
+  // The timer is this view's member: it stops when the view goes.
+  auto step = [this, start, target, duration, curve, begin, done](Timer& timer) {
+    auto keep = weak_from_this().lock();
     const double elapsed = std::chrono::duration<double>(clock().now() - begin).count();
     // Frame steps add up to the duration only within rounding.
     const double t = elapsed >= duration - 1e-6 ? 1 : elapsed / duration;
     const double p = easeProgress(curve, t);
-    Rect b = self->bounds();
+    Rect b = bounds();
     b.origin =
         t >= 1 ? target : Point{start.x + (target.x - start.x) * p, start.y + (target.y - start.y) * p};
-    self->setBounds(b);
+    setBounds(b);
     if (t >= 1) {
       timer.invalidate();
-      if (self->scrollTimer_.get() == &timer) self->scrollTimer_.reset();
       if (done) done();
     }
   };
-  if (duration <= 0 || weak.expired()) {
+  if (duration <= 0 || weak_from_this().expired()) {
     Rect b = bounds();
     b.origin = target;
     setBounds(b);

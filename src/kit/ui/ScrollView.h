@@ -102,7 +102,7 @@ class ScrollView : public View {
   std::weak_ptr<ScrollViewDelegate> delegate_;
   std::shared_ptr<PanGesture> pan_;
   std::shared_ptr<PanDelegate> panDelegate_;
-  std::shared_ptr<Timer> scrollTimer_;
+  TimerHandle scrollTimer_;
 };
 
 }  // namespace kit

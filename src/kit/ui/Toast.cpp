@@ -67,9 +67,10 @@ std::shared_ptr<Toast> Toast::show(const std::string& text, double duration, Toa
   } else {
     host->addSubview(toast);
   }
-  std::weak_ptr<View> weak = toast;
-  toast->hideCall_ = DelayedCall::after(secondsF(std::max(0.0, duration)), [weak] {
-    if (auto t = std::static_pointer_cast<Toast>(weak.lock())) t->hide();
+  // The call is the toast's member: it is cancelled when the toast goes.
+  toast->hideCall_ = DelayedCall::after(secondsF(std::max(0.0, duration)), [t = toast.get()] {
+    auto keep = t->weak_from_this().lock();
+    t->hide();
   });
   return toast;
 }

@@ -39,28 +39,6 @@ void setMainScreenSize(Size size) {
   screenSize = size;
 }
 
-void runMainLoopFor(Clock::Duration d) {
-  Clock& c = clock();
-  if (auto* manual = dynamic_cast<ManualClock*>(&c)) {
-    RunLoop::main().drain();
-    // Small steps, so work posted to the main queue runs close to when it was posted.
-    const Clock::Duration step = std::chrono::milliseconds(50);
-    while (d.count() > 0) {
-      const auto s = std::min(d, step);
-      manual->advance(s);
-      RunLoop::main().drain();
-      d -= s;
-    }
-    return;
-  }
-  const auto deadline = c.now() + d;
-  auto wake = Timer::scheduled(d, false, [](Timer&) {});  // so the loop wakes at the deadline
-  RunLoop::main().runUntil(
-      [deadline] { return clock().now() >= deadline; },
-      std::chrono::duration_cast<std::chrono::milliseconds>(d) + std::chrono::seconds(1));
-  wake->invalidate();
-}
-
 Window::Window(const Rect& frame) : View(frame) { setBackgroundColor(Color::black()); }
 
 Window::~Window() = default;
@@ -397,7 +375,7 @@ void Window::multiDrag(const std::vector<std::pair<Point, Point>>& paths, int st
   for (size_t i = 0; i < paths.size(); ++i)
     touchDown(kSyntheticTouchId + static_cast<int>(i), paths[i].first);
   for (int s = 1; s <= steps; ++s) {
-    runMainLoopFor(stepTime);
+    RunLoop::main().fastForward(stepTime);
     const double f = static_cast<double>(s) / steps;
     for (size_t i = 0; i < paths.size(); ++i) {
       const auto& [a, b] = paths[i];

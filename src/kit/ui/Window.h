@@ -21,10 +21,6 @@ void setMainScreenSize(Size size);
 inline Rect mainScreenBounds() { return Rect(Point{}, mainScreenSize()); }
 constexpr double kMainScreenScale = 2.0;
 
-// Lets the main run loop run for `d` of the clock: a manual clock is advanced (in small steps,
-// draining the main queue between them), a real one is waited on while the loop runs.
-void runMainLoopFor(Clock::Duration d);
-
 class Window : public View {
  public:
   explicit Window(const Rect& frame = mainScreenBounds());

@@ -56,23 +56,23 @@ TEST_F(HudHelperTest, EveryShowReplacesTheOverlayBefore) {
 TEST_F(HudHelperTest, TimedHideOnlyTakesDownTheCaptionItWasSetFor) {
   // Shown with a time: down when it has passed.
   hud.showHudOnView(first, "已保存", nullptr, false, 2);
-  time.advance(1.9);
+  time.fastForward(1.9);
   EXPECT_TRUE(tester.isShown("已保存"));
-  time.advance(0.1);
+  time.fastForward(0.1);
   EXPECT_FALSE(tester.isShown("已保存"));
   EXPECT_EQ(hud.hud(), nullptr);
 
   // A newer overlay with another caption survives the older timer.
   hud.showHudOnView(first, "请稍候", nullptr, true, 1);
   hud.showHudOnView(first, "注册中", nullptr, true, 0);
-  time.advance(1);
+  time.fastForward(1);
   EXPECT_TRUE(tester.isShown("注册中"));
   EXPECT_EQ(hud.showingCaption(), "注册中");
 
   // An overlay without a caption is never hidden by time.
   hud.showHudOnView(second, "", nullptr, true, 0);
   hud.hideHudAfter(1);
-  time.advance(5);
+  time.fastForward(5);
   EXPECT_EQ(overlaysOn(*second), 1u);
 
   hud.showHudOnView(second, "注册中", nullptr, true, 0);

@@ -97,14 +97,14 @@ class RegisterPluginTest : public ::testing::Test {
   // The page asks, the composer opens and the user taps `button`.
   void sendFromComposer(const std::string& button = "发送") {
     plugin->invoke({"fastRegister", kit::Value::object(), "7"});
-    device.time().advance(kit::ViewController::kPresentationDuration);
+    device.time().fastForward(kit::ViewController::kPresentationDuration);
     ASSERT_TRUE(tester.isShown(button));
     ASSERT_TRUE(tester.tap(button));
-    device.time().advance(kit::ViewController::kPresentationDuration);
+    device.time().fastForward(kit::ViewController::kPresentationDuration);
   }
   // Five seconds pass; the check that then goes out has its answer handled.
   void nextTick(double seconds = KORURegisterPlugin::kCheckInterval) {
-    device.time().advance(seconds);
+    device.time().fastForward(seconds);
     ASSERT_TRUE(
         kit::RunLoop::main().runUntil([&] { return hub.registerService()->openRequestCount() == 0; }));
   }
@@ -124,7 +124,7 @@ class RegisterPluginTest : public ::testing::Test {
   std::shared_ptr<RegScreen> reg = std::make_shared<RegScreen>();
   std::shared_ptr<kit::NavigationController> loginNav;
   std::shared_ptr<KORURegisterPlugin> plugin;
-  std::shared_ptr<kit::ObserverToken> verified;
+  kit::ObserverToken verified;
   std::vector<kit::Notification> notifications;
   std::mutex mutex;
   std::deque<Answer> answers_;
@@ -134,7 +134,7 @@ TEST_F(RegisterPluginTest, ComposesTheRegistrationTextToTheConfiguredNumber) {
   testsupport::ScopedEnvironment number("KESTROVA_PASSPORT_REG_SMS_NUMBER", "1065501234");
   const auto seconds = static_cast<std::int64_t>(kit::clock().timeIntervalSince1970());
   plugin->invoke({"fastRegister", kit::Value::object(), "7"});
-  device.time().advance(kit::ViewController::kPresentationDuration);
+  device.time().fastForward(kit::ViewController::kPresentationDuration);
 
   auto* composer = dynamic_cast<kit::MessageComposer*>(loginNav->presentedViewController());
   ASSERT_NE(composer, nullptr);
@@ -145,7 +145,7 @@ TEST_F(RegisterPluginTest, ComposesTheRegistrationTextToTheConfiguredNumber) {
   EXPECT_TRUE(tester.isShown("收件人：1065501234"));
   EXPECT_TRUE(tester.isShown(plugin->smsContent()));
   // The page gets no reply to the command, now or later.
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   for (const auto& script : reg->webView->evaluatedScripts()) {
     EXPECT_EQ(script.find("koru_bridge.callback"), std::string::npos) << script;
   }
@@ -175,7 +175,7 @@ TEST_P(RegisterPollTest, ChecksEveryFiveSecondsUntilAnAnswerEndsIt) {
   EXPECT_EQ(home->presentedViewController(), loginNav.get());
 
   // Nothing goes out before five seconds from sending are up (the composer's dismissal took some).
-  device.time().advance(4.9 - kit::ViewController::kPresentationDuration);
+  device.time().fastForward(4.9 - kit::ViewController::kPresentationDuration);
   EXPECT_EQ(hub.registerService()->openRequestCount(), 0u);
   EXPECT_EQ(checks(), 0u);
   for (size_t i = 1; i <= c.checks; ++i) {
@@ -191,8 +191,8 @@ TEST_P(RegisterPollTest, ChecksEveryFiveSecondsUntilAnAnswerEndsIt) {
   // Polling is over: no overlay, no further checks.
   EXPECT_EQ(KORUHudHelper::getInstance().hud(), nullptr);
   EXPECT_TRUE(kit::ProgressOverlay::overlaysOn(*reg->webView).empty());
-  device.time().advance(20);
-  kit::RunLoop::main().drain();
+  device.time().fastForward(20);
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(checks(), c.checks);
 
   if (!c.verifiedUid) {
@@ -245,7 +245,7 @@ TEST_F(RegisterPluginTest, CancellingDropsAnswersInFlightButTheTimerKeepsTicking
   answer({kVerified});
   service.stall("POST", kCheckPath);
   sendFromComposer();
-  device.time().advance(KORURegisterPlugin::kCheckInterval);
+  device.time().fastForward(KORURegisterPlugin::kCheckInterval);
   ASSERT_TRUE(service.waitForRequest(1));
   plugin->cancelAllRequest();
   EXPECT_EQ(hub.registerService()->openRequestCount(), 0u);
@@ -257,7 +257,7 @@ TEST_F(RegisterPluginTest, CancellingDropsAnswersInFlightButTheTimerKeepsTicking
   // The next tick asks again, and only this answer counts: had the first one arrived, polling would
   // have ended before a second check.
   nextTick();
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(checks(), 2u);
   EXPECT_EQ(notifications.size(), 1u);
   EXPECT_FALSE(plugin->isChecking());
@@ -268,8 +268,8 @@ TEST_F(RegisterPluginTest, ACancelledComposerStartsNothing) {
   EXPECT_EQ(loginNav->presentedViewController(), nullptr);
   EXPECT_FALSE(plugin->isChecking());
   EXPECT_EQ(KORUHudHelper::getInstance().hud(), nullptr);
-  device.time().advance(40);
-  kit::RunLoop::main().drain();
+  device.time().fastForward(40);
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(checks(), 0u);
 }
 

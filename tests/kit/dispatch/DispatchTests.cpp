@@ -23,7 +23,7 @@ TEST(ManualClock, TimersFireInDueOrderEachSeeingItsOwnTime) {
   auto fast = kit::Timer::scheduled(1s, false, at("one"));
   auto repeating = kit::Timer::scheduled(2s, true, at("every-two"));
 
-  time.advance(5);
+  time.fastForward(5);
 
   std::vector<std::pair<std::string, double>> expected{
       {"one", 1}, {"every-two", 2}, {"three", 3}, {"every-two", 4}};
@@ -38,7 +38,7 @@ TEST(ManualClock, InvalidatedRepeatingTimerStops) {
   auto timer = kit::Timer::scheduled(1s, true, [&](kit::Timer& t) {
     if (++count == 3) t.invalidate();
   });
-  time.advance(10);
+  time.fastForward(10);
   EXPECT_EQ(count, 3);
   EXPECT_FALSE(timer->isValid());
   EXPECT_EQ(kit::RunLoop::main().timerCount(), 0u);
@@ -47,10 +47,10 @@ TEST(ManualClock, InvalidatedRepeatingTimerStops) {
 TEST(ManualClock, TimerCarriesItsUserInfo) {
   ManualTime time;
   std::string seen;
-  kit::Timer::scheduled(
+  auto timer = kit::Timer::scheduled(
       1s, false, [&](kit::Timer& t) { seen = std::any_cast<std::string>(t.userInfo()); },
       std::string("order-42"));
-  time.advance(1);
+  time.fastForward(1);
   EXPECT_EQ(seen, "order-42");
 }
 
@@ -62,10 +62,10 @@ TEST(ManualClock, BackgroundSleepWakesOnAdvance) {
     kit::clock().sleepUntil(deadline);
     woke = true;
   });
-  time.advance(10);
+  time.fastForward(10);
   std::this_thread::sleep_for(20ms);  // give a wrongly early wake the chance to show
   EXPECT_FALSE(woke);
-  time.advance(20);
+  time.fastForward(20);
   sleeper.join();
   EXPECT_TRUE(woke);
 }
@@ -73,7 +73,7 @@ TEST(ManualClock, BackgroundSleepWakesOnAdvance) {
 TEST(ManualClock, WallTimeMovesWithTheClock) {
   ManualTime time;
   double before = kit::clock().timeIntervalSince1970();
-  time.advance(180);
+  time.fastForward(180);
   EXPECT_DOUBLE_EQ(kit::clock().timeIntervalSince1970() - before, 180.0);
 }
 
@@ -124,10 +124,10 @@ TEST(Dispatch, AfterRunsOnlyOnceTheDelayHasPassed) {
   std::atomic<bool> onGlobal{false};
   kit::dispatchAfter(5s, kit::mainQueue(), [&] { onMain = true; });
   kit::dispatchAfter(5s, kit::globalQueue(), [&] { onGlobal = true; });
-  time.advance(4.9);
+  time.fastForward(4.9);
   EXPECT_FALSE(onMain);
   EXPECT_FALSE(onGlobal);
-  time.advance(0.1);
+  time.fastForward(0.1);
   EXPECT_TRUE(onMain);
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return onGlobal.load(); }));
 }
@@ -138,7 +138,7 @@ TEST(Dispatch, DelayedCallCanBeCancelled) {
   auto call = kit::DelayedCall::after(1s, [&] { ++calls; });
   EXPECT_TRUE(call.pending());
   call.cancel();
-  time.advance(2);
+  time.fastForward(2);
   EXPECT_EQ(calls, 0);
   EXPECT_FALSE(call.pending());
 }

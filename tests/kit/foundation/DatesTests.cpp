@@ -89,7 +89,7 @@ TEST(DateFormatter, FollowsTheDeviceZoneUnlessPinned) {
 TEST(Date, NowComesFromTheClock) {
   testsupport::ManualTime time;
   EXPECT_EQ(Date::now(), kMorning);
-  time.advance(90);
+  time.fastForward(90);
   EXPECT_EQ(Date::now().timeIntervalSinceDate(kMorning), 90.0);
   EXPECT_EQ(kMorning.addingTimeInterval(60).timeIntervalSince1970(), 1425546480.0);
   EXPECT_LT(kMorning, Date::now());

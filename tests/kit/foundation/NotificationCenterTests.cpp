@@ -57,7 +57,7 @@ TEST(NotificationCenter, FiltersBySenderAndName) {
 TEST(NotificationCenter, ObserversMayRemoveAndPostDuringDelivery) {
   NotificationCenter center;
   std::vector<std::string> calls;
-  std::shared_ptr<kit::ObserverToken> first, second, third, nested;
+  kit::ObserverToken first, second, third, nested, late;
   first = center.addObserver("Lock", [&](const Notification&) {
     calls.push_back("first");
     center.removeObserver(first);   // itself
@@ -68,7 +68,7 @@ TEST(NotificationCenter, ObserversMayRemoveAndPostDuringDelivery) {
   third = center.addObserver("Lock", [&](const Notification&) { calls.push_back("third"); });
   nested = center.addObserver("Nested", [&](const Notification&) {
     calls.push_back("nested");
-    center.addObserver("Lock", [&](const Notification&) { calls.push_back("added-late"); });
+    late = center.addObserver("Lock", [&](const Notification&) { calls.push_back("added-late"); });
   });
 
   center.post("Lock");

@@ -75,7 +75,7 @@ TEST(CookieStorage, CookieExpiresWhenTheClockPassesItsDate) {
   storage.setCookiesFromHeaders("http://api.example.com/", {"short=1; Max-Age=60", "long=2; Max-Age=3600"});
   EXPECT_EQ(names(storage.cookiesForURL("http://api.example.com/")),
             (std::vector<std::string>{"short", "long"}));
-  time.advance(61);
+  time.fastForward(61);
   EXPECT_EQ(names(storage.cookiesForURL("http://api.example.com/")), (std::vector<std::string>{"long"}));
   EXPECT_EQ(names(storage.allCookies()), (std::vector<std::string>{"long"}));
 }

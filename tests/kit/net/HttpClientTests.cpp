@@ -621,13 +621,13 @@ TEST_F(HttpClientTest, StalledAnswerEndsByTheTimeoutOnTheClock) {
   request->startAsynchronous();
   ASSERT_TRUE(service.waitForRequest(1));
 
-  time.advance(14.9);
+  time.fastForward(14.9);
   std::this_thread::sleep_for(30ms);  // give a wrongly early time-out the chance to show
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_FALSE(request->isFinished());
   EXPECT_FALSE(failed);
 
-  time.advance(0.2);
+  time.fastForward(0.2);
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return failed; }));
   EXPECT_FALSE(completed);
   ASSERT_TRUE(request->error());
@@ -682,16 +682,16 @@ TEST_F(HttpClientTest, TimeoutCountsFromTheLastProgress) {
   std::thread worker([&] { request->startSynchronous(); });
   server.acceptRequest();
 
-  time.advance(9.0);
+  time.fastForward(9.0);
   server.send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nabc");
   const auto giveUp = std::chrono::steady_clock::now() + 10s;
   while (request->bytesReceived() < 3 && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
   ASSERT_EQ(request->bytesReceived(), 3u);
 
-  time.advance(9.0);  // 18 s after the start, 9 s after the last bytes
+  time.fastForward(9.0);  // 18 s after the start, 9 s after the last bytes
   std::this_thread::sleep_for(30ms);
   EXPECT_FALSE(request->isFinished());
-  time.advance(1.0);
+  time.fastForward(1.0);
   worker.join();
   ASSERT_TRUE(request->error());
   EXPECT_EQ(request->error()->kind, HttpError::Kind::kTimeout);
@@ -890,7 +890,7 @@ TEST_F(HttpClientTest, AfterClearDelegatesAndCancelNoCallbackComes) {
   // Progress reports may already wait on the main queue; they must not arrive either.
   request->clearDelegatesAndCancel();
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return request->isFinished(); }));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(calls, 0);
   ASSERT_TRUE(request->error());
   EXPECT_EQ(request->error()->kind, HttpError::Kind::kCancelled);

@@ -109,7 +109,7 @@ TEST_F(ImageLoadingTest, AFailedLoadKeepsThePlaceholderAndIsNotCached) {
     auto view = std::make_shared<kit::ImageView>();
     view->setImageURL(address, placeholder);
     ASSERT_TRUE(waitFor([&] { return !view->isLoadingImage(); }));
-    kit::RunLoop::main().drain();
+    kit::RunLoop::main().fastForward();
     EXPECT_EQ(view->image(), placeholder);
     EXPECT_EQ(kit::ImageLoader::shared()->cachedImage(address), nullptr);
   }
@@ -141,7 +141,7 @@ TEST_F(ImageLoadingTest, ANewerLoadOrSetImageSupersedesTheStalledOne) {
   auto other = std::make_shared<kit::ImageView>();
   other->setImageURL(url("/first.png"));
   ASSERT_TRUE(waitFor([&] { return shows(*other, kRed, 4); }));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_TRUE(shows(*cell, kBlue, 8));
   EXPECT_EQ(cell->imageURL(), url("/second.png"));
 
@@ -157,7 +157,7 @@ TEST_F(ImageLoadingTest, ANewerLoadOrSetImageSupersedesTheStalledOne) {
   auto probe = std::make_shared<kit::ImageView>();
   probe->setImageURL(url("/third.png"));
   ASSERT_TRUE(waitFor([&] { return shows(*probe, kRed, 2); }));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(cell->image(), own);
 }
 

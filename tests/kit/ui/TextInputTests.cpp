@@ -59,7 +59,7 @@ class KeyboardLog {
     for (auto& t : tokens) kit::NotificationCenter::defaultCenter().removeObserver(t);
   }
   std::vector<std::string> events;
-  std::vector<std::shared_ptr<kit::ObserverToken>> tokens;
+  std::vector<kit::ObserverToken> tokens;
 };
 
 using TextInputTest = UiTest;

@@ -58,9 +58,9 @@ TEST_F(LifecycleTest, PushAndPopCallEachScreenInOrderWithTheAnimationOnTheClock)
   nav->pushViewController(detail, true);
   EXPECT_EQ(take(), (Log{"detail.willMoveTo", "detail.viewDidLoad", "home.viewWillDisappear(a)",
                          "detail.viewWillAppear(a)"}));
-  time.advance(0.34);
+  time.fastForward(0.34);
   EXPECT_TRUE(take().empty());
-  time.advance(0.02);
+  time.fastForward(0.02);
   EXPECT_EQ(take(), (Log{"home.viewDidDisappear(a)", "detail.viewDidAppear(a)", "detail.didMoveTo"}));
   EXPECT_EQ(detail->navigationController(), nav.get());
   EXPECT_EQ(home->view()->window(), nullptr);
@@ -103,10 +103,10 @@ TEST_F(LifecycleTest, PresentAndDismissCoverTheScreenAndCallBackWhenDone) {
   EXPECT_EQ(loginNav->presentingViewController(), nav);
   // It slides up from below the screen; the end state takes effect when the slide is over.
   EXPECT_EQ(loginNav->view()->frame().y(), 568);
-  time.advance(kit::ViewController::kPresentationDuration / 2);
+  time.fastForward(kit::ViewController::kPresentationDuration / 2);
   EXPECT_NEAR(loginNav->view()->presentation().position.y, 284, 1e-6);
   EXPECT_FALSE(presented);
-  time.advance(kit::ViewController::kPresentationDuration / 2);
+  time.fastForward(kit::ViewController::kPresentationDuration / 2);
   EXPECT_EQ(loginNav->view()->frame().y(), 0);
   EXPECT_TRUE(presented);
   EXPECT_EQ(take(), (Log{"login.viewDidAppear(a)", "home.viewDidDisappear(a)"}));

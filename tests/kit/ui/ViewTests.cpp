@@ -180,13 +180,13 @@ TEST(View, LayoutRunsOnceOnTheMainQueueForAllRequestsAndWindowMovesAreTold) {
   auto window = std::make_shared<kit::Window>();
   auto v = std::make_shared<CountingView>(Rect(0, 0, 10, 10));
   window->addSubview(v);
-  time.advance(0);
+  time.fastForward(0);
   EXPECT_EQ(v->layouts, 1);
   v->setNeedsLayout();
   v->setNeedsLayout();
   v->setFrame({0, 0, 20, 20});
   EXPECT_EQ(v->layouts, 1);
-  time.advance(0);
+  time.fastForward(0);
   EXPECT_EQ(v->layouts, 2);
   v->removeFromSuperview();
   EXPECT_EQ(v->windowMoves, (std::vector<std::string>{"will-enter", "did-enter", "will-leave", "did-leave"}));

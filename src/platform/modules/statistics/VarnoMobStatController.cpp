@@ -25,11 +25,7 @@ VarnoMobStatController::VarnoMobStatController(std::shared_ptr<VarnoMobStatSetti
   logManager_->setSessionStartSource([start = sessionStart_] { return start->load(); });
 }
 
-VarnoMobStatController::~VarnoMobStatController() {
-  auto& center = kit::NotificationCenter::defaultCenter();
-  for (const auto& token : observers_) center.removeObserver(token);
-  if (timerSendStats_) timerSendStats_->invalidate();
-}
+VarnoMobStatController::~VarnoMobStatController() = default;
 
 void VarnoMobStatController::observeNotifications() {
   if (!observers_.empty()) return;
@@ -123,12 +119,9 @@ void VarnoMobStatController::startSendTimer() {
       int hours = std::min(settings_->logSendInterval(), kMaxSendIntervalHours);
       if (hours < 1) hours = 1;
       sendLog();
-      if (timerSendStats_) timerSendStats_->invalidate();
-      std::weak_ptr<VarnoMobStatController> weak = shared_from_this();
-      timerSendStats_ =
-          kit::Timer::scheduled(kit::secondsF(hours * kSecondsPerHour), true, [weak](kit::Timer&) {
-            if (auto self = weak.lock()) self->sendLog();
-          });
+      // The timer is this controller's member: it stops when the controller goes.
+      timerSendStats_ = kit::Timer::scheduled(kit::secondsF(hours * kSecondsPerHour), true,
+                                              [this](kit::Timer&) { sendLog(); });
       break;
     }
     case 1: {

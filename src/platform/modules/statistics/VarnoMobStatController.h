@@ -59,7 +59,7 @@ class VarnoMobStatController : public std::enable_shared_from_this<VarnoMobStatC
   const std::shared_ptr<VarnoMobStatSession>& session() const { return session_; }
   const std::optional<kit::Value>& currentPageView() const { return currentPageView_; }
   const kit::Value& eventArray() const { return eventArray_; }
-  const std::shared_ptr<kit::Timer>& timerSendStats() const { return timerSendStats_; }
+  const std::shared_ptr<kit::Timer>& timerSendStats() const { return timerSendStats_.timer(); }
 
  private:
   std::shared_ptr<VarnoMobStatSettings> settings_;
@@ -71,8 +71,8 @@ class VarnoMobStatController : public std::enable_shared_from_this<VarnoMobStatC
   std::shared_ptr<std::atomic<double>> sessionStart_ = std::make_shared<std::atomic<double>>(0.0);
   std::optional<kit::Value> currentPageView_;
   kit::Value eventArray_ = kit::Value::array();
-  std::shared_ptr<kit::Timer> timerSendStats_;
-  std::vector<std::shared_ptr<kit::ObserverToken>> observers_;
+  kit::TimerHandle timerSendStats_;
+  std::vector<kit::ObserverToken> observers_;
 };
 
 }  // namespace orbitra
