@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,11 @@ inline std::vector<std::string> cookieNames(const sampleservice::RecordedRequest
     start = end + 1;
   }
   return names;
+}
+
+// Runs the blocking send on a worker, as the app does: the main thread never waits on the wire.
+inline void sendOffMain(kestrova::KestrovaRequest& request) {
+  std::thread([&request] { request.sendHttpRequest(); }).join();
 }
 
 using ScopedEnvironment = testsupport::ScopedEnvironment;
