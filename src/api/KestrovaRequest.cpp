@@ -209,6 +209,7 @@ void KestrovaRequest::reportMissingHook() {
 }
 
 void KestrovaRequest::sendHttpRequest() {
+  kit::requireOffMainThread("KestrovaRequest::sendHttpRequest blocks until the answer; use sendAsync");
   if (!prepareSend()) return;
   auto request = getCurrentRequest();
   if (!request) return;

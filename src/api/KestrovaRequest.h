@@ -1,7 +1,9 @@
 #pragma once
 // The base of every call to the service's HTTP API. One object stands for one exchange: set the
-// inputs, call sendHttpRequest() (it blocks: call it off the main thread), then read resultCode()
-// and, when it is 0, the subclass's outputs; otherwise show retMsg().
+// inputs, send it, then read resultCode() and, when it is 0, the subclass's outputs; otherwise show
+// retMsg(). Screens and managers send with sendAsync() (below): the exchange runs on the global
+// queue and the reply comes back on the main queue while its owner lives. sendHttpRequest() blocks;
+// debug builds refuse it on the main thread.
 //
 // A subclass fills the hooks (address, method, parameters) and may switch the flags; the base
 // builds the HTTP request, attaches the session ticket, sends it and maps every outcome to one
@@ -10,12 +12,14 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
+#include "kit/dispatch/TaskAndReply.h"
 #include "kit/foundation/Bytes.h"
 #include "kit/foundation/Error.h"
 #include "kit/foundation/Value.h"
@@ -98,7 +102,7 @@ class KestrovaRequest {
   std::shared_ptr<kit::HttpRequest> getCurrentRequest();
   // Reads a finished exchange into resultDictionary() and resultCode().
   virtual void setRequestResultCode(kit::HttpRequest& request);
-  // Performs the exchange; blocks until it has ended.
+  // Performs the exchange; blocks until it has ended. Not on the main thread (see sendAsync()).
   virtual void sendHttpRequest();
 
   // The answer's "ret" as an integer; -1 without an answer.
@@ -143,5 +147,26 @@ class KestrovaRequest {
   std::shared_ptr<kit::HttpRequest> currentRequest_;
   std::optional<kit::Error> implementationError_;
 };
+
+// Sends `request` on the global queue; once it has ended, `reply(owner, request)` runs on the main
+// queue if `owner` still lives (a screen closed meanwhile is not called):
+//   sendAsync(request, weak_from_this(), [](KTHomeViewController& self, KestrovaRateRequest& r) {...});
+template <class Request, class Owner, class Reply>
+void sendAsync(std::shared_ptr<Request> request, std::weak_ptr<Owner> owner, Reply reply) {
+  static_assert(std::is_base_of_v<KestrovaRequest, Request>, "sendAsync sends API requests");
+  static_assert(std::is_invocable_v<Reply&, Owner&, Request&>, "the reply takes (Owner&, Request&)");
+  kit::postTaskAndReply(
+      std::move(owner),
+      [request = std::move(request)] {
+        request->sendHttpRequest();
+        return request;
+      },
+      [reply = std::move(reply)](Owner& alive, std::shared_ptr<Request> sent) mutable { reply(alive, *sent); });
+}
+
+template <class Request, class Owner, class Reply>
+void sendAsync(std::shared_ptr<Request> request, const std::shared_ptr<Owner>& owner, Reply reply) {
+  sendAsync(std::move(request), std::weak_ptr<Owner>(owner), std::move(reply));
+}
 
 }  // namespace kestrova

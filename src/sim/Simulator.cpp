@@ -176,8 +176,14 @@ void Simulator::addCommands() {
     if (target.empty()) return fail("usage: tap TEXT | tap X,Y");
     if (auto point = args.size() == 2 ? parsePoint(args[1]) : std::nullopt) {
       tester_->tapAt(*point);
-    } else if (!tester_->tap(target)) {
-      return fail("no visible " + target);
+    } else {
+      // A person taps the first place showing the text, in tree order.
+      if (!tester_->isShown(target)) return fail("no visible " + target + "\non the screen:\n" + tester_->dump());
+      try {
+        tester_->tap(kit::find::text(target).first());
+      } catch (const kit::ScreenTestFailure& failure) {
+        return fail(failure.what());
+      }
     }
     tester_->pump();
     return true;
@@ -185,7 +191,14 @@ void Simulator::addCommands() {
   commands_["focus"] = [this](const auto&) {
     const std::string target = restOfLine(line_);
     if (target.empty()) return fail("usage: focus TEXT");
-    if (!tester_->focus(target)) return fail("no visible field " + target);
+    const auto field = kit::find::text(target).where(kit::find::editable());
+    if (!tester_->isShown(field))
+      return fail("no visible field " + target + "\non the screen:\n" + tester_->dump());
+    try {
+      if (!tester_->focus(field.first())) return fail("focus: " + target + " takes no input now");
+    } catch (const kit::ScreenTestFailure& failure) {
+      return fail(failure.what());
+    }
     tester_->pump();
     return true;
   };

@@ -1,5 +1,11 @@
 #include "ui/BaseDataSource.h"
 
+#include <exception>
+#include <iostream>
+
+#include "kit/dispatch/TaskAndReply.h"
+#include "kit/ui/View.h"
+
 namespace kestrova {
 
 namespace {
@@ -11,28 +17,46 @@ BaseDataSource::BaseDataSource() : dataSourceQueue_(kit::makeSerialQueue(kQueueL
 
 void BaseDataSource::updateDatas(std::optional<Items> datas, int page, std::function<void()> completion) {
   if (!datas || !completion) return;
-  // The task keeps the data source alive until it has run; one not owned by a shared_ptr cannot be.
+  // One not owned by a shared_ptr cannot be called back.
   auto self = weak_from_this().lock();
   if (!self) return;
-  dataSourceQueue_->async(
-      [self, datas = std::move(*datas), page, completion = std::move(completion)]() mutable {
-        Items items;
-        Infos infos;
-        for (const auto& data : datas) {
-          if (auto info = self->displayInfoForData(data)) {
-            items.push_back(data);
-            infos.push_back(std::move(info));
+  // The laid-out page holds the data source until it is stored, so every completion runs.
+  struct Laid {
+    std::shared_ptr<BaseDataSource> source;
+    Items items;
+    Infos infos;
+    std::vector<std::string> errors;
+  };
+  kit::postTaskAndReply(
+      *dataSourceQueue_, self,
+      [self, datas = std::move(*datas)] {
+        Laid laid{self, {}, {}, {}};
+        for (size_t row = 0; row < datas.size(); ++row) {
+          std::shared_ptr<CellDisplayInfo> info;
+          try {
+            info = self->displayInfoForData(datas[row]);
+          } catch (const std::exception& e) {
+            laid.errors.push_back("row " + std::to_string(row) + ": " + e.what());
+          } catch (...) {
+            laid.errors.push_back("row " + std::to_string(row) + ": unknown exception");
+          }
+          if (info) {
+            laid.items.push_back(datas[row]);
+            laid.infos.push_back(std::move(info));
           }
         }
-        kit::mainQueue().async([self, items = std::move(items), infos = std::move(infos), page,
-                                completion = std::move(completion)]() mutable {
-          self->apply(std::move(items), std::move(infos), page);
-          completion();
-        });
+        for (const auto& error : laid.errors) std::cerr << self->className() << " layout failed, " << error << "\n";
+        return laid;
+      },
+      [page, completion = std::move(completion)](BaseDataSource& source, Laid laid) {
+        source.layoutErrors_ = std::move(laid.errors);
+        source.apply(std::move(laid.items), std::move(laid.infos), page);
+        completion();
       });
 }
 
 void BaseDataSource::apply(Items items, Infos infos, int page) {
+  kit::requireMainThread("a data source's lists change on the main thread");
   if (page == 0) clearDatas();
   // A later page before any first page has nowhere to go.
   if (!lists_) return;
@@ -42,7 +66,10 @@ void BaseDataSource::apply(Items items, Infos infos, int page) {
                        std::make_move_iterator(infos.end()));
 }
 
-void BaseDataSource::clearDatas() { lists_.emplace(); }
+void BaseDataSource::clearDatas() {
+  kit::requireMainThread("a data source's lists change on the main thread");
+  lists_.emplace();
+}
 
 int BaseDataSource::getDataArrayCount() const { return static_cast<int>(dataArray().size()); }
 
@@ -57,6 +84,8 @@ std::shared_ptr<CellDisplayInfo> BaseDataSource::displayInfoForData(const std::a
 }
 
 std::string BaseDataSource::cellIndentifierForData(const std::any&) { return "BaseCell"; }
+
+std::string BaseDataSource::className() const { return kit::classNameOf(typeid(*this)); }
 
 int BaseDataSource::numberOfRows(kit::TableView&, int) { return getDataArrayCount(); }
 

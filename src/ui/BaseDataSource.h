@@ -1,7 +1,8 @@
 #pragma once
 // The data source and delegate of a single-section list whose rows are laid out ahead of time: each
 // page of items gets its display infos computed on the data source's own serial queue, then the
-// results are stored on the main thread (page 0 replaces, later pages append).
+// results are stored on the main thread (page 0 replaces, later pages append). Screens use the typed
+// layer over it, DataSource<Item> (ui/DataSource.h), so a row of the wrong type does not compile.
 #include <any>
 #include <functional>
 #include <memory>
@@ -38,7 +39,8 @@ class BaseDataSource : public kit::TableViewDataSource,
   // The item at `index`; an empty value for an index outside the list.
   std::any getDataFromArrayAt(int index) const;
 
-  // Hooks of a row kind. displayInfoForData runs on the work queue.
+  // Hooks of a row kind. displayInfoForData runs on the work queue; a row whose layout throws is
+  // left out and reported (layoutErrors()), never the end of the process.
   virtual std::shared_ptr<CellDisplayInfo> displayInfoForData(const std::any& data);
   virtual std::string cellIndentifierForData(const std::any& data);
 
@@ -49,8 +51,12 @@ class BaseDataSource : public kit::TableViewDataSource,
 
   const Items& dataArray() const;
   const Infos& infoArray() const;
+  // What the layout hook threw for the rows of the last stored page ("row N: what"); main thread.
+  const std::vector<std::string>& layoutErrors() const { return layoutErrors_; }
   bool hasLists() const { return lists_.has_value(); }
   const std::shared_ptr<kit::Queue>& dataSourceQueue() const { return dataSourceQueue_; }
+  // The most derived class's name, for reports.
+  std::string className() const;
 
  private:
   struct Lists {
@@ -61,6 +67,7 @@ class BaseDataSource : public kit::TableViewDataSource,
 
   std::shared_ptr<kit::Queue> dataSourceQueue_;
   std::optional<Lists> lists_;
+  std::vector<std::string> layoutErrors_;
 };
 
 }  // namespace kestrova

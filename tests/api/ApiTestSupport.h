@@ -9,9 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "support/PercentDecoding.h"
 #include "api/KestrovaRequest.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
@@ -26,18 +28,7 @@
 
 namespace apitest {
 
-inline std::string percentDecode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(text[i] == '+' ? ' ' : text[i]);
-    }
-  }
-  return out;
-}
+using testsupport::percentDecode;
 
 // name → value of a query or URL-encoded form, decoded from `encoding` to UTF-8 ("<bad>" when the
 // bytes are not valid in it). A repeated name keeps its last value.
@@ -72,6 +63,11 @@ inline std::vector<std::string> cookieNames(const sampleservice::RecordedRequest
     start = end + 1;
   }
   return names;
+}
+
+// Runs the blocking send on a worker, as the app does: the main thread never waits on the wire.
+inline void sendOffMain(kestrova::KestrovaRequest& request) {
+  std::thread([&request] { request.sendHttpRequest(); }).join();
 }
 
 using ScopedEnvironment = testsupport::ScopedEnvironment;

@@ -13,6 +13,7 @@
 #include "kit/foundation/Bundle.h"
 
 using apitest::ApiServiceTest;
+using apitest::sendOffMain;
 using kit::TextEncoding;
 using namespace kestrova;
 
@@ -713,7 +714,7 @@ TEST_F(BusinessRequestTableTest, PackagedTradingAnswersParse) {
   ASSERT_TRUE(service.loadAnswers(sampleservice::defaultDataDir()));
   KestrovaItemAssetRequest asset;
   asset.itemId = "1001";
-  asset.sendHttpRequest();
+  sendOffMain(asset);
   ASSERT_EQ(asset.resultCode(), 0);
   ASSERT_TRUE(asset.itemAsset());
   ASSERT_TRUE(asset.itemAsset()->assetDetailArray);
@@ -721,13 +722,13 @@ TEST_F(BusinessRequestTableTest, PackagedTradingAnswersParse) {
 
   KestrovaBuyDetailRequest transactions;
   transactions.itemID = "1001";
-  transactions.sendHttpRequest();
+  sendOffMain(transactions);
   ASSERT_EQ(transactions.resultCode(), 0);
   EXPECT_EQ(static_cast<int32_t>(transactions.buyDetailArray()->size()), transactions.totalCount());
 
   KestrovaTipsRequest tips;
   tips.itemId = "1001";
-  tips.sendHttpRequest();
+  sendOffMain(tips);
   ASSERT_EQ(tips.resultCode(), 0);
   ASSERT_TRUE(tips.tipsItem());
   EXPECT_TRUE(tips.tipsItem()->buyTipsDic);
@@ -735,13 +736,13 @@ TEST_F(BusinessRequestTableTest, PackagedTradingAnswersParse) {
   KestrovaPayRequest pay;
   pay.itemID = "1001";
   pay.amuont = "150000.000000";
-  pay.sendHttpRequest();
+  sendOffMain(pay);
   ASSERT_EQ(pay.resultCode(), 0);
   ASSERT_TRUE(pay.orderID());
   KestrovaTransactionStateRequest state;
   state.orderID = *pay.orderID();
   state.serviceType = 1;
-  state.sendHttpRequest();
+  sendOffMain(state);
   ASSERT_EQ(state.resultCode(), 0);
   EXPECT_FALSE(state.confirmTime().empty());
 }
@@ -749,14 +750,14 @@ TEST_F(BusinessRequestTableTest, PackagedTradingAnswersParse) {
 TEST_F(BusinessRequestTableTest, PackagedCrowdfundingAndInsuranceAnswersParse) {
   ASSERT_TRUE(service.loadAnswers(sampleservice::defaultDataDir()));
   KTCrowdFundProjectListRequest projects;
-  projects.sendHttpRequest();
+  sendOffMain(projects);
   ASSERT_EQ(projects.resultCode(), 0);
   ASSERT_TRUE(projects.projectListArray());
   EXPECT_EQ(static_cast<int32_t>(projects.projectListArray()->size()), projects.totalCount());
 
   KTCrowdFundProjectDetailRequest detail;
   detail.project = projects.projectListArray()->front();
-  detail.sendHttpRequest();
+  sendOffMain(detail);
   ASSERT_EQ(detail.resultCode(), 0);
   auto project = detail.resultProject();
   ASSERT_TRUE(project && project->packageArray);
@@ -764,7 +765,7 @@ TEST_F(BusinessRequestTableTest, PackagedCrowdfundingAndInsuranceAnswersParse) {
 
   KTCMSCrowdfundRequest page;
   page.productId = project->projectId;
-  page.sendHttpRequest();
+  sendOffMain(page);
   ASSERT_EQ(page.resultCode(), 0);
   ASSERT_TRUE(page.crowdfundCMSItem());
   EXPECT_TRUE(page.crowdfundCMSItem()->movieUrl);
@@ -774,16 +775,16 @@ TEST_F(BusinessRequestTableTest, PackagedCrowdfundingAndInsuranceAnswersParse) {
   create.requestOrder->projectId = project->projectId;
   create.requestOrder->packageId = project->packageArray->front()->packageId;
   create.requestOrder->orderCounts = 1;
-  create.sendHttpRequest();
+  sendOffMain(create);
   ASSERT_EQ(create.resultCode(), 0);
   KTCrowfundCheckRequest check;
   check.orderId = create.createdOrder()->orderId;
-  check.sendHttpRequest();
+  sendOffMain(check);
   EXPECT_EQ(check.orderStatus(), 1u);
 
   KTCrowdFundElementListRequest rights;
   rights.projectId = project->projectId;
-  rights.sendHttpRequest();
+  sendOffMain(rights);
   ASSERT_EQ(rights.resultCode(), 0);
   ASSERT_TRUE(rights.dataArray());
   EXPECT_EQ(static_cast<int32_t>(rights.dataArray()->size()), rights.totalCount());
@@ -792,19 +793,19 @@ TEST_F(BusinessRequestTableTest, PackagedCrowdfundingAndInsuranceAnswersParse) {
   order->itemId = "2001";
   KTInsuranceBuyRequest pay;
   pay.order = order;
-  pay.sendHttpRequest();
+  sendOffMain(pay);
   ASSERT_EQ(pay.resultCode(), 0);
   ASSERT_TRUE(pay.resultOrder());
   KTinsuranceCheckRequest state;
   state.order = order;
-  state.sendHttpRequest();
+  sendOffMain(state);
   ASSERT_EQ(state.resultCode(), 0);
   state.resultOrder();
   EXPECT_FALSE(order->orderId.empty());
   EXPECT_TRUE(order->hasUpload);
   KTGetBillConformInfoRequest policy;
   policy.itemId = "2001";
-  policy.sendHttpRequest();
+  sendOffMain(policy);
   ASSERT_EQ(policy.resultCode(), 0);
   EXPECT_TRUE(policy.billConfirmInfo()->policyDetail);
 }

@@ -11,6 +11,7 @@
 
 using apitest::answer;
 using apitest::ApiServiceTest;
+using apitest::sendOffMain;
 using apitest::ParserTest;
 using namespace kestrova;
 
@@ -48,7 +49,7 @@ TEST_F(CrowdFundServiceTest, CreateOrderResultCodes) {
     KTCrowfundCreateOrderRequest request;
     request.requestOrder = std::make_shared<OrderModel>();
     request.requestOrder->projectId = "P1";
-    request.sendHttpRequest();
+    sendOffMain(request);
     EXPECT_EQ(request.resultCode(), row.code);
     EXPECT_EQ(request.createdOrder() != nullptr, row.code == 0);
     if (row.code == 406) {
@@ -80,7 +81,7 @@ TEST_F(CrowdFundServiceTest, OrderStateMapping) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.body);
     service.on("GET", "/app/cashdesk/query_order", sampleservice::Answer::json(row.body));
-    request.sendHttpRequest();
+    sendOffMain(request);
     EXPECT_EQ(request.orderStatus(), row.status);
   }
 }

@@ -9,6 +9,7 @@
 #include "kit/foundation/Localized.h"
 
 using apitest::ApiServiceTest;
+using apitest::sendOffMain;
 using kestrova::KestrovaRequest;
 using sampleservice::Answer;
 
@@ -77,7 +78,7 @@ TEST_F(RequestBaseTest, ResultCodeTable) {
     answer.headers = {{"Content-Type", "application/json; charset=utf-8"}};
     service.on("GET", c.cms ? "/content/resource/mobile/probe" : "/probe", answer);
     ProbeRequest request(c.cms);
-    request.sendHttpRequest();
+    sendOffMain(request);
     EXPECT_EQ(request.resultCode(), c.code);
     EXPECT_EQ(request.retMsg(), c.message.value_or(defaultMessage()));
     EXPECT_EQ(request.ret(), c.ret);
@@ -89,10 +90,10 @@ TEST_F(RequestBaseTest, ResultCodeTable) {
 TEST_F(RequestBaseTest, NonSuccessKeepsTheEarlierAnswerButOutputsIgnoreIt) {
   service.on("GET", "/probe", Answer::json(R"({"ret":"0","value":"1"})"));
   ProbeRequest request;
-  request.sendHttpRequest();
+  sendOffMain(request);
   ASSERT_EQ(request.resultCode(), 0);
   service.on("GET", "/probe", Answer::json("{}", 500));
-  request.sendHttpRequest();
+  sendOffMain(request);
   EXPECT_EQ(request.resultCode(), 900001);
   ASSERT_TRUE(request.resultDictionary());
   EXPECT_EQ((*request.resultDictionary())["value"], "1");
@@ -117,7 +118,7 @@ TEST_F(RequestBaseTest, FifteenSecondsWithoutProgressGive900001) {
 TEST_F(RequestBaseTest, WithoutNetworkNothingIsSent) {
   goOffline();
   ProbeRequest request;
-  request.sendHttpRequest();
+  sendOffMain(request);
   EXPECT_EQ(request.resultCode(), 900000);
   EXPECT_FALSE(request.currentRequest());
   EXPECT_EQ(request.ret(), -1);
@@ -127,7 +128,7 @@ TEST_F(RequestBaseTest, WithoutNetworkNothingIsSent) {
 
 TEST_F(RequestBaseTest, MissingHookIsReportedAsAnErrorValue) {
   HooklessRequest request;
-  request.sendHttpRequest();
+  sendOffMain(request);
   ASSERT_TRUE(request.implementationError());
   EXPECT_EQ(request.implementationError()->domain, "NoImplementationException");
   EXPECT_EQ(request.implementationError()->localizedDescription, "You must implement the method in subclass");
@@ -170,7 +171,7 @@ TEST_F(RequestBaseTest, SessionCookieRules) {
     if (c.stored) kit::CookieStorage::shared().setCookie(storedTicket(*c.stored));
     service.clearRequests();
     ProbeRequest request(c.cms);
-    request.sendHttpRequest();
+    sendOffMain(request);
     auto received = service.waitForRequest(1);
     ASSERT_TRUE(received);
     EXPECT_EQ(received->scheme, c.cms ? "http" : "https");
@@ -189,13 +190,13 @@ TEST_F(RequestBaseTest, ATicketTheServiceSetsNeverGoesOutOverPlainHttp) {
   service.on("GET", "/probe", login);
   service.on("GET", "/content/resource/mobile/probe", Answer::json("{}"));
   ProbeRequest api;
-  api.sendHttpRequest();
+  sendOffMain(api);
   ASSERT_EQ(api.resultCode(), 0);
 
   ProbeRequest file(true);
-  file.sendHttpRequest();
+  sendOffMain(file);
   ProbeRequest again;
-  again.sendHttpRequest();
+  sendOffMain(again);
   const auto requests = service.requests();
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_EQ(apitest::cookieNames(requests[1]), std::vector<std::string>{});
@@ -206,9 +207,63 @@ TEST_F(RequestBaseTest, AnUntrustedCertificateGives900001) {
   apitest::ScopedEnvironment noCA("KESTROVA_CA_FILE", "/nonexistent/ca.pem");
   service.on("GET", "/probe", Answer::json(R"({"ret":"0"})"));
   ProbeRequest request;
-  request.sendHttpRequest();
+  sendOffMain(request);
   EXPECT_EQ(request.resultCode(), 900001);
   EXPECT_TRUE(service.requests().empty());
+}
+
+// A screen-like owner of replies.
+struct ReplyOwner {
+  int32_t code = -1;
+  bool onMain = false;
+};
+
+TEST_F(RequestBaseTest, SendAsyncRepliesOnTheMainThreadWithTheRequest) {
+  testsupport::ManualTime time;
+  service.on("GET", "/probe", Answer::json(R"({"ret":"1","ret_msg":"已存在"})"));
+  auto owner = std::make_shared<ReplyOwner>();
+  std::string message;
+  kestrova::sendAsync(std::make_shared<ProbeRequest>(), owner, [&](ReplyOwner& self, ProbeRequest& request) {
+    self.code = request.resultCode();
+    self.onMain = kit::isMainThread();
+    message = request.retMsg();
+  });
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return owner->code != -1; }));
+  EXPECT_EQ(owner->code, 1);
+  EXPECT_EQ(message, "已存在");
+  EXPECT_TRUE(owner->onMain);
+}
+
+TEST_F(RequestBaseTest, SendAsyncDropsTheReplyOfAnOwnerClosedWhileOnTheWire) {
+  testsupport::ManualTime time;
+  service.stall("GET", "/probe");
+  service.on("GET", "/probe", Answer::json(R"({"ret":"0"})"));
+  auto owner = std::make_shared<ReplyOwner>();
+  std::weak_ptr<ReplyOwner> weak = owner;
+  auto request = std::make_shared<ProbeRequest>();
+  bool replied = false;
+  kestrova::sendAsync(request, owner, [&](ReplyOwner&, ProbeRequest&) { replied = true; });
+  ASSERT_TRUE(service.waitForRequest(1));
+  owner.reset();
+  EXPECT_TRUE(weak.expired());
+  service.releaseStalled();
+  // The request object outlives the exchange; once its code is in, the (dropped) reply was posted.
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return request.use_count() == 1; }));
+  kit::RunLoop::main().drain();
+  EXPECT_EQ(request->resultCode(), 0);
+  EXPECT_FALSE(replied);
+}
+
+TEST_F(RequestBaseTest, ABlockingSendOnTheMainThreadIsRefusedInDebugBuilds) {
+  if (!kit::threadRulesChecked()) GTEST_SKIP() << "release build: not checked";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH(
+      {
+        testsupport::ManualTime time;  // binds this thread as the main thread
+        ProbeRequest request;
+        request.sendHttpRequest();
+      },
+      "sendHttpRequest blocks");
 }
 
 TEST_F(RequestBaseTest, CheckHostString) {

@@ -51,7 +51,7 @@ inline void expectReceivedAsTabled(sampleservice::SampleService& service, const 
     service.on(c.method, c.path, sampleservice::Answer::json(R"({"ret":"0"})"));
     service.clearRequests();
     auto request = c.make();
-    request->sendHttpRequest();
+    sendOffMain(*request);
     EXPECT_EQ(request->resultCode(), 0);
     auto received = service.waitForRequest(1);
     ASSERT_TRUE(received);

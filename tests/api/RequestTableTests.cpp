@@ -12,6 +12,7 @@
 #include "kit/foundation/Bundle.h"
 
 using apitest::ApiServiceTest;
+using apitest::sendOffMain;
 using kit::TextEncoding;
 using namespace kestrova;
 
@@ -388,11 +389,11 @@ namespace {
 TEST_F(RequestTableTest, PackagedSampleAnswersParse) {
   ASSERT_TRUE(service.loadAnswers(sampleservice::defaultDataDir()));
   KestrovaRateRequest rates;
-  rates.sendHttpRequest();
+  sendOffMain(rates);
   ASSERT_EQ(rates.resultCode(), 0);
   KestrovaProductListRequest list;
   list.rateDic = rates.rateDictionary().value_or(RateDictionary{});
-  list.sendHttpRequest();
+  sendOffMain(list);
   ASSERT_EQ(list.resultCode(), 0);
   auto products = list.productListArray();
   ASSERT_TRUE(products);
@@ -401,16 +402,16 @@ TEST_F(RequestTableTest, PackagedSampleAnswersParse) {
   EXPECT_EQ(products->back()->productSold, 1u);
 
   KestrovaNoticeCenterRequest notices;
-  notices.sendHttpRequest();
+  sendOffMain(notices);
   ASSERT_EQ(notices.resultCode(), 0);
   EXPECT_FALSE(notices.noticeArray().value_or(std::vector<std::shared_ptr<NoticeItem>>{}).empty());
   KestrovaKTCardListRequest cards;
-  cards.sendHttpRequest();
+  sendOffMain(cards);
   ASSERT_EQ(cards.resultCode(), 0);
   EXPECT_EQ(cards.cardList()->size(), 1u);
   EXPECT_EQ(cards.address()->city, "北京市");
   KestrovaBindCardInfoRequest bind;
-  bind.sendHttpRequest();
+  sendOffMain(bind);
   ASSERT_EQ(bind.resultCode(), 0);
   EXPECT_EQ(bind.bindCardInfoItem()->bankArray.size(), 2u);
 }

@@ -5,10 +5,7 @@
 
 #include "app/base/XJMenuFrameController.h"
 #include "app/base/XJNavigationController.h"
-#include "kit/ui/Application.h"
-#include "kit/ui/ScreenTester.h"
-#include "kit/ui/Window.h"
-#include "support/TestSupport.h"
+#include "support/ScreenTest.h"
 
 using kestrova::XJMenuFrameController;
 using kit::Point;
@@ -46,17 +43,14 @@ class Pane : public kit::ViewController,
   std::weak_ptr<XJMenuFrameController> frame_;
 };
 
-class MenuFrameTest : public ::testing::Test {
+class MenuFrameTest : public testsupport::ScreenTest {
  protected:
   MenuFrameTest() {
-    kit::Application::shared().reset();
-    window->makeKeyAndVisible();
     frame = XJMenuFrameController::create(menu, center);
     window->setRootViewController(std::make_shared<kestrova::XJNavigationController>(frame));
     tester.pump();
     log->clear();
   }
-  ~MenuFrameTest() override { window->setRootViewController(nullptr); }
 
   Log take() {
     Log out = std::move(*log);
@@ -82,9 +76,6 @@ class MenuFrameTest : public ::testing::Test {
   double shadowX() const { return frame->shadowView()->frame().origin.x; }
   double leftX() const { return frame->leftView()->frame().origin.x; }
 
-  testsupport::ManualTime time;
-  std::shared_ptr<kit::Window> window = std::make_shared<kit::Window>();
-  kit::ScreenTester tester{window};
   std::shared_ptr<Log> log = std::make_shared<Log>();
   std::shared_ptr<Pane> menu = std::make_shared<Pane>("menu", log);
   std::shared_ptr<Pane> center = std::make_shared<Pane>("center", log);

@@ -9,11 +9,8 @@
 #include "app/base/XJMenuFrameController.h"
 #include "app/base/XJNavigationBar.h"
 #include "app/base/XJNavigationController.h"
-#include "kit/ui/Application.h"
 #include "kit/ui/DelayedPerform.h"
-#include "kit/ui/ScreenTester.h"
-#include "kit/ui/Window.h"
-#include "support/TestSupport.h"
+#include "support/ScreenTest.h"
 
 using kestrova::BaseViewController;
 using kestrova::XJNavigationBar;
@@ -37,13 +34,9 @@ class Recorder : public kestrova::StatisticsRecorder {
 class HomeScreen : public BaseViewController {};
 class DetailScreen : public BaseViewController {};
 
-class BaseScreenTest : public ::testing::Test {
+class BaseScreenTest : public testsupport::ScreenTest {
  protected:
-  BaseScreenTest() {
-    kit::Application::shared().reset();
-    kestrova::setStatisticsRecorder(recorder);
-    window->makeKeyAndVisible();
-  }
+  BaseScreenTest() { kestrova::setStatisticsRecorder(recorder); }
   ~BaseScreenTest() override {
     window->setRootViewController(nullptr);
     kestrova::setStatisticsRecorder(nullptr);
@@ -55,10 +48,7 @@ class BaseScreenTest : public ::testing::Test {
     return out;
   }
 
-  testsupport::ManualTime time;
   std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
-  std::shared_ptr<kit::Window> window = std::make_shared<kit::Window>();
-  kit::ScreenTester tester{window};
 };
 
 struct SystemCase {

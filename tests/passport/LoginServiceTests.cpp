@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "support/PercentDecoding.h"
 #include "PassportTestSupport.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -18,18 +19,8 @@ using sampleservice::RecordedRequest;
 
 namespace {
 
-std::string percentDecode(std::string_view text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(text[i]);
-    }
-  }
-  return out;
-}
+// The passport signs values as sent: a '+' stays a '+'.
+std::string percentDecode(std::string_view text) { return testsupport::percentDecode(text, testsupport::Plus::isPlus); }
 
 std::map<std::string, std::string> parseForm(const std::string& body) {
   std::map<std::string, std::string> form;

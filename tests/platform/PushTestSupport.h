@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "support/PercentDecoding.h"
 #include "PlatformTestSupport.h"
 #include "kit/foundation/FileIO.h"
 #include "platform/behavior/VPushStatisticsManager.h"
@@ -16,18 +17,7 @@
 
 namespace platformtest {
 
-inline std::string percentDecode(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out.push_back(static_cast<char>(std::stoi(text.substr(i + 1, 2), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(text[i] == '+' ? ' ' : text[i]);
-    }
-  }
-  return out;
-}
+using testsupport::percentDecode;
 
 // The fields of a form body, decoded.
 inline std::map<std::string, std::string> formFields(const std::string& body) {

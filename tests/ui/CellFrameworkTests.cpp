@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "ui/BaseCell.h"
 #include "ui/BaseDataSource.h"
+#include "ui/DataSource.h"
 
 namespace kestrova {
 namespace {
@@ -183,6 +184,68 @@ TEST_F(CellFrameworkTest, EmptyOrStaleRowsDoNotFault) {
   EXPECT_EQ(source->numberOfRows(table, 0), 0);
   EXPECT_EQ(source->heightForRow(table, {0, 3}), 0.0);
   EXPECT_TRUE(source->cellForRow(table, {0, 3}));
+}
+
+// --- The typed layer ----------------------------------------------------------------------------
+
+struct Holding {
+  std::string name;
+  int height = 0;
+};
+
+class HoldingSource : public DataSource<Holding> {
+ protected:
+  std::shared_ptr<CellDisplayInfo> displayInfoForItem(const Holding& item) override {
+    if (item.name == "坏") throw std::runtime_error("no layout for 坏");
+    if (item.height == 0) return nullptr;
+    auto info = std::make_shared<CellDisplayInfo>();
+    info->setCellHeight(item.height);
+    return info;
+  }
+  std::string cellIdentifierForItem(const Holding&) override { return "HoldingCell"; }
+};
+
+// A screen can add rows of its own type only, and no untyped ones.
+template <class Source, class Rows>
+concept AcceptsRows = requires(Source& source, Rows rows) { source.updateItems(rows, 0, [] {}); };
+template <class Source>
+concept AcceptsUntypedRows =
+    requires(Source& source, std::vector<std::any> rows) { source.updateDatas(rows, 0, [] {}); };
+static_assert(AcceptsRows<HoldingSource, std::vector<Holding>>);
+static_assert(!AcceptsRows<HoldingSource, std::vector<std::string>>);
+static_assert(!AcceptsRows<HoldingSource, std::vector<std::any>>);
+static_assert(!AcceptsUntypedRows<HoldingSource>);
+
+TEST_F(CellFrameworkTest, TypedRowsAreStoredAndReadBackAsTheirType) {
+  auto source = std::make_shared<HoldingSource>();
+  bool done = false;
+  source->updateItems({{"货币基金", 60}, {"隐藏", 0}, {"定期", 80}}, 0, [&] { done = true; });
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return done; }));
+  ASSERT_EQ(source->count(), 2);
+  ASSERT_TRUE(source->itemAt(1));
+  EXPECT_EQ(source->itemAt(1)->name, "定期");
+  EXPECT_EQ(source->itemAt(2), nullptr);
+  EXPECT_EQ(source->itemAt(-1), nullptr);
+  kit::TableView table(kit::Rect(0, 0, 320, 480));
+  EXPECT_EQ(source->heightForRow(table, {0, 1}), 80);
+  EXPECT_TRUE(source->layoutErrors().empty());
+}
+
+TEST_F(CellFrameworkTest, ALayoutHookThatThrowsIsReportedAndItsRowLeftOut) {
+  auto source = std::make_shared<HoldingSource>();
+  bool done = false;
+  source->updateItems({{"货币基金", 60}, {"坏", 40}, {"定期", 80}}, 0, [&] { done = true; });
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return done; }));
+  EXPECT_EQ(source->count(), 2);
+  EXPECT_EQ(source->itemAt(1)->name, "定期");
+  EXPECT_EQ(source->layoutErrors(), std::vector<std::string>{"row 1: no layout for 坏"});
+
+  // An untyped data source whose hook casts wrongly reports the failed cast the same way.
+  auto untyped = std::make_shared<NumberDataSource>();
+  EXPECT_TRUE(update(*untyped, {std::string("not a number"), 20}, 0));
+  EXPECT_EQ(numbers(*untyped), std::vector<int>{20});
+  ASSERT_EQ(untyped->layoutErrors().size(), 1u);
+  EXPECT_EQ(untyped->layoutErrors()[0].rfind("row 0: ", 0), 0u);
 }
 
 }  // namespace

@@ -6,12 +6,19 @@ namespace kit {
 
 namespace {
 constexpr Color kSystemTint = Color::hex(0x007AFF);
-}
+
+// The title belongs to the button: finders see it on the button, not twice.
+class TitleLabel final : public Label {
+ public:
+  std::string className() const override { return "Label"; }
+  std::optional<std::string> shownText() const override { return std::nullopt; }
+};
+}  // namespace
 
 Button::Button(const Rect& frame, ButtonType type)
     : Control(frame),
       type_(type),
-      titleLabel_(std::make_shared<Label>()),
+      titleLabel_(std::make_shared<TitleLabel>()),
       imageView_(std::make_shared<ImageView>()) {
   titleLabel_->setFont(Font::system(15));
   titleLabel_->setTextAlignment(TextAlignment::Center);
@@ -49,6 +56,11 @@ void Button::setTitle(std::optional<std::string> title, unsigned state) {
 std::optional<std::string> Button::titleForState(unsigned state) const { return lookup(titles_, state); }
 
 std::string Button::currentTitle() const { return lookup(titles_, this->state()).value_or(""); }
+
+std::optional<std::string> Button::shownText() const {
+  std::string title = currentTitle();
+  return title.empty() ? std::nullopt : std::optional<std::string>(std::move(title));
+}
 
 void Button::setTitleColor(std::optional<Color> color, unsigned state) {
   if (color) {

@@ -27,6 +27,8 @@ class Button : public Control {
   void setTitle(std::optional<std::string> title, unsigned state = controlstate::Normal);
   std::optional<std::string> titleForState(unsigned state) const;
   std::string currentTitle() const;
+  // The current title; the title label shows none of its own, so the text is found once.
+  std::optional<std::string> shownText() const override;
   void setTitleColor(std::optional<Color> color, unsigned state = controlstate::Normal);
   std::optional<Color> titleColorForState(unsigned state) const;
   Color currentTitleColor() const;

@@ -6,6 +6,10 @@ namespace kit {
 
 Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
 
+std::optional<std::string> Label::shownText() const {
+  return text_.empty() ? std::nullopt : std::optional<std::string>(text_);
+}
+
 void Label::setText(std::string text) {
   text_ = std::move(text);
   runs_.clear();

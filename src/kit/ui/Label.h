@@ -26,6 +26,7 @@ class Label : public View {
 
   const std::string& text() const { return text_; }
   void setText(std::string text);
+  std::optional<std::string> shownText() const override;
   const Font& font() const { return font_; }
   void setFont(const Font& font);
   const Color& textColor() const { return textColor_; }

@@ -5,47 +5,12 @@
 #include <sstream>
 
 #include "kit/dispatch/Dispatch.h"
-#include "kit/ui/Button.h"
-#include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 
 namespace kit {
 
 namespace {
-
-// The text a view shows itself, and whether its own subviews' texts belong to it instead.
-std::optional<std::string> shownText(const View& view) {
-  if (auto* button = dynamic_cast<const Button*>(&view)) {
-    const std::string title = button->currentTitle();
-    return title.empty() ? std::nullopt : std::optional<std::string>(title);
-  }
-  if (auto* label = dynamic_cast<const Label*>(&view)) {
-    return label->text().empty() ? std::nullopt : std::optional<std::string>(label->text());
-  }
-  if (auto* field = dynamic_cast<const TextField*>(&view)) {
-    const std::string text = field->text().empty() ? field->placeholder() : field->displayText();
-    return text.empty() ? std::nullopt : std::optional<std::string>(text);
-  }
-  if (auto* textView = dynamic_cast<const TextView*>(&view)) {
-    const std::string& text = textView->text().empty() ? textView->placeholder() : textView->text();
-    return text.empty() ? std::nullopt : std::optional<std::string>(text);
-  }
-  return std::nullopt;
-}
-
-bool matches(const View& view, const std::string& text) {
-  if (auto* field = dynamic_cast<const TextField*>(&view)) {
-    return field->displayText() == text ||
-           (!text.empty() && field->placeholder() == text && field->text().empty()) ||
-           (field->text() == text && !field->isSecureTextEntry());
-  }
-  if (auto* textView = dynamic_cast<const TextView*>(&view)) {
-    return textView->text() == text || (textView->text().empty() && textView->placeholder() == text);
-  }
-  auto shown = shownText(view);
-  return shown && *shown == text;
-}
 
 std::string escaped(const std::string& text) {
   std::string out;
@@ -70,7 +35,82 @@ std::string escaped(const std::string& text) {
   return out;
 }
 
+bool isEditable(const View& view) {
+  return dynamic_cast<const TextField*>(&view) != nullptr || dynamic_cast<const TextView*>(&view) != nullptr;
+}
+
 }  // namespace
+
+// --- Finders ----------------------------------------------------------------------------------------
+
+Finder::Finder(std::string description, Predicate predicate) : description_(std::move(description)) {
+  predicates_.push_back(std::move(predicate));
+}
+
+Finder Finder::within(std::shared_ptr<View> scope) const {
+  Finder narrowed = *this;
+  narrowed.description_ += " within " + (scope ? scope->className() : std::string("(no view)"));
+  narrowed.scopeView_ = std::move(scope);
+  narrowed.scopeFinder_.reset();
+  return narrowed;
+}
+
+Finder Finder::within(const Finder& scope) const {
+  Finder narrowed = *this;
+  narrowed.description_ += " within (" + scope.description() + ")";
+  narrowed.scopeFinder_ = std::make_shared<Finder>(scope);
+  narrowed.scopeView_.reset();
+  return narrowed;
+}
+
+Finder Finder::where(std::string description, Predicate predicate) const {
+  Finder narrowed = *this;
+  narrowed.description_ += " " + description;
+  narrowed.predicates_.push_back(std::move(predicate));
+  return narrowed;
+}
+
+Finder Finder::where(const Finder& other) const {
+  Finder narrowed = *this;
+  narrowed.description_ += " and " + other.description_;
+  narrowed.predicates_.insert(narrowed.predicates_.end(), other.predicates_.begin(), other.predicates_.end());
+  return narrowed;
+}
+
+Finder Finder::first() const {
+  Finder narrowed = *this;
+  if (!narrowed.firstOnly_) narrowed.description_ = "first of " + narrowed.description_;
+  narrowed.firstOnly_ = true;
+  return narrowed;
+}
+
+bool Finder::matches(const View& view) const {
+  for (const auto& predicate : predicates_) {
+    if (!predicate(view)) return false;
+  }
+  return true;
+}
+
+namespace find {
+
+Finder text(std::string text) {
+  const std::string description = "text \"" + escaped(text) + "\"";
+  return Finder(description, [text = std::move(text)](const View& v) {
+    const auto shown = v.shownText();
+    return shown && *shown == text;
+  });
+}
+
+Finder byClassName(std::string name) {
+  const std::string description = "class name " + name;
+  return Finder(description, [name = std::move(name)](const View& v) { return v.className() == name; });
+}
+
+Finder editable() { return Finder("editable", isEditable); }
+
+}  // namespace find
+
+// --- The tester -----------------------------------------------------------------------------------
 
 ScreenTester::ScreenTester(std::shared_ptr<Window> window) : window_(std::move(window)) {}
 
@@ -97,60 +137,94 @@ bool ScreenTester::isVisible(const View& view, Rect* visible) const {
   return true;
 }
 
+void ScreenTester::walkVisible(const std::shared_ptr<View>& root,
+                               const std::function<void(const std::shared_ptr<View>&)>& visit) const {
+  std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
+    if (v->isHidden() || v->alpha() <= 0.01) return;
+    if (v != root && isVisible(*v)) visit(v);
+    for (const auto& sub : v->subviews()) walk(sub);
+  };
+  walk(root);
+}
+
 std::vector<ScreenTester::Shown> ScreenTester::shownTexts() const {
   std::vector<Shown> out;
   auto w = window();
   if (!w) return out;
-  std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
-    if (v->isHidden() || v->alpha() <= 0.01) return;
-    if (auto text = shownText(*v)) {
+  walkVisible(w, [&](const std::shared_ptr<View>& v) {
+    if (auto text = v->shownText()) {
       Rect visible;
-      if (isVisible(*v, &visible)) {
-        out.push_back(Shown{v, v->className(), *text, v->convertRectTo(v->bounds(), nullptr), visible});
-      }
+      isVisible(*v, &visible);
+      out.push_back(Shown{v, v->className(), *text, v->convertRectTo(v->bounds(), nullptr), visible});
     }
-    const auto* button = dynamic_cast<const Button*>(v.get());
-    for (auto& sub : v->subviews()) {
-      if (button && sub == button->titleLabel()) continue;  // the button's title is the button's
-      walk(sub);
-    }
-  };
-  walk(w);
+  });
   return out;
 }
 
-std::vector<std::shared_ptr<View>> ScreenTester::findAll(const std::string& text) const {
+std::vector<std::shared_ptr<View>> ScreenTester::findAll(const Finder& finder) const {
   std::vector<std::shared_ptr<View>> found;
   auto w = window();
   if (!w) return found;
-  std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
-    if (v->isHidden() || v->alpha() <= 0.01) return;
-    if (matches(*v, text) && isVisible(*v)) found.push_back(v);
-    const auto* button = dynamic_cast<const Button*>(v.get());
-    for (auto& sub : v->subviews()) {
-      if (button && sub == button->titleLabel()) continue;
-      walk(sub);
-    }
-  };
-  walk(w);
+  std::shared_ptr<View> root = w;
+  if (finder.scopeFinder_) {
+    root = findOne(*finder.scopeFinder_);
+  } else if (finder.scopeView_) {
+    root = finder.scopeView_;
+    if (root != w && !isVisible(*root)) return found;
+  }
+  walkVisible(root, [&](const std::shared_ptr<View>& v) {
+    if ((!finder.firstOnly_ || found.empty()) && finder.matches(*v)) found.push_back(v);
+  });
   return found;
 }
 
-std::shared_ptr<View> ScreenTester::find(const std::string& text) const {
-  auto all = findAll(text);
-  return all.empty() ? nullptr : all.front();
+std::vector<std::shared_ptr<View>> ScreenTester::findAll(const std::string& text) const {
+  return findAll(find::text(text));
 }
 
-bool ScreenTester::tap(const std::string& text) {
-  auto view = find(text);
-  return view && tap(*view);
+std::shared_ptr<View> ScreenTester::findOne(const Finder& finder) const {
+  auto found = findAll(finder);
+  if (found.size() == 1) return found.front();
+  std::string message = "expected one visible view: " + finder.description() + "; found ";
+  if (found.empty()) {
+    message += "none";
+  } else {
+    message += std::to_string(found.size()) + ":";
+    for (const auto& v : found) message += "\n  " + describe(*v);
+  }
+  fail(message);
 }
 
-bool ScreenTester::tap(const View& view) {
+std::shared_ptr<View> ScreenTester::findOne(const std::string& text) const { return findOne(find::text(text)); }
+
+bool ScreenTester::isShown(const std::string& text) const { return isShown(find::text(text)); }
+
+std::shared_ptr<View> ScreenTester::tap(const Finder& finder) { return tap(*findOne(finder)); }
+
+std::shared_ptr<View> ScreenTester::tap(const std::string& text) { return tap(find::text(text)); }
+
+std::shared_ptr<View> ScreenTester::tap(const View& view) {
+  auto target = std::const_pointer_cast<View>(view.shared_from_this());
   Rect visible;
-  if (!isVisible(view, &visible)) return false;
-  tapAt(Point{visible.midX(), visible.midY()});
-  return true;
+  if (!isVisible(view, &visible)) fail("tap: " + describe(view) + " is not visible");
+  const Point point{visible.midX(), visible.midY()};
+  auto w = window();
+  View* hit = w->hitTest(point);
+  // The finger reaches the view when hit testing picks it or something inside it, or an ancestor
+  // because the view and everything between take no touches (a label in a cell).
+  bool reaches = hit && hit->isDescendantOf(&view);
+  if (hit && !reaches && view.isDescendantOf(hit)) {
+    reaches = true;
+    for (const View* v = &view; v != hit; v = v->superview()) {
+      if (v->isUserInteractionEnabled()) reaches = false;
+    }
+  }
+  if (!reaches) {
+    fail("tap: " + describe(view) + " at " + formatNumber(point.x) + "," + formatNumber(point.y) +
+         " would reach " + (hit ? describe(*hit) : std::string("nothing")) + " instead");
+  }
+  tapAt(point);
+  return target;
 }
 
 void ScreenTester::tapAt(Point point) {
@@ -163,14 +237,12 @@ void ScreenTester::drag(Point from, Point to, int steps, double duration) {
   RunLoop::main().fastForward();
 }
 
-bool ScreenTester::focus(const std::string& text) {
-  for (auto& view : findAll(text)) {
-    if (!dynamic_cast<TextField*>(view.get()) && !dynamic_cast<TextView*>(view.get())) continue;
-    tap(*view);
-    return view->isFirstResponder();
-  }
-  return false;
+bool ScreenTester::focus(const Finder& finder) {
+  auto field = tap(finder.where(find::editable()));
+  return field->isFirstResponder();
 }
+
+bool ScreenTester::focus(const std::string& text) { return focus(find::text(text)); }
 
 size_t ScreenTester::type(const std::string& text) {
   size_t taken = 0;
@@ -237,6 +309,19 @@ std::string ScreenTester::formatNumber(double value) {
   while (!s.empty() && s.back() == '0') s.pop_back();
   if (!s.empty() && s.back() == '.') s.pop_back();
   return s;
+}
+
+std::string ScreenTester::describe(const View& view) const {
+  const Rect frame = view.convertRectTo(view.bounds(), nullptr);
+  std::string out = view.className();
+  if (auto text = view.shownText()) out += " \"" + escaped(*text) + "\"";
+  return out + " " + formatNumber(frame.x()) + "," + formatNumber(frame.y()) + "," +
+         formatNumber(frame.width()) + "," + formatNumber(frame.height());
+}
+
+void ScreenTester::fail(const std::string& message) const {
+  const std::string shown = dump();
+  throw ScreenTestFailure(message + "\non the screen:\n" + (shown.empty() ? std::string("(no text)\n") : shown));
 }
 
 std::string ScreenTester::dump() const {

@@ -102,6 +102,11 @@ Rect TextField::textRect() const {
   return Rect(left, b.y(), std::max(0.0, right - left), b.height());
 }
 
+std::optional<std::string> TextField::shownText() const {
+  std::string shown = text_.empty() ? placeholder_ : displayText();
+  return shown.empty() ? std::nullopt : std::optional<std::string>(std::move(shown));
+}
+
 std::string TextField::displayText() const {
   if (!secure_) return text_;
   std::string dots;

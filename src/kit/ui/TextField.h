@@ -88,6 +88,8 @@ class TextField : public Control {
   // What is drawn: the text (dots when secure) or, when empty, nothing (the placeholder is
   // drawn separately).
   std::string displayText() const;
+  // The display text, or the placeholder while the field is empty.
+  std::optional<std::string> shownText() const override;
   bool showsPlaceholder() const { return text_.empty() && !placeholder_.empty(); }
   bool showsClearButton() const;
   Rect clearButtonRect() const;

@@ -43,6 +43,11 @@ class TextView : public ScrollView {
   const Color& placeholderColor() const { return placeholderColor_; }
   void setPlaceholderColor(const Color& color) { placeholderColor_ = color; }
   bool showsPlaceholder() const { return text_.empty() && !placeholder_.empty(); }
+  // The text, or the placeholder while the view is empty.
+  std::optional<std::string> shownText() const override {
+    const std::string& shown = text_.empty() ? placeholder_ : text_;
+    return shown.empty() ? std::nullopt : std::optional<std::string>(shown);
+  }
   const Font& font() const { return font_; }
   void setFont(const Font& font);
   const Color& textColor() const { return textColor_; }

@@ -68,6 +68,10 @@ class View : public std::enable_shared_from_this<View> {
 
   // The most derived class's name without namespaces, as dumps show it.
   virtual std::string className() const;
+  // The text this view shows a user, as screen tests, dumps and the simulator find it: a label's
+  // text, a button's title, a field's text or its placeholder while empty. None when it shows no
+  // text of its own; a view that draws text itself says so here.
+  virtual std::optional<std::string> shownText() const { return std::nullopt; }
 
   // --- Geometry. The frame is in the superview's coordinates; with a transform it is the box
   // around the transformed bounds. Bounds origin is the scroll offset of the content.

@@ -10,6 +10,7 @@
 #include <map>
 #include <thread>
 
+#include "support/PercentDecoding.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/net/HttpClient.h"
 #include "kit/net/HttpRequest.h"
@@ -25,18 +26,7 @@ using testsupport::ManualTime;
 
 namespace {
 
-std::string percentDecode(std::string_view text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      out.push_back(static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16)));
-      i += 2;
-    } else {
-      out.push_back(text[i] == '+' ? ' ' : text[i]);
-    }
-  }
-  return out;
-}
+using testsupport::percentDecode;
 
 // name → value of a URL-encoded form body, both still in the form's bytes.
 std::vector<std::pair<std::string, std::string>> parseForm(const std::string& body) {

@@ -71,7 +71,8 @@ TEST_F(ScreenTesterTest, HiddenTransparentClippedAndOffscreenTextsAreNotShown) {
   kit::Rect visible;
   ASSERT_TRUE(tester.isVisible(*half, &visible));
   EXPECT_EQ(visible, Rect(80, 10, 20, 20));
-  EXPECT_FALSE(tester.tap("clipped"));
+  EXPECT_THROW(tester.tap("clipped"), kit::ScreenTestFailure);
+  EXPECT_FALSE(tester.isShown("clipped"));
 }
 
 TEST_F(ScreenTesterTest, TapGoesThroughHitTestingLikeAFinger) {
@@ -80,12 +81,129 @@ TEST_F(ScreenTesterTest, TapGoesThroughHitTestingLikeAFinger) {
   window->addSubview(button);
   int taps = 0;
   button->addAction(kit::ControlEvent::TouchUpInside, [&](kit::Control&) { ++taps; });
-  ASSERT_TRUE(tester.tap("登录"));
+  EXPECT_EQ(tester.tap("登录"), button);
   EXPECT_EQ(taps, 1);
-  // Something laid over the button takes the finger instead.
+  // A label laid over it takes no touches: the finger goes through to the button.
+  window->addSubview(label("盖住", Rect(10, 10, 100, 40)));
+  tester.tap("登录");
+  EXPECT_EQ(taps, 2);
+  // A view that takes touches laid over it gets the finger instead: the tap fails and says so.
   window->addSubview(std::make_shared<kit::View>(Rect(0, 0, 320, 100)));
-  EXPECT_TRUE(tester.tap("登录"));
+  try {
+    tester.tap("登录");
+    ADD_FAILURE() << "a covered button was tapped";
+  } catch (const kit::ScreenTestFailure& failure) {
+    const std::string message = failure.what();
+    EXPECT_NE(message.find("Button \"登录\" 10,10,100,40 at 60,30 would reach View 0,0,320,100"),
+              std::string::npos)
+        << message;
+    EXPECT_NE(message.find("on the screen:\nButton \"登录\""), std::string::npos) << message;
+  }
+  EXPECT_EQ(taps, 2);
+}
+
+TEST_F(ScreenTesterTest, ALabelInsideARowTapsTheRow) {
+  auto row = std::make_shared<kit::Button>(Rect(0, 100, 320, 44));
+  window->addSubview(row);
+  auto inner = std::make_shared<kit::View>(Rect(0, 0, 320, 44));
+  inner->setUserInteractionEnabled(false);
+  row->addSubview(inner);
+  inner->addSubview(label("我的资产", Rect(15, 10, 200, 24)));
+  int taps = 0;
+  row->addAction(kit::ControlEvent::TouchUpInside, [&](kit::Control&) { ++taps; });
+  tester.tap("我的资产");
   EXPECT_EQ(taps, 1);
+}
+
+TEST_F(ScreenTesterTest, FindersFailWithWhatTheyLookedForAndTheScreen) {
+  window->addSubview(label("确定", Rect(0, 0, 100, 20)));
+  window->addSubview(label("确定", Rect(0, 40, 100, 20)));
+  window->addSubview(label("取消", Rect(0, 80, 100, 20)));
+  struct Case {
+    const char* name;
+    kit::Finder finder;
+    std::vector<std::string> inMessage;
+  };
+  const std::vector<Case> cases = {
+      {"none", kit::find::text("没有"),
+       {"expected one visible view: text \"没有\"; found none\non the screen:\nLabel \"确定\" 0,0,100,20\n"}},
+      {"two", kit::find::text("确定"),
+       {"text \"确定\"; found 2:\n  Label \"确定\" 0,0,100,20\n  Label \"确定\" 0,40,100,20\n",
+        "Label \"取消\" 0,80,100,20"}},
+      {"class", kit::find::byClass<kit::Label>(), {"class Label; found 3:"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      tester.findOne(c.finder);
+      ADD_FAILURE() << "found one";
+    } catch (const kit::ScreenTestFailure& failure) {
+      for (const auto& part : c.inMessage) EXPECT_NE(std::string(failure.what()).find(part), std::string::npos) << failure.what();
+    }
+  }
+  EXPECT_THROW(tester.tap("确定"), kit::ScreenTestFailure);
+  EXPECT_EQ(tester.count(kit::find::text("确定")), 2u);
+  EXPECT_TRUE(tester.isShown("确定"));
+  EXPECT_FALSE(tester.isShown("没有"));
+  // The first in tree order, asked for explicitly, as the simulator's tap does.
+  EXPECT_EQ(tester.findOne(kit::find::text("确定").first())->frame(), Rect(0, 0, 100, 20));
+}
+
+TEST_F(ScreenTesterTest, WithinAndByClassNarrowTheSearch) {
+  auto alert = std::make_shared<kit::View>(Rect(20, 200, 280, 120));
+  alert->setTag(7);
+  auto confirm = std::make_shared<RetryButton>(Rect(140, 80, 140, 40));
+  confirm->setTitle("确定");
+  alert->addSubview(label("确定", Rect(10, 10, 260, 20)));  // the alert's message says it too
+  alert->addSubview(confirm);
+  auto pageButton = std::make_shared<kit::Button>(Rect(10, 10, 100, 40));
+  pageButton->setTitle("确定");
+  window->addSubview(pageButton);
+  window->addSubview(alert);
+
+  EXPECT_EQ(tester.count(kit::find::text("确定")), 3u);
+  EXPECT_EQ(tester.findAll(kit::find::text("确定").within(alert)).size(), 2u);
+  EXPECT_EQ(tester.findOne(kit::find::text("确定").within(alert).ofClass<kit::Button>()), confirm);
+  EXPECT_EQ(tester.findOne(kit::find::byClassName("RetryButton")), confirm);
+  EXPECT_EQ(tester.count(kit::find::byClass<kit::Button>()), 2u);  // a RetryButton is a Button
+  EXPECT_EQ(tester.count(kit::find::byClassName("Button")), 1u);
+
+  // The scope may itself be found, and must then be found once.
+  const auto inAlert = kit::find::text("确定").ofClass<kit::Button>().within(
+      kit::find::byClass<kit::View>().where("tagged 7", [](const kit::View& v) { return v.tag() == 7; }));
+  EXPECT_EQ(tester.tap(inAlert), confirm);
+  EXPECT_THROW(tester.findAll(kit::find::text("确定").within(kit::find::byClass<kit::Button>())),
+               kit::ScreenTestFailure);
+  // A hidden scope shows nothing.
+  alert->setHidden(true);
+  EXPECT_TRUE(tester.findAll(kit::find::text("确定").within(alert)).empty());
+  EXPECT_EQ(tester.tap("确定"), pageButton);
+}
+
+TEST_F(ScreenTesterTest, EveryTextShowingViewSaysSoItself) {
+  // A view that draws its own text is found through shownText() like the kit's own.
+  class Badge : public kit::View {
+   public:
+    using View::View;
+    std::optional<std::string> shownText() const override { return "3"; }
+  };
+  window->addSubview(std::make_shared<Badge>(Rect(290, 10, 20, 20)));
+  auto field = std::make_shared<kit::TextField>(Rect(10, 50, 200, 30));
+  field->setPlaceholder("支付密码");
+  field->setSecureTextEntry(true);
+  window->addSubview(field);
+  auto button = std::make_shared<kit::Button>(Rect(10, 100, 200, 40));
+  button->setTitle("下一步");
+  window->addSubview(button);
+
+  EXPECT_EQ(tester.findOne("3")->className(), "Badge");
+  EXPECT_EQ(tester.findOne("支付密码"), field);
+  ASSERT_TRUE(tester.focus("支付密码"));
+  tester.type("1234");
+  EXPECT_EQ(tester.findOne("••••"), field);
+  EXPECT_FALSE(tester.isShown("1234"));  // secure text is never found by its value
+  EXPECT_FALSE(tester.isShown("支付密码"));
+  EXPECT_EQ(tester.findAll("下一步").size(), 1u);  // the title label does not count twice
 }
 
 TEST(ScreenTesterFormat, NumbersAreWholeWhenWholeAndShortOtherwise) {

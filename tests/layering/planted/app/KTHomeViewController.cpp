@@ -1,0 +1,2 @@
+#include "products/KTProductViewController.h"
+#include "api/ProductRequests.h"

@@ -1,0 +1,3 @@
+#pragma once
+#include "kit/dispatch/Dispatch.h"
+#include "kit/ui/View.h"

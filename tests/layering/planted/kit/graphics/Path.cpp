@@ -1,0 +1,2 @@
+#include "kit/foundation/Geometry.h"
+#include "kit/ui/View.h"

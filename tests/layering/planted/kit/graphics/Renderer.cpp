@@ -1,0 +1,2 @@
+#include "kit/graphics/Renderer.h"
+#include "kit/ui/View.h"
