@@ -1,0 +1,41 @@
+#pragma once
+// Queues: UI and state on the main queue, server calls on the global queue, ordered work on
+// serial queues, and results hopping back to the main queue.
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "kit/dispatch/Clock.h"
+
+namespace kit {
+
+using Task = std::function<void()>;
+
+class Queue {
+ public:
+  virtual ~Queue() = default;
+  virtual void async(Task task) = 0;
+  // Runs `task` on this queue and returns when it has run. Called on the main thread for the
+  // main queue, it runs inline.
+  virtual void sync(Task task) = 0;
+  virtual const std::string& label() const = 0;
+};
+
+// The queue of the main run loop; its tasks run on the thread that runs the loop.
+Queue& mainQueue();
+// The global concurrent queue: a pool that grows while every worker is busy.
+Queue& globalQueue();
+// A labelled serial queue: its tasks run one at a time, in order, off the main thread.
+std::shared_ptr<Queue> makeSerialQueue(std::string label);
+
+// Runs `task` on `queue` once `delay` of the clock has passed.
+void dispatchAfter(Clock::Duration delay, Queue& queue, Task task);
+void dispatchAfter(Clock::Duration delay, std::shared_ptr<Queue> queue, Task task);
+
+inline void dispatchOnce(std::once_flag& flag, const Task& task) { std::call_once(flag, task); }
+
+bool isMainThread();
+
+}  // namespace kit
