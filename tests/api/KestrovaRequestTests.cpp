@@ -249,7 +249,7 @@ TEST_F(RequestBaseTest, SendAsyncDropsTheReplyOfAnOwnerClosedWhileOnTheWire) {
   service.releaseStalled();
   // The request object outlives the exchange; once its code is in, the (dropped) reply was posted.
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return request.use_count() == 1; }));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(request->resultCode(), 0);
   EXPECT_FALSE(replied);
 }

@@ -52,7 +52,7 @@ TEST_F(SessionTicketWireTest, ATicketTheServiceSetsStaysOffTheNextPlainImageFetc
   login.headers.emplace_back("Set-Cookie", "VRUSS=FROM-SERVER; Path=/");
   service.on("GET", "/probe", login);
   ProbeRequest api;
-  api.sendHttpRequest();
+  apitest::sendOffMain(api);
   ASSERT_EQ(api.resultCode(), 0);
 
   auto image = fetchImage();
@@ -74,7 +74,7 @@ TEST_F(SessionTicketWireTest, ATicketStoredByHandNeverGoesOverPlainHttp) {
   ASSERT_FALSE(image->error());
   EXPECT_EQ(cookiesOf(0), std::vector<std::string>{});
   ProbeRequest api;
-  api.sendHttpRequest();
+  apitest::sendOffMain(api);
   EXPECT_EQ(cookiesOf(1), std::vector<std::string>{"VRUSS=BY-HAND"});
 }
 
@@ -98,7 +98,7 @@ TEST_F(SessionTicketWireTest, APlainHttpAnswerCannotPlantATicketForHttps) {
     if (c.ticket) setTicket(*c.ticket);
     ASSERT_FALSE(fetchImage()->error());
     ProbeRequest api;
-    api.sendHttpRequest();
+    apitest::sendOffMain(api);
     EXPECT_EQ(service.requests().at(1).scheme, "https");
     EXPECT_EQ(cookiesOf(1), c.expected);
   }

@@ -359,7 +359,7 @@ TEST(CacheSyncTest, DeepOrOddConfigurationChangesNothingAndDoesNotCrash) {
   service.on("GET", "/static/appkoru/conf/config.txt", sampleservice::Answer::json(deep));
   cache.syncCacheStatus([&] { ++completed; }, [&] { ++completed; });
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return completed == 4; }));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(completed, 4);
   cache.resetForTesting();
 }

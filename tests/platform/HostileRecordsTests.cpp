@@ -176,7 +176,7 @@ TEST(PlatformStoredRecords, ASessionEndStoredAsTextReadsAsLongAgo) {
   ASSERT_EQ(log["pr"].size(), 1u);
   log["pr"][0]["e"] = "yesterday";
   defaults.setDictionary(VarnoMobStatLogManager::kLogKey, log);
-  world.time().advance(5);
+  world.time().fastForward(5);
   kit::NotificationCenter::defaultCenter().post(orbitra::VarnoMobStatController::kWillEnterForegroundNotification);
   manager->flush();
   EXPECT_NE(controller->session()->Id(), first);
