@@ -1,6 +1,8 @@
 #include "kit/foundation/Localized.h"
 
+#include <algorithm>
 #include <mutex>
+#include <vector>
 #include <unordered_map>
 
 #include "kit/foundation/FileIO.h"
@@ -19,17 +21,27 @@ struct Table {
 
 std::mutex tableMutex;
 
-// Read once per resources folder; a missing or damaged file gives an empty table.
-void load(Table& table, const std::filesystem::path& file) {
-  table.source = file;
+// Read once per resources folder. The table is every strings/*.json file, in name order, so each
+// area of the app keeps its texts in a file of its own; a key met twice keeps its first text. A
+// missing or damaged file adds nothing.
+void load(Table& table, const std::filesystem::path& folder) {
+  table.source = folder;
   table.loaded = true;
   table.texts.clear();
-  const auto text = readFile(file);
-  if (!text) return;
-  const Value parsed = Value::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object()) return;
-  for (const auto& [key, value] : parsed.items()) {
-    if (value.is_string()) table.texts.emplace(key, value.get<std::string>());
+  std::vector<std::filesystem::path> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_regular_file(error) && entry.path().extension() == ".json") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) {
+    const auto text = readFile(file);
+    if (!text) continue;
+    const Value parsed = Value::parse(*text, nullptr, /*allow_exceptions=*/false);
+    if (!parsed.is_object()) continue;
+    for (const auto& [key, value] : parsed.items()) {
+      if (value.is_string()) table.texts.emplace(key, value.get<std::string>());
+    }
   }
 }
 
@@ -37,9 +49,9 @@ void load(Table& table, const std::filesystem::path& file) {
 
 std::string localizedString(const std::string& key) {
   static Table table;
-  const auto file = resourcePath("strings/Localizable.json");
+  const auto folder = resourcePath("strings");
   std::lock_guard<std::mutex> guard(tableMutex);
-  if (!table.loaded || table.source != file) load(table, file);
+  if (!table.loaded || table.source != folder) load(table, folder);
   const auto it = table.texts.find(key);
   return it == table.texts.end() ? key : it->second;
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The app's localized string table (Chinese): resources/strings/Localizable.json, one flat JSON
-// object from key to text.
+// The app's localized string table (Chinese): every resources/strings/*.json file, each one flat
+// JSON object from key to text (Localizable.json and one file per area of the app).
 
 #include <string>
 

@@ -47,6 +47,24 @@ TEST(LocalizedString, FollowsTheResourcesFolderOfTheEnvironment) {
   EXPECT_EQ(kit::localizedString("alert_title"), "提示");
 }
 
+TEST(LocalizedString, ReadsEveryTableOfTheFolderAndTheFirstTextOfAKeyWins) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directories(dir / "strings");
+  std::ofstream(dir / "strings" / "Localizable.json") << R"({"alert_title": "提示一", "shared": "A"})";
+  std::ofstream(dir / "strings" / "trading.json") << R"({"buy_title": "购买", "shared": "B"})";
+  std::ofstream(dir / "strings" / "broken.json") << R"({"half": )";
+  std::ofstream(dir / "strings" / "notes.txt") << R"({"ignored": "x"})";
+  {
+    ResourcesOverride override(dir.path());
+    EXPECT_EQ(kit::localizedString("alert_title"), "提示一");
+    EXPECT_EQ(kit::localizedString("buy_title"), "购买");
+    EXPECT_EQ(kit::localizedString("shared"), "A");
+    EXPECT_EQ(kit::localizedString("half"), "half");
+    EXPECT_EQ(kit::localizedString("ignored"), "ignored");
+  }
+  EXPECT_EQ(kit::localizedString("alert_title"), "提示");
+}
+
 TEST(Bundle, DescribesTheAppAndTakesTestOverrides) {
   auto& bundle = kit::Bundle::main();
   EXPECT_EQ(bundle.shortVersion(), "2.3.0");
