@@ -1,3 +1,5 @@
 list(APPEND KESTROVA_APP_SOURCES
+  account/AccountCoreDataHelper.cpp
+  account/CoreDataHelper.cpp
   account/KORUHudHelper.cpp
   account/KORURegisterPlugin.cpp)
