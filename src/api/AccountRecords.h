@@ -18,6 +18,7 @@ class AccountInfoModel {
   // The style name of a risk type code; none for 3, 5 and unknown codes.
   static std::optional<std::string> getRiskName(uint32_t riskType);
 
+  bool authencicationStatus = false;     // set by the account manager only
   bool qznAuthencicationStatus = false;  // set by the account manager only
   uint32_t itemVipFlag = 0;
   uint32_t itemRiskType = 1;

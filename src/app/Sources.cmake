@@ -1,4 +1,6 @@
 list(APPEND KESTROVA_APP_SOURCES
+  app/UserCenterCell.cpp
+  app/UserCenterController.cpp
   app/base/BaseViewController.cpp
   app/base/StatisticsRecorder.cpp
   app/base/SystemVersion.cpp

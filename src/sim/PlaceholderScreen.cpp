@@ -32,14 +32,4 @@ void PlaceholderScreen::viewDidLoad() {
   addLine("启动状态 " + std::to_string(launchState_), 270, kit::Font::system(15), kit::Color::hex(0x666666));
 }
 
-void PlaceholderMenu::viewDidLoad() {
-  auto& root = view();
-  root->setBackgroundColor(kit::Color::hex(0x2b2b2b));
-  auto label = std::make_shared<kit::Label>(kit::Rect(20, 100, 200, 30));
-  label->setText("菜单");
-  label->setFont(kit::Font::system(17));
-  label->setTextColor(kit::Color::white());
-  root->addSubview(label);
-}
-
 }  // namespace kestrova::sim

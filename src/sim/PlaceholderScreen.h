@@ -1,7 +1,6 @@
 #pragma once
 // Stands in the centre of the frame until the home screen exists: the app's name, version and
-// launch state, under a bar whose menu button opens the side menu. PlaceholderMenu stands in for the
-// user centre underneath.
+// launch state, under a bar whose menu button opens the side menu.
 
 #include <string>
 
@@ -19,12 +18,6 @@ class PlaceholderScreen : public BaseViewController {
   std::string appName_;
   std::string version_;
   int launchState_;
-};
-
-class PlaceholderMenu : public kit::ViewController {
- public:
-  std::string className() const override { return "PlaceholderMenu"; }
-  void viewDidLoad() override;
 };
 
 }  // namespace kestrova::sim

@@ -4,7 +4,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "account/AccountManager.h"
 #include "app/AppStatus.h"
+#include "app/UserCenterController.h"
 #include "app/base/XJMenuFrameController.h"
 #include "app/base/XJNavBaseViewController.h"
 #include "app/base/XJNavigationController.h"
@@ -20,6 +22,7 @@
 #include "kit/ui/ScreenTester.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
+#include "passport/KORUMainManager.h"
 #include "sample-service/SampleService.h"
 #include "sim/PlaceholderScreen.h"
 
@@ -101,6 +104,8 @@ std::string Simulator::help() {
          "  shot FILE.png          renders the window to a PNG\n"
          "  background / foreground SECONDS\n"
          "  notify JSON            delivers a remote notification\n"
+         "  expect TEXT            fails unless TEXT is visible within a few seconds\n"
+         "  expect screen CLASS    fails unless the top screen is of CLASS within a few seconds\n"
          "  quit                   ends\n";
 }
 
@@ -124,6 +129,10 @@ bool Simulator::start() {
     setenv("KESTROVA_HTTP_HOST", http.c_str(), 1);
     setenv("KESTROVA_HTTPS_HOST", https.c_str(), 1);
     setenv("KESTROVA_CA_FILE", service_->caFile().c_str(), 1);
+    // The passport's pages and services, its logs and the avatars come from the same service.
+    setenv("KESTROVA_PASSPORT_HOST", http.c_str(), 0);
+    setenv("KESTROVA_PASSPORT_LOG_HOST", http.c_str(), 0);
+    setenv("KESTROVA_AVATAR_HOST", http.c_str(), 0);
   }
 
   launchApp();
@@ -136,10 +145,20 @@ void Simulator::launchApp() {
       [](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });
 
   launchState_ = AppStatus::checkAppStatus();
+  // The passport as the app configures it at start-up.
+  auto& hub = koru::KORUMainManager::sharedManager();
+  hub.setEnvironmentType(1);
+  hub.setAppid(std::string("1"));
+  hub.setTpl(std::string("kestrova"));
+  hub.setAppName(AppStatus::checkCurrentAppName());
+  AccountManager::installLookups();
+
   window_ = std::make_shared<kit::Window>();
   auto center = std::make_shared<PlaceholderScreen>(AppStatus::checkCurrentAppName(),
                                                     AppStatus::checkCurrentVersion(), launchState_);
-  auto frame = XJMenuFrameController::create(std::make_shared<PlaceholderMenu>(), center);
+  auto userCenter = UserCenterController::create();
+  userCenter->setHomeViewController(center);
+  auto frame = XJMenuFrameController::create(userCenter, center);
   window_->setRootViewController(std::make_shared<XJNavigationController>(frame));
   window_->makeKeyAndVisible();
   tester_ = std::make_unique<kit::ScreenTester>(window_);
@@ -209,10 +228,37 @@ void Simulator::addCommands() {
     tester_->pump();
     return true;
   };
+  commands_["expect"] = [this](const std::vector<std::string>& args) {
+    const std::string text = restOfLine(line_);
+    if (text.empty()) return fail("usage: expect TEXT | expect screen CLASS");
+    const bool wantsScreen = args.size() == 3 && args[1] == "screen";
+    auto topClassName = [this] {
+      auto* top = topController(window_->rootViewController().get());
+      return top ? top->className() : std::string("(none)");
+    };
+    auto holds = [&] { return wantsScreen ? topClassName() == args[2] : tester_->isShown(text); };
+    // Pages and answers arrive on other threads, and what they start may take its time on the clock:
+    // as a person would, the script waits a little (up to 5 s of real time) with the clock moving.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!holds()) {
+      if (std::chrono::steady_clock::now() > giveUp) break;
+      if (tester_->pumpUntil(holds, std::chrono::milliseconds(100))) break;
+      pass(0.1);
+    }
+    if (holds()) return true;
+    auto* top = topController(window_->rootViewController().get());
+    const std::string topClass = topClassName();
+    const std::string problem = wantsScreen ? "expected screen " + args[2] + ", the top screen is " + topClass
+                                            : "expected " + text + " to be visible";
+    out_ << topClass << " \"" << (top ? top->title() : "") << "\"\n" << tester_->dump();
+    return fail(problem);
+  };
   commands_["back"] = [this](const auto&) {
     auto* top = topController(window_->rootViewController().get());
     auto* nav = top ? top->navigationController() : nullptr;
-    if (!nav || nav->viewControllers().size() < 2) return fail("back: nothing to go back to");
+    // The root of a presented flow has a way back too: it closes the flow.
+    const bool presented = nav && nav->presentingViewController();
+    if (!nav || (nav->viewControllers().size() < 2 && !presented)) return fail("back: nothing to go back to");
     if (auto* screen = dynamic_cast<XJNavBaseViewController*>(top)) {
       screen->backAction();  // screens may have their own way back
     } else {

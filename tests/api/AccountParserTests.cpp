@@ -66,6 +66,11 @@ TEST_F(ParserTest, AccountInfoCacheSurvivesARestartAndIsClearedByRemoveAllCache)
   EXPECT_EQ(fresh->itemRiskType, 1u);
   EXPECT_EQ(fresh->itemSexType, 2u);
   EXPECT_FALSE(fresh->itemOpenFlagDic);
+  // The two real-name flags are the account manager's, never the parser's.
+  EXPECT_FALSE(fresh->authencicationStatus);
+  EXPECT_FALSE(fresh->qznAuthencicationStatus);
+  EXPECT_FALSE(fromAnswer->authencicationStatus);
+  EXPECT_FALSE(fromAnswer->qznAuthencicationStatus);
 }
 
 TEST_F(ParserTest, AFailedExchangeGivesNothingAndWritesNoCache) {

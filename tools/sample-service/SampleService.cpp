@@ -281,6 +281,12 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
     return std::nullopt;
   }
   std::sort(files.begin(), files.end());
+  // Answers by method and path, in file order; an answer may hold only for queries containing a text.
+  struct Choice {
+    std::optional<std::string> queryContains;
+    Answer answer;
+  };
+  std::map<std::pair<std::string, std::string>, std::vector<Choice>> routes;
   size_t count = 0;
   for (const auto& file : files) {
     std::ifstream in(file);
@@ -316,10 +322,40 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
           answer.headers.emplace_back("Content-Type",
                                       text ? "text/plain; charset=utf-8" : "application/json; charset=utf-8");
         }
+      } else if (auto name = entry.find("file"); name != entry.end()) {
+        // The bytes of a file beside the answers (pictures); a plain file name only.
+        const std::string fileName = name->is_string() ? name->get<std::string>() : std::string();
+        std::ifstream data(folder / fileName, std::ios::binary);
+        if (fileName.empty() || fileName.find('/') != std::string::npos || fileName.find("..") != std::string::npos ||
+            !data) {
+          impl_->lastError = file.string() + ": cannot read the answer file \"" + fileName + "\"";
+          return std::nullopt;
+        }
+        answer.body.assign(std::istreambuf_iterator<char>(data), std::istreambuf_iterator<char>());
       }
-      on(method, entry["path"].get<std::string>(), std::move(answer));
+      std::optional<std::string> condition;
+      if (auto query = entry.find("query"); query != entry.end() && query->is_string()) condition = query->get<std::string>();
+      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, std::move(answer)});
       ++count;
     }
+  }
+  for (auto& [route, choices] : routes) {
+    const bool conditional = std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.queryContains; });
+    if (!conditional) {
+      on(route.first, route.second, choices.back().answer);  // a later answer replaces an earlier one
+      continue;
+    }
+    on(route.first, route.second, [choices](const RecordedRequest& request) {
+      const Choice* fallback = nullptr;
+      for (const auto& choice : choices) {
+        if (!choice.queryContains) {
+          fallback = &choice;
+        } else if (request.query.find(*choice.queryContains) != std::string::npos) {
+          return choice.answer;
+        }
+      }
+      return fallback ? fallback->answer : Answer{404, {}, ""};
+    });
   }
   return count;
 }

@@ -4,6 +4,10 @@
 // scripts the app evaluates. No script engine runs: a test or the simulator plays the page's side,
 // by following a link from the page or by programming what a script answers. Addresses for other
 // apps ("tel:", "mailto:", store links...) go to the application's open-URL record.
+//
+// What a person sees of a page: its headings and paragraphs as texts and its links (<a href> with
+// their text) as tappable texts, top to bottom in a scroll view, so a page can be followed by hand.
+// The one script it answers by itself is "document.body.innerHTML": the body of the page shown.
 
 #include <functional>
 #include <map>
@@ -86,6 +90,23 @@ class WebView : public View {
   // navigate to their own scheme this way).
   void followLinkFromPage(const std::string& url, WebNavigationType type = WebNavigationType::LinkClicked);
 
+  // --- What the page shows, read from its HTML.
+  struct PageItem {
+    enum Kind { Heading, Text, Link };
+    Kind kind = Text;
+    std::string text;
+    std::string href;  // links: the address as written in the page
+    bool operator==(const PageItem&) const = default;
+  };
+  static std::vector<PageItem> readPage(const std::string& html);
+  // The items of the page shown, and the view that shows them.
+  const std::vector<PageItem>& pageItems() const { return pageItems_; }
+  const std::shared_ptr<View>& pageView() const { return pageView_; }
+  // A link's address made absolute against the page it is on; none for script links.
+  static std::optional<std::string> resolveLink(const std::string& href, const std::string& pageURL);
+  // The text between <body> and </body>, or the whole page without them.
+  static std::string bodyOf(const std::string& html);
+
   std::string className() const override { return "WebView"; }
 
  private:
@@ -95,6 +116,7 @@ class WebView : public View {
   void finish(const WebRequest& request, std::string html);
   void fail(const Error& error);
   void addToHistory(const WebRequest& request);
+  void showPage();
 
   std::weak_ptr<WebViewDelegate> delegate_;
   std::shared_ptr<HttpRequest> loading_;
@@ -106,6 +128,8 @@ class WebView : public View {
   std::vector<std::string> scripts_;
   std::map<std::string, std::string> answers_;
   ScriptHandler scriptHandler_;
+  std::vector<PageItem> pageItems_;
+  std::shared_ptr<View> pageView_;
 };
 
 }  // namespace kit

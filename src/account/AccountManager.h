@@ -1,0 +1,174 @@
+#pragma once
+// The app's session owner. The passport keeps the logged-in account and its session ticket; this
+// manager starts the passport login, takes the passport's login and logout callbacks, holds the
+// account's info, asset summary and avatar, refreshes them from the service, ends a session the
+// service no longer accepts, and carries the account requests of the identity screens.
+//
+// All of it belongs to the main thread. Requests are sent on the global queue; their answers come
+// back to the main queue only while the manager lives, and only then touch its state.
+
+#include <any>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "api/AccountRecords.h"
+#include "api/AddressRecords.h"
+#include "kit/dispatch/Dispatch.h"
+#include "kit/foundation/Error.h"
+#include "kit/foundation/Value.h"
+#include "kit/graphics/Image.h"
+#include "kit/ui/ViewController.h"
+#include "passport/KORUMainManager.h"
+
+namespace kestrova {
+
+// Notifications of the session, posted on the main thread.
+inline constexpr const char* UserDidLogin_Notification = "UserDidLogin_Notification";
+inline constexpr const char* UserDidLogout_Notification = "UserDidLogout_Notification";
+// The object is the int32_t -1 (passport failure, or a login without a ticket) or the result code.
+inline constexpr const char* UserFaieldLogin_Notification = "UserFaieldLogin_Notification";
+inline constexpr const char* AccountInfoDidUpdate_Notification = "AccountInfoDidUpdate_Notification";
+inline constexpr const char* AccountAssetDidUpdate_Notification = "AccountAssetDidUpdate_Notification";
+inline constexpr const char* AccountAssetDidUpdateFail_Notification = "AccountAssetDidUpdateFail_Notification";
+inline constexpr const char* AccountImageDidUpdate_Notification = "AccountImageDidUpdate_Notification";
+inline constexpr const char* AccountImageDidUpload_Notification = "AccountImageDidUpload_Notification";
+inline constexpr const char* AccountImageDidFailUpload_Notification = "AccountImageDidFailUpload_Notification";
+inline constexpr const char* LockDidAppear_Notification = "LockDidAppear_Notification";
+
+// User-defaults keys of the session.
+inline constexpr const char* kPatternErrorCountKey = "user_default_pattern_error_count_key";
+inline constexpr const char* kPatternSwitchKey = "user_default_pattern_switch_key";
+inline constexpr const char* kHeaderImageKey = "header_image_key";
+inline constexpr const char* kNewIncomeDateKey = "new_income_date_dic";
+inline constexpr const char* kNewIncomeIndicatorKey = "new_income_indicator_dic";
+
+// (error, result): on failure the error's domain is the request's message and its code the result
+// code, and the result is empty. Called on the main queue.
+template <class Result>
+using KTCompletionBlock = std::function<void(const std::optional<kit::Error>&, Result)>;
+
+class AccountManager : public koru::KORUMainManagerDelegate,
+                       public std::enable_shared_from_this<AccountManager> {
+ public:
+  static constexpr const char* kDefaultPortrait = "koru_default_portrait.jpg";
+  static constexpr const char* kPortraitPath = "/sys/portrait/item/%@.jpg";
+  static constexpr double kToastDuration = 3.0;
+
+  // The shared instance, made on first use.
+  static AccountManager& currentAccountManager();
+  static std::shared_ptr<AccountManager> shared();
+
+  // Where avatars are fetched (plain HTTP): KESTROVA_AVATAR_HOST ("HOST:PORT"), else the default.
+  static std::string avatarHost();
+  static constexpr const char* kDefaultAvatarHost = "himg.kestrova.example";
+
+  // --- Session ------------------------------------------------------------------------------------
+  // Logged in: the passport holds a current account with both a uid and a session ticket.
+  bool hasLogin() const;
+  // Presents the passport login over the window's root screen (a toast only, without network).
+  void loginAccount();
+  // Asks the passport to log the current account out; the local state follows in didLogOut.
+  void logoutAccount();
+  // Whether the passport login flow is up now.
+  bool isShowingLogin() const;
+
+  // --- The passport's callbacks -------------------------------------------------------------------
+  void koruManagerDidLoginSucceed(koru::KORUMainManager& manager, std::shared_ptr<koru::KORULoginModel> model) override;
+  void koruManagerDidLoginFail(koru::KORUMainManager& manager, std::shared_ptr<koru::KORULoginModel> model) override;
+  void koruManagerDidFillUnameSucceed(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
+  void koruManagerDidRegistVerified(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
+  void koruManagerDidOauthLoginSucceed(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
+  void koruManagerDidLogOut(koru::KORUMainManager& manager, std::shared_ptr<koru::KORULoginModel> model) override;
+
+  // --- Pattern lock (the lock screen comes with its own work; see setLockScreenFactory) -------------
+  // Offers to create a pattern when the active account has none.
+  void createPassword();
+  // Asks for the pattern when the lock is on and the account has one.
+  void checkPassword();
+  // Makes the pattern-lock screen for a draw mode (0 check, 1 create, 2 update). Until one is set
+  // no lock screen is shown.
+  using LockScreenFactory = std::function<std::shared_ptr<kit::ViewController>(int drawMode)>;
+  static void setLockScreenFactory(LockScreenFactory factory);
+
+  // --- Account data -------------------------------------------------------------------------------
+  // The held value; read from the answer cache (or the stored avatar) when nothing is held.
+  std::shared_ptr<AccountInfoModel> accountInfo();
+  std::shared_ptr<AccountAssetModel> accountAsset();
+  kit::ImagePtr accountImage();
+  // Whether a value is held now (no lazy read).
+  bool holdsAccountInfo() const { return accountInfo_ != nullptr; }
+  bool holdsAccountAsset() const { return accountAsset_ != nullptr; }
+  bool holdsAccountImage() const { return accountImage_ != nullptr; }
+
+  void updateAccountInfo(KTCompletionBlock<std::shared_ptr<AccountInfoModel>> completion = nullptr);
+  // Reports by notification only.
+  void updateAccountAsset();
+  // The holding tables from the held asset summary.
+  void dealAccountAsset();
+  void updateAccountImage();
+  void uploadAccountImage(const kit::ImagePtr& image);
+
+  void updateRiskLevel(const std::string& score, KTCompletionBlock<std::optional<kit::Value>> completion);
+  void uploadIdCardWithFrontId(const std::string& frontId, const std::string& backId,
+                               KTCompletionBlock<std::optional<kit::Value>> completion);
+  void checkAccountConstraintsId(const std::string& itemId,
+                                 KTCompletionBlock<std::shared_ptr<AccountConstraintModel>> completion);
+
+  // Product id → booked by a transfer agent that does not work in real time.
+  const std::map<std::string, bool>& notRealTimeTaDic() const { return notRealTimeTaDic_; }
+  void setNotRealTimeTaDic(std::map<std::string, bool> dic) { notRealTimeTaDic_ = std::move(dic); }
+  const std::shared_ptr<AddressModel>& contactAddress() const { return contactAddress_; }
+  void setContactAddress(std::shared_ptr<AddressModel> address) { contactAddress_ = std::move(address); }
+
+  // The display name the API's contact records fall back to; safe on any thread.
+  std::string displayNameForLookup() const;
+  // Hands the API records the lookups of this subsystem (done when the manager is made).
+  static void installLookups();
+
+  // The root screen of the key window, from which the login and the lock are presented.
+  static std::shared_ptr<kit::ViewController> rootViewController();
+  // Deletes every session cookie of the API hosts from the shared cookie storage.
+  static void deleteSessionCookies();
+
+  // Forgets everything held and pending (between tests).
+  void resetForTesting();
+
+  struct Token {
+    explicit Token() = default;
+  };
+  explicit AccountManager(Token) {}
+
+ private:
+  // Runs `work` on the global queue and `reply` with its result on the main queue, only while the
+  // manager lives.
+  template <class Work, class Reply>
+  void postTaskAndReply(Work work, Reply reply);
+
+  // The server no longer accepts the session: log out and present the login once.
+  void sessionExpired(bool cancelPending);
+  // A login without a ticket or uid: nothing of it may stay.
+  void dropIncompleteLogin(const std::shared_ptr<koru::KORULoginModel>& model);
+  void clearLocalSession(bool announce);
+  void setAccountInfo(std::shared_ptr<AccountInfoModel> info);
+  void presentLockScreen(int drawMode, bool animated);
+  static kit::Error errorOf(int32_t code, const std::string& message);
+
+  std::shared_ptr<AccountInfoModel> accountInfo_;
+  std::shared_ptr<AccountAssetModel> accountAsset_;
+  kit::ImagePtr accountImage_;
+  std::map<std::string, bool> notRealTimeTaDic_;
+  std::shared_ptr<AddressModel> contactAddress_;
+  kit::DelayedCall pendingLogin_;
+  // Answers of work started before the last reset are dropped (tests share the one manager).
+  uint64_t generation_ = 0;
+
+  mutable std::mutex displayNameMutex_;
+  std::optional<std::string> displayName_;  // of the held info; none while nothing is held
+};
+
+}  // namespace kestrova

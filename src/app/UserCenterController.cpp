@@ -1,0 +1,335 @@
+#include "app/UserCenterController.h"
+
+#include "account/AccountManager.h"
+#include "api/CheckNetwork.h"
+#include "app/UserCenterCell.h"
+#include "app/base/StatisticsRecorder.h"
+#include "app/base/SystemVersion.h"
+#include "kit/foundation/Localized.h"
+#include "kit/ui/Text.h"
+#include "kit/ui/Toast.h"
+
+namespace kestrova {
+
+namespace {
+
+struct Row {
+  UCItem item;
+  UserCenterDestination destination;
+};
+
+const std::vector<Row>& rowsFor(bool loggedIn) {
+  static const std::vector<Row> visitor = {
+      {{"首页", "userCenter_cell_home"}, UserCenterDestination::Home},
+      {{"设置", "userCenter_cell_setting"}, UserCenterDestination::More},
+  };
+  static const std::vector<Row> member = {
+      {{"首页", "userCenter_cell_home"}, UserCenterDestination::Home},
+      {{"我的理财", "userCenter_cell_fenzo"}, UserCenterDestination::MyFinance},
+      {{"我的项目", "userCenter_cell_zhongchou"}, UserCenterDestination::MyCrowdFund},
+      {{"设置", "userCenter_cell_setting"}, UserCenterDestination::More},
+  };
+  return loggedIn ? member : visitor;
+}
+
+std::string keyOf(int index) { return std::to_string(index); }
+
+}  // namespace
+
+std::shared_ptr<UserCenterController> UserCenterController::create() {
+  auto controller = std::make_shared<UserCenterController>(Token{});
+  controller->addNotifications();
+  return controller;
+}
+
+UserCenterController::UserCenterController(Token) { isLogin_ = AccountManager::currentAccountManager().hasLogin(); }
+
+UserCenterController::~UserCenterController() {
+  for (auto& token : observers_) kit::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void UserCenterController::addNotifications() {
+  std::weak_ptr<UserCenterController> weak = std::static_pointer_cast<UserCenterController>(shared_from_this());
+  auto observe = [&](const char* name, void (UserCenterController::*handler)()) {
+    observers_.push_back(kit::NotificationCenter::defaultCenter().addObserver(
+        name, [weak, handler](const kit::Notification&) {
+          if (auto self = weak.lock()) ((*self).*handler)();
+        }));
+  };
+  observe(UserDidLogin_Notification, &UserCenterController::didLogin);
+  observe(UserDidLogout_Notification, &UserCenterController::didLogout);
+  observe(AccountInfoDidUpdate_Notification, &UserCenterController::didUpdateUserInfo);
+  observe(AccountImageDidUpdate_Notification, &UserCenterController::didUpdateAccountImage);
+  observe(AccountImageDidUpload_Notification, &UserCenterController::didUploadAccountImage);
+  observe(AccountImageDidFailUpload_Notification, &UserCenterController::didFailUploadAccountImage);
+}
+
+void UserCenterController::setScreenFactory(UserCenterDestination destination, ScreenFactory factory) {
+  factories_[destination] = std::move(factory);
+}
+
+std::string UserCenterController::riskStyleName(uint32_t riskType) {
+  return AccountInfoModel::getRiskName(riskType).value_or("未评级");
+}
+
+void UserCenterController::buildRows() {
+  dataArray_.clear();
+  for (const auto& row : rowsFor(isLogin_)) dataArray_.push_back(row.item);
+}
+
+std::optional<UserCenterDestination> UserCenterController::destinationAtIndex(int index) const {
+  if (index == kPersonalCenterIndex) return UserCenterDestination::PersonalCenter;
+  const auto& rows = rowsFor(isLogin_);
+  if (index < 0 || index >= static_cast<int>(rows.size())) return std::nullopt;
+  return rows[static_cast<size_t>(index)].destination;
+}
+
+void UserCenterController::viewDidLoad() {
+  auto& root = view();
+  root->setBackgroundColor(kit::Color::hex(0xefefef));
+  controllerDic_.clear();
+  if (homeViewController_) controllerDic_[keyOf(0)] = homeViewController_;
+  buildRows();
+
+  auto self = std::static_pointer_cast<UserCenterController>(shared_from_this());
+  const double headerHeight = systemVersionAtLeast("7.0") ? 266 : 246;
+  const kit::Rect bounds = root->bounds();
+  headerView_ = std::make_shared<UserCenterHeaderView>(kit::Rect(0, 0, bounds.width(), headerHeight));
+  headerView_->setDelegate(std::weak_ptr<UserCenterHeaderViewDelegate>(self));
+  root->addSubview(headerView_);
+
+  tableView_ = std::make_shared<kit::TableView>(
+      kit::Rect(0, headerHeight, bounds.width(), bounds.height() - headerHeight));
+  tableView_->setAutoresizingMask(kit::autoresizing::FlexibleSize);
+  tableView_->setDataSource(std::weak_ptr<kit::TableViewDataSource>(self));
+  tableView_->setDelegate(std::weak_ptr<kit::TableViewDelegate>(self));
+  tableView_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
+  tableView_->setBackgroundColor(root->backgroundColor());
+  tableView_->setTableFooterView(std::make_shared<kit::View>());
+  root->addSubview(tableView_);
+
+  leftLineView_ = std::make_shared<kit::View>(kit::Rect(0, 0, kLeftLineWidth, UserCenterCell::cellHeight()));
+  leftLineView_->setBackgroundColor(kit::Color::hex(0xf02216));
+  tableView_->addSubview(leftLineView_);
+  resetLeftLineWithAnimation(false);
+}
+
+void UserCenterController::viewWillAppear(bool animated) {
+  kit::ViewController::viewWillAppear(animated);
+  resetHeaderViewState();
+  if (isLogin_) {
+    updateHeader();
+    loadAccountInfo();
+  }
+}
+
+void UserCenterController::loadAccountInfo() { AccountManager::currentAccountManager().updateAccountInfo(); }
+
+void UserCenterController::resetHeaderViewState() {
+  if (headerView_) headerView_->setState(isLogin_ ? 1 : 0);
+}
+
+void UserCenterController::updateHeader() {
+  if (!headerView_) return;
+  auto& manager = AccountManager::currentAccountManager();
+  auto info = manager.accountInfo();
+  if (!info || (info->itemLoginName.empty() && info->itemDisplayName.empty())) return;
+  headerView_->varnoNameLabel()->setText(info->itemLoginName);
+  headerView_->nameLabel()->setText(info->itemDisplayName);
+  headerView_->imageView()->setImage(manager.accountImage());
+  auto& flag = headerView_->flagImageView();
+  if (info->itemVipFlag == 1) {
+    const auto& name = headerView_->nameLabel();
+    const double textWidth = kit::textSize(name->text(), name->font()).width;
+    kit::Rect frame = flag->frame();
+    frame.origin.x = name->frame().width() / 2 + textWidth / 2 + 5;
+    flag->setFrame(frame);
+    flag->setHidden(false);
+  } else {
+    flag->setHidden(true);
+  }
+  headerView_->styleLabel()->setText(kit::localizedString("account_rask_type_title") + "：" +
+                                     riskStyleName(info->itemRiskType));
+}
+
+void UserCenterController::resetLeftLineWithAnimation(bool animated) {
+  if (!leftLineView_) return;
+  leftLineView_->setHidden(false);
+  const double rowHeight = UserCenterCell::cellHeight();
+  kit::Rect frame = leftLineView_->frame();
+  frame.origin.y = (selectedIndex_ + 0.5) * rowHeight - frame.height() / 2;
+  auto line = leftLineView_;
+  if (animated) {
+    kit::View::animate(0.3, [line, frame] { line->setFrame(frame); });
+  } else {
+    line->setFrame(frame);
+  }
+}
+
+void UserCenterController::updateCellStateWithIndex(int index) {
+  if (tableView_) {
+    if (auto old = std::dynamic_pointer_cast<UserCenterCell>(tableView_->cellForRow({0, selectedIndex_}))) {
+      old->setCellSelected(false);
+    }
+  }
+  selectedIndex_ = index;
+  if (tableView_) {
+    if (auto cell = std::dynamic_pointer_cast<UserCenterCell>(tableView_->cellForRow({0, index}))) {
+      cell->setCellSelected(true);
+    }
+  }
+}
+
+std::optional<std::string> UserCenterController::eventIdWithController(const kit::ViewController& controller) const {
+  static const std::map<std::string, std::string> events = {
+      {"KTHomeViewController", "h_click_home"},
+      {"MyFinanceController", "h_clickiin_finance"},
+      {"MyCrowdFundController", "h_clickin_consumption"},
+      {"MyCardViewController", "h_click_bankcard"},
+      {"KTMoreViewController", "h_clickin_set"},
+  };
+  // The home screen given at launch counts as the home screen whatever stands in for it.
+  if (&controller == homeViewController_.get()) return std::string("h_click_home");
+  auto found = events.find(controller.className());
+  if (found == events.end()) return std::nullopt;
+  return found->second;
+}
+
+void UserCenterController::logEvent(const std::string& eventId) {
+  if (auto recorder = statisticsRecorder()) recorder->logEvent(eventId, std::nullopt);
+}
+
+std::shared_ptr<kit::ViewController> UserCenterController::controllerAtIndex(int index) {
+  auto found = controllerDic_.find(keyOf(index));
+  if (found != controllerDic_.end()) return found->second;
+  const auto destination = destinationAtIndex(index);
+  if (!destination) return nullptr;
+  std::shared_ptr<kit::ViewController> screen;
+  if (*destination == UserCenterDestination::Home) {
+    screen = homeViewController_;
+  } else if (auto factory = factories_.find(*destination); factory != factories_.end() && factory->second) {
+    screen = factory->second();
+  }
+  if (!screen) return nullptr;
+  controllerDic_[keyOf(index)] = screen;
+  return screen;
+}
+
+void UserCenterController::selectIndex(int index) {
+  auto frame = frameController();
+  if (index == selectedIndex_) {
+    if (frame) frame->closeMenu();
+    return;
+  }
+  auto screen = controllerAtIndex(index);
+  if (!screen) {
+    // Nothing to show there yet: the centre and the marked row stay as they are.
+    if (frame) frame->closeMenu();
+    return;
+  }
+  updateCellStateWithIndex(index);
+  resetLeftLineWithAnimation(true);
+  if (frame) frame->replaceCenterViewControllerWithViewController(screen);
+  if (auto eventId = eventIdWithController(*screen)) logEvent(*eventId);
+}
+
+void UserCenterController::reload() {
+  controllerDic_.clear();
+  if (homeViewController_) controllerDic_[keyOf(0)] = homeViewController_;
+  buildRows();
+  if (tableView_) tableView_->reloadData();
+  resetLeftLineWithAnimation(false);
+  resetHeaderViewState();
+}
+
+void UserCenterController::didLogin() {
+  isLogin_ = AccountManager::currentAccountManager().hasLogin();
+  if (isLogin_ && selectedIndex_ == 1) selectedIndex_ = 3;
+  reload();
+}
+
+void UserCenterController::didLogout() {
+  isLogin_ = AccountManager::currentAccountManager().hasLogin();
+  if (!isLogin_) {
+    if (selectedIndex_ == 3) {
+      selectedIndex_ = 1;
+    } else if (selectedIndex_ >= 1) {
+      selectedIndex_ = 0;
+    }
+  }
+  reload();
+}
+
+void UserCenterController::didUpdateUserInfo() {
+  updateHeader();
+  if (!isUploadingArvartar_) AccountManager::currentAccountManager().updateAccountImage();
+}
+
+void UserCenterController::didUpdateAccountImage() {
+  if (isLogin_ && headerView_) headerView_->imageView()->setImage(AccountManager::currentAccountManager().accountImage());
+}
+
+void UserCenterController::didUploadAccountImage() { didUpdateAccountImage(); }
+
+void UserCenterController::didClickToLogin() {
+  AccountManager::currentAccountManager().loginAccount();
+  logEvent("h_click_login");
+}
+
+void UserCenterController::didClickToChangeAvartar() {
+  if (!isViewLoaded() || !view()->isUserInteractionEnabled()) return;
+  if (CheckNetwork::checkNetWorkIsOk()) {
+    logEvent("h_click_head");
+  } else {
+    kit::Toast::show(kit::localizedString("no_network_string"), AccountManager::kToastDuration,
+                     kit::ToastPosition::Center);
+  }
+}
+
+void UserCenterController::didClickToEnterUserCenter() {
+  auto frame = frameController();
+  auto found = controllerDic_.find(keyOf(kPersonalCenterIndex));
+  std::shared_ptr<kit::ViewController> screen = found != controllerDic_.end() ? found->second : nullptr;
+  if (!screen) {
+    auto factory = factories_.find(UserCenterDestination::PersonalCenter);
+    if (factory != factories_.end() && factory->second) screen = factory->second();
+    if (!screen) {
+      // The personal centre is not there yet: the menu only closes.
+      if (frame) frame->closeMenu();
+      return;
+    }
+    if (auto* child = dynamic_cast<XJMenuChildController*>(screen.get())) child->setFrameController(frame);
+    controllerDic_[keyOf(kPersonalCenterIndex)] = screen;
+  }
+  if (leftLineView_) leftLineView_->setHidden(true);
+  selectedIndex_ = kPersonalCenterIndex;
+  if (frame) frame->replaceCenterViewControllerWithViewController(screen);
+}
+
+void UserCenterController::didClickToShowFinanceProducts(kit::ViewController&) { selectIndex(0); }
+
+void UserCenterController::showCrowdFundProducts(kit::ViewController&) { selectIndex(0); }
+
+int UserCenterController::numberOfRows(kit::TableView&, int) { return static_cast<int>(dataArray_.size()); }
+
+std::optional<double> UserCenterController::heightForRow(kit::TableView&, kit::IndexPath) {
+  return UserCenterCell::cellHeight();
+}
+
+std::shared_ptr<kit::TableViewCell> UserCenterController::cellForRow(kit::TableView& tableView,
+                                                                     kit::IndexPath indexPath) {
+  auto cell = std::dynamic_pointer_cast<UserCenterCell>(tableView.dequeueReusableCell(UserCenterCell::kReuseIdentifier));
+  if (!cell) cell = std::make_shared<UserCenterCell>(kit::TableViewCellStyle::Value1, UserCenterCell::kReuseIdentifier);
+  const auto& item = dataArray_[static_cast<size_t>(indexPath.row)];
+  cell->titleLabel()->setText(item.title);
+  cell->iconView()->setImage(std::make_shared<const kit::Image>(kit::Image::named(item.imageName)));
+  cell->setCellSelected(indexPath.row == selectedIndex_);
+  return cell;
+}
+
+void UserCenterController::didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) {
+  tableView.deselectRow(indexPath, false);
+  selectIndex(indexPath.row);
+}
+
+}  // namespace kestrova
