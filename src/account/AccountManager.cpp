@@ -27,7 +27,6 @@ namespace kestrova {
 
 namespace {
 
-constexpr const char* kSessionCookieName = "VRUSS";
 constexpr int32_t kLoginFailedCode = -1;
 
 bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }

@@ -44,9 +44,7 @@ std::shared_ptr<UserCenterController> UserCenterController::create() {
 
 UserCenterController::UserCenterController(Token) { isLogin_ = AccountManager::currentAccountManager().hasLogin(); }
 
-UserCenterController::~UserCenterController() {
-  for (auto& token : observers_) kit::NotificationCenter::defaultCenter().removeObserver(token);
-}
+UserCenterController::~UserCenterController() = default;
 
 void UserCenterController::addNotifications() {
   std::weak_ptr<UserCenterController> weak = std::static_pointer_cast<UserCenterController>(shared_from_this());

@@ -127,7 +127,7 @@ class UserCenterController : public kit::ViewController,
   std::shared_ptr<UserCenterHeaderView> headerView_;
   std::shared_ptr<kit::TableView> tableView_;
   std::shared_ptr<kit::View> leftLineView_;
-  std::vector<std::shared_ptr<kit::ObserverToken>> observers_;
+  std::vector<kit::ObserverToken> observers_;
 };
 
 }  // namespace kestrova

@@ -1,6 +1,7 @@
 // The session owner against the sample service on loopback: logging in through the passport page,
 // dropping a login without a ticket, logging out, the expired session, the holding tables and the
 // avatar.
+#include <thread>
 #include <gtest/gtest.h>
 
 #include "account/AccountCoreDataHelper.h"
@@ -88,7 +89,7 @@ TEST_F(AccountManagerTest, LoggingInThroughThePageStartsTheSession) {
   // The contact records fall back to the account's display name.
   service.on("GET", "/app/user/query_contact/", Answer::json(R"({"ret":"0","user_info":{"mobile":"13800000000"}})"));
   KTGetUserContactsRequest contacts;
-  contacts.sendHttpRequest();
+  std::thread([&contacts] { contacts.sendHttpRequest(); }).join();  // the main thread never waits on the wire
   ASSERT_TRUE(contacts.contacts());
   EXPECT_EQ(contacts.contacts()->name, "测试用户");
 }

@@ -71,7 +71,7 @@ class SessionTest : public ::testing::Test {
     tester.pump();
   }
   void TearDown() override {
-    for (auto& token : observers_) kit::NotificationCenter::defaultCenter().removeObserver(token);
+    observers_.clear();
     kestrova::AccountManager::setLockScreenFactory(nullptr);
     manager.resetForTesting();
     kestrova::KORUHudHelper::getInstance().hideHud();
@@ -127,10 +127,7 @@ class SessionTest : public ::testing::Test {
   bool tapLink(const std::string& text) {
     auto* screen = loginScreen();
     if (!screen) return false;
-    for (const auto& view : tester.findAll(text)) {
-      if (view->isDescendantOf(screen->mainWebView().get())) return tester.tap(*view);
-    }
-    return false;
+    return tester.tap(kit::find::text(text).within(screen->mainWebView())) != nullptr;
   }
   // Requests the service received for a method and path.
   std::vector<sampleservice::RecordedRequest> received(const std::string& method, const std::string& path) const {
@@ -168,7 +165,7 @@ class SessionTest : public ::testing::Test {
   std::optional<testsupport::ScopedEnvironment> http_;
   std::optional<testsupport::ScopedEnvironment> ca_;
   std::optional<testsupport::ScopedEnvironment> avatar_;
-  std::vector<std::shared_ptr<kit::ObserverToken>> observers_;
+  std::vector<kit::ObserverToken> observers_;
 };
 
 }  // namespace sessiontest
