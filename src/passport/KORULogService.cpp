@@ -130,8 +130,7 @@ void KORULogService::sendLog() {
   const std::string tail = "\r\n--" + boundary + "--\r\n";
   body.insert(body.end(), tail.begin(), tail.end());
 
-  const long environment = KORUMainManager::sharedManager().environmentType();
-  const std::string url = passportBaseURL(PassportHostKind::operationLog, environment) + "/or/api/get";
+  const std::string url = uploadURL(KORUMainManager::sharedManager().environmentType());
   requestQueue_->async([this, url, body = std::move(body), boundary]() mutable {
     auto request = kit::HttpRequest::make(url);
     request->setMethod("POST");
@@ -148,6 +147,13 @@ void KORULogService::sendLog() {
       locking_ = false;
     });
   });
+}
+
+std::string KORULogService::uploadURL(long environmentType) {
+  // Only the online environment reaches the online collector; every other one, unknown values
+  // included, goes to the internal test collector.
+  const long hosts = environmentType == 1 ? 1 : 2;
+  return passportBaseURL(PassportHostKind::operationLog, hosts) + "/or/api/get";
 }
 
 void KORULogService::silentLoginLog() {

@@ -34,6 +34,8 @@ class KORULogService {
   void writeLog(const kit::Value& record);
   // Uploads the file (called on the main thread).
   void sendLog();
+  // The collector's upload address for an environment.
+  static std::string uploadURL(long environmentType);
   void silentLoginLog();
 
   kit::Value getCommonInfo() const;

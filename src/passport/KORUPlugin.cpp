@@ -61,10 +61,11 @@ KORULogPlugin::KORULogPlugin() {
 
 void KORULogPlugin::opLog(const KORUInvokeCommand& command) {
   const kit::Value& params = command.paramsInfo;
+  // Only text members reach the line: a number or an object given as "key" or "value" adds nothing.
   auto text = [&](const char* key) -> std::optional<std::string> {
     auto found = params.find(key);
-    if (found == params.end() || found->is_null()) return std::nullopt;
-    return found->is_string() ? found->get<std::string>() : found->dump();
+    if (found == params.end() || !found->is_string()) return std::nullopt;
+    return found->get<std::string>();
   };
   auto integer = [&](const char* key) -> long {
     auto found = params.find(key);
@@ -74,8 +75,24 @@ void KORULogPlugin::opLog(const KORUInvokeCommand& command) {
     if (found->is_string()) return std::strtol(found->get<std::string>().c_str(), nullptr, 10);
     return 0;
   };
-  KORULogService::sharedInstance().opLogByKey(text("key"), text("value"), integer("net") != 0,
-                                              integer("cost"), integer("result"), std::string("op"));
+  // A page may send the flag as a truth value, a number or a text ("true", "YES", "1").
+  auto flag = [&](const char* key) -> bool {
+    auto found = params.find(key);
+    if (found == params.end()) return false;
+    if (found->is_boolean()) return found->get<bool>();
+    if (found->is_number()) return found->get<double>() != 0;
+    if (!found->is_string()) return false;
+    const std::string& value = found->get_ref<const std::string&>();
+    std::size_t i = value.find_first_not_of(" \t\n\r");
+    if (i == std::string::npos) return false;
+    if (value[i] == '+' || value[i] == '-') ++i;
+    while (i < value.size() && value[i] == '0') ++i;
+    if (i >= value.size()) return false;
+    const char c = value[i];
+    return c == 'Y' || c == 'y' || c == 'T' || c == 't' || (c >= '1' && c <= '9');
+  };
+  KORULogService::sharedInstance().opLogByKey(text("key"), text("value"), flag("net"), integer("cost"),
+                                              integer("result"), std::string("op"));
   toCallBackSuccessWithCommand(command);
 }
 

@@ -5,6 +5,8 @@
 #include "kit/foundation/FileIO.h"
 #include "passport/KORULogService.h"
 #include "passport/KORUMainManager.h"
+#include "passport/KORUPlugin.h"
+#include "passport/PassportHosts.h"
 #include "sample-service/SampleService.h"
 
 using namespace koru;
@@ -146,6 +148,44 @@ TEST_F(OperationLogTest, SilentLoginReport) {
     EXPECT_NE(request->query.find(item), std::string::npos) << item;
   }
   EXPECT_NE(request->query.find("cuid="), std::string::npos);
+}
+
+TEST_F(OperationLogTest, PageCommandsKeepOnlyTextValuesAndReadTheNetFlagFromText) {
+  auto plugin = std::make_shared<KORULogPlugin>();
+  struct Case {
+    const char* params;
+    const char* line;
+  };
+  const Case cases[] = {
+      {R"({"key":"k","value":7,"net":"true"})", "cost=0&is_net=1&module=op&op_key=k&result=0"},
+      {R"({"key":"k","value":{"a":1},"net":"false"})", "cost=0&is_net=0&module=op&op_key=k&result=0"},
+      {R"({"key":"k","value":"v","net":"YES","cost":"3"})",
+       "cost=3&is_net=1&module=op&op_key=k&op_val=v&result=0"},
+      {R"({"key":5,"value":"v","net":1,"result":2})", "cost=0&is_net=1&module=op&op_val=v&result=2"},
+      {R"({"key":"k","net":" 007"})", "cost=0&is_net=1&module=op&op_key=k&result=0"},
+      {R"({"key":"k","net":"0"})", "cost=0&is_net=0&module=op&op_key=k&result=0"},
+      {R"({"key":"k","net":null})", "cost=0&is_net=0&module=op&op_key=k&result=0"},
+  };
+  for (const auto& c : cases) {
+    log.deleteFile();
+    KORUInvokeCommand command;
+    command.command = "opLog";
+    command.paramsInfo = kit::Value::parse(c.params);
+    command.callBackId = "1";
+    ASSERT_TRUE(plugin->invoke(command));
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return log.fileSize() > 0; })) << c.params;
+    EXPECT_EQ(*log.readFile(), std::string(c.line) + "\n") << c.params;
+  }
+}
+
+TEST(OperationLogHosts, OnlyTheOnlineEnvironmentUploadsToTheOnlineCollector) {
+  unsetenv("KESTROVA_PASSPORT_LOG_HOST");
+  const std::string online = passportBaseURL(PassportHostKind::operationLog, 1) + "/or/api/get";
+  const std::string test = passportBaseURL(PassportHostKind::operationLog, 2) + "/or/api/get";
+  ASSERT_NE(online, test);
+  EXPECT_EQ(KORULogService::uploadURL(1), online);
+  for (long environment : {0L, 2L, 3L, 4L, -1L})
+    EXPECT_EQ(KORULogService::uploadURL(environment), test) << environment;
 }
 
 TEST(GZip, RoundTripAndEdgeCases) {

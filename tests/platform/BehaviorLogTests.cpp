@@ -161,3 +161,55 @@ TEST(BehaviorLog, MachineIdsNameTheirModels) {
   for (const auto& [machine, name] : cases)
     EXPECT_EQ(VPushStatisticsManager::platformString(machine), name) << machine;
 }
+
+// A small record, so that the long run stays quick.
+static ApiBehavior tiny(const std::string& request) {
+  ApiBehavior behavior;
+  behavior.actionName = "010806";
+  behavior.requestParam = request;
+  return behavior;
+}
+
+TEST(BehaviorLog, ACollectorDownForLongKeepsOnlyTheNewestThousandRecords) {
+  PushWorld push;
+  ASSERT_TRUE(push.world().started());
+  push.service().on("POST", "/pushlog", sampleservice::Answer{503, {}, "down"});
+  auto manager = VPushStatisticsManager::sharedInstance();
+  for (int i = 0; i < 1500; ++i) {
+    VPushStatisticsManager::addAction(tiny("n=" + std::to_string(i)));
+    // Let each failed upload end, so that the next due one starts.
+    if (i % 100 == 99) {
+      ASSERT_TRUE(uploadDone(manager));
+    }
+  }
+  ASSERT_TRUE(uploadDone(manager));
+  EXPECT_GT(push.service().requests().size(), 10u);
+  auto actions = manager->actions();
+  ASSERT_EQ(actions.size(), VPushStatisticsManager::kMaxRecords);
+  EXPECT_EQ(actions.front()["request_param"], "n=500");
+  EXPECT_EQ(actions.back()["request_param"], "n=1499");
+  ASSERT_EQ(manager->readVPLogData()->size(), VPushStatisticsManager::kMaxRecords);
+  EXPECT_EQ((*manager->readVPLogData())[0]["request_param"], "n=500");
+
+  // The collector comes back while records keep arriving: what the upload carried leaves, the
+  // newer records stay, and records dropped meanwhile are not counted twice.
+  push.service().clearRequests();
+  push.service().on("POST", "/pushlog", sampleservice::Answer{200, {}, "ok"});
+  push.service().stall("POST", "/pushlog");
+  VPushStatisticsManager::addAction(record("n=1500"));
+  ASSERT_TRUE(manager->isUploading());
+  ASSERT_TRUE(push.service().waitForRequest(1).has_value());
+  for (int i = 1501; i < 1511; ++i) VPushStatisticsManager::addAction(tiny("n=" + std::to_string(i)));
+  push.service().releaseStalled();
+  ASSERT_TRUE(uploadDone(manager));
+  const auto requests = push.service().requests();
+  ASSERT_GE(requests.size(), 1u);
+  const kit::Value sent = decodeBody(requests[0].body).payload["application_info"][0]["orbitra_action"];
+  ASSERT_EQ(sent.size(), VPushStatisticsManager::kMaxRecords);
+  EXPECT_EQ(sent[0]["request_param"], "n=501");
+  EXPECT_EQ(sent[999]["request_param"], "n=1500");
+  actions = manager->actions();
+  ASSERT_EQ(actions.size(), 10u);
+  EXPECT_EQ(actions.front()["request_param"], "n=1501");
+  EXPECT_EQ(manager->readVPLogData()->size(), 10u);
+}

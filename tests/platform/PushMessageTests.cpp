@@ -2,6 +2,7 @@
 
 #include "PushTestSupport.h"
 #include "kit/security/Base64.h"
+#include "platform/modules/push/FeedbackSender.h"
 
 using orbitra::OrbitraPush;
 using orbitra::OrbitraPushMessage;
@@ -157,7 +158,7 @@ TEST(PushMessage, ListAnswersAreReadUpToTheItemsPresent) {
   auto push = module();
   std::optional<std::vector<OrbitraPushTimerMessage>> list;
   push->listMessage(
-      kit::Value::object(), [&](const auto& messages) { list = messages; }, nullptr);
+      orbitra::OrbitraQuery(), [&](const auto& messages) { list = messages; }, nullptr);
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return list.has_value(); }));
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0].timerId, "a");
@@ -174,4 +175,133 @@ TEST(PushMessage, ListAnswersAreReadUpToTheItemsPresent) {
   EXPECT_EQ(content.iOSParams->badge, 2);
   EXPECT_EQ(kit::Value::parse(world.service().requests().at(0).body),
             kit::Value({{"method", "list"}, {"type", "push"}}));
+}
+
+TEST(PushMessage, TheImplementationChecksOnceMoreAndSendsEachMethodsBody) {
+  PushWorld world;
+  ASSERT_TRUE(world.world().started());
+  world.service().on("POST", "/rest/2.0/platform/timer", Answer::json(R"({"response_params":{}})"));
+  module();
+  using orbitra::OrbitraPushImpl;
+  // Failed checks: nothing sent.
+  OrbitraPushImpl::pushMessage(std::nullopt, OrbitraTimeTrigger{});
+  OrbitraPushImpl::pushMessage(PushTarget{PushTarget::kTag, std::nullopt, std::nullopt, "vip"}, std::nullopt,
+                               std::nullopt);
+  OrbitraPushImpl::listMessage(std::nullopt);
+  OrbitraPushImpl::fetchMessage("");
+  OrbitraPushImpl::replaceMessage("", PushTarget{}, OrbitraTimeTrigger{}, plain("x"));
+  OrbitraPushImpl::replaceMessage("t1", PushTarget{}, OrbitraTimeTrigger{}, std::nullopt);
+  OrbitraPushImpl::removeMessage("");
+  kit::RunLoop::main().drain();
+  EXPECT_TRUE(world.service().requests().empty());
+
+  orbitra::OrbitraQuery query;
+  query.equals("tag", "vip").greaterThan("time", 5);
+  OrbitraTimeTrigger crontab;
+  crontab.triggerCrontab = "0 8 * * *";
+  const std::vector<std::pair<std::function<void()>, kit::Value>> cases = {
+      {[&] { OrbitraPushImpl::listMessage(query); },
+       {{"method", "list"}, {"type", "push"}, {"params", {{"tag", "vip"}, {"time", {{"$gt", 5}}}}}}},
+      {[&] { OrbitraPushImpl::listMessage(orbitra::OrbitraQuery()); },
+       {{"method", "list"}, {"type", "push"}}},
+      {[&] { OrbitraPushImpl::fetchMessage("t1"); },
+       {{"method", "describe"}, {"type", "push"}, {"timer_id", "t1"}}},
+      {[&] { OrbitraPushImpl::removeMessage("t2"); },
+       {{"method", "remove"}, {"type", "push"}, {"timer_id", "t2"}}},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    world.service().clearRequests();
+    cases[i].first();
+    const auto request = world.service().waitForRequest(1);
+    ASSERT_TRUE(request) << i;
+    EXPECT_EQ(kit::Value::parse(request->body), cases[i].second) << i;
+  }
+
+  // Pushes and replacements carry their target and trigger.
+  struct Sent {
+    std::function<void()> call;
+    const char* method;
+    int pushType;
+    const char* targetKey;
+    const char* targetValue;
+    bool hasCrontab;
+  };
+  const Sent sent[] = {
+      {[&] { OrbitraPushImpl::pushMessage(plain("hi"), crontab); }, "create", 3, nullptr, nullptr, true},
+      {[&] {
+         OrbitraPushImpl::pushMessage(PushTarget{PushTarget::kUser, "u1", "c1", std::nullopt}, plain("hi"),
+                                      std::nullopt);
+       },
+       "create", 1, "channel_id", "c1", false},
+      {[&] {
+         OrbitraPushImpl::replaceMessage(
+             "t3", PushTarget{PushTarget::kTag, std::nullopt, std::nullopt, "vip"}, crontab, plain("hi"));
+       },
+       "modify", 2, "tag", "vip", true},
+  };
+  for (const auto& s : sent) {
+    world.service().clearRequests();
+    s.call();
+    const auto request = world.service().waitForRequest(1);
+    ASSERT_TRUE(request) << s.method;
+    const auto body = kit::Value::parse(request->body);
+    EXPECT_EQ(body["method"], s.method);
+    EXPECT_EQ(body["params"]["push_type"], s.pushType);
+    EXPECT_EQ(body.contains("crontab"), s.hasCrontab);
+    if (s.targetKey) {
+      EXPECT_EQ(body["params"][s.targetKey], s.targetValue);
+    }
+  }
+}
+
+TEST(PushMessage, TheAcknowledgementCarriesTheAppAndMessageIds) {
+  PushWorld world;
+  ASSERT_TRUE(world.world().started());
+  platformtest::ScopedEnvironment host("KESTROVA_PUSH_FEEDBACK_HOST",
+                                       "127.0.0.1:" + std::to_string(world.service().httpPort()));
+  world.service().on("POST", "/rest/2.0/channel/channel", Answer{500, {}, "ignored"});
+  auto exchange = orbitra::FeedbackSender::sender("app 1", "m&2");
+  const auto request = world.service().waitForRequest(1);
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->scheme, "http");
+  EXPECT_EQ(request->path, "/rest/2.0/channel/channel");
+  const auto fields = platformtest::formFields(request->body);
+  EXPECT_EQ(fields.at("appid"), "app 1");
+  EXPECT_EQ(fields.at("msg_id"), "m&2");
+  EXPECT_EQ(fields.at("timestamp"), std::to_string(orbitra::OrbitraPushUtility::getCurrentSenconds()));
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return exchange->isFinished(); }));
+}
+
+TEST(PushMessage, UnreadableAndCodelessTimerAnswersFail) {
+  PushWorld world;
+  ASSERT_TRUE(world.world().started());
+  auto push = module();
+  struct Case {
+    const char* answer;
+    int code;
+  };
+  const Case cases[] = {
+      {"<html>busy</html>", 10002},
+      {R"({"request_id":"r"})", -1},
+      {R"({"error_code":30608,"error_msg":"no such timer"})", 30608},
+      {R"({"error_code":0})", 0},
+      {R"({"response_params":{}})", 0},
+  };
+  for (const auto& c : cases) {
+    world.service().on("POST", "/rest/2.0/platform/timer", Answer{200, {}, c.answer});
+    std::optional<int> failed;
+    std::optional<std::string> succeeded;
+    push->removeMessage(
+        "t1", [&](const std::string& result) { succeeded = result; },
+        [&](const std::string& method, int code, const std::string&) {
+          EXPECT_EQ(method, "remove_msg");
+          failed = code;
+        });
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return failed || succeeded; })) << c.answer;
+    if (c.code == 0) {
+      EXPECT_EQ(succeeded, "success") << c.answer;
+    } else {
+      EXPECT_EQ(failed, c.code) << c.answer;
+    }
+  }
 }

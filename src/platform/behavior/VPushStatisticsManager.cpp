@@ -79,6 +79,14 @@ VPushStatisticsManager::VPushStatisticsManager() {
     // Each stored dictionary is read back as a record, so only known keys survive.
     for (const auto& item : *list) actions_.push_back(ApiBehavior(item).toDictionary());
   }
+  trimLocked();
+}
+
+void VPushStatisticsManager::trimLocked() {
+  if (actions_.size() <= kMaxRecords) return;
+  const std::size_t excess = actions_.size() - kMaxRecords;
+  actions_.erase(actions_.begin(), actions_.begin() + static_cast<std::ptrdiff_t>(excess));
+  if (uploading_) droppedDuringUpload_ += excess;
 }
 
 void VPushStatisticsManager::addActionRecord(const Behavior& record) {
@@ -91,6 +99,7 @@ void VPushStatisticsManager::addActionRecord(const Behavior& record) {
         *it = redactCredentials(it->get<std::string>());
     }
     actions_.push_back(std::move(dictionary));
+    trimLocked();
     // The file mirrors the list, so that records added during an upload survive it.
     writeLocked(actions_);
   }
@@ -130,7 +139,10 @@ void VPushStatisticsManager::finishUpload(std::size_t carried, bool stored) {
   {
     std::lock_guard<std::mutex> guard(mutex_);
     uploading_ = false;
+    // Records of the snapshot that were dropped meanwhile are no longer at the front.
+    const std::size_t dropped = std::exchange(droppedDuringUpload_, 0);
     if (!stored) return;
+    carried -= std::min(carried, dropped);
     actions_.erase(actions_.begin(),
                    actions_.begin() + static_cast<std::ptrdiff_t>(std::min(carried, actions_.size())));
     writeLocked(actions_);
@@ -169,9 +181,20 @@ bool VPushStatisticsManager::writeVPLogData(const kit::Value& array) const {
 void VPushStatisticsManager::clearVPLogData() const { writeVPLogData(kit::Value::array()); }
 
 bool VPushStatisticsManager::writeLocked(const std::vector<kit::Value>& records) const {
-  kit::Value list = kit::Value::array();
-  for (const auto& record : records) list.push_back(record);
-  return writeVPLogData(list);
+  const auto path = logFilePath();
+  if (path.empty()) {
+    ORBITRA_DEBUG("Documents directory not found!");
+    return false;
+  }
+  // The list's text, written without copying the records into one document first: the file is
+  // rewritten on every record.
+  std::string text = "[";
+  for (const auto& record : records) {
+    if (text.size() > 1) text += ',';
+    text += record.dump(-1, ' ', false, kit::Value::error_handler_t::replace);
+  }
+  text += ']';
+  return kit::writeFileAtomically(path, text);
 }
 
 kit::Value VPushStatisticsManager::generateUserDevice() const {

@@ -7,6 +7,8 @@
 // The list and the file are guarded together by one lock; at most one upload runs at a time, built
 // from a snapshot on the global queue. After it, on the main queue, the records it carried leave
 // the list and the file when the collector took them; a failed upload keeps them for the next one.
+// At most kMaxRecords of the newest records are kept: a collector that stays down for long drops
+// the oldest ones rather than growing the file and every upload without limit.
 
 #include <cstddef>
 #include <memory>
@@ -30,6 +32,7 @@ struct NetworkInfoData {
 class VPushStatisticsManager : public std::enable_shared_from_this<VPushStatisticsManager> {
  public:
   static constexpr std::size_t kBatchSize = 20;
+  static constexpr std::size_t kMaxRecords = 1000;
   static constexpr const char* kLogFileName = "orbitra_statistics_log.plist";
   static constexpr const char* kFirstTriggerKey = "orbitra_statictics_first_trigger";
 
@@ -86,10 +89,14 @@ class VPushStatisticsManager : public std::enable_shared_from_this<VPushStatisti
  private:
   void finishUpload(std::size_t carried, bool stored);
   bool writeLocked(const std::vector<kit::Value>& records) const;
+  // Drops the oldest records beyond kMaxRecords (the lock held).
+  void trimLocked();
 
   mutable std::mutex mutex_;
   std::vector<kit::Value> actions_;
   bool uploading_ = false;
+  // Records dropped from the front while an upload was in flight: they were part of its snapshot.
+  std::size_t droppedDuringUpload_ = 0;
 };
 
 }  // namespace orbitra

@@ -127,11 +127,11 @@ void OrbitraPush::delTags(const std::vector<std::string>& tags, TagOpResult tagO
 
 // --- Timer messages ---------------------------------------------------------------------------------
 
-void OrbitraPush::sendTimerMessage(const char* method, const kit::Value& body, SendMessageResult result,
+void OrbitraPush::sendTimerMessage(const std::function<void()>& send, SendMessageResult result,
                                    FailureResult failureResult) {
   mSendMessageReslt_ = std::move(result);
   mfailure_ = std::move(failureResult);
-  OrbitraPushImpl::sharedInstance()->startSendMessage(method, body.dump());
+  send();
 }
 
 bool OrbitraPush::rejectTarget(const std::string& method, const std::optional<std::string>& problem,
@@ -148,8 +148,8 @@ void OrbitraPush::pushMessage(const std::optional<OrbitraPushMessage>& message,
           !message || !isSendable(*message) ? std::optional<std::string>(kParameterError) : std::nullopt,
           failureResult))
     return;
-  sendTimerMessage("push_msg", OrbitraPushMessageBodies::createPushMessage(*message, std::nullopt),
-                   std::move(sendMessageResult), std::move(failureResult));
+  sendTimerMessage([&] { OrbitraPushImpl::pushMessage(message, std::nullopt); }, std::move(sendMessageResult),
+                   std::move(failureResult));
 }
 
 void OrbitraPush::pushMessage(const std::optional<OrbitraPushMessage>& message,
@@ -159,8 +159,8 @@ void OrbitraPush::pushMessage(const std::optional<OrbitraPushMessage>& message,
   if (rejectTarget("push_msg", bad ? std::optional<std::string>(kParameterError) : std::nullopt,
                    failureResult))
     return;
-  sendTimerMessage("push_msg", OrbitraPushMessageBodies::createPushMessage(*message, trigger),
-                   std::move(sendMessageResult), std::move(failureResult));
+  sendTimerMessage([&] { OrbitraPushImpl::pushMessage(message, trigger); }, std::move(sendMessageResult),
+                   std::move(failureResult));
 }
 
 void OrbitraPush::pushMessage(const std::string& userId, const std::string& channelId,
@@ -175,8 +175,8 @@ void OrbitraPush::pushMessage(const std::string& userId, const std::string& chan
   }
   if (rejectTarget("push_msg", problem, failureResult)) return;
   const PushTarget target{PushTarget::kUser, userId, channelId, std::nullopt};
-  sendTimerMessage("push_msg", OrbitraPushMessageBodies::createPushMessage(message, target, trigger),
-                   std::move(sendMessageResult), std::move(failureResult));
+  sendTimerMessage([&] { OrbitraPushImpl::pushMessage(target, message, trigger); }, std::move(sendMessageResult),
+                   std::move(failureResult));
 }
 
 void OrbitraPush::pushMessageToPerson(const std::string& userId, const OrbitraPushMessage& message,
@@ -190,8 +190,8 @@ void OrbitraPush::pushMessageToPerson(const std::string& userId, const OrbitraPu
   }
   if (rejectTarget("push_msg", problem, failureResult)) return;
   const PushTarget target{PushTarget::kUser, userId, std::nullopt, std::nullopt};
-  sendTimerMessage("push_msg", OrbitraPushMessageBodies::createPushMessage(message, target, trigger),
-                   std::move(sendMessageResult), std::move(failureResult));
+  sendTimerMessage([&] { OrbitraPushImpl::pushMessage(target, message, trigger); }, std::move(sendMessageResult),
+                   std::move(failureResult));
 }
 
 void OrbitraPush::pushMessageToTag(const std::string& tag, const OrbitraPushMessage& message,
@@ -205,19 +205,18 @@ void OrbitraPush::pushMessageToTag(const std::string& tag, const OrbitraPushMess
   }
   if (rejectTarget("push_msg", problem, failureResult)) return;
   const PushTarget target{PushTarget::kTag, std::nullopt, std::nullopt, tag};
-  sendTimerMessage("push_msg", OrbitraPushMessageBodies::createPushMessage(message, target, trigger),
-                   std::move(sendMessageResult), std::move(failureResult));
+  sendTimerMessage([&] { OrbitraPushImpl::pushMessage(target, message, trigger); }, std::move(sendMessageResult),
+                   std::move(failureResult));
 }
 
-void OrbitraPush::listMessage(const std::optional<kit::Value>& query, ListMessageResult listMessageResult,
+void OrbitraPush::listMessage(const std::optional<OrbitraQuery>& query, ListMessageResult listMessageResult,
                               FailureResult failureResult) {
   if (rejectTarget("list_msg", query ? std::nullopt : std::optional<std::string>(kParameterError),
                    failureResult))
     return;
   mListMessageReslt_ = std::move(listMessageResult);
   mfailure_ = std::move(failureResult);
-  OrbitraPushImpl::sharedInstance()->startSendMessage(
-      "list_msg", OrbitraPushMessageBodies::createListMessage(query).dump());
+  OrbitraPushImpl::listMessage(query);
 }
 
 void OrbitraPush::fetchMessage(const std::string& timerId, FetchMessageResult fetchMessageResult,
@@ -227,8 +226,7 @@ void OrbitraPush::fetchMessage(const std::string& timerId, FetchMessageResult fe
     return;
   mFetchMessageReslt_ = std::move(fetchMessageResult);
   mfailure_ = std::move(failureResult);
-  OrbitraPushImpl::sharedInstance()->startSendMessage(
-      "fetch_msg", OrbitraPushMessageBodies::createFetchMessage(timerId).dump());
+  OrbitraPushImpl::fetchMessage(timerId);
 }
 
 void OrbitraPush::replaceMessage(const std::string& timerId, const std::optional<OrbitraTimeTrigger>& trigger,
@@ -239,8 +237,7 @@ void OrbitraPush::replaceMessage(const std::string& timerId, const std::optional
   if (rejectTarget("replace_msg", bad ? std::optional<std::string>(kParameterError) : std::nullopt,
                    failureResult))
     return;
-  sendTimerMessage("modify_msg",
-                   OrbitraPushMessageBodies::createModifyMessage(timerId, PushTarget{}, trigger, *message),
+  sendTimerMessage([&] { OrbitraPushImpl::replaceMessage(timerId, PushTarget{}, trigger, message); },
                    std::move(modifyMessageResult), std::move(failureResult));
 }
 
@@ -254,8 +251,7 @@ void OrbitraPush::replaceMessage(const std::string& timerId, const std::optional
                    failureResult))
     return;
   const PushTarget target{PushTarget::kUser, userId, channelId, std::nullopt};
-  sendTimerMessage("modify_msg",
-                   OrbitraPushMessageBodies::createModifyMessage(timerId, target, trigger, *message),
+  sendTimerMessage([&] { OrbitraPushImpl::replaceMessage(timerId, target, trigger, message); },
                    std::move(modifyMessageResult), std::move(failureResult));
 }
 
@@ -268,8 +264,7 @@ void OrbitraPush::replaceMessageForTag(const std::string& timerId, const std::op
                    failureResult))
     return;
   const PushTarget target{PushTarget::kTag, std::nullopt, std::nullopt, tag};
-  sendTimerMessage("modify_msg",
-                   OrbitraPushMessageBodies::createModifyMessage(timerId, target, trigger, *message),
+  sendTimerMessage([&] { OrbitraPushImpl::replaceMessage(timerId, target, trigger, message); },
                    std::move(modifyMessageResult), std::move(failureResult));
 }
 
@@ -278,8 +273,8 @@ void OrbitraPush::removeMessage(const std::string& timerId, SendMessageResult re
   if (rejectTarget("remove_msg", timerId.empty() ? std::optional<std::string>(kParameterError) : std::nullopt,
                    failureResult))
     return;
-  sendTimerMessage("remove_msg", OrbitraPushMessageBodies::createRemoveMessage(timerId),
-                   std::move(removeMessageResult), std::move(failureResult));
+  sendTimerMessage([&] { OrbitraPushImpl::removeMessage(timerId); }, std::move(removeMessageResult),
+                   std::move(failureResult));
 }
 
 std::optional<OrbitraPushMessageContent> OrbitraPush::parseMessageContent(const kit::Value* dictionary) {

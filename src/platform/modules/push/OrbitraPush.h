@@ -77,7 +77,7 @@ class OrbitraPush : public IModule,
   void pushMessageToTag(const std::string& tag, const OrbitraPushMessage& message,
                         const std::optional<OrbitraTimeTrigger>& trigger, SendMessageResult sendMessageResult,
                         FailureResult failureResult);
-  void listMessage(const std::optional<kit::Value>& query, ListMessageResult listMessageResult,
+  void listMessage(const std::optional<OrbitraQuery>& query, ListMessageResult listMessageResult,
                    FailureResult failureResult);
   void fetchMessage(const std::string& timerId, FetchMessageResult fetchMessageResult,
                     FailureResult failureResult);
@@ -110,9 +110,8 @@ class OrbitraPush : public IModule,
                     TagOpResult tagOpResult, FailureResult failureResult);
   bool rejectTarget(const std::string& method, const std::optional<std::string>& problem,
                     const FailureResult& failureResult);
-  // Keeps the callbacks of a timer-message call and sends its body.
-  void sendTimerMessage(const char* method, const kit::Value& body, SendMessageResult result,
-                        FailureResult failureResult);
+  // Keeps the callbacks of a timer-message call, then sends it.
+  void sendTimerMessage(const std::function<void()>& send, SendMessageResult result, FailureResult failureResult);
 
   std::string mApiKey_;
   std::string mAppId_;

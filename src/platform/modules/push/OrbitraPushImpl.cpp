@@ -22,6 +22,11 @@ ImplState& state() {
 
 std::string orNull(const std::optional<std::string>& text) { return text ? *text : "(null)"; }
 
+bool isTimerMethod(const std::string& method) {
+  return method == "push_msg" || method == "list_msg" || method == "fetch_msg" || method == "modify_msg" ||
+         method == "remove_msg";
+}
+
 }  // namespace
 
 std::shared_ptr<OrbitraPushImpl> OrbitraPushImpl::sharedInstance() {
@@ -226,6 +231,9 @@ void OrbitraPushImpl::onResponse(MethodConnector& connector, const kit::Bytes& d
   kit::Value record;
   if (errorCode != 0) {
     record = {{"error_code", "10002"}, {"error_msg", "Network invalible"}};
+  } else if (isTimerMethod(method) && !answer->contains("error_code") && !answer->contains("response_params")) {
+    // A timer answer that says neither success nor failure is not taken for a success.
+    record = {{"request_id", requestId}, {"error_code", "-1"}, {"error_msg", "Unexpected response"}};
   } else if (errorCodeValue(*answer, "error_code") != 0) {
     record = {{"request_id", requestId},
               {"error_code", textValue(*answer, "error_code").value_or("")},

@@ -11,6 +11,8 @@
 #include "kit/foundation/Bytes.h"
 #include "kit/foundation/Value.h"
 #include "platform/modules/push/MethodConnector.h"
+#include "platform/modules/push/OrbitraPushMessage.h"
+#include "platform/modules/users/OrbitraQuery.h"
 
 namespace orbitra {
 
@@ -65,6 +67,29 @@ class OrbitraPushImpl : public MethodConnectorDelegate, public std::enable_share
 
   // Sends a timer body (JSON) with the timer method.
   void startSendMessage(const std::string& method, const std::string& body);
+
+  // Timer messages, checked once more here: a failed check writes a debug line ("message is
+  // empty", "query is empty", "parameter is empty", "timer id is empty") and sends nothing.
+  static void pushMessage(const std::optional<OrbitraPushMessage>& message,
+                          const std::optional<OrbitraTimeTrigger>& trigger);
+  // To a user or channel, or to a tag.
+  static void pushMessage(const PushTarget& target, const std::optional<OrbitraPushMessage>& message,
+                          const std::optional<OrbitraTimeTrigger>& trigger);
+  static void listMessage(const std::optional<OrbitraQuery>& query);
+  static void fetchMessage(const std::string& timerId);
+  static void replaceMessage(const std::string& timerId, const PushTarget& target,
+                             const std::optional<OrbitraTimeTrigger>& trigger,
+                             const std::optional<OrbitraPushMessage>& message);
+  static void removeMessage(const std::string& timerId);
+
+  void _pushMessage(const PushTarget& target, const std::optional<OrbitraPushMessage>& message,
+                    const std::optional<OrbitraTimeTrigger>& trigger, bool toEveryDevice);
+  void _listMessage(const std::optional<OrbitraQuery>& query);
+  void _fetchMessage(const std::string& timerId);
+  void _replaceMessage(const std::string& timerId, const PushTarget& target,
+                       const std::optional<OrbitraTimeTrigger>& trigger,
+                       const std::optional<OrbitraPushMessage>& message);
+  void _removeMessage(const std::string& timerId);
 
   void onResponse(MethodConnector& connector, const kit::Bytes& data, int errorCode) override;
 
