@@ -108,6 +108,17 @@ void VRSocialSSOManager::doSSOWithPlatformType(const std::string& platform,
                                                const std::optional<std::vector<std::string>>& scope,
                                                VRSocialResultBlock result) {
   auto config = VRSocialConfig::currentConfig();
+  // A caller that asks when sign-on is impossible hears so, rather than waiting for an answer
+  // that no outside app will ever send.
+  if (!canSSOWithPlatformType(platform)) {
+    const auto error = VRSocialError::errorWithErrorCode(errorcode::kSSOFailed, kFailureMessage);
+    if (result) {
+      result(kStatusFailure, platform, nullptr, error);
+    } else {
+      VRSocialUtility::showErrorAlertWithError(error.toError());
+    }
+    return;
+  }
   if (platform == platformtype::kSinaWeibo) {
     auto sdk = kit::OutsideSDKs::lookup(outside::kWeiboSDK);
     if (!sdk) return;
