@@ -1,0 +1,233 @@
+#include "social/VRSocialShareQQ.h"
+
+#include <mutex>
+
+#include "kit/foundation/Text.h"
+#include "kit/graphics/ImageCodec.h"
+#include "social/VRSocialAPIRequest.h"
+#include "social/VRSocialConfig.h"
+#include "social/VRSocialError.h"
+#include "social/VRSocialOutsideSDKs.h"
+#include "social/VRSocialShareSupport.h"
+#include "social/VRSocialUtility.h"
+
+namespace social {
+
+namespace {
+
+std::mutex& qqMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::shared_ptr<VRSocialShareQQ>& qqInstance() {
+  static std::shared_ptr<VRSocialShareQQ> instance;
+  return instance;
+}
+
+constexpr int kSendContentInvalid = 5;
+constexpr int kSendFailed = -1;
+
+}  // namespace
+
+std::shared_ptr<VRSocialShareQQ> VRSocialShareQQ::shareQQ() {
+  std::lock_guard lock(qqMutex());
+  auto& instance = qqInstance();
+  if (!instance) instance = std::make_shared<VRSocialShareQQ>();
+  return instance;
+}
+
+void VRSocialShareQQ::destroyQQ() {
+  std::shared_ptr<VRSocialShareQQ> old;
+  std::lock_guard lock(qqMutex());
+  old = std::move(qqInstance());
+}
+
+std::shared_ptr<kit::OutsideSDK> VRSocialShareQQ::sdk() const { return kit::OutsideSDKs::lookup(outside::kQQSDK); }
+
+bool VRSocialShareQQ::isQQInstalled() const {
+  auto found = sdk();
+  return found && found->isAppInstalled();
+}
+
+bool VRSocialShareQQ::isQQSupportApi() const {
+  auto found = sdk();
+  return found && found->isAppSupportApi();
+}
+
+void VRSocialShareQQ::shareToQQWithPlatformType(const std::string& platform, const VRSocialShareContent& content,
+                                                VRSocialResultBlock result) {
+  shareUrl_ = content.url;
+  std::weak_ptr<VRSocialShareQQ> weak = weak_from_this();
+  const std::string title = content.title;
+  const std::string description = content.description;
+
+  if (content.contentType == VRSocialShareContent::kWebPage) {
+    std::optional<ImageObject> picture;
+    if (!content.imageObjects.empty()) picture = content.imageObjects.back();
+    auto notice = showWaitNotice();
+    VRSocialAPIRequest::shareAPIRequest()->convertShareUrlWithStatisticsType(
+        "qqfriend", content.url,
+        [weak, platform, title, description, picture, notice, fallback = content.url, result](
+            int status, std::optional<std::string>, kit::Value response, std::optional<VRSocialError>) mutable {
+          hideWaitNotice(notice, true);
+          auto self = weak.lock();
+          if (!self) return;
+          std::string link = fallback;
+          if (status == kStatusSuccess && response.is_object() && response.contains("url") &&
+              response["url"].is_string())
+            link = response["url"].get<std::string>();
+          auto share = [&](std::optional<kit::Image> thumb) {
+            self->shareWebPageWithShareType(platform, link, title, description, std::move(thumb), std::move(result));
+          };
+          if (!picture) return share(std::nullopt);
+          if (picture->thumbImage) return share(imageOf(*picture->thumbImage));
+          if (const auto* address = std::get_if<ImageURL>(&picture->sourceImage)) {
+            auto downloadNotice = showWaitNotice();
+            VRSocialAPIRequest::shareAPIRequest()->getWebDataWithUrl(
+                address->url, [weak, platform, link, title, description, downloadNotice, result](
+                                  int status, std::optional<std::string>, kit::Value response,
+                                  std::optional<VRSocialError>) mutable {
+                  hideWaitNotice(downloadNotice, false);
+                  auto self = weak.lock();
+                  if (!self) return;
+                  std::optional<kit::Image> thumb;
+                  if (status == kStatusSuccess && response.is_binary()) thumb = imageFromData(response.get_binary());
+                  self->shareWebPageWithShareType(platform, link, title, description, std::move(thumb),
+                                                  std::move(result));
+                });
+            return;
+          }
+          if (const auto* image = std::get_if<kit::Image>(&picture->sourceImage)) return share(*image);
+          share(imageFromData(std::get<kit::Bytes>(picture->sourceImage)));
+        });
+    return;
+  }
+
+  if (content.imageObjects.empty()) return;
+  const ImageObject& picture = content.imageObjects.back();
+  std::optional<kit::Image> thumb;
+  if (picture.thumbImage) thumb = imageOf(*picture.thumbImage);
+  if (const auto* address = std::get_if<ImageURL>(&picture.sourceImage)) {
+    auto notice = showWaitNotice();
+    const bool hasThumb = picture.thumbImage.has_value();
+    VRSocialAPIRequest::shareAPIRequest()->getWebDataWithUrl(
+        address->url, [weak, platform, title, description, thumb, hasThumb, notice, result](
+                          int status, std::optional<std::string>, kit::Value response,
+                          std::optional<VRSocialError>) mutable {
+          hideWaitNotice(notice, false);
+          auto self = weak.lock();
+          if (!self) return;
+          std::optional<kit::Bytes> data;
+          if (status == kStatusSuccess && response.is_binary()) data = response.get_binary();
+          if (data && !hasThumb) thumb = imageFromData(*data);
+          self->shareImageWithShareType(platform, std::move(thumb), std::move(data), title, description,
+                                        std::move(result));
+        });
+  } else if (const auto* image = std::get_if<kit::Image>(&picture.sourceImage)) {
+    shareImageWithShareType(platform, thumb ? thumb : std::optional<kit::Image>(*image), kit::encodeJpeg(*image, 1.0),
+                            title, description, std::move(result));
+  } else {
+    const auto& data = std::get<kit::Bytes>(picture.sourceImage);
+    shareImageWithShareType(platform, thumb ? thumb : imageFromData(data), data, title, description,
+                            std::move(result));
+  }
+}
+
+void VRSocialShareQQ::shareImageWithShareType(const std::string& platform, std::optional<kit::Image> thumbImage,
+                                              std::optional<kit::Bytes> imageData, const std::string& title,
+                                              const std::string& description, VRSocialResultBlock result) {
+  kit::Bytes data = imageData.value_or(kit::Bytes{});
+  if (platform == platformtype::kQQDenglu && VRSocialUtility::isGifImage(data)) {
+    // Qzone takes no GIF: send its picture as JPEG (kept as it is when it cannot be decoded).
+    if (auto decoded = imageFromData(data)) data = kit::encodeJpeg(*decoded, 1.0);
+  }
+  kit::OutsideMessage request(outside::kQQSendMessage);
+  request.fields["object"] = "image";
+  request.fields["title"] = title;
+  request.fields["description"] = description;
+  request.data["data"] = data;
+  if (thumbImage) {
+    auto reduced = reduceThumbnail(*thumbImage, /*strictlyOver=*/true);
+    if (!reduced.jpeg.empty()) request.data["previewImageData"] = std::move(reduced.jpeg);
+  }
+  send(platform, request, std::move(result));
+}
+
+void VRSocialShareQQ::shareWebPageWithShareType(const std::string& platform, const std::string& url,
+                                                const std::string& title, const std::string& description,
+                                                std::optional<kit::Image> thumbImage, VRSocialResultBlock result) {
+  kit::OutsideMessage request(outside::kQQSendMessage);
+  request.fields["object"] = "news";
+  request.fields["url"] = url;
+  request.fields["title"] = title;
+  request.fields["description"] = description;
+  if (thumbImage) {
+    auto reduced = reduceThumbnail(*thumbImage);
+    if (!reduced.jpeg.empty()) request.data["previewImageData"] = std::move(reduced.jpeg);
+  } else if (auto icon = appIcon()) {
+    request.data["previewImageData"] = kit::encodeJpeg(*icon, 1.0);
+  }
+  send(platform, request, std::move(result));
+}
+
+void VRSocialShareQQ::send(const std::string& platform, const kit::OutsideMessage& request,
+                           VRSocialResultBlock result) {
+  result_ = std::move(result);
+  VRSocialConfig::currentConfig()->handleApp = VRSocialConfig::kHandleQQShare;
+  kit::OutsideMessage addressed = request;
+  addressed.fields["target"] = platform == platformtype::kQQDenglu ? "qzone" : "qq";
+  auto found = sdk();
+  const int code = found ? found->sendRequest(addressed) : kSendFailed;
+  if (code == kSendContentInvalid) {
+    report(kStatusFailure, VRSocialError::errorWithErrorCode(errorcode::kQQFailed, "分享的内容是无效的"),
+           std::move(result_));
+  } else if (code == kSendFailed) {
+    report(kStatusFailure, VRSocialError::errorWithErrorCode(errorcode::kQQFailed, "QQ分享发生错误"),
+           std::move(result_));
+  }
+}
+
+void VRSocialShareQQ::report(int status, std::optional<VRSocialError> error, VRSocialResultBlock result) {
+  result_ = nullptr;
+  if (result) {
+    result(status, std::string(platformtype::kQQFriend), nullptr, std::move(error));
+  } else if (error) {
+    VRSocialUtility::showErrorAlertWithError(error->toError());
+  }
+}
+
+bool VRSocialShareQQ::handleOpenURL(const std::string& url) {
+  VRSocialConfig::currentConfig()->handleApp = VRSocialConfig::kHandleNone;
+  auto found = sdk();
+  if (!found) return false;
+  std::weak_ptr<VRSocialShareQQ> weak = weak_from_this();
+  return found->handleOpenURL(url, [weak](const kit::OutsideMessage& answer) {
+    if (auto self = weak.lock()) self->onResp(answer);
+  });
+}
+
+void VRSocialShareQQ::onResp(const kit::OutsideMessage& response) {
+  if (response.kind != outside::kQQResponse) return;
+  if (auto it = response.fields.find("type"); it == response.fields.end() || *it != 2) return;
+  // Only a whole number counts: a result that is no number is no success.
+  int value = 1;
+  if (auto it = response.fields.find("result"); it != response.fields.end() && it->is_string()) {
+    const auto& text = it->get_ref<const std::string&>();
+    const size_t digits = text.starts_with('-') ? 1 : 0;
+    if (text.size() > digits && text.size() < 10 &&
+        text.find_first_not_of("0123456789", digits) == std::string::npos)
+      value = kit::intValueOfText(text);
+  }
+  auto result = std::move(result_);
+  if (value == 0) {
+    VRSocialAPIRequest::shareAPIRequest()->statisticsShareUrlWithStatisticsType("qqfriend", shareUrl_, nullptr);
+    report(kStatusSuccess, std::nullopt, std::move(result));
+  } else if (value == -4) {
+    report(kStatusCancel, std::nullopt, std::move(result));
+  } else {
+    report(kStatusFailure, VRSocialError::errorWithErrorCode(errorcode::kQQFailed, "QQ分享发生错误"),
+           std::move(result));
+  }
+}
+
+}  // namespace social
