@@ -47,7 +47,6 @@ void VRSocialConfig::destroyConfig() {
 VRSocialConfig::VRSocialConfig() { initUIConfig(); }
 
 VRSocialConfig::~VRSocialConfig() {
-  if (timerForUpdateCoordinate_) timerForUpdateCoordinate_->invalidate();
   if (locationManager_) locationManager_->stopUpdatingLocation();
 }
 

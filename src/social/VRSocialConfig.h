@@ -82,7 +82,7 @@ class VRSocialConfig : public kit::LocationManagerDelegate, public std::enable_s
 
  private:
   std::shared_ptr<kit::LocationManager> locationManager_;
-  std::shared_ptr<kit::Timer> timerForUpdateCoordinate_;
+  kit::TimerHandle timerForUpdateCoordinate_;
 };
 
 }  // namespace social

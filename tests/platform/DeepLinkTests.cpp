@@ -52,7 +52,7 @@ class DeepLinkTest : public ::testing::Test {
   }
   ~DeepLinkTest() override {
     // A refresh still planned or running ends before the device folder goes.
-    world.time().advance(2);
+    world.time().fastForward(2);
     kit::Application::shared().reset();
     OrbitraDeepLink::resetForTesting();
   }
@@ -85,7 +85,7 @@ TEST_F(DeepLinkTest, FetchedThenCachedThenRefreshedAfterOneSecond) {
   ASSERT_EQ(requestsTo(kItemPath), 1u);
   EXPECT_EQ(world.service().requests()[0].query, "client_id=dl-key&platform=iphone");
   EXPECT_TRUE(std::filesystem::exists(kit::AppFolders::documents() / orbitra::DLDBOpenHelper::kDatabaseName));
-  world.time().advance(5);
+  world.time().fastForward(5);
   EXPECT_EQ(requestsTo(kItemPath), 1u);  // a fetched answer plans no refresh
 
   // Cached: answered without waiting; the store keeps no store link, so none comes back.
@@ -95,9 +95,9 @@ TEST_F(DeepLinkTest, FetchedThenCachedThenRefreshedAfterOneSecond) {
   EXPECT_EQ(access->webUri, "http://m.shop.example/item/8");
   EXPECT_FALSE(access->appUri);
   EXPECT_EQ(requestsTo(kItemPath), 1u);
-  world.time().advance(0.9);
+  world.time().fastForward(0.9);
   EXPECT_EQ(requestsTo(kItemPath), 1u);
-  world.time().advance(0.1);
+  world.time().fastForward(0.1);
   ASSERT_TRUE(world.service().waitForRequest(2));
   // The newer description replaces the cached one.
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] {

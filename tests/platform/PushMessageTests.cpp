@@ -192,7 +192,7 @@ TEST(PushMessage, TheImplementationChecksOnceMoreAndSendsEachMethodsBody) {
   OrbitraPushImpl::replaceMessage("", PushTarget{}, OrbitraTimeTrigger{}, plain("x"));
   OrbitraPushImpl::replaceMessage("t1", PushTarget{}, OrbitraTimeTrigger{}, std::nullopt);
   OrbitraPushImpl::removeMessage("");
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_TRUE(world.service().requests().empty());
 
   orbitra::OrbitraQuery query;

@@ -82,7 +82,7 @@ TEST(QueuedTasks, TasksRunOneAfterAnotherInArrivalOrder) {
   runner->appendQueuedAsyncTask(std::make_shared<NamedTask>(journal, "b"));
   runner->appendQueuedAsyncTask(std::make_shared<NamedTask>(journal, "c"));
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return contains(journal.snapshot(), "run a"); }));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   // While the first task works, the others wait.
   EXPECT_EQ(journal.snapshot(), std::vector<std::string>{"run a"});
   EXPECT_EQ(runner->waitingCount(), 2u);

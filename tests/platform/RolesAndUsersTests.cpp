@@ -301,7 +301,7 @@ TEST(Users, NoKeyOrNoNetworkFailsAtOnceWithoutARequest) {
   OrbitraRole("editors").create(nullptr, failureInto(noNetwork));
   EXPECT_EQ(noNetwork.failure, std::make_pair(-1, std::string("No Network Access")));
   kit::Reachability::forceFlags(std::optional<uint32_t>(kit::Reachability::kReachable));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_TRUE(push.service().requests().empty());
 }
 
@@ -331,7 +331,7 @@ TEST(Roles, CancellingOneRequestLeavesTheOthersRunning) {
   // call they could make has been queued.
   auto log = orbitra::VPushStatisticsManager::sharedInstance();
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return log->actions().size() >= 2; }));
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_FALSE(first.done());
   EXPECT_FALSE(third.done());
 }

@@ -272,7 +272,7 @@ TEST(VRSocialAPIRequest, CancelRequestCancelsOnlyTheClientsOwnOperations) {
   world.service().releaseStalled();
   ASSERT_TRUE(theirs.waitFor(1));
   EXPECT_EQ(kit::toString(theirs.list[0].response.get_binary()), "other");
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_TRUE(mine.list.empty());
   EXPECT_TRUE(foreign->isFinished());
 }

@@ -52,10 +52,10 @@ TEST(VRSocialConfig, PositionIsAskedForEveryHalfHourAndWrittenIntoCrd) {
   // Updates stop after a fix until the next tick of the timer.
   kit::LocationManager::simulateFix({1, 2, 3, 4});
   EXPECT_EQ(*config->crd, "116.400000_39.900000_65.000000_1425546420.000000");
-  world.time().advance(1799);
+  world.time().fastForward(1799);
   kit::LocationManager::simulateFix({1, 2, 3, 4});
   EXPECT_EQ(*config->crd, "116.400000_39.900000_65.000000_1425546420.000000");
-  world.time().advance(1);
+  world.time().fastForward(1);
   kit::LocationManager::simulateFix({1, 2, 3, 4});
   EXPECT_EQ(*config->crd, "2.000000_1.000000_3.000000_4.000000");
 

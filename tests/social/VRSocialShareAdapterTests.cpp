@@ -154,7 +154,7 @@ TEST(VRSocialShareWX, PicturesGifsAndNoPicture) {
   empty.contentType = VRSocialShareContent::kPicture;
   Reports reports;
   VRSocialShareWX::shareWX()->shareToWXWithPlatformType("weixin_session", empty, reports.block());
-  kit::RunLoop::main().drain();
+  kit::RunLoop::main().fastForward();
   EXPECT_EQ(world.wechat->sentRequests().size(), cases.size());
   EXPECT_TRUE(reports.list.empty());
 }

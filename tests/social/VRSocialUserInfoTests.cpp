@@ -35,9 +35,9 @@ TEST(VRSocialUserInfo, ValidityNeedsEveryFieldAndAFutureExpiry) {
   EXPECT_EQ(info.userId, "1234567");
   EXPECT_EQ(info.userName, "小明");
 
-  world.time().advance(3599);
+  world.time().fastForward(3599);
   EXPECT_TRUE(info.isTokenInfoValid());
-  world.time().advance(1);  // exactly the expiry: no longer valid
+  world.time().fastForward(1);  // exactly the expiry: no longer valid
   EXPECT_FALSE(info.isTokenInfoValid());
 
   VRSocialUserInfo noExpiry;
@@ -100,7 +100,7 @@ TEST(VRSocialUserVector, StoredTokensSurviveARestartAndTheSecretsAreNotInTheDefa
   EXPECT_EQ(reread->session_key, "SK-77");
   EXPECT_EQ(reread->mediaId, "m-88");
   EXPECT_DOUBLE_EQ(*reread->expires_in, expiry);
-  world.time().advance(3600);
+  world.time().fastForward(3600);
   EXPECT_FALSE(reread->isTokenInfoValid());
 }
 
