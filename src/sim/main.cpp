@@ -1,4 +1,5 @@
 #include <unistd.h>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -32,13 +33,21 @@ int main(int argc, char** argv) {
 
   kestrova::sim::Simulator simulator(options, std::cout, std::cerr);
   if (!simulator.start()) return 1;
+  int code = 0;
   if (!options.script.empty()) {
     std::ifstream script(options.script);
     if (!script) {
       std::cerr << "kestrova: cannot read " << options.script << "\n";
       return 2;
     }
-    return simulator.run(script, true);
+    code = simulator.run(script, true);
+  } else {
+    code = simulator.run(std::cin, !interactive);
   }
-  return simulator.run(std::cin, !interactive);
+  // The phone ends an app without unwinding it: work still running on the global queue (a request
+  // on the wire) must not meet the process's shared objects half destroyed. Everything the app
+  // keeps is on disk by now (defaults, keychain and store writes are synchronous).
+  std::cout.flush();
+  std::cerr.flush();
+  std::_Exit(code);
 }

@@ -149,8 +149,9 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const ParsedURL& u
 }  // namespace
 
 CookieStorage& CookieStorage::shared() {
-  static CookieStorage storage;
-  return storage;
+  // Never destroyed: requests on worker threads may still read it while the process ends.
+  static auto* storage = new CookieStorage;
+  return *storage;
 }
 
 std::vector<Cookie> CookieStorage::cookiesForURL(std::string_view url) const {
