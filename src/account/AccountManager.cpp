@@ -1,5 +1,6 @@
 #include "account/AccountManager.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "account/AccountCoreDataHelper.h"
@@ -68,6 +69,11 @@ void showToast(const std::string& text) {
   kit::Toast::show(text, AccountManager::kToastDuration, kit::ToastPosition::Center);
 }
 
+std::atomic<int>& workInFlight() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
 AccountManager::LockScreenFactory& lockScreenFactory() {
   static AccountManager::LockScreenFactory factory;
   return factory;
@@ -111,14 +117,18 @@ template <class Work, class Reply>
 void AccountManager::postTaskAndReply(Work work, Reply reply) {
   std::weak_ptr<AccountManager> weak = weak_from_this();
   const uint64_t generation = generation_;
+  ++workInFlight();
   kit::globalQueue().async([weak, generation, work = std::move(work), reply = std::move(reply)]() mutable {
     auto result = work();
     kit::mainQueue().async([weak, generation, reply = std::move(reply), result = std::move(result)]() mutable {
+      --workInFlight();
       auto self = weak.lock();
       if (self && self->generation_ == generation) reply(*self, std::move(result));
     });
   });
 }
+
+bool AccountManager::hasWorkInFlight() { return workInFlight() > 0; }
 
 kit::Error AccountManager::errorOf(int32_t code, const std::string& message) {
   return kit::Error{message, code, message};

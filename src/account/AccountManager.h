@@ -135,6 +135,10 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   // Deletes every session cookie of the API hosts from the shared cookie storage.
   static void deleteSessionCookies();
 
+  // Whether requests started here have not yet been answered on the main queue (work on other
+  // threads that must end before the process does).
+  static bool hasWorkInFlight();
+
   // Forgets everything held and pending (between tests).
   void resetForTesting();
 

@@ -1,5 +1,7 @@
 #include "passport/KORULoginShareService.h"
 
+#include <mutex>
+
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Keychain.h"
@@ -11,6 +13,14 @@
 namespace koru {
 
 namespace {
+
+// The current account and the local list are read, merged and written back in one step; API
+// requests read them on other threads, so a step must never interleave with a logout's removal
+// (which it would otherwise write back).
+std::recursive_mutex& accountsMutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
 
 bool hasUid(const KORULoginModel& model) { return model.uid && !model.uid->empty(); }
 
@@ -95,12 +105,14 @@ KORULoginShareService::KORULoginShareService() {
 }
 
 std::shared_ptr<KORUTOLoginModel> KORULoginShareService::readCurrentLoginModel() {
+  std::lock_guard lock(accountsMutex());
   syncLoginModelInfo();
   auto current = kit::UserDefaults::standard().dictionaryForKey(kCurrentLoginModelKey);
   return current ? KORUTOLoginModel::initWithDictionary(*current) : nullptr;
 }
 
 bool KORULoginShareService::saveCurrentLoginModel(const KORULoginModel& model) {
+  std::lock_guard lock(accountsMutex());
   if (!isStorable(model)) return false;
   auto& defaults = kit::UserDefaults::standard();
   bool ok = defaults.setDictionary(kCurrentLoginModelKey, model.toDictionary());
@@ -109,17 +121,20 @@ bool KORULoginShareService::saveCurrentLoginModel(const KORULoginModel& model) {
 }
 
 bool KORULoginShareService::removeCurrentLoginModel() {
+  std::lock_guard lock(accountsMutex());
   auto& defaults = kit::UserDefaults::standard();
   defaults.removeObjectForKey(kCurrentLoginModelKey);
   return defaults.synchronize();
 }
 
 TransferModels KORULoginShareService::readLocalLoginModelList() {
+  std::lock_guard lock(accountsMutex());
   syncLoginModelInfo();
   return modelsFrom(localList());
 }
 
 bool KORULoginShareService::addLocalLoginModel(const KORULoginModel& model) {
+  std::lock_guard lock(accountsMutex());
   if (!isStorable(model)) return false;
   kit::Value list = localList();
   dropFirst(list, *model.uid);
@@ -128,6 +143,7 @@ bool KORULoginShareService::addLocalLoginModel(const KORULoginModel& model) {
 }
 
 bool KORULoginShareService::removeLocalLoginModel(const KORULoginModel& model) {
+  std::lock_guard lock(accountsMutex());
   if (!hasUid(model)) return false;
   kit::Value list = localList();
   dropFirst(list, *model.uid);
@@ -135,6 +151,7 @@ bool KORULoginShareService::removeLocalLoginModel(const KORULoginModel& model) {
 }
 
 void KORULoginShareService::syncLoginModelInfo() {
+  std::lock_guard lock(accountsMutex());
   auto& defaults = kit::UserDefaults::standard();
   kit::Value local = localList();
   std::optional<kit::Value> current = defaults.dictionaryForKey(kCurrentLoginModelKey);

@@ -89,6 +89,9 @@ Simulator::Simulator(Options options, std::ostream& out, std::ostream& err)
 }
 
 Simulator::~Simulator() {
+  // Answers still on their way are waited for (a little): work on other threads must not outlive
+  // the program's statics.
+  if (tester_) tester_->pumpUntil([] { return !AccountManager::hasWorkInFlight(); }, std::chrono::seconds(5));
   if (service_) service_->stop();
 }
 

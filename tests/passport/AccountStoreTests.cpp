@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "PassportTestSupport.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Digest.h"
@@ -173,6 +176,25 @@ TEST(AccountStore, SyncTakesTheSharedCredentialsOfTheCurrentAccount) {
   auto local = store.readLocalLoginModelList();
   EXPECT_EQ(uids(local), (Uids{"6", "5"}));  // refreshed entries move to the end
   EXPECT_EQ(local.back()->vruss, "FRESH");
+}
+
+TEST(AccountStore, AReaderOnAnotherThreadNeverUndoesARemoval) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  store.addLocalLoginModel(account("7"));
+  std::atomic<bool> stop{false};
+  // API requests read the current account off the main thread while the user logs in and out.
+  std::thread reader([&] {
+    while (!stop) store.readCurrentLoginModel();
+  });
+  for (int i = 0; i < 200; ++i) {
+    store.saveCurrentLoginModel(account("7"));
+    store.removeCurrentLoginModel();
+    ASSERT_FALSE(kit::UserDefaults::standard().objectForKey(KORULoginShareService::kCurrentLoginModelKey)) << i;
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(store.readCurrentLoginModel(), nullptr);
 }
 
 TEST(AccountStore, LoginActionRecords) {

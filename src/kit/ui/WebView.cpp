@@ -224,6 +224,8 @@ std::vector<WebView::PageItem> WebView::readPage(const std::string& html) {
       if (i + 1 < html.size() && (html[i + 1] == '!' || html[i + 1] == '?')) {
         const size_t close = html.find('>', i);
         i = close == std::string::npos ? html.size() : close + 1;
+      } else if (i + 1 < html.size() && (std::isalpha(static_cast<unsigned char>(html[i + 1])) || html[i + 1] == '/')) {
+        break;  // a tag cut off by the end of the page
       } else {
         if (!hiddenUntil && shown > 0) (link ? link->text : buffer).push_back('<');
         ++i;

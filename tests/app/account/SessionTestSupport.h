@@ -73,6 +73,8 @@ class SessionTest : public ::testing::Test {
   void TearDown() override {
     observers_.clear();
     kestrova::AccountManager::setLockScreenFactory(nullptr);
+    // Requests still on their way end here, not in the next test or at exit.
+    tester.pumpUntil([] { return !kestrova::AccountManager::hasWorkInFlight(); });
     manager.resetForTesting();
     kestrova::KORUHudHelper::getInstance().hideHud();
     window->setRootViewController(nullptr);

@@ -79,6 +79,34 @@ TEST(SampleService, AnswerFilesAreReadByTheirFormat) {
   EXPECT_NE(service.lastError().find("c.json"), std::string::npos);
 }
 
+TEST(SampleService, AnswersMayDependOnTheQueryAndComeFromAFile) {
+  TempDir data;
+  writeFile(data / "picture.jpg", std::string("\xFF\xD8\x00binary\xFF\xD9", 11));
+  writeFile(data / "pages.json", R"([
+    {"path": "/page", "query": "kind=login", "body": "login"},
+    {"path": "/page", "body": "other"},
+    {"path": "/page", "query": "kind=reg", "body": "reg"},
+    {"path": "/picture", "headers": {"Content-Type": "image/jpeg"}, "file": "picture.jpg"}])");
+  SampleService service;
+  EXPECT_EQ(service.loadAnswers(data.path()), 4u) << service.lastError();
+  ASSERT_TRUE(service.start()) << service.lastError();
+  EXPECT_EQ(get(service.httpBase() + "/page?a=1&kind=login")->responseString(), "login");
+  EXPECT_EQ(get(service.httpBase() + "/page?kind=reg")->responseString(), "reg");
+  EXPECT_EQ(get(service.httpBase() + "/page?kind=other")->responseString(), "other");
+  EXPECT_EQ(get(service.httpBase() + "/page")->responseString(), "other");
+  auto picture = get(service.httpBase() + "/picture");
+  EXPECT_EQ(picture->responseData(), kit::toBytes(std::string("\xFF\xD8\x00binary\xFF\xD9", 11)));
+  EXPECT_EQ(picture->responseHeader("Content-Type"), "image/jpeg");
+
+  // Only files beside the answers can be sent.
+  for (const char* name : {"../picture.jpg", "/etc/hostname", "missing.jpg"}) {
+    TempDir bad;
+    writeFile(bad / "a.json", std::string(R"({"path": "/x", "file": ")") + name + R"("})");
+    EXPECT_FALSE(service.loadAnswers(bad.path())) << name;
+    EXPECT_NE(service.lastError().find("answer file"), std::string::npos) << service.lastError();
+  }
+}
+
 TEST(SampleService, CertificatesAreReusedInAGivenFolder) {
   TempDir certs;
   sampleservice::Options options;

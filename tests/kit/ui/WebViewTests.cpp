@@ -139,3 +139,92 @@ TEST_F(WebViewTest, HtmlTextFinishesOnTheNextTurnAndScriptsAreRecordedWithProgra
   EXPECT_EQ(web->evaluatedScripts(),
             (std::vector<std::string>{"document.title", "bridge.call('x')", "window.scrollTo(0,0)"}));
 }
+
+struct PageCase {
+  const char* name;
+  const char* html;
+  std::vector<WebView::PageItem> items;
+};
+
+class WebPageReadingTest : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(WebPageReadingTest, ShowsHeadingsTextsAndLinksInPageOrder) {
+  EXPECT_EQ(WebView::readPage(GetParam().html), GetParam().items);
+}
+
+using Item = WebView::PageItem;
+INSTANTIATE_TEST_SUITE_P(
+    Pages, WebPageReadingTest,
+    ::testing::Values(
+        PageCase{"LoginPage",
+                 "<!DOCTYPE html><html><head><title>登录</title><style>p{color:red}</style></head><body>"
+                 "<h1>通行证登录</h1><p>示例账户\n   已开通。</p><p><a href=\"/r?a=1&amp;b=2\">登录</a></p></body></html>",
+                 {{Item::Heading, "通行证登录", ""}, {Item::Text, "示例账户 已开通。", ""}, {Item::Link, "登录", "/r?a=1&b=2"}}},
+        PageCase{"TextAroundALink",
+                 "<p>先<a href='x.html'>看这里</a>再返回</p>",
+                 {{Item::Text, "先", ""}, {Item::Link, "看这里", "x.html"}, {Item::Text, "再返回", ""}}},
+        PageCase{"ScriptsCommentsAndEntities",
+                 "<body><script>document.write('<p>no</p>')</script><!-- <a href=\"/hidden\">x</a> -->"
+                 "<p>a &lt; b &#x4E2D;&#25991; &amp;&unknown;</p></body>",
+                 {{Item::Text, "a < b 中文 &&unknown;", ""}}},
+        PageCase{"XmlResultShowsNothing", "<client><error_code>0</error_code><data><vruss>t</vruss></data></client>", {}},
+        PageCase{"LinkWithoutTextShowsItsAddress", "<a href=\"/help\"><img src=\"i.png\"></a>",
+                 {{Item::Link, "/help", "/help"}}},
+        PageCase{"AnchorWithoutHrefIsText", "<p><a name=\"top\">顶部</a></p>", {{Item::Text, "顶部", ""}}},
+        PageCase{"TruncatedPage", "<body><p>半截<a href=\"/x", {{Item::Text, "半截", ""}}},
+        PageCase{"UnclosedLink", "<body><a href=\"/x\">去", {{Item::Link, "去", "/x"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct LinkCase {
+  const char* href;
+  const char* page;
+  std::optional<std::string> resolved;
+};
+
+class WebLinkTest : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(WebLinkTest, ResolvesAgainstThePage) {
+  EXPECT_EQ(WebView::resolveLink(GetParam().href, GetParam().page), GetParam().resolved) << GetParam().href;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, WebLinkTest,
+    ::testing::Values(LinkCase{"/r?a=1", "http://h:8/p/q.html?x#y", "http://h:8/r?a=1"},
+                      LinkCase{"s.html", "http://h:8/p/q.html?x#y", "http://h:8/p/s.html"},
+                      LinkCase{"../up/./s.html", "http://h/p/q/r.html", "http://h/p/up/s.html"},
+                      LinkCase{"../../../s", "http://h/p/r.html", "http://h/s"},
+                      LinkCase{"?z=1", "http://h/p/q.html?x#y", "http://h/p/q.html?z=1"},
+                      LinkCase{"#top", "http://h/p/q.html?x#y", "http://h/p/q.html?x#top"},
+                      LinkCase{"//cdn.example/a", "https://h/p", "https://cdn.example/a"},
+                      LinkCase{"koru://finish/%7B%7D/2", "http://h/p", "koru://finish/%7B%7D/2"},
+                      LinkCase{"tel:4008001234", "http://h/p", "tel:4008001234"},
+                      LinkCase{"JavaScript:void(0)", "http://h/p", std::nullopt},
+                      LinkCase{"", "http://h/p?q", "http://h/p?q"},
+                      LinkCase{"a", "http://h", "http://h/a"}));
+
+TEST_F(WebViewTest, APersonSeesThePageAndFollowsItsLink) {
+  service.on("GET", "/start",
+             Answer{200, {{"Content-Type", "text/html; charset=utf-8"}},
+                    "<html><body><h1>帮助</h1><p>常见问题</p><p><a href=\"next?id=7\">下一页</a></p></body></html>"});
+  service.on("GET", "/next", Answer{200, {{"Content-Type", "text/html"}}, "<body>第二页</body>"});
+  window->addSubview(web);
+  web->loadRequest(url("/start"));
+  ASSERT_TRUE(settle());
+  tester.pump();
+  EXPECT_TRUE(tester.isShown("帮助"));
+  EXPECT_TRUE(tester.isShown("常见问题"));
+  // The body as a script in the page would read it.
+  EXPECT_EQ(web->evaluateScript("document.body.innerHTML"),
+            "<h1>帮助</h1><p>常见问题</p><p><a href=\"next?id=7\">下一页</a></p>");
+
+  ASSERT_TRUE(tester.tap("下一页"));
+  ASSERT_TRUE(settle());
+  tester.pump();
+  EXPECT_EQ(log->events[log->events.size() - 3], "should " + url("/next?id=7") + " " + std::to_string(kLink));
+  EXPECT_TRUE(tester.isShown("第二页"));
+  EXPECT_FALSE(tester.isShown("下一页"));  // the old page's texts are gone
+  // A programmed answer still comes first.
+  web->setScriptAnswer("document.body.innerHTML", "<client/>");
+  EXPECT_EQ(web->evaluateScript("document.body.innerHTML"), "<client/>");
+  web->removeFromSuperview();
+}
