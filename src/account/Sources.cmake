@@ -1,3 +1,4 @@
 list(APPEND KESTROVA_APP_SOURCES
   account/KORUHudHelper.cpp
-  account/KORURegisterPlugin.cpp)
+  account/KORURegisterPlugin.cpp
+  account/DrawPatternLockView.cpp)
