@@ -1,4 +1,8 @@
 list(APPEND KESTROVA_APP_SOURCES
   account/KORUHudHelper.cpp
   account/KORURegisterPlugin.cpp
-  account/DrawPatternLockView.cpp)
+  account/DrawPatternLockView.cpp
+  account/KORUOutsideLoginPages.cpp
+  account/KORUOutsideLoginPlugins.cpp
+  account/SinaSSOViewController.cpp
+  account/SinaWeibo.cpp)
