@@ -2,6 +2,9 @@ list(APPEND KESTROVA_APP_SOURCES
   account/KORUHudHelper.cpp
   account/KORURegisterPlugin.cpp
   account/DrawPatternLockView.cpp
+  account/DrawPatternLockViewController.cpp
+  account/AccountPatternLock.cpp
+  account/PatternLockStore.cpp
   account/KORUOutsideLoginPages.cpp
   account/KORUOutsideLoginPlugins.cpp
   account/SinaSSOViewController.cpp
