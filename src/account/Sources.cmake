@@ -1,4 +1,6 @@
 list(APPEND KESTROVA_APP_SOURCES
+  account/AccountCoreDataHelper.cpp
+  account/CoreDataHelper.cpp
   account/KORUHudHelper.cpp
   account/KORURegisterPlugin.cpp
   account/DrawPatternLockView.cpp
