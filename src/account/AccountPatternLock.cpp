@@ -1,6 +1,6 @@
 #include "account/AccountPatternLock.h"
 
-#include "account/PatternLockStore.h"
+#include "account/AccountCoreDataHelper.h"
 #include "api/CheckNetwork.h"
 #include "app/base/XJNavigationController.h"
 #include "kit/foundation/Localized.h"
@@ -43,13 +43,13 @@ void AccountPatternLock::present(std::int32_t mode, bool animated) {
 }
 
 void AccountPatternLock::checkPassword() {
-  if (!kit::UserDefaults::standard().boolForKey(PatternLockStore::kPatternSwitchKey)) return;
-  if (!patternLockHasCurrentPassword()) return;
+  if (!kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey)) return;
+  if (!AccountCoreDataHelper::hasCurrentPassword()) return;
   present(DrawPatternLockViewController::kDrawModeCheck, false);
 }
 
 void AccountPatternLock::createPassword() {
-  if (patternLockHasCurrentPassword()) return;
+  if (AccountCoreDataHelper::hasCurrentPassword()) return;
   present(DrawPatternLockViewController::kDrawModeCreate, true);
 }
 
@@ -60,12 +60,12 @@ void AccountPatternLock::showNoNetworkToast() {
 }
 
 void AccountPatternLock::creatOrUpdateSuccessBy(DrawPatternLockViewController&, const std::string& key) {
-  patternLockSetCurrentPassword(key);
+  AccountCoreDataHelper::setCurrentPassword(key);
   dismissLock(true);
 }
 
 void AccountPatternLock::ignorePasswordBy(DrawPatternLockViewController&) {
-  patternLockSetCurrentPassword(std::nullopt);
+  AccountCoreDataHelper::setCurrentPassword(std::nullopt);
   dismissLock(true);
 }
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "account/PatternLockStore.h"
+#include "account/AccountCoreDataHelper.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/NavigationController.h"
@@ -248,7 +248,7 @@ void DrawPatternLockViewController::creationStep(const std::string& key) {
 bool DrawPatternLockViewController::checkKey(const std::string& key) {
   auto& defaults = kit::UserDefaults::standard();
   const std::int64_t tries = storedTries();
-  const bool ok = patternLockCheckPassword(key);
+  const bool ok = AccountCoreDataHelper::checkPassword(key);
   if (ok) {
     defaults.setString(kErrorCountKey, kFullTries);
   } else if (tries > 1) {
@@ -263,7 +263,7 @@ bool DrawPatternLockViewController::checkKey(const std::string& key) {
 void DrawPatternLockViewController::removePatternAndRelogin(bool isForgot) {
   auto d = delegate();
   if (!d || !d->respondsToNeedRelogin()) return;
-  patternLockSetCurrentPassword(std::nullopt);
+  AccountCoreDataHelper::setCurrentPassword(std::nullopt);
   d->needReloginBy(*this, isForgot);
 }
 

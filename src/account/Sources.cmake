@@ -6,7 +6,6 @@ list(APPEND KESTROVA_APP_SOURCES
   account/DrawPatternLockView.cpp
   account/DrawPatternLockViewController.cpp
   account/AccountPatternLock.cpp
-  account/PatternLockStore.cpp
   account/KORUOutsideLoginPages.cpp
   account/KORUOutsideLoginPlugins.cpp
   account/SinaSSOViewController.cpp

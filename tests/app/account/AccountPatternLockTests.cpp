@@ -1,6 +1,7 @@
 // The session owner's side of the pattern lock: when the lock shows, what a right, new, skipped or
 // forgotten pattern does, and how running out of tries ends the session.
 #include "account/AccountPatternLock.h"
+#include "account/AccountCoreDataHelper.h"
 #include "app/account/PatternLockTestSupport.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -10,7 +11,7 @@
 
 namespace {
 
-using patternlocktest::PatternStore;
+using kestrova::AccountCoreDataHelper;
 using kestrova::AccountPatternLock;
 using kestrova::DrawPatternLockViewController;
 using patternlocktest::PatternLockFixture;
@@ -25,8 +26,8 @@ class AccountPatternLockTest : public PatternLockFixture {
     kit::Reachability::forceFlags(std::optional<uint32_t>(kit::Reachability::kReachable));
     lockAppeared = kit::NotificationCenter::defaultCenter().addObserver(
         kestrova::LockDidAppear_Notification, [this](const kit::Notification&) { ++appearances; });
-    PatternStore::addAccount("10086");
-    PatternStore::setCurrentPassword(std::nullopt);
+    AccountCoreDataHelper::addAccount("10086");
+    AccountCoreDataHelper::setCurrentPassword(std::nullopt);
     owner = AccountPatternLock::create(AccountPatternLock::Hooks{
         [this] { calls.push_back("logout"); }, [this] { calls.push_back("login"); },
         [this] { return loggedIn; }, [this] { calls.push_back("updateAccountInfo"); }});
@@ -37,7 +38,7 @@ class AccountPatternLockTest : public PatternLockFixture {
   }
 
   void storePattern() {
-    PatternStore::setCurrentPassword("01040708");
+    AccountCoreDataHelper::setCurrentPassword("01040708");
     setStoredTries("5");
   }
   // The lock the owner presented, for the finger helpers.
@@ -65,7 +66,7 @@ TEST_F(AccountPatternLockTest, CheckShowsOnlyWithTheSwitchOnAndAStoredPattern) {
   EXPECT_FALSE(lockShown());
   EXPECT_EQ(appearances, 0);
 
-  kit::UserDefaults::standard().setBool(PatternStore::kPatternSwitchKey, true);
+  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, true);
   owner->checkPassword();
   EXPECT_FALSE(lockShown());
   EXPECT_EQ(appearances, 0);
@@ -80,7 +81,7 @@ TEST_F(AccountPatternLockTest, CheckShowsOnlyWithTheSwitchOnAndAStoredPattern) {
   nav = nullptr;
   home->dismissViewController(false);
   tester.pump();
-  kit::UserDefaults::standard().setBool(PatternStore::kPatternSwitchKey, false);
+  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, false);
   owner->checkPassword();
   EXPECT_FALSE(lockShown());
 }
@@ -90,7 +91,7 @@ TEST_F(AccountPatternLockTest, CreateOffersTheLockOnlyWithoutAPatternAndStoresTh
   owner->createPassword();
   EXPECT_FALSE(lockShown());
 
-  PatternStore::setCurrentPassword(std::nullopt);
+  AccountCoreDataHelper::setCurrentPassword(std::nullopt);
   owner->createPassword();
   ASSERT_TRUE(adoptPresentedLock());
   EXPECT_EQ(lock->drawMode(), DrawPatternLockViewController::kDrawModeCreate);
@@ -99,9 +100,9 @@ TEST_F(AccountPatternLockTest, CreateOffersTheLockOnlyWithoutAPatternAndStoresTh
   draw(kOtherPattern);
   tester.pump(1);
   EXPECT_FALSE(lockShown());
-  EXPECT_TRUE(PatternStore::hasCurrentPassword());
-  EXPECT_TRUE(PatternStore::checkPassword("03060908"));
-  EXPECT_TRUE(kit::UserDefaults::standard().boolForKey(PatternStore::kPatternSwitchKey));
+  EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
+  EXPECT_TRUE(AccountCoreDataHelper::checkPassword("03060908"));
+  EXPECT_TRUE(kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey));
 }
 
 TEST_F(AccountPatternLockTest, IgnoreRemovesThePatternAndTurnsTheSwitchOff) {
@@ -110,8 +111,8 @@ TEST_F(AccountPatternLockTest, IgnoreRemovesThePatternAndTurnsTheSwitchOff) {
   ASSERT_TRUE(tester.tap(kit::localizedString("password_button_ignore")));
   tester.pump(1);
   EXPECT_FALSE(lockShown());
-  EXPECT_FALSE(PatternStore::hasCurrentPassword());
-  EXPECT_FALSE(kit::UserDefaults::standard().boolForKey(PatternStore::kPatternSwitchKey));
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
+  EXPECT_FALSE(kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey));
 }
 
 TEST_F(AccountPatternLockTest, RightPatternClosesTheLockAndRefreshesTheAccount) {
@@ -149,7 +150,7 @@ TEST_F(AccountPatternLockTest, FiveMissesLogOutWithAToast) {
   EXPECT_EQ(toasts(), Calls{AccountPatternLock::kTriesRunOutToast});
   tester.pump(1);
   EXPECT_FALSE(lockShown());
-  EXPECT_FALSE(PatternStore::hasCurrentPassword());
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
   tester.pump(3);
   EXPECT_TRUE(toasts().empty());
 }
@@ -163,7 +164,7 @@ TEST_F(AccountPatternLockTest, ForgotLogsOutClosesAtOnceAndAsksForALogin) {
   EXPECT_EQ(calls, (Calls{"logout", "login"}));
   EXPECT_FALSE(lockShown());  // no animation
   EXPECT_TRUE(toasts().empty());
-  EXPECT_FALSE(PatternStore::hasCurrentPassword());
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
 }
 
 }  // namespace

@@ -3,14 +3,14 @@
 // package's images and text metrics, a window with a home screen, and a finger that draws strokes.
 #include <gtest/gtest.h>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "account/DrawPatternLockViewController.h"
-#include "account/PatternLockStore.h"
+#include "account/AccountCoreDataHelper.h"
+#include "account/CoreDataHelper.h"
 #include "app/base/XJNavigationController.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
@@ -23,51 +23,6 @@
 namespace patternlocktest {
 
 using kestrova::DrawPatternLockViewController;
-
-// The account store as the lock sees it: accounts by uid, the active one, and each one's pattern,
-// with the lock switch in the user defaults. Installed for the life of a test.
-class PatternStore {
- public:
-  static constexpr const char* kPatternSwitchKey = kestrova::PatternLockStore::kPatternSwitchKey;
-
-  static void install() {
-    state() = State{};
-    kestrova::setPatternLockStore({checkPassword, setCurrentPassword, hasCurrentPassword});
-  }
-  static void uninstall() { kestrova::setPatternLockStore({}); }
-
-  static bool addAccount(const std::string& uid) {
-    state().active = uid;
-    return true;
-  }
-  static bool setCurrentPassword(const std::optional<std::string>& key) {
-    const bool on = key && !key->empty();
-    if (state().active) {
-      if (on) {
-        state().patterns[*state().active] = *key;
-      } else {
-        state().patterns.erase(*state().active);
-      }
-    }
-    kit::UserDefaults::standard().setBool(kPatternSwitchKey, on);
-    return true;
-  }
-  static bool checkPassword(const std::string& key) {
-    auto found = state().active ? state().patterns.find(*state().active) : state().patterns.end();
-    return found != state().patterns.end() && found->second == key;
-  }
-  static bool hasCurrentPassword() { return state().active && state().patterns.count(*state().active) != 0; }
-
- private:
-  struct State {
-    std::optional<std::string> active;
-    std::map<std::string, std::string> patterns;
-  };
-  static State& state() {
-    static State instance;
-    return instance;
-  }
-};
 
 // Records every callback in order.
 class RecordingDelegate : public kestrova::DrawPatternLockDelegate {
@@ -94,13 +49,14 @@ class PatternLockFixture : public ::testing::Test {
     kit::installTextMetrics();
     kit::setImageResolver(
         [](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });
-    PatternStore::install();
+    // The account store and keychain of this test's own data folder.
+    kestrova::CoreDataHelper::sharedCoreDataHelper().resetForTesting();
     window->makeKeyAndVisible();
     window->setRootViewController(home);
     tester.pump();
   }
   ~PatternLockFixture() override {
-    PatternStore::uninstall();
+    kestrova::CoreDataHelper::sharedCoreDataHelper().resetForTesting();
     window->setRootViewController(nullptr);
     kit::setImageResolver({});
     kit::UserDefaults::resetStandard();

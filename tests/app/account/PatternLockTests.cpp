@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "account/AccountCoreDataHelper.h"
 #include "app/account/PatternLockTestSupport.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-using patternlocktest::PatternStore;
+using kestrova::AccountCoreDataHelper;
 using kestrova::DrawPatternLockViewController;
 using kit::localizedString;
 using patternlocktest::PatternLockFixture;
@@ -27,8 +28,8 @@ class PatternLockTest : public PatternLockFixture {
  protected:
   // A logged-in account with `kPattern` stored and full tries, as after a login and a creation.
   void storePattern() {
-    PatternStore::addAccount("10086");
-    PatternStore::setCurrentPassword(kPatternKey);
+    AccountCoreDataHelper::addAccount("10086");
+    AccountCoreDataHelper::setCurrentPassword(kPatternKey);
     setStoredTries("5");
   }
   std::string triesText(int tries) const {
@@ -184,12 +185,12 @@ TEST_F(PatternLockTest, FifthMissRemovesThePatternAndAsksForANewLogin) {
     EXPECT_EQ(storedTries(), std::to_string(5 - miss));
   }
   EXPECT_TRUE(delegate->calls.empty());
-  EXPECT_TRUE(PatternStore::hasCurrentPassword());
+  EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
 
   draw(kOtherPattern);
   EXPECT_EQ(delegate->calls, Calls{"needRelogin:tries"});
-  EXPECT_FALSE(PatternStore::hasCurrentPassword());
-  EXPECT_FALSE(kit::UserDefaults::standard().boolForKey(PatternStore::kPatternSwitchKey));
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
+  EXPECT_FALSE(kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey));
   EXPECT_EQ(storedTries(), "1");  // the last miss leaves the count as it was
   EXPECT_EQ(hint(), triesText(1));
 }
@@ -200,7 +201,7 @@ TEST_F(PatternLockTest, MissWithoutStoredTriesEndsTheSessionAtOnce) {
   present(DrawPatternLockViewController::kDrawModeCheck);
   draw(kOtherPattern);
   EXPECT_EQ(delegate->calls, Calls{"needRelogin:tries"});
-  EXPECT_FALSE(PatternStore::hasCurrentPassword());
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
 }
 
 TEST_F(PatternLockTest, DelegateWithoutReloginKeepsThePatternAfterTheLastMiss) {
@@ -210,7 +211,7 @@ TEST_F(PatternLockTest, DelegateWithoutReloginKeepsThePatternAfterTheLastMiss) {
   present(DrawPatternLockViewController::kDrawModeCheck);
   draw(kOtherPattern);
   EXPECT_TRUE(delegate->calls.empty());
-  EXPECT_TRUE(PatternStore::hasCurrentPassword());
+  EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
 }
 
 TEST_F(PatternLockTest, UpdateChecksTheOldPatternThenCreatesANewOne) {
@@ -304,13 +305,13 @@ TEST_F(PatternLockTest, ForgotAsksFirstThenRemovesThePatternForANewLogin) {
   ASSERT_TRUE(tester.tap("取消"));
   tester.pump(1);
   EXPECT_TRUE(delegate->calls.empty());
-  EXPECT_TRUE(PatternStore::hasCurrentPassword());
+  EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
 
   ASSERT_TRUE(tester.tap(localizedString("password_button_forgot")));
   ASSERT_TRUE(tester.tap("确定"));
   tester.pump(1);
   EXPECT_EQ(delegate->calls, Calls{"needRelogin:forgot"});
-  EXPECT_FALSE(PatternStore::hasCurrentPassword());
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
 }
 
 TEST_F(PatternLockTest, BackDismissesTheLockAndItsNavigation) {
