@@ -1,0 +1,170 @@
+// The session owner's side of the pattern lock: when the lock shows, what a right, new, skipped or
+// forgotten pattern does, and how running out of tries ends the session.
+#include "account/AccountPatternLock.h"
+#include "account/AccountCoreDataHelper.h"
+#include "app/account/PatternLockTestSupport.h"
+#include "kit/foundation/Localized.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/net/Reachability.h"
+#include "kit/ui/Toast.h"
+#include "ui/KTAppComponentManager.h"
+
+namespace {
+
+using kestrova::AccountCoreDataHelper;
+using kestrova::AccountPatternLock;
+using kestrova::DrawPatternLockViewController;
+using patternlocktest::PatternLockFixture;
+
+using Calls = std::vector<std::string>;
+const std::vector<int> kPattern = {1, 4, 7, 8};
+const std::vector<int> kOtherPattern = {3, 6, 9, 8};
+
+class AccountPatternLockTest : public PatternLockFixture {
+ protected:
+  AccountPatternLockTest() {
+    kit::Reachability::forceFlags(std::optional<uint32_t>(kit::Reachability::kReachable));
+    lockAppeared = kit::NotificationCenter::defaultCenter().addObserver(
+        kestrova::LockDidAppear_Notification, [this](const kit::Notification&) { ++appearances; });
+    AccountCoreDataHelper::addAccount("10086");
+    AccountCoreDataHelper::setCurrentPassword(std::nullopt);
+    owner = AccountPatternLock::create(AccountPatternLock::Hooks{
+        [this] { calls.push_back("logout"); }, [this] { calls.push_back("login"); },
+        [this] { return loggedIn; }, [this] { calls.push_back("updateAccountInfo"); }});
+  }
+  ~AccountPatternLockTest() override {
+    kit::NotificationCenter::defaultCenter().removeObserver(lockAppeared);
+    kit::Reachability::forceFlags(std::nullopt);
+  }
+
+  void storePattern() {
+    AccountCoreDataHelper::setCurrentPassword("01040708");
+    setStoredTries("5");
+  }
+  // The lock the owner presented, for the finger helpers.
+  bool adoptPresentedLock() {
+    lock = owner->lockViewController();
+    tester.pump(1);
+    return lock && home->presentedViewController() != nullptr;
+  }
+  bool lockShown() const { return home->presentedViewController() != nullptr; }
+  std::vector<std::string> toasts() const {
+    std::vector<std::string> texts;
+    for (const auto& toast : kit::Toast::toastsIn(*window)) texts.push_back(toast->text());
+    return texts;
+  }
+
+  std::shared_ptr<AccountPatternLock> owner;
+  std::shared_ptr<kit::ObserverToken> lockAppeared;
+  int appearances = 0;
+  bool loggedIn = true;
+  Calls calls;
+};
+
+TEST_F(AccountPatternLockTest, CheckShowsOnlyWithTheSwitchOnAndAStoredPattern) {
+  owner->checkPassword();
+  EXPECT_FALSE(lockShown());
+  EXPECT_EQ(appearances, 0);
+
+  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, true);
+  owner->checkPassword();
+  EXPECT_FALSE(lockShown());
+  EXPECT_EQ(appearances, 0);
+
+  storePattern();  // also turns the switch on
+  owner->checkPassword();
+  ASSERT_TRUE(adoptPresentedLock());
+  EXPECT_EQ(lock->drawMode(), DrawPatternLockViewController::kDrawModeCheck);
+  EXPECT_EQ(appearances, 1);
+
+  // Switched off with the pattern kept: no lock.
+  nav = nullptr;
+  home->dismissViewController(false);
+  tester.pump();
+  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, false);
+  owner->checkPassword();
+  EXPECT_FALSE(lockShown());
+}
+
+TEST_F(AccountPatternLockTest, CreateOffersTheLockOnlyWithoutAPatternAndStoresTheNewOne) {
+  storePattern();
+  owner->createPassword();
+  EXPECT_FALSE(lockShown());
+
+  AccountCoreDataHelper::setCurrentPassword(std::nullopt);
+  owner->createPassword();
+  ASSERT_TRUE(adoptPresentedLock());
+  EXPECT_EQ(lock->drawMode(), DrawPatternLockViewController::kDrawModeCreate);
+  EXPECT_EQ(appearances, 1);
+  draw(kOtherPattern);
+  draw(kOtherPattern);
+  tester.pump(1);
+  EXPECT_FALSE(lockShown());
+  EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
+  EXPECT_TRUE(AccountCoreDataHelper::checkPassword("03060908"));
+  EXPECT_TRUE(kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey));
+}
+
+TEST_F(AccountPatternLockTest, IgnoreRemovesThePatternAndTurnsTheSwitchOff) {
+  owner->createPassword();
+  ASSERT_TRUE(adoptPresentedLock());
+  ASSERT_TRUE(tester.tap(kit::localizedString("password_button_ignore")));
+  tester.pump(1);
+  EXPECT_FALSE(lockShown());
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
+  EXPECT_FALSE(kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey));
+}
+
+TEST_F(AccountPatternLockTest, RightPatternClosesTheLockAndRefreshesTheAccount) {
+  storePattern();
+  owner->checkPassword();
+  ASSERT_TRUE(adoptPresentedLock());
+  draw(kPattern);
+  tester.pump(1);
+  EXPECT_FALSE(lockShown());
+  EXPECT_EQ(calls, Calls{"updateAccountInfo"});
+}
+
+TEST_F(AccountPatternLockTest, RightPatternWithoutNetworkOnlyShowsTheToast) {
+  storePattern();
+  owner->checkPassword();
+  ASSERT_TRUE(adoptPresentedLock());
+  kit::Reachability::forceFlags(std::optional<std::optional<uint32_t>>(std::optional<uint32_t>()));
+  draw(kPattern);
+  tester.pump(0.5);
+  EXPECT_FALSE(lockShown());
+  EXPECT_TRUE(calls.empty());
+  EXPECT_EQ(toasts(), Calls{kit::localizedString("no_network_string")});
+}
+
+TEST_F(AccountPatternLockTest, FiveMissesLogOutWithAToast) {
+  storePattern();
+  owner->checkPassword();
+  ASSERT_TRUE(adoptPresentedLock());
+  for (int miss = 0; miss < 4; ++miss) draw(kOtherPattern);
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(lockShown());
+
+  draw(kOtherPattern);
+  EXPECT_EQ(calls, Calls{"logout"});
+  EXPECT_EQ(toasts(), Calls{AccountPatternLock::kTriesRunOutToast});
+  tester.pump(1);
+  EXPECT_FALSE(lockShown());
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
+  tester.pump(3);
+  EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(AccountPatternLockTest, ForgotLogsOutClosesAtOnceAndAsksForALogin) {
+  storePattern();
+  owner->checkPassword();
+  ASSERT_TRUE(adoptPresentedLock());
+  ASSERT_TRUE(tester.tap(kit::localizedString("password_button_forgot")));
+  ASSERT_TRUE(tester.tap("确定"));
+  EXPECT_EQ(calls, (Calls{"logout", "login"}));
+  EXPECT_FALSE(lockShown());  // no animation
+  EXPECT_TRUE(toasts().empty());
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
+}
+
+}  // namespace
