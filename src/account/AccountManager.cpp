@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "account/AccountCoreDataHelper.h"
+#include "account/AccountPatternLock.h"
 #include "account/KORULoginViewController.h"
 #include "api/AccountRequests.h"
 #include "api/AddressRequests.h"
@@ -296,15 +297,45 @@ void AccountManager::presentLockScreen(int drawMode, bool animated) {
   post(LockDidAppear_Notification);
 }
 
+AccountPatternLock& AccountManager::patternLock() {
+  if (!patternLock_) {
+    std::weak_ptr<AccountManager> weak = weak_from_this();
+    patternLock_ = AccountPatternLock::create(AccountPatternLock::Hooks{
+        [weak] {
+          if (auto self = weak.lock()) self->logoutAccount();
+        },
+        [weak] {
+          if (auto self = weak.lock()) self->loginAccount();
+        },
+        [weak] {
+          auto self = weak.lock();
+          return self && self->hasLogin();
+        },
+        [weak] {
+          if (auto self = weak.lock()) self->updateAccountInfo(nullptr);
+        }});
+  }
+  return *patternLock_;
+}
+
 void AccountManager::createPassword() {
   if (AccountCoreDataHelper::hasCurrentPassword()) return;
-  presentLockScreen(1, true);
+  // A screen installed in place of the lock (tests) comes first.
+  if (lockScreenFactory()) {
+    presentLockScreen(1, true);
+  } else {
+    patternLock().createPassword();
+  }
 }
 
 void AccountManager::checkPassword() {
   if (!kit::UserDefaults::standard().boolForKey(kPatternSwitchKey) || !AccountCoreDataHelper::hasCurrentPassword())
     return;
-  presentLockScreen(0, false);
+  if (lockScreenFactory()) {
+    presentLockScreen(0, false);
+  } else {
+    patternLock().checkPassword();
+  }
 }
 
 // --- Account info -----------------------------------------------------------------------------------

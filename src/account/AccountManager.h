@@ -27,6 +27,8 @@
 
 namespace kestrova {
 
+class AccountPatternLock;
+
 // Notifications of the session, posted on the main thread.
 inline constexpr const char* UserDidLogin_Notification = "UserDidLogin_Notification";
 inline constexpr const char* UserDidLogout_Notification = "UserDidLogout_Notification";
@@ -160,6 +162,8 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   void clearLocalSession(bool announce);
   void setAccountInfo(std::shared_ptr<AccountInfoModel> info);
   void presentLockScreen(int drawMode, bool animated);
+  // The pattern lock, made on first use with this manager's login, logout and refresh as its hooks.
+  AccountPatternLock& patternLock();
   static kit::Error errorOf(int32_t code, const std::string& message);
 
   std::shared_ptr<AccountInfoModel> accountInfo_;
@@ -168,6 +172,7 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   std::map<std::string, bool> notRealTimeTaDic_;
   std::shared_ptr<AddressModel> contactAddress_;
   kit::DelayedCall pendingLogin_;
+  std::shared_ptr<AccountPatternLock> patternLock_;
   // Answers of work started before the last reset are dropped (tests share the one manager).
   uint64_t generation_ = 0;
 

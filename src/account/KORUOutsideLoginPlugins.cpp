@@ -55,11 +55,7 @@ KORUSinaSSOLoginPlugin::KORUSinaSSOLoginPlugin() {
   });
 }
 
-KORUSinaSSOLoginPlugin::~KORUSinaSSOLoginPlugin() {
-  auto& center = kit::NotificationCenter::defaultCenter();
-  center.removeObserver(willEnterForeground_);
-  center.removeObserver(didBecomeActive_);
-}
+KORUSinaSSOLoginPlugin::~KORUSinaSSOLoginPlugin() = default;
 
 void KORUSinaSSOLoginPlugin::observeApplication() {
   auto& center = kit::NotificationCenter::defaultCenter();

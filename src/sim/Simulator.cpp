@@ -102,7 +102,7 @@ std::string Simulator::help() {
          "  tap TEXT | tap X,Y     taps the control or row showing TEXT, or the point\n"
          "  focus TEXT / type TEXT focuses a field; types into it key by key\n"
          "  back                   the navigation bar's back action\n"
-         "  drag X1,Y1 X2,Y2       a pan from one point to the other\n"
+         "  drag X1,Y1 X2,Y2 ...   a pan from one point to the other (through each, given more)\n"
          "  wait SECONDS           advances the clock and runs what falls due\n"
          "  shot FILE.png          renders the window to a PNG\n"
          "  background / foreground SECONDS\n"
@@ -274,10 +274,15 @@ void Simulator::addCommands() {
     return true;
   };
   commands_["drag"] = [this](const std::vector<std::string>& args) {
-    auto from = args.size() == 3 ? parsePoint(args[1]) : std::nullopt;
-    auto to = args.size() == 3 ? parsePoint(args[2]) : std::nullopt;
-    if (!from || !to) return fail("usage: drag X1,Y1 X2,Y2");
-    tester_->drag(*from, *to);
+    // Two points pan from one to the other; more draw one stroke through each in turn.
+    std::vector<kit::Point> points;
+    for (size_t i = 1; i < args.size(); ++i) {
+      auto point = parsePoint(args[i]);
+      if (!point) return fail("usage: drag X1,Y1 X2,Y2 [X3,Y3 ...]");
+      points.push_back(*point);
+    }
+    if (points.size() < 2) return fail("usage: drag X1,Y1 X2,Y2 [X3,Y3 ...]");
+    tester_->dragThrough(points);
     tester_->pump();
     return true;
   };

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <sstream>
 
 #include "kit/dispatch/Dispatch.h"
@@ -11,6 +12,19 @@
 namespace kit {
 
 namespace {
+
+// Whether `a` comes before `b` in drawing order (a pre-order walk of the tree): it lies behind it.
+bool drawnBefore(const View& root, const View& a, const View& b) {
+  int order = 0, orderA = -1, orderB = -1;
+  std::function<void(const View&)> walk = [&](const View& v) {
+    if (&v == &a) orderA = order;
+    if (&v == &b) orderB = order;
+    ++order;
+    for (const auto& child : v.subviews()) walk(*child);
+  };
+  walk(root);
+  return orderA >= 0 && orderB >= 0 && orderA < orderB;
+}
 
 std::string escaped(const std::string& text) {
   std::string out;
@@ -219,6 +233,12 @@ std::shared_ptr<View> ScreenTester::tap(const View& view) {
       if (v->isUserInteractionEnabled()) reaches = false;
     }
   }
+  // A view that takes no touches lets the finger through to what lies behind it (a label on a
+  // header that takes the tap): only a view in front of it covers it.
+  if (hit && !reaches && !view.isUserInteractionEnabled() && !hit->isDescendantOf(&view) &&
+      drawnBefore(*w, *hit, view)) {
+    reaches = true;
+  }
   if (!reaches) {
     fail("tap: " + describe(view) + " at " + formatNumber(point.x) + "," + formatNumber(point.y) +
          " would reach " + (hit ? describe(*hit) : std::string("nothing")) + " instead");
@@ -234,6 +254,11 @@ void ScreenTester::tapAt(Point point) {
 
 void ScreenTester::drag(Point from, Point to, int steps, double duration) {
   if (auto w = window()) w->drag(from, to, steps, duration);
+  RunLoop::main().fastForward();
+}
+
+void ScreenTester::dragThrough(const std::vector<Point>& points, int steps, double duration) {
+  if (auto w = window()) w->dragThrough(points, steps, duration);
   RunLoop::main().fastForward();
 }
 

@@ -122,6 +122,8 @@ class ScreenTester {
   std::shared_ptr<View> tap(const View& view);
   void tapAt(Point point);
   void drag(Point from, Point to, int steps = 10, double duration = 0.3);
+  // One finger through every point in turn (see Window::dragThrough).
+  void dragThrough(const std::vector<Point>& points, int steps = 10, double duration = 0.3);
 
   // Taps the one field (or text view) `finder` finds among the editable ones, as tap() does; true
   // when it is then being edited.

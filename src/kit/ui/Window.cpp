@@ -369,6 +369,23 @@ void Window::drag(Point from, Point to, int steps, double duration) {
   multiDrag({{from, to}}, steps, duration);
 }
 
+void Window::dragThrough(const std::vector<Point>& points, int steps, double duration) {
+  if (points.empty()) return;
+  steps = std::max(1, steps);
+  const auto stepTime = secondsF(duration / steps);
+  touchDown(kSyntheticTouchId, points.front());
+  for (size_t leg = 1; leg < points.size(); ++leg) {
+    const Point a = points[leg - 1];
+    const Point b = points[leg];
+    for (int s = 1; s <= steps; ++s) {
+      RunLoop::main().fastForward(stepTime);
+      const double f = static_cast<double>(s) / steps;
+      touchMove(kSyntheticTouchId, Point{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f});
+    }
+  }
+  touchUp(kSyntheticTouchId, points.back());
+}
+
 void Window::multiDrag(const std::vector<std::pair<Point, Point>>& paths, int steps, double duration) {
   steps = std::max(1, steps);
   const auto stepTime = secondsF(duration / steps);

@@ -69,6 +69,9 @@ class Window : public View {
   // A finger goes down at `from`, moves in `steps` equal steps to `to` over `duration` seconds of the
   // clock, and lifts.
   void drag(Point from, Point to, int steps = 10, double duration = 0.3);
+  // One finger down at the first point, through each following point in turn (`steps` steps per
+  // leg, `duration` seconds per leg), lifted at the last: a stroke that turns, as a pattern is drawn.
+  void dragThrough(const std::vector<Point>& points, int steps = 10, double duration = 0.3);
   // Several fingers at once, each from its first point to its second.
   void multiDrag(const std::vector<std::pair<Point, Point>>& paths, int steps = 10, double duration = 0.3);
   size_t activeTouchCount() const { return touches_.size(); }

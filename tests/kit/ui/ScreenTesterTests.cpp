@@ -115,6 +115,21 @@ TEST_F(ScreenTesterTest, ALabelInsideARowTapsTheRow) {
   EXPECT_EQ(taps, 1);
 }
 
+TEST_F(ScreenTesterTest, ALabelOnATappableBackgroundTapsTheBackground) {
+  // The label is a sibling drawn over the background, not inside it: the finger goes through it.
+  auto background = std::make_shared<kit::Button>(Rect(0, 0, 320, 200));
+  window->addSubview(background);
+  window->addSubview(label("测试用户", Rect(20, 150, 200, 20)));
+  int taps = 0;
+  background->addAction(kit::ControlEvent::TouchUpInside, [&](kit::Control&) { ++taps; });
+  tester.tap("测试用户");
+  EXPECT_EQ(taps, 1);
+  // A view that takes touches drawn over the label still covers it.
+  window->addSubview(std::make_shared<kit::View>(Rect(0, 140, 320, 40)));
+  EXPECT_THROW(tester.tap("测试用户"), kit::ScreenTestFailure);
+  EXPECT_EQ(taps, 1);
+}
+
 TEST_F(ScreenTesterTest, FindersFailWithWhatTheyLookedForAndTheScreen) {
   window->addSubview(label("确定", Rect(0, 0, 100, 20)));
   window->addSubview(label("确定", Rect(0, 40, 100, 20)));
