@@ -1,5 +1,6 @@
 #include "platform/modules/deeplink/DLModels.h"
 
+#include "kit/foundation/Json.h"
 #include "platform/utilities/JSONValue.h"
 
 namespace orbitra {
@@ -22,31 +23,9 @@ std::optional<std::string> text(const kit::Value& data, const char* key) { retur
 
 std::optional<kit::Value> parseDeepLinkJSON(std::string_view text) {
   if (text.size() > kMaxJSONBytes) return std::nullopt;
-  int depth = 0;
-  bool inString = false;
-  bool escaped = false;
-  for (char c : text) {
-    if (inString) {
-      if (escaped) {
-        escaped = false;
-      } else if (c == '\\') {
-        escaped = true;
-      } else if (c == '"') {
-        inString = false;
-      }
-      continue;
-    }
-    if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxJSONDepth) return std::nullopt;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  kit::Value value = kit::Value::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (value.is_discarded()) return std::nullopt;
-  return value;
+  // Nothing a deep-link answer holds nests deeper than a few levels.
+  if (kit::jsonNestsTooDeep(text, kMaxJSONDepth)) return std::nullopt;
+  return kit::parseJson(text, /*allowFragments=*/true);
 }
 
 void DLURIParams::setData(const kit::Value& data) {
