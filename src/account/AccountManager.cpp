@@ -9,6 +9,7 @@
 #include "api/AccountRequests.h"
 #include "api/AddressRequests.h"
 #include "api/ApiHosts.h"
+#include "kit/dispatch/TaskAndReply.h"
 #include "api/CheckNetwork.h"
 #include "api/KestrovaRequest.h"
 #include "api/ProductRequests.h"
@@ -116,17 +117,18 @@ void AccountManager::resetForTesting() {
 
 template <class Work, class Reply>
 void AccountManager::postTaskAndReply(Work work, Reply reply) {
-  std::weak_ptr<AccountManager> weak = weak_from_this();
   const uint64_t generation = generation_;
   ++workInFlight();
-  kit::globalQueue().async([weak, generation, work = std::move(work), reply = std::move(reply)]() mutable {
-    auto result = work();
-    kit::mainQueue().async([weak, generation, reply = std::move(reply), result = std::move(result)]() mutable {
-      --workInFlight();
-      auto self = weak.lock();
-      if (self && self->generation_ == generation) reply(*self, std::move(result));
-    });
-  });
+  kit::postTaskAndReply(
+      weak_from_this(),
+      [work = std::move(work)]() mutable {
+        auto result = work();
+        --workInFlight();
+        return result;
+      },
+      [generation, reply = std::move(reply)](AccountManager& self, auto result) mutable {
+        if (self.generation_ == generation) reply(self, std::move(result));
+      });
 }
 
 bool AccountManager::hasWorkInFlight() { return workInFlight() > 0; }
