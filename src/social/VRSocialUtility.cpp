@@ -1,5 +1,13 @@
 #include "social/VRSocialUtility.h"
 
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <sys/socket.h>
+
+#include <cstdio>
+#include <stdexcept>
+
 #include <sys/utsname.h>
 
 #include <algorithm>
@@ -7,6 +15,7 @@
 #include <mutex>
 #include <vector>
 
+#include "kit/dispatch/Clock.h"
 #include "kit/foundation/Resources.h"
 #include "kit/foundation/Text.h"
 #include "kit/graphics/ImageCodec.h"
@@ -16,6 +25,11 @@
 #include "kit/ui/AlertView.h"
 
 namespace social {
+
+namespace {
+// Far enough ahead that nothing expires by it (about the year 4001).
+constexpr double kDistantFutureSeconds = 64092211200.0;
+}  // namespace
 
 namespace {
 
@@ -208,6 +222,55 @@ std::map<std::string, std::string> VRSocialUtility::parseURLParams(std::string_v
     params[std::string(parts[0])] = std::move(*value);
   }
   return params;
+}
+
+std::optional<std::string> VRSocialUtility::getValueStringFromUrl(std::string_view url, std::string_view param) {
+  const std::string needle = std::string(param) + "=";
+  const size_t at = url.find(needle);
+  if (at == std::string_view::npos) return std::nullopt;
+  const size_t start = at + needle.size();
+  const size_t end = url.find('&', start);
+  return unescapeURLValue(url.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+}
+
+std::string VRSocialUtility::generateURL(std::string_view base,
+                                         const std::vector<std::pair<std::string, std::string>>& params) {
+  std::string query;
+  for (const auto& [key, value] : params) {
+    if (!query.empty()) query += '&';
+    query += key + "=" + escapeURLValue(value);
+  }
+  return std::string(base) + "?" + query;
+}
+
+std::optional<kit::Date> VRSocialUtility::getDateFromString(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  // The integer value as a number reader takes it: leading digits, nothing readable reads 0.
+  long long seconds = 0;
+  try {
+    seconds = std::stoll(*text);
+  } catch (const std::exception&) {
+    seconds = 0;
+  }
+  if (seconds == 0) return kit::Date::withTimeIntervalSince1970(kDistantFutureSeconds);
+  return kit::Date::withTimeIntervalSince1970(kit::clock().timeIntervalSince1970() + static_cast<double>(seconds));
+}
+
+std::optional<std::string> VRSocialUtility::getMacAddress() {
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return std::nullopt;
+  std::optional<std::string> found;
+  for (ifaddrs* entry = list; entry && !found; entry = entry->ifa_next) {
+    if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET) continue;
+    if (entry->ifa_flags & IFF_LOOPBACK) continue;
+    const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+    if (link->sll_halen != 6) continue;
+    char text[13];
+    for (int i = 0; i < 6; ++i) std::snprintf(text + 2 * i, 3, "%02X", link->sll_addr[i]);
+    found = std::string(text, 12);
+  }
+  freeifaddrs(list);
+  return found;
 }
 
 std::string VRSocialUtility::modelNameForMachine(std::string_view machine) {

@@ -9,8 +9,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kit/foundation/Bytes.h"
+#include "kit/foundation/Dates.h"
 #include "kit/foundation/Error.h"
 #include "kit/foundation/Geometry.h"
 #include "kit/graphics/Image.h"
@@ -54,6 +57,18 @@ class VRSocialUtility {
   static std::string escapeURLValue(std::string_view text);
   // Percent-unescaped text; none for a malformed escape or bytes that are not UTF-8.
   static std::optional<std::string> unescapeURLValue(std::string_view text);
+  // The value after the first "name=" anywhere in `url`, up to the next "&" or the end, unescaped;
+  // none when "name=" is absent or its escapes do not decode.
+  static std::optional<std::string> getValueStringFromUrl(std::string_view url, std::string_view param);
+  // "base?k=v&k=v" in the pairs' own order: keys as they stand, values escaped as escapeURLValue.
+  // A "?" already in `base` is not looked for.
+  static std::string generateURL(std::string_view base,
+                                 const std::vector<std::pair<std::string, std::string>>& params);
+  // The integer value of `text` as seconds from now; the distant future for 0; none for no text.
+  static std::optional<kit::Date> getDateFromString(const std::optional<std::string>& text);
+  // The link-layer address of the first network interface that has one (not the loopback), as 12
+  // uppercase hexadecimal digits; none when there is none.
+  static std::optional<std::string> getMacAddress();
 
   // The model name for a hardware machine string, and the density of a model.
   static std::string modelNameForMachine(std::string_view machine);

@@ -99,6 +99,49 @@ TEST(VRSocialUtility, QueryParsingKeepsWellFormedPairsOnly) {
   for (const auto& c : cases) EXPECT_EQ(VRSocialUtility::parseURLParams(c.query), c.expected) << c.query;
 }
 
+TEST(VRSocialUtility, ValueOfAParameterAnywhereInAnAddress) {
+  struct Case {
+    std::string url;
+    std::string name;
+    std::optional<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"https://x.example/cb?code=a%20b&state=1", "code", "a b"},
+      {"https://x.example/cb#access_token=T&expires_in=60", "expires_in", "60"},
+      {"https://x.example/cb?state=1", "code", std::nullopt},
+      {"https://x.example/cb?mycode=1&code=2", "code", "1"},  // the first "code=" anywhere
+      {"https://x.example/cb?code=", "code", ""},
+      {"https://x.example/cb?code=%zz", "code", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(VRSocialUtility::getValueStringFromUrl(c.url, c.name), c.expected) << c.url;
+}
+
+TEST(VRSocialUtility, AddressFromPairsInTheirOrder) {
+  EXPECT_EQ(VRSocialUtility::generateURL("https://x.example/a", {{"b", "1 2"}, {"a", "x&y=z/"}}),
+            "https://x.example/a?b=1%202&a=x%26y%3Dz%2F");
+  EXPECT_EQ(VRSocialUtility::generateURL("https://x.example/a?q=1", {{"k", "中"}}),
+            "https://x.example/a?q=1?k=%E4%B8%AD");
+}
+
+TEST(VRSocialUtility, DatesFromSecondsFromNow) {
+  testsupport::ManualTime time;
+  const double now = kit::clock().timeIntervalSince1970();
+  EXPECT_EQ(VRSocialUtility::getDateFromString(std::nullopt), std::nullopt);
+  EXPECT_EQ(VRSocialUtility::getDateFromString("3600")->timeIntervalSince1970(), now + 3600);
+  EXPECT_EQ(VRSocialUtility::getDateFromString("-5")->timeIntervalSince1970(), now - 5);
+  // 0, and text that reads as no number, are the distant future.
+  for (const char* never : {"0", "", "abc"}) {
+    EXPECT_GT(VRSocialUtility::getDateFromString(std::string(never))->timeIntervalSince1970(), now + 1e9) << never;
+  }
+}
+
+TEST(VRSocialUtility, MacAddressIsTwelveUppercaseHexDigitsWhenThereIsOne) {
+  const auto mac = VRSocialUtility::getMacAddress();
+  if (!mac) GTEST_SKIP() << "no interface with a link-layer address here";
+  ASSERT_EQ(mac->size(), 12u);
+  for (char c : *mac) EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F')) << *mac;
+}
+
 TEST(VRSocialUtility, DeviceModelAndDensity) {
   struct Case {
     std::string machine, model;
