@@ -96,6 +96,20 @@ TEST(VRSocialConfig, ThemeDefaultsOnPhoneAndPad) {
   EXPECT_EQ(std::get<int>(config->theme.at("vrs_status_bar_style")), 1);
 }
 
+TEST(VRSocialConfig, ImageDefaultsComeFromTheSdkImageBundle) {
+  SocialWorld world;
+  auto config = VRSocialConfig::currentConfig();
+  config->theme.erase("vrs_image_headerButton");
+  config->theme.erase("vrs_image_goBack");
+  config->imageBundleName.clear();
+  social::VRSocialShareTheme::buildDefaultTheme();
+  EXPECT_FALSE(config->theme.count("vrs_image_headerButton"));  // no bundle, no image default
+  config->imageBundleName = "OrbitraSource.bundle";
+  social::VRSocialShareTheme::buildDefaultTheme();
+  EXPECT_GT(std::get<kit::Image>(config->theme.at("vrs_image_headerButton")).size().width, 0);
+  EXPECT_GT(std::get<kit::Image>(config->theme.at("vrs_image_goBack")).size().width, 0);
+}
+
 TEST(VRSocialError, FromAnswersAndCodes) {
   const auto fromText = VRSocialError::errorWithResponseInfo({{"error_code", "110"}, {"error_msg", "token过期"}});
   EXPECT_EQ(fromText.code(), 110);
