@@ -1,2 +1,3 @@
 list(APPEND KESTROVA_APP_SOURCES
-  cards/SafePay.cpp)
+  cards/SafePay.cpp
+  cards/CardQueries.cpp)
