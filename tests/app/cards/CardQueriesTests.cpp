@@ -44,12 +44,12 @@ TEST_F(CardQueriesTest, TheUserCardListBringsTheContactAddressAndTheLimits) {
 
   // A failure keeps the address on file and hands over the plain code with the server's message.
   service.on("GET", "/app/bank/get_user_bank_card_list/",
-             Answer::json(R"({"ret":"41001","ret_msg":"card list busy"})"));
+             Answer::json(R"({"ret":"1","ret_msg":"card list busy"})"));
   Outcome<std::optional<BankInfoList>> failed;
   CardQueries::getKTCardListBlock(recordInto(failed));
   ASSERT_TRUE(tester.pumpUntil([&] { return failed.called; }));
   ASSERT_TRUE(failed.error);
-  EXPECT_EQ(failed.error->code, 41001);
+  EXPECT_EQ(failed.error->code, 1);
   EXPECT_EQ(failed.error->domain, "card list busy");
   EXPECT_FALSE(failed.result);
   ASSERT_TRUE(manager.contactAddress());
