@@ -25,16 +25,16 @@ class BankItemItem {
   bool ifFreeze = false;
 };
 
+// A card the form already knows. Verification codes and identity numbers that an answer may carry
+// are never read: they are not kept, logged or shown anywhere.
 class CardItemItem {
  public:
   std::string accountNum;
   std::string bankCode;
   int32_t cardType = 0;
   int32_t identifyType = 0;
-  std::string identifyCode;
   std::string mobile;
   std::string date;
-  std::string cvv;
   std::string trueName;
 };
 

@@ -115,10 +115,8 @@ std::shared_ptr<BindCardInfoItem> KestrovaBindCardInfoRequest::bindCardInfoItem(
       card->bankCode = text(element, "bank_code");
       card->cardType = wholeNumber(element, "card_type");
       card->identifyType = wholeNumber(element, "certificate_type");
-      card->identifyCode = text(element, "certificate_code");
       card->mobile = text(element, "mobile");
       card->date = text(element, "valid_date");
-      card->cvv = text(element, "verify_code");
       card->trueName = text(element, "true_name");
       info->cardArray.push_back(std::move(card));
     }

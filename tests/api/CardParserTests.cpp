@@ -32,7 +32,6 @@ TEST_F(ParserTest, BindCardInfo) {
   const auto& card = *info->cardArray[0];
   EXPECT_EQ(card.cardType, 2);
   EXPECT_EQ(card.identifyType, 1);
-  EXPECT_EQ(card.identifyCode, "");
   EXPECT_EQ(card.date, "12/20");
   EXPECT_EQ(card.trueName, "张三");
   ASSERT_TRUE(info->productArray);

@@ -1,0 +1,121 @@
+#pragma once
+// "添加银行卡": bank, the bank's city, card number, the phone registered with the bank, the SMS code
+// sent to it, and the contact address, with consent to the quick-pay agreement. The form talks to
+// the service (banks offered, SMS code, binding) and reports to its delegate, which pops it.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "api/AddressRecords.h"
+#include "api/CardRecords.h"
+#include "app/base/BaseViewController.h"
+#include "cards/CardDelegates.h"
+#include "cards/KTSupportCardViewController.h"
+#include "kit/dispatch/Timer.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
+#include "ui/InputTableViewCell.h"
+
+namespace kestrova {
+
+class KTBindCardViewController : public BaseViewController,
+                                 public kit::TableViewDataSource,
+                                 public kit::TableViewDelegate,
+                                 public InputTableViewCellDelegate,
+                                 public KTSupportCardDelegate {
+ public:
+  static std::shared_ptr<KTBindCardViewController> create();
+  std::string className() const override { return "KTBindCardViewController"; }
+
+  // How a province and city are chosen (the region picker of the address screens installs it):
+  // `choose(current province, current city, reply)`; the reply gets the names, or empty ones on
+  // cancel. Until one is installed the form offers the municipalities in an action sheet.
+  using RegionChooser = std::function<void(kit::ViewController& over, const std::string& province,
+                                           const std::string& city,
+                                           std::function<void(std::string province, std::string city)> reply)>;
+  static void setRegionChooser(RegionChooser chooser);
+
+  std::shared_ptr<BindCardDelegate> delegate() const { return delegate_.lock(); }
+  void setDelegate(std::weak_ptr<BindCardDelegate> delegate) { delegate_ = std::move(delegate); }
+  int intoType() const { return intoType_; }
+  void setIntoType(int type) { intoType_ = type; }
+  const std::string& itemId() const { return itemId_; }
+  void setItemId(std::string id) { itemId_ = std::move(id); }
+
+  void viewDidLoad() override;
+
+  // --- Table.
+  int numberOfSections(kit::TableView&) override;
+  int numberOfRows(kit::TableView& tableView, int section) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::optional<double> heightForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::optional<double> heightForHeader(kit::TableView& tableView, int section) override;
+  std::shared_ptr<kit::View> viewForHeader(kit::TableView& tableView, int section) override;
+  void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+
+  // --- Cells and the bank list.
+  void completeInputByCell(InputTableViewCell& cell) override;
+  void inCompleteInputByCell(InputTableViewCell& cell) override;
+  void clickCardIndex(int row) override;
+
+  // --- Actions.
+  void clickConfirmButton();
+  void clickResendButton();
+  void clickNextButton();
+  void backAction() override;
+  void hideKeyBoard();
+
+  // --- State, for tests.
+  const std::shared_ptr<BindCardInfoItem>& bindCardInfo() const { return bindCardInfo_; }
+  int recordIndex() const { return recordIndex_; }
+  bool hasConfirm() const { return hasConfirm_; }
+  bool hasSendSms() const { return hasSendSms_; }
+  int second() const { return second_; }
+  bool isCounting() const { return timer_.isActive(); }
+  const std::shared_ptr<kit::Button>& resendButton() const { return resendButton_; }
+  const std::shared_ptr<kit::Label>& resendLabel() const { return resendLabel_; }
+  const std::shared_ptr<kit::Button>& nextButton() const { return nextButton_; }
+  const std::shared_ptr<kit::Label>& labelArgreement() const { return labelArgreement_; }
+  const std::shared_ptr<InputTableViewCell>& inputCellPhone() const { return inputCellPhone_; }
+  const std::shared_ptr<InputTableViewCell>& inputCellVertify() const { return inputCellVertify_; }
+
+  static constexpr int kCountdownSeconds = 60;
+  static const kit::Color kActiveColor;
+  static const kit::Color kIdleColor;
+
+ protected:
+  virtual void loadBindCardData();
+  virtual void buildCells();
+  virtual void addFooterView();
+  void startCountdown();
+  void setResendEnabled(bool enabled);
+  void showToast(const std::string& text);
+  void chooseRegion(bool bankCity);
+  std::string agreementText() const;
+
+  std::weak_ptr<BindCardDelegate> delegate_;
+  int intoType_ = 0;
+  std::string itemId_;
+  std::shared_ptr<InputTableViewCell> inputCellBankName_, inputCellBankCity_, inputCellCardNum_, inputCellPhone_,
+      inputCellVertify_, inputCellAddressCity_, inputCellAddressDetail_;
+  std::shared_ptr<BindCardInfoItem> bindCardInfo_;
+  int recordIndex_ = -1;
+  std::string bankProvinceCode_, bankCityCode_;
+  std::shared_ptr<ContactsModel> contact_ = std::make_shared<ContactsModel>();
+  bool hasConfirm_ = true;
+  bool hasSendSms_ = false;
+  int second_ = kCountdownSeconds;
+  kit::TimerHandle timer_;
+  std::shared_ptr<kit::TableView> tableview_;
+  std::shared_ptr<kit::View> footerView_;
+  std::shared_ptr<kit::Button> nextButton_;
+  std::shared_ptr<kit::Button> confirmBox_;
+  std::shared_ptr<kit::View> resendView_;
+  std::shared_ptr<kit::Button> resendButton_;
+  std::shared_ptr<kit::Label> resendLabel_;
+  std::shared_ptr<kit::Label> labelArgreement_;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,7 @@
+list(APPEND KESTROVA_APP_SOURCES
+  cards/SafePay.cpp
+  cards/CardQueries.cpp
+  cards/AccountAndCardManager.cpp
+  cards/KTBindCardViewController.cpp
+  cards/KTSupportCardViewController.cpp
+  cards/MyCardTableViewCell.cpp)
