@@ -35,6 +35,8 @@ struct Exception {
 const std::vector<Exception> kExceptions = {
     {"kit/graphics/Renderer", "kit/ui/",
      "the renderer draws the view tree; it is its own library above kit/ui and will move there"},
+    {"addresses/regions/RegionStore", "account/CoreDataHelper.h",
+     "the region tables live in the app's one local object store, which the account folder opens"},
 };
 
 std::vector<std::string> split(const std::string& path) {

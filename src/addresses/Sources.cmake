@@ -1,0 +1,5 @@
+list(APPEND KESTROVA_APP_SOURCES
+  addresses/AddressManager.cpp
+  addresses/regions/ProvinceCityCoreDataHelper.cpp
+  addresses/regions/ProvincesCoreDataHelper.cpp
+  addresses/regions/RegionStore.cpp)
