@@ -9,3 +9,4 @@ list(APPEND KESTROVA_APP_SOURCES
   account/KORURegisterPlugin.cpp
   account/KORUWebPageViewController.cpp
   account/UserCenterHeaderView.cpp)
+list(APPEND KESTROVA_APP_SOURCES account/AccountManagerContacts.cpp)
