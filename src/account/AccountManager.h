@@ -121,6 +121,11 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   void checkAccountConstraintsId(const std::string& itemId,
                                  KTCompletionBlock<std::shared_ptr<AccountConstraintModel>> completion);
 
+  // The account's own contact information (read and save); defined in AccountManagerContacts.cpp.
+  void getUserContactsWithBlock(KTCompletionBlock<std::shared_ptr<ContactsModel>> block);
+  void modifyUserContactsWithData(std::shared_ptr<ContactsModel> contacts,
+                                  KTCompletionBlock<std::shared_ptr<ContactsModel>> block);
+
   // Product id → booked by a transfer agent that does not work in real time.
   const std::map<std::string, bool>& notRealTimeTaDic() const { return notRealTimeTaDic_; }
   void setNotRealTimeTaDic(std::map<std::string, bool> dic) { notRealTimeTaDic_ = std::move(dic); }

@@ -16,3 +16,4 @@ list(APPEND KESTROVA_APP_SOURCES
   account/SinaSSOViewController.cpp
   account/SinaWeibo.cpp
   account/UserCenterHeaderView.cpp)
+list(APPEND KESTROVA_APP_SOURCES account/AccountManagerContacts.cpp)

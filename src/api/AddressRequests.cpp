@@ -74,13 +74,15 @@ const std::string& contactPhone(const AddressModel& address) {
   return address.contact ? address.contact->phone : empty;
 }
 
+// Every field the user edits goes out as it stands, an emptied one as the empty text, so that
+// the server sees it cleared; only the postal code is left out when empty.
 void addAddressParams(RequestParams& params, const AddressModel& address) {
   if (address.contact) {
-    addParamIfNotEmpty(params, "name", address.contact->name);
-    addParamIfNotEmpty(params, "mobile", address.contact->phone);
+    addParam(params, "name", address.contact->name);
+    addParam(params, "mobile", address.contact->phone);
   }
-  addParamIfNotEmpty(params, "address", address.address);
-  addParamIfNotEmpty(params, "area_code", address.areaCode);
+  addParam(params, "address", address.address);
+  addParam(params, "area_code", address.areaCode);
   addParamIfNotEmpty(params, "zip_code", address.zipCode);
 }
 
@@ -211,7 +213,7 @@ std::string KTModifyAddressRequest::requestURL() const {
 std::optional<RequestParams> KTModifyAddressRequest::requestParams() const {
   RequestParams params = fromOnly();
   if (paramAddress) {
-    addParamIfNotEmpty(params, "address_id", paramAddress->addressId);
+    addParam(params, "address_id", paramAddress->addressId);
     addAddressParams(params, *paramAddress);
   }
   return params;
@@ -223,7 +225,7 @@ std::string KTDeleteAddressRequest::requestURL() const {
 
 std::optional<RequestParams> KTDeleteAddressRequest::requestParams() const {
   RequestParams params = fromOnly();
-  addParamIfNotEmpty(params, "address_id", addressId);
+  addParam(params, "address_id", addressId);
   return params;
 }
 
@@ -233,7 +235,7 @@ std::string KTSetDefaultAddressRequest::requestURL() const {
 
 std::optional<RequestParams> KTSetDefaultAddressRequest::requestParams() const {
   RequestParams params = fromOnly();
-  addParamIfNotEmpty(params, "address_id", addressId);
+  addParam(params, "address_id", addressId);
   return params;
 }
 
@@ -246,8 +248,8 @@ std::string KTModifyUserContactsRequest::requestURL() const {
 std::optional<RequestParams> KTModifyUserContactsRequest::requestParams() const {
   RequestParams params = fromOnly();
   if (paramContacts) {
-    addParamIfNotEmpty(params, "mobile", paramContacts->phone);
-    addParamIfNotEmpty(params, "email", paramContacts->email);
+    addParam(params, "mobile", paramContacts->phone);
+    addParam(params, "email", paramContacts->email);
   }
   return params;
 }
@@ -287,11 +289,11 @@ std::string KTUpdateAccountInfoRequest::requestURL() const {
 std::optional<RequestParams> KTUpdateAccountInfoRequest::requestParams() const {
   RequestParams params = fromOnly();
   if (paramContacts) {
-    addParamIfNotEmpty(params, "mobile", paramContacts->phone);
-    addParamIfNotEmpty(params, "email", paramContacts->email);
-    addParamIfNotEmpty(params, "address", paramContacts->address);
-    addParamIfNotEmpty(params, "province_name", paramContacts->province);
-    addParamIfNotEmpty(params, "city_name", paramContacts->city);
+    addParam(params, "mobile", paramContacts->phone);
+    addParam(params, "email", paramContacts->email);
+    addParam(params, "address", paramContacts->address);
+    addParam(params, "province_name", paramContacts->province);
+    addParam(params, "city_name", paramContacts->city);
   }
   return params;
 }

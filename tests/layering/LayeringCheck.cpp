@@ -80,12 +80,13 @@ std::optional<std::string> refusal(const std::string& file, const std::string& i
   if (from[0] == to[0]) return std::nullopt;
   if (source->second == kFeatureLayer && target->second == kFeatureLayer) {
     // Among the app's folders: the shared screen bases, another folder's screens to push, its shared
-    // managers (the session, the catalogue) and the views it lends to other screens.
+    // managers and store helpers (the session, the catalogue, the local tables) and the views it
+    // lends to other screens.
     if (include.rfind("app/base/", 0) == 0) return std::nullopt;
-    for (const char* end : {"ViewController.h", "Controller.h", "Manager.h", "View.h"}) {
+    for (const char* end : {"ViewController.h", "Controller.h", "Manager.h", "Helper.h", "View.h"}) {
       if (endsWith(include, end)) return std::nullopt;
     }
-    return from[0] + " may use only the screens, managers and views of " + to[0] + " and app/base";
+    return from[0] + " may use only the screens, managers, helpers and views of " + to[0] + " and app/base";
   }
   if (target->second < source->second) return std::nullopt;
   return from[0] + " may not use " + to[0] + " (not below it)";

@@ -20,7 +20,7 @@ TEST(Layering, PlantedIncludesAgainstTheOrderAreEachReported) {
             "kit/foundation/Planted.h:3: \"kit/ui/View.h\": kit/foundation may not use kit/ui (not below it)\n"
             "kit/graphics/Path.cpp:2: \"kit/ui/View.h\": kit/graphics may not use kit/ui (not below it)\n"
             "products/KTProductViewController.cpp:3: \"trading/TradeRecordParsing.h\": products may use only the "
-            "screens, managers and views of trading and app/base\n"
+            "screens, managers, helpers and views of trading and app/base\n"
             "products/KTProductViewController.cpp:4: \"sim/Simulator.h\": products may not use sim (not below it)\n");
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+// A temporary device with its own local store, for the region tables and their users.
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "account/CoreDataHelper.h"
+#include "kit/foundation/AppFolders.h"
+#include "kit/foundation/UserDefaults.h"
+#include "support/TestSupport.h"
+
+namespace regiontest {
+
+inline void writeFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+// A small division tree in the packaged format (CR LF between lines).
+inline const char* kTree =
+    "110000 北京市\r\n"
+    "110100 北京市 市辖区\r\n"
+    "110101 北京市 市辖区 东城区\r\n"
+    "110102 北京市 市辖区 西城区\r\n"
+    "130000 河北省\r\n"
+    "130100 河北省 石家庄市\r\n"
+    "130102 河北省 石家庄市 长安区\r\n"
+    "130104 河北省 石家庄市 桥西区\r\n"
+    "130105 河北省 石家庄市 新华区\r\n"
+    "130200 河北省 唐山市\r\n"
+    "130202 河北省 唐山市 路南区\r\n"
+    "420000 湖北省\r\n"
+    "429000 湖北省 def\r\n"
+    "429004 湖北省 def 仙桃市";
+
+inline const char* kList =
+    "(1,110000,0,11,'北京市');\n"
+    "(2,110100,11,1101,'北京市');\n"
+    "(3,130000,0,13,'河北省');\n"
+    "(4,130100,13,1301,'石家庄市');\n"
+    "(5,130200,13,1302,'唐山市');\n"
+    "(6,440000,0,44,'广东省');\n"
+    "(7,440100,44,4401,'广州市');";
+
+class StoreDevice {
+ public:
+  StoreDevice() {
+    kit::AppFolders::configure(dir.path(), "com.kestrova.regiontest");
+    kit::UserDefaults::resetStandard();
+    kestrova::CoreDataHelper::sharedCoreDataHelper().resetForTesting();
+  }
+  ~StoreDevice() { kestrova::CoreDataHelper::sharedCoreDataHelper().resetForTesting(); }
+
+  std::filesystem::path file(const std::string& name, const std::string& text) {
+    auto path = dir / name;
+    writeFile(path, text);
+    return path;
+  }
+
+  testsupport::TempDir dir;
+};
+
+}  // namespace regiontest
