@@ -20,6 +20,7 @@
 #include "passport/KORUMainWebView.h"
 #include "passport/KoruError.h"
 #include "passport/PassportTestSupport.h"
+#include "kit/net/URL.h"
 #include "sample-service/SampleService.h"
 
 namespace {
@@ -249,11 +250,15 @@ TEST_F(SingleSignOnTest, FailedSignOnAnswersError) {
 }
 
 TEST_F(SingleSignOnTest, BindingPageCarriesTheTokenAndPostsTheAccountOnSuccess) {
+  // The binding page stays on the wire until the loading state is checked.
+  const std::string pagePath = kit::parseURL(*hub.sinaSSOLoginUrl())->path;
+  server.service.stall("GET", pagePath);
   auto page = signOn();
   ASSERT_TRUE(page);
   EXPECT_TRUE(answered(kSuccessScript("9")));
   EXPECT_TRUE(tester.isShown(SinaSSOViewController::kTitle));
   EXPECT_TRUE(tester.isShown(SinaSSOViewController::kLoadingText));
+  server.service.releaseStalled();
   ASSERT_FALSE(page->webView()->sentRequests().empty());
   EXPECT_EQ(page->webView()->sentRequests().front().url,
             *hub.sinaSSOLoginUrl() + "?tpl=kestrova&type=2&access_token=2.00a+b%26c&osuid=1650000001&act=optional");
