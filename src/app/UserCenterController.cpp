@@ -8,6 +8,7 @@
 #include "kit/foundation/Localized.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Toast.h"
+#include "products/KTHomeViewController.h"
 
 namespace kestrova {
 
@@ -304,9 +305,15 @@ void UserCenterController::didClickToEnterUserCenter() {
   if (frame) frame->replaceCenterViewControllerWithViewController(screen);
 }
 
-void UserCenterController::didClickToShowFinanceProducts(kit::ViewController&) { selectIndex(0); }
+void UserCenterController::didClickToShowFinanceProducts(kit::ViewController&) {
+  selectIndex(0);
+  if (auto home = std::dynamic_pointer_cast<KTHomeViewController>(homeViewController_)) home->showFinanceProducts();
+}
 
-void UserCenterController::showCrowdFundProducts(kit::ViewController&) { selectIndex(0); }
+void UserCenterController::showCrowdFundProducts(kit::ViewController&) {
+  selectIndex(0);
+  if (auto home = std::dynamic_pointer_cast<KTHomeViewController>(homeViewController_)) home->showCrowdFundProducts();
+}
 
 int UserCenterController::numberOfRows(kit::TableView&, int) { return static_cast<int>(dataArray_.size()); }
 

@@ -24,7 +24,8 @@
 #include "kit/ui/Window.h"
 #include "passport/KORUMainManager.h"
 #include "sample-service/SampleService.h"
-#include "sim/PlaceholderScreen.h"
+#include "products/FinanceManager.h"
+#include "products/KTHomeViewController.h"
 
 namespace kestrova::sim {
 
@@ -160,8 +161,8 @@ void Simulator::launchApp() {
   AccountManager::installLookups();
 
   window_ = std::make_shared<kit::Window>();
-  auto center = std::make_shared<PlaceholderScreen>(AppStatus::checkCurrentAppName(),
-                                                    AppStatus::checkCurrentVersion(), launchState_);
+  FinanceManager::installLookups();
+  auto center = KTHomeViewController::create();
   auto userCenter = UserCenterController::create();
   userCenter->setHomeViewController(center);
   auto frame = XJMenuFrameController::create(userCenter, center);

@@ -1,0 +1,533 @@
+#include "products/KTHomeViewController.h"
+
+#include <algorithm>
+
+#include "account/AccountManager.h"
+#include "api/CheckNetwork.h"
+#include "api/CrowdFundRequests.h"
+#include "api/KestrovaRequest.h"
+#include "app/base/StatisticsRecorder.h"
+#include "app/base/XJNavigationBarView.h"
+#include "kit/foundation/Localized.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Toast.h"
+#include "kit/ui/Window.h"
+#include "products/FinanceManager.h"
+#include "ui/ImageUtilities.h"
+
+namespace kestrova {
+
+HomeEntries& homeEntries() {
+  static HomeEntries entries;
+  return entries;
+}
+
+std::shared_ptr<KTHomeViewController> KTHomeViewController::create() {
+  auto home = std::make_shared<KTHomeViewController>();
+  home->isLogin_ = AccountManager::currentAccountManager().hasLogin();
+  return home;
+}
+
+bool KTHomeViewController::isTallScreen() const { return kit::mainScreenSize().height >= 568; }
+
+void KTHomeViewController::logEvent(const std::string& eventId, const std::optional<std::string>& label) {
+  if (auto recorder = statisticsRecorder()) recorder->logEvent(eventId, label);
+}
+
+void KTHomeViewController::entryUnavailable() {
+  kit::Toast::show(kit::localizedString("products_entry_unavailable"), 3.0, kit::ToastPosition::Center);
+}
+
+void KTHomeViewController::showHud() {
+  hideHud();
+  hud_ = kit::ProgressOverlay::showOn(*view());
+}
+
+void KTHomeViewController::hideHud() {
+  if (hud_) hud_->hide();
+  hud_.reset();
+}
+
+// --- Building -------------------------------------------------------------------------------------
+
+void KTHomeViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  setTitle("瓦诺理财");
+  initView();
+  placeRetryView();
+  initNavigationBar();
+  std::weak_ptr<KTHomeViewController> weak = self();
+  auto observe = [&](const char* name, void (KTHomeViewController::*handler)()) {
+    observeNotification(name, [weak, handler](const kit::Notification&) {
+      if (auto home = weak.lock()) ((*home).*handler)();
+    });
+  };
+  observe(UserDidLogin_Notification, &KTHomeViewController::didLogin);
+  observe(UserDidLogout_Notification, &KTHomeViewController::didLogout);
+  // The first load.
+  isReloading_ = true;
+  coverView_->setHidden(false);
+  retryView_->setHidden(true);
+  hud_ = kit::ProgressOverlay::showOn(*coverView_, false);
+  loadProductData();
+  if (!isLogin_) {
+    // The header takes its collapsed place at once, though the first load is under way.
+    productTabelView_->setContentOffset({0, -kTabBarHeight});
+    changeHeaderView(-kTabBarHeight);
+  }
+}
+
+void KTHomeViewController::viewWillAppear(bool animated) { BaseViewController::viewWillAppear(animated); }
+
+void KTHomeViewController::viewWillLayoutSubviews() {
+  if (!productTabelView_) return;
+  auto inset = productTabelView_->contentInset();
+  inset.top = topInset();
+  productTabelView_->setContentInset(inset);
+}
+
+void KTHomeViewController::initView() {
+  auto& v = *view();
+  v.setBackgroundColor(kit::Color::white(239 / 255.0));
+  const double h = heightNavBar();
+  const double w = v.frame().size.width;
+  const double vh = v.frame().size.height;
+
+  financeSource_ = std::make_shared<HomeFinanceDataSource>();
+  crowdfundSource_ = std::make_shared<HomeCrowfundDataSource>();
+
+  productTabelView_ = std::make_shared<kit::TableView>(kit::Rect{0, h, w, vh - h});
+  productTabelView_->setBackgroundColor(kit::Color::clear());
+  productTabelView_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
+  productTabelView_->setDataSource(financeSource_);
+  productTabelView_->setDelegate(self());
+  productTabelView_->setContentInset({topInset(), 0, 0, 0});
+  productTabelView_->setTableFooterView(std::make_shared<kit::View>(kit::Rect{0, 0, w, isLogin_ ? 9.0 : 50.0}));
+  productTabelView_->setAlwaysBounceVertical(true);
+  v.addSubview(productTabelView_);
+
+  refreshHeaderView_ = std::make_shared<TOVRefreshTableHeaderView>(kit::Rect{0, -50, w, 50});
+  refreshHeaderView_->setState(kTOVRefreshNormal);
+  refreshHeaderView_->setDelegate(self());
+  refreshHeaderView_->setRecordInset(topInset());
+  productTabelView_->addSubview(refreshHeaderView_);
+  refreshFooterView_ = std::make_shared<TOVRefreshTableFooterView>(kit::Rect{0, productTabelView_->contentSize().height, w, 650});
+  refreshFooterView_->setState(kTOVRefreshNormal);
+  refreshFooterView_->setDelegate(self());
+  refreshFooterView_->setRecordInset(topInset());
+  refreshFooterView_->setHidden(true);
+  productTabelView_->addSubview(refreshFooterView_);
+
+  coverView_ = std::make_shared<kit::View>(kit::Rect{0, h, w, vh - h});
+  coverView_->setBackgroundColor(v.backgroundColor());
+  coverView_->setHidden(true);
+  v.addSubview(coverView_);
+  retryView_ = isTallScreen() ? std::make_shared<RetryView>(kit::Rect{0, 250, w, 200})
+                              : std::make_shared<RetryView>(kit::Rect{0, 210, w, 200}, 15);
+  retryView_->setDelegate(self());
+  coverView_->addSubview(retryView_);
+
+  reloadHeaderView();
+  tableHeaderVC_ = XHTableHeaderViewController::create({0, h + kHeaderBand, w, kTabBarHeight}, {"投资理财", "消费金融"});
+  tableHeaderVC_->setDelegate(self());
+  v.addSubview(tableHeaderVC_->view());
+  if (!isLogin_) initLoginView();
+  bringNavigationBarToFront();
+}
+
+void KTHomeViewController::reloadHeaderView() {
+  const double h = heightNavBar();
+  const double w = view()->frame().size.width;
+  if (homeHeaderVC_) homeHeaderVC_->view()->removeFromSuperview();
+  homeHeaderVC_ = XHHeaderViewController::create({0, 0, w, h + kHeaderBand}, 3, h);
+  homeHeaderVC_->setDelegate(self());
+  view()->insertSubviewAbove(homeHeaderVC_->view(), coverView_.get());
+}
+
+void KTHomeViewController::placeRetryView() {
+  auto frame = retryView_->frame();
+  if (isLogin_) {
+    frame.origin.y = isTallScreen() ? 250 : 210;
+  } else {
+    frame.origin.y = heightNavBar() + kTabBarHeight + (isTallScreen() ? 40 : 0);
+  }
+  retryView_->setFrame(frame);
+}
+
+void KTHomeViewController::initLoginView() {
+  if (!loginView_) {
+    const double w = kit::mainScreenSize().width;
+    loginView_ = std::make_shared<kit::View>(kit::Rect{0, view()->frame().size.height - 50, w, 50});
+    loginView_->setBackgroundColor(kit::Color::white(1, 0.8));
+    auto text = std::make_shared<kit::Label>(kit::Rect{15, 15, w - 160, 20});
+    text->setText("马上开启金融之旅");
+    text->setFont(kit::Font::system(14));
+    text->setTextColor(kit::Color::white(49 / 255.0));
+    loginView_->addSubview(text);
+    auto button = std::make_shared<kit::Button>(kit::Rect{w - 133, 10, 118, 30});
+    button->setTitle("登录");
+    button->titleLabel()->setFont(kit::Font::system(15));
+    button->setTitleColor(kit::Color::white());
+    button->setBackgroundColor(kit::Color::rgba(240 / 255.0, 34 / 255.0, 22 / 255.0));
+    button->setCornerRadius(3);
+    button->addTarget(self(), &KTHomeViewController::clickLoginButton, kit::ControlEvent::TouchUpInside);
+    loginView_->addSubview(button);
+    view()->addSubview(loginView_);
+  }
+  loginView_->setHidden(false);
+  view()->bringSubviewToFront(loginView_.get());
+}
+
+void KTHomeViewController::initNavigationBar() {
+  setNavBarTransparent(true);
+  std::weak_ptr<KTHomeViewController> weak = self();
+  setLeftBarButton(XJNavigationBarView::userButtonWithTarget([weak](kit::Control&) {
+    if (auto home = weak.lock()) home->menuAction();
+  }));
+  setRightBarButton(XJNavigationBarView::noticeButtonWithTarget([weak](kit::Control&) {
+    if (auto home = weak.lock()) home->noticeAction();
+  }));
+}
+
+// --- Data and paging -------------------------------------------------------------------------------
+
+void KTHomeViewController::loadProductData() {
+  const int tab = dataSourceIndex_;
+  const int page = pageArray_[tab];
+  std::weak_ptr<KTHomeViewController> weak = self();
+  if (tab == 0) {
+    FinanceManager::sharedManager().getFinanceArrayWithPage(
+        page, [weak, page](const std::optional<kit::Error>& error, std::optional<ProductList> rows) {
+          auto home = weak.lock();
+          if (!home || home->dataSourceIndex_ != 0) return;  // a tab no longer shown drops its answer
+          home->handleFinanceResponse(std::move(rows), page, error.has_value());
+        });
+  } else {
+    auto request = std::make_shared<KTCrowdFundProjectListRequest>();
+    request->pageNum = page;
+    sendAsync(request, weak, [page](KTHomeViewController& home, KTCrowdFundProjectListRequest& sent) {
+      if (home.dataSourceIndex_ == 0) return;
+      const bool failed = sent.resultCode() != KTResultCodeSuccess;
+      home.handleCrowdfundResponse(failed ? std::nullopt : sent.projectListArray(), page, failed);
+    });
+  }
+}
+
+namespace {
+
+// The common part of handling one answer of a tab.
+template <class Source, class Row>
+void handleRows(KTHomeViewController& home, Source& source, std::optional<std::vector<Row>> rows, int page,
+                std::function<void()> stored) {
+  if (rows && !rows->empty()) {
+    source.updateItems(std::move(*rows), page, std::move(stored));
+  } else {
+    home.updateRefreshView();
+    home.productTabelView()->reloadData();
+  }
+}
+
+}  // namespace
+
+void KTHomeViewController::handleFinanceResponse(std::optional<std::vector<std::shared_ptr<ProductItem>>> rows,
+                                                 int page, bool failed) {
+  const int tab = 0;
+  if (failed) {
+    isRetrying_ = false;
+    retryViewHidden_[tab] = false;
+    coverView_->setHidden(false);
+    retryView_->setHidden(false);
+    if (hud_) hud_->hide(false);
+    productTabelView_->reloadData();
+    updateRefreshView();
+    return;
+  }
+  retryViewHidden_[tab] = true;
+  coverView_->setHidden(true);
+  retryView_->setHidden(false);
+  if (hud_) hud_->hide(false);
+  std::weak_ptr<KTHomeViewController> weak = self();
+  handleRows(*this, *financeSource_, std::move(rows), page, [weak, page, tab] {
+    auto home = weak.lock();
+    if (!home) return;
+    if (home->isRetrying_) {
+      if (home->isLogin_) home->reloadHeaderView();
+      home->isRetrying_ = false;
+    }
+    home->pageArray_[tab] = page + 1;
+    if (home->dataSourceIndex_ == tab) home->productTabelView_->reloadData();
+    home->updateRefreshView();
+  });
+}
+
+void KTHomeViewController::handleCrowdfundResponse(
+    std::optional<std::vector<std::shared_ptr<CrowdFundProject>>> rows, int page, bool failed) {
+  const int tab = 1;
+  if (failed) {
+    isRetrying_ = false;
+    retryViewHidden_[tab] = false;
+    coverView_->setHidden(false);
+    retryView_->setHidden(false);
+    if (hud_) hud_->hide(false);
+    productTabelView_->reloadData();
+    updateRefreshView();
+    return;
+  }
+  retryViewHidden_[tab] = true;
+  coverView_->setHidden(true);
+  retryView_->setHidden(false);
+  if (hud_) hud_->hide(false);
+  std::weak_ptr<KTHomeViewController> weak = self();
+  handleRows(*this, *crowdfundSource_, std::move(rows), page, [weak, page, tab] {
+    auto home = weak.lock();
+    if (!home) return;
+    if (home->isRetrying_) {
+      if (home->isLogin_) home->reloadHeaderView();
+      home->isRetrying_ = false;
+    }
+    home->pageArray_[tab] = page + 1;
+    if (home->dataSourceIndex_ == tab) home->productTabelView_->reloadData();
+    home->updateRefreshView();
+  });
+}
+
+kit::TableViewDataSource* KTHomeViewController::currentSource() const {
+  return dataSourceIndex_ == 0 ? static_cast<kit::TableViewDataSource*>(financeSource_.get())
+                               : static_cast<kit::TableViewDataSource*>(crowdfundSource_.get());
+}
+
+int KTHomeViewController::currentDataArrayCount() const {
+  return dataSourceIndex_ == 0 ? financeSource_->count() : crowdfundSource_->count();
+}
+
+int KTHomeViewController::totalDataArrayCount() const {
+  const int n = currentDataArrayCount();
+  if (n < kPageRows) return n;
+  return FinanceManager::sharedManager().financeTotalCount();
+}
+
+void KTHomeViewController::updateRefreshView() {
+  refreshHeaderView_->tovRefreshScrollViewDataSourceDidFinishedLoading(*productTabelView_);
+  const auto n = static_cast<unsigned>(currentDataArrayCount());
+  const auto t = static_cast<unsigned>(totalDataArrayCount());
+  int state = kTOVRefreshAllLoaded;
+  if (n == 0) {
+    state = kTOVRefreshBlank;
+    refreshFooterView_->setHidden(false);
+  } else if (n < t) {
+    state = kTOVRefreshNormal;
+    refreshFooterView_->setHidden(false);
+  } else {
+    refreshFooterView_->setHidden(true);
+  }
+  refreshFooterView_->tovRefreshScrollViewDataSourceDidFinishedLoading(*productTabelView_, state);
+  productTabelView_->layoutIfNeeded();
+  auto frame = refreshFooterView_->frame();
+  frame.origin.y = productTabelView_->contentSize().height;
+  refreshFooterView_->setFrame(frame);
+  isReloading_ = false;
+  isLoadingNextPage_ = false;
+}
+
+// --- Tabs ------------------------------------------------------------------------------------------
+
+void KTHomeViewController::selectedIndex(int index) {
+  dataSourceIndex_ = index == 0 ? 0 : 1;
+  if (dataSourceIndex_ == 0) {
+    productTabelView_->setDataSource(financeSource_);
+  } else {
+    productTabelView_->setDataSource(crowdfundSource_);
+  }
+  if (pageArray_[dataSourceIndex_] != 0) {
+    coverView_->setHidden(retryViewHidden_[dataSourceIndex_]);
+    productTabelView_->reloadData();
+    updateRefreshView();
+  } else {
+    coverView_->setHidden(false);
+    retryView_->setHidden(true);
+    hud_ = kit::ProgressOverlay::showOn(*coverView_, false);
+    productTabelView_->reloadData();
+    loadProductData();
+  }
+  logEvent(dataSourceIndex_ == 0 ? "h_click_tab_finance" : "h_click_tab_consumption");
+}
+
+void KTHomeViewController::showFinanceProducts() { tableHeaderVC_->setCurrentIndex(0); }
+
+void KTHomeViewController::showCrowdFundProducts() { tableHeaderVC_->setCurrentIndex(1); }
+
+void KTHomeViewController::didClickToShowFinanceProducts() {
+  if (auto* nav = navigationController()) nav->popViewController(true);
+  showFinanceProducts();
+}
+
+void KTHomeViewController::showCrowdFundProductsAfterPop() {
+  if (auto* nav = navigationController()) nav->popViewController(true);
+  showCrowdFundProducts();
+}
+
+// --- Table and scrolling -----------------------------------------------------------------------------
+
+std::optional<double> KTHomeViewController::heightForRow(kit::TableView& tableView, kit::IndexPath indexPath) {
+  if (dataSourceIndex_ == 0) return financeSource_->heightForRow(tableView, indexPath);
+  return crowdfundSource_->heightForRow(tableView, indexPath);
+}
+
+void KTHomeViewController::didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) {
+  tableView.deselectRow(indexPath, false);
+  auto rect = tableView.rectForRow(indexPath);
+  rect.origin.y = rect.origin.y - tableView.contentOffset().y + 9;
+  if (dataSourceIndex_ == 0) {
+    const auto* item = financeSource_->itemAt(indexPath.row);
+    if (!item || !*item) return;
+    openFinanceProduct(*item, rect);
+  } else {
+    const auto* project = crowdfundSource_->itemAt(indexPath.row);
+    if (!project || !*project) return;
+    openCrowdfundProject(*project, rect);
+  }
+}
+
+void KTHomeViewController::openFinanceProduct(std::shared_ptr<ProductItem> item, const kit::Rect&) {
+  recordItem_ = std::move(item);
+  logEvent("f_open_pay_details", recordItem_->itemId);
+  entryUnavailable();
+}
+
+void KTHomeViewController::openCrowdfundProject(std::shared_ptr<CrowdFundProject> project, const kit::Rect&) {
+  recordCFItem_ = std::move(project);
+  logEvent("c_open_details", recordCFItem_->projectId);
+  auto& entry = homeEntries().crowdfundDetail;
+  if (!entry) return entryUnavailable();
+  if (auto* nav = navigationController()) nav->pushViewController(entry(recordCFItem_), true);
+}
+
+void KTHomeViewController::scrollViewDidScroll(kit::ScrollView& scrollView) {
+  if (!isReloading_ && !isLoadingNextPage_) changeHeaderView(scrollView.contentOffset().y);
+  refreshHeaderView_->tovRefreshScrollViewDidScroll(scrollView);
+  if (currentDataArrayCount() >= kPageRows) refreshFooterView_->tovRefreshScrollViewDidScroll(scrollView);
+}
+
+void KTHomeViewController::scrollViewDidEndDragging(kit::ScrollView& scrollView, bool) {
+  refreshHeaderView_->tovRefreshScrollViewDidEndDragging(scrollView);
+}
+
+void KTHomeViewController::changeHeaderView(double y) {
+  const double inset = topInset();
+  const double c = y <= -inset ? -inset : std::min(y, -kTabBarHeight);
+  const double h = -c - (kHeaderBand + kTabBarHeight);
+  homeHeaderVC_->setOffset(-h);
+  if (h > -5) {
+    homeHeaderVC_->setAlpha(1);
+    homeHeaderVC_->setEnableButton(true);
+  } else if (h < -70) {
+    homeHeaderVC_->setAlpha(0);
+    homeHeaderVC_->setEnableButton(false);
+  } else {
+    homeHeaderVC_->setAlpha(std::max(0.0, (h + 70) / 65));
+    homeHeaderVC_->setEnableButton(false);
+  }
+  auto header = homeHeaderVC_->view()->frame();
+  header.origin.y = h;
+  homeHeaderVC_->view()->setFrame(header);
+  auto tabs = tableHeaderVC_->view()->frame();
+  tabs.origin.y = h + heightNavBar() + kHeaderBand;
+  tableHeaderVC_->view()->setFrame(tabs);
+}
+
+// --- Refresh controls and retry -----------------------------------------------------------------------
+
+bool KTHomeViewController::tovRefreshTableHeaderDataSourceIsLoading(TOVRefreshTableHeaderView&) {
+  return isReloading_ || isLoadingNextPage_;
+}
+
+bool KTHomeViewController::tovRefreshTableFooterDataSourceIsLoading(TOVRefreshTableFooterView&) {
+  return isReloading_ || isLoadingNextPage_;
+}
+
+void KTHomeViewController::tovRefreshTableHeaderDidTriggerRefresh(TOVRefreshTableHeaderView&) {
+  isReloading_ = true;
+  pageArray_[dataSourceIndex_] = 0;
+  loadProductData();
+  logEvent("h_pull_refresh");
+}
+
+void KTHomeViewController::tovRefreshTableFooterDidTriggerRefresh(TOVRefreshTableFooterView&) {
+  isLoadingNextPage_ = true;
+  loadProductData();
+}
+
+void KTHomeViewController::didClickToResty(RetryView&) {
+  retryView_->setHidden(true);
+  hud_ = kit::ProgressOverlay::showOn(*coverView_, false);
+  isReloading_ = true;
+  isRetrying_ = true;
+  loadProductData();
+}
+
+// --- Header, login bar, notices, session ---------------------------------------------------------------
+
+void KTHomeViewController::clickMyFinance() {
+  logEvent("h_click_finance");
+  auto& entry = homeEntries().myFinance;
+  if (!entry) return entryUnavailable();
+  if (auto* nav = navigationController()) nav->pushViewController(entry(), true);
+}
+
+void KTHomeViewController::clickMyCrowdfunding() {
+  logEvent("h_click_consumption");
+  auto& entry = homeEntries().myCrowdFund;
+  if (!entry) return entryUnavailable();
+  if (auto* nav = navigationController()) nav->pushViewController(entry(), true);
+}
+
+void KTHomeViewController::clickLoginButton() {
+  AccountManager::currentAccountManager().loginAccount();
+  logEvent("h_click_l_login");
+}
+
+void KTHomeViewController::noticeAction() {
+  if (!CheckNetwork::checkNetWorkIsOk()) {
+    kit::Toast::show(kit::localizedString("no_network_string"), 3.0, kit::ToastPosition::Center);
+    return;
+  }
+  logEvent("h_click_dynamic");
+  auto& entry = homeEntries().noticeCenter;
+  if (!entry) return entryUnavailable();
+  if (auto* nav = navigationController()) nav->pushViewController(entry(), true);
+}
+
+void KTHomeViewController::didLogin() {
+  isLogin_ = AccountManager::currentAccountManager().hasLogin();
+  reloadHeaderView();
+  auto tabs = tableHeaderVC_->view()->frame();
+  tabs.origin.y = heightNavBar() + kHeaderBand;
+  tableHeaderVC_->view()->setFrame(tabs);
+  auto inset = productTabelView_->contentInset();
+  inset.top = topInset();
+  productTabelView_->setContentInset(inset);
+  productTabelView_->setTableFooterView(nullptr);
+  if (loginView_) loginView_->setHidden(true);
+  refreshHeaderView_->setRecordInset(topInset());
+  refreshFooterView_->setRecordInset(topInset());
+  productTabelView_->setContentOffset({0, -topInset()});
+  scrollViewDidScroll(*productTabelView_);
+  placeRetryView();
+}
+
+void KTHomeViewController::didLogout() {
+  isLogin_ = AccountManager::currentAccountManager().hasLogin();
+  auto inset = productTabelView_->contentInset();
+  inset.top = topInset();
+  productTabelView_->setContentInset(inset);
+  productTabelView_->setTableFooterView(
+      std::make_shared<kit::View>(kit::Rect{0, 0, view()->frame().size.width, 50}));
+  initLoginView();
+  refreshHeaderView_->setRecordInset(topInset());
+  refreshFooterView_->setRecordInset(topInset());
+  productTabelView_->setContentOffset({0, -topInset()});
+  scrollViewDidScroll(*productTabelView_);
+  placeRetryView();
+}
+
+}  // namespace kestrova

@@ -1,0 +1,165 @@
+#pragma once
+// The home screen, the centre of the side-menu frame: under a transparent bar a collapsing header
+// with the user's recent income, a two-tab bar and one list of either the fund products
+// ("投资理财") or the crowdfunding projects ("消费金融"), page by page, with pull-to-refresh and
+// load-more. A fund row opens the product's detail over the home screen. Without a user a login
+// bar sits at the bottom.
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "api/CrowdFundRecords.h"
+#include "api/ProductRecords.h"
+#include "app/base/BaseViewController.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/TableView.h"
+#include "products/HomeCrowfundCell.h"
+#include "products/HomeFinanceCell.h"
+#include "products/XHHeaderViewController.h"
+#include "products/XHTableHeaderViewController.h"
+#include "ui/RetryView.h"
+#include "ui/TOVRefreshTableFooterView.h"
+#include "ui/TOVRefreshTableHeaderView.h"
+
+namespace kestrova {
+
+// The screens of other features the home screen opens. An entry not installed yet shows a short
+// notice that it is not available, so nothing pretends to work.
+struct HomeEntries {
+  using Screen = std::function<std::shared_ptr<kit::ViewController>()>;
+  using ProductScreen = std::function<std::shared_ptr<kit::ViewController>(std::shared_ptr<ProductItem>)>;
+  Screen myFinance;
+  Screen myCrowdFund;
+  Screen noticeCenter;
+  ProductScreen buyProduct;        // the fund buy screen of a product
+  ProductScreen insuranceNotes;    // the insurance purchase notes, presented modally
+  using ProjectScreen = std::function<std::shared_ptr<kit::ViewController>(std::shared_ptr<CrowdFundProject>)>;
+  ProjectScreen crowdfundDetail;   // the project detail, pushed
+};
+HomeEntries& homeEntries();
+
+class KTHomeViewController : public BaseViewController,
+                             public kit::TableViewDelegate,
+                             public HomeTableHeaderDelegate,
+                             public HomeHeaderDelegate,
+                             public TOVRefreshTableHeaderDelegate,
+                             public TOVRefreshTableFooterDelegate,
+                             public RetryViewDelegate {
+ public:
+  static constexpr double kHeaderBand = 150;
+  static constexpr double kTabBarHeight = 45;
+  static constexpr int kPageRows = 10;
+
+  static std::shared_ptr<KTHomeViewController> create();
+  std::string className() const override { return "KTHomeViewController"; }
+
+  void viewDidLoad() override;
+  void viewWillAppear(bool animated) override;
+  void viewWillLayoutSubviews() override;
+
+  // --- Data and paging.
+  void loadProductData();
+  void handleFinanceResponse(std::optional<std::vector<std::shared_ptr<ProductItem>>> rows, int page, bool failed);
+  void handleCrowdfundResponse(std::optional<std::vector<std::shared_ptr<CrowdFundProject>>> rows, int page,
+                               bool failed);
+  int currentDataArrayCount() const;
+  int totalDataArrayCount() const;
+  void updateRefreshView();
+
+  // --- Tabs.
+  void selectedIndex(int index) override;
+  void showFinanceProducts();
+  void showCrowdFundProducts();
+  void didClickToShowFinanceProducts();
+  void showCrowdFundProductsAfterPop();
+
+  // --- Table and scrolling.
+  std::optional<double> heightForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  void scrollViewDidScroll(kit::ScrollView& scrollView) override;
+  void scrollViewDidEndDragging(kit::ScrollView& scrollView, bool willDecelerate) override;
+  void changeHeaderView(double offsetY);
+
+  // --- Refresh controls and retry.
+  bool tovRefreshTableHeaderDataSourceIsLoading(TOVRefreshTableHeaderView&) override;
+  bool tovRefreshTableFooterDataSourceIsLoading(TOVRefreshTableFooterView&) override;
+  void tovRefreshTableHeaderDidTriggerRefresh(TOVRefreshTableHeaderView&) override;
+  void tovRefreshTableFooterDidTriggerRefresh(TOVRefreshTableFooterView&) override;
+  void didClickToResty(RetryView&) override;
+
+  // --- Header, login bar, notices, session.
+  void clickMyFinance() override;
+  void clickMyCrowdfunding() override;
+  void clickLoginButton();
+  void noticeAction();
+  void didLogin();
+  void didLogout();
+
+  // --- Opening a row (the detail screens).
+  virtual void openFinanceProduct(std::shared_ptr<ProductItem> item, const kit::Rect& startFrame);
+  virtual void openCrowdfundProject(std::shared_ptr<CrowdFundProject> project, const kit::Rect& startFrame);
+
+  // --- State, for the actions and tests.
+  int dataSourceIndex() const { return dataSourceIndex_; }
+  int pageOf(int tab) const { return pageArray_[tab]; }
+  bool isReloading() const { return isReloading_; }
+  bool isLoadingNextPage() const { return isLoadingNextPage_; }
+  bool coverShown() const { return coverView_ && !coverView_->isHidden(); }
+  const std::shared_ptr<kit::TableView>& productTabelView() const { return productTabelView_; }
+  const std::shared_ptr<HomeFinanceDataSource>& financeDataSource() const { return financeSource_; }
+  const std::shared_ptr<HomeCrowfundDataSource>& crowdfundDataSource() const { return crowdfundSource_; }
+  const std::shared_ptr<XHHeaderViewController>& homeHeaderVC() const { return homeHeaderVC_; }
+  const std::shared_ptr<XHTableHeaderViewController>& tableHeaderVC() const { return tableHeaderVC_; }
+  const std::shared_ptr<TOVRefreshTableFooterView>& refreshFooterView() const { return refreshFooterView_; }
+  const std::shared_ptr<TOVRefreshTableHeaderView>& refreshHeaderView() const { return refreshHeaderView_; }
+  const std::shared_ptr<RetryView>& retryView() const { return retryView_; }
+  const std::shared_ptr<kit::View>& loginView() const { return loginView_; }
+  const std::shared_ptr<ProductItem>& recordItem() const { return recordItem_; }
+
+ protected:
+  // Shows a short notice for an entry of a feature that is not installed.
+  void entryUnavailable();
+  void logEvent(const std::string& eventId, const std::optional<std::string>& label = std::nullopt);
+  void showHud();
+  void hideHud();
+  std::shared_ptr<KTHomeViewController> self() {
+    return std::static_pointer_cast<KTHomeViewController>(shared_from_this());
+  }
+
+  std::shared_ptr<ProductItem> recordItem_;
+  std::shared_ptr<CrowdFundProject> recordCFItem_;
+
+ private:
+  void initView();
+  void initLoginView();
+  void initNavigationBar();
+  void reloadHeaderView();
+  void placeRetryView();
+  double topInset() const { return isLogin_ ? kHeaderBand + kTabBarHeight : kTabBarHeight; }
+  bool isTallScreen() const;
+  kit::TableViewDataSource* currentSource() const;
+
+  std::array<bool, 2> retryViewHidden_{true, true};
+  std::array<int, 2> pageArray_{0, 0};
+  bool isReloading_ = false;
+  bool isLoadingNextPage_ = false;
+  bool isLogin_ = false;
+  bool isRetrying_ = false;
+  int dataSourceIndex_ = 0;
+  std::shared_ptr<kit::View> loginView_;
+  std::shared_ptr<XHHeaderViewController> homeHeaderVC_;
+  std::shared_ptr<kit::TableView> productTabelView_;
+  std::shared_ptr<kit::View> coverView_;
+  std::shared_ptr<RetryView> retryView_;
+  std::shared_ptr<XHTableHeaderViewController> tableHeaderVC_;
+  std::shared_ptr<TOVRefreshTableHeaderView> refreshHeaderView_;
+  std::shared_ptr<TOVRefreshTableFooterView> refreshFooterView_;
+  std::shared_ptr<kit::ProgressOverlay> hud_;
+  std::shared_ptr<HomeFinanceDataSource> financeSource_;
+  std::shared_ptr<HomeCrowfundDataSource> crowdfundSource_;
+};
+
+}  // namespace kestrova

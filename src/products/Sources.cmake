@@ -1,0 +1,7 @@
+list(APPEND KESTROVA_APP_SOURCES
+  products/FinanceManager.cpp
+  products/HomeCrowfundCell.cpp
+  products/HomeFinanceCell.cpp
+  products/KTHomeViewController.cpp
+  products/XHHeaderViewController.cpp
+  products/XHTableHeaderViewController.cpp)
