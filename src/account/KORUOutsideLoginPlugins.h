@@ -83,8 +83,8 @@ class KORUSinaSSOLoginPlugin : public KORUOutsideLoginPlugin, public SinaWeiboDe
 
   std::shared_ptr<SinaWeibo> sinaWeibo_;
   std::optional<koru::KORUInvokeCommand> sinaSSOCommand_;
-  std::shared_ptr<kit::ObserverToken> willEnterForeground_;
-  std::shared_ptr<kit::ObserverToken> didBecomeActive_;
+  kit::ObserverToken willEnterForeground_;
+  kit::ObserverToken didBecomeActive_;
 };
 
 class KORUDeviceTokenLoginPlugin : public KORUOutsideLoginPlugin {

@@ -55,7 +55,7 @@ class AccountPatternLockTest : public PatternLockFixture {
   }
 
   std::shared_ptr<AccountPatternLock> owner;
-  std::shared_ptr<kit::ObserverToken> lockAppeared;
+  kit::ObserverToken lockAppeared;
   int appearances = 0;
   bool loggedIn = true;
   Calls calls;

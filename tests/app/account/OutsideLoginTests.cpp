@@ -222,7 +222,7 @@ class SingleSignOnTest : public OutsideLoginTest {
   testsupport::ScopedEnvironment redirect{"KESTROVA_WEIBO_REDIRECT_URI", "https://www.example.com/"};
   std::shared_ptr<FakeSinaWeibo> weibo;
   std::shared_ptr<KORUSinaSSOLoginPlugin> plugin;
-  std::shared_ptr<kit::ObserverToken> oauth;
+  kit::ObserverToken oauth;
   std::vector<kit::Notification> posted;
 };
 
