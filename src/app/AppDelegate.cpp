@@ -3,8 +3,6 @@
 #include <limits>
 
 #include "account/AccountManager.h"
-#include "account/AccountPatternLock.h"
-#include "account/DrawPatternLockViewController.h"
 #include "api/ProductRequests.h"
 #include "app/AppSettings.h"
 #include "app/AppStatus.h"
@@ -119,24 +117,6 @@ void AppDelegate::buildRootTree() {
   userCenter_->setScreenFactory(UserCenterDestination::More, [] { return std::make_shared<KTMoreViewController>(); });
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);
-  installPatternLock();
-}
-
-void AppDelegate::installPatternLock() {
-  // The session owner asks for the lock; this lock screen answers it and ends or refreshes the session.
-  AccountPatternLock::Hooks hooks;
-  hooks.logoutAccount = [] { AccountManager::currentAccountManager().logoutAccount(); };
-  hooks.loginAccount = [] { AccountManager::currentAccountManager().loginAccount(); };
-  hooks.hasLogin = [] { return AccountManager::currentAccountManager().hasLogin(); };
-  hooks.updateAccountInfo = [] { AccountManager::currentAccountManager().updateAccountInfo(); };
-  patternLock_ = AccountPatternLock::create(std::move(hooks));
-  std::weak_ptr<AccountPatternLock> lock = patternLock_;
-  AccountManager::setLockScreenFactory([lock](int drawMode) -> std::shared_ptr<kit::ViewController> {
-    auto screen = std::make_shared<DrawPatternLockViewController>();
-    screen->setDrawMode(drawMode);
-    screen->setDelegate(lock);
-    return screen;
-  });
 }
 
 void AppDelegate::initPass() {

@@ -25,7 +25,6 @@
 
 namespace kestrova {
 
-class AccountPatternLock;
 class UserCenterController;
 
 inline constexpr const char* kPasswordOutTimeKey = "password_out_time";
@@ -104,14 +103,12 @@ class AppDelegate : public kit::ApplicationDelegate,
  private:
   struct LaunchImageUpdate;
   void buildRootTree();
-  void installPatternLock();
   void storeLaunchImage(const LaunchImageUpdate& update);
 
   std::shared_ptr<kit::Window> window_;
   std::shared_ptr<XJNavigationController> navigationController_;
   std::shared_ptr<XJMenuFrameController> frameController_;
   std::shared_ptr<UserCenterController> userCenter_;
-  std::shared_ptr<AccountPatternLock> patternLock_;
   int appStatus_ = -1;
   std::shared_ptr<kit::AlertView> alertViewUpdate_;
   std::shared_ptr<kit::AlertView> notificationAlert_;

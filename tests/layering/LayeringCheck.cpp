@@ -82,7 +82,8 @@ std::optional<std::string> refusal(const std::string& file, const std::string& i
     // Among the app's folders: the shared screen bases, another folder's screens to push, its shared
     // managers (the session, the catalogue) and the views it lends to other screens.
     if (include.rfind("app/base/", 0) == 0) return std::nullopt;
-    for (const char* end : {"ViewController.h", "Controller.h", "Manager.h", "View.h"}) {
+    // The helpers of the one local object store are shared the same way.
+    for (const char* end : {"ViewController.h", "Controller.h", "Manager.h", "View.h", "CoreDataHelper.h"}) {
       if (endsWith(include, end)) return std::nullopt;
     }
     return from[0] + " may use only the screens, managers and views of " + to[0] + " and app/base";
