@@ -1,4 +1,18 @@
 list(APPEND KESTROVA_APP_SOURCES
+  app/AppDelegate.cpp
+  app/AppSettings.cpp
+  app/KTAboutViewController.cpp
+  app/KTFeedBackViewController.cpp
+  app/KTHelpCenterViewController.cpp
+  app/KTLaunchAnimationVC.cpp
+  app/KTMoreViewController.cpp
+  app/KTNoticeCenterViewController.cpp
+  app/KTUserGuideViewController.cpp
+  app/KTWebViewController.cpp
+  app/NoticeCell.cpp
+  app/NoticeOperations.cpp
+  app/OrbitraStatisticsRecorder.cpp
+  app/UpdateCheck.cpp
   app/UserCenterCell.cpp
   app/UserCenterController.cpp
   app/base/BaseViewController.cpp

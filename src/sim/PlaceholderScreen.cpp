@@ -1,10 +1,12 @@
 #include "sim/PlaceholderScreen.h"
 
+#include "app/KTNoticeCenterViewController.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
 
 namespace kestrova::sim {
 
-PlaceholderScreen::PlaceholderScreen(std::string appName, std::string version, int launchState)
+PlaceholderScreen::PlaceholderScreen(std::string appName, std::string version, std::function<int()> launchState)
     : appName_(std::move(appName)), version_(std::move(version)), launchState_(launchState) {
   setTitle(appName_);
 }
@@ -14,6 +16,11 @@ void PlaceholderScreen::viewDidLoad() {
   std::weak_ptr<kit::ViewController> weak = weak_from_this();
   setLeftBarButton(XJNavigationBarView::userButtonWithTarget([weak](kit::Control&) {
     if (auto self = std::dynamic_pointer_cast<PlaceholderScreen>(weak.lock())) self->menuAction();
+  }));
+  setRightBarButton(XJNavigationBarView::noticeButtonWithTarget([weak](kit::Control&) {
+    auto self = weak.lock();
+    if (auto* nav = self ? self->navigationController() : nullptr)
+      nav->pushViewController(std::make_shared<KTNoticeCenterViewController>(), true);
   }));
   auto& root = view();
   root->setBackgroundColor(kit::Color::hex(0xf2f2f2));
@@ -29,7 +36,7 @@ void PlaceholderScreen::viewDidLoad() {
   };
   addLine(appName_, 200, kit::Font::boldSystem(22), kit::Color::hex(0x333333));
   addLine("版本 " + version_, 240, kit::Font::system(15), kit::Color::hex(0x666666));
-  addLine("启动状态 " + std::to_string(launchState_), 270, kit::Font::system(15), kit::Color::hex(0x666666));
+  addLine("启动状态 " + std::to_string(launchState_ ? launchState_() : -1), 270, kit::Font::system(15), kit::Color::hex(0x666666));
 }
 
 }  // namespace kestrova::sim

@@ -1,7 +1,9 @@
 #pragma once
 // Stands in the centre of the frame until the home screen exists: the app's name, version and
-// launch state, under a bar whose menu button opens the side menu.
+// launch state, under a bar whose menu button opens the side menu and whose notice button opens the
+// notice centre.
 
+#include <functional>
 #include <string>
 
 #include "app/base/BaseViewController.h"
@@ -10,14 +12,14 @@ namespace kestrova::sim {
 
 class PlaceholderScreen : public BaseViewController {
  public:
-  PlaceholderScreen(std::string appName, std::string version, int launchState);
+  PlaceholderScreen(std::string appName, std::string version, std::function<int()> launchState);
   std::string className() const override { return "PlaceholderScreen"; }
   void viewDidLoad() override;
 
  private:
   std::string appName_;
   std::string version_;
-  int launchState_;
+  std::function<int()> launchState_;
 };
 
 }  // namespace kestrova::sim

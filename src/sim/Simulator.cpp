@@ -1,6 +1,8 @@
 #include "sim/Simulator.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <iostream>
 #include <sstream>
 
@@ -24,8 +26,7 @@
 #include "kit/ui/Window.h"
 #include "passport/KORUMainManager.h"
 #include "sample-service/SampleService.h"
-#include "products/FinanceManager.h"
-#include "products/KTHomeViewController.h"
+#include "app/AppDelegate.h"
 
 namespace kestrova::sim {
 
@@ -140,6 +141,14 @@ bool Simulator::start() {
     setenv("KESTROVA_PASSPORT_DEVICE_HOST", https.c_str(), 0);
     setenv("KESTROVA_PASSPORT_LOG_HOST", http.c_str(), 0);
     setenv("KESTROVA_AVATAR_HOST", http.c_str(), 0);
+    // The platform, push, statistics and feedback services are played by the same service, so
+    // nothing leaves the machine.
+    for (const char* name : {"KESTROVA_PLATFORM_HOST", "KESTROVA_PUSH_HOST", "KESTROVA_STATS_HOST",
+                             "KESTROVA_PUSHLOG_HOST", "KESTROVA_PUSH_FEEDBACK_HOST", "KESTROVA_DEEPLINK_HOST",
+                             "KESTROVA_FEEDBACK_HOST"}) {
+      setenv(name, https.c_str(), 0);
+    }
+    installLoopbackAnswers(http);
   }
 
   launchApp();
@@ -151,26 +160,36 @@ void Simulator::launchApp() {
   kit::setImageResolver(
       [](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });
 
-  launchState_ = AppStatus::checkAppStatus();
-  // The passport as the app configures it at start-up.
-  auto& hub = koru::KORUMainManager::sharedManager();
-  hub.setEnvironmentType(1);
-  hub.setAppid(std::string("1"));
-  hub.setTpl(std::string("kestrova"));
-  hub.setAppName(AppStatus::checkCurrentAppName());
-  AccountManager::installLookups();
-
-  window_ = std::make_shared<kit::Window>();
-  FinanceManager::installLookups();
-  auto center = KTHomeViewController::create();
-  auto userCenter = UserCenterController::create();
-  userCenter->setHomeViewController(center);
-  auto frame = XJMenuFrameController::create(userCenter, center);
-  window_->setRootViewController(std::make_shared<XJNavigationController>(frame));
-  window_->makeKeyAndVisible();
-  tester_ = std::make_unique<kit::ScreenTester>(window_);
+  // The app's own launch sequence: the home screen in the root frame, the region tables seeded.
+  appDelegate_ = std::make_shared<AppDelegate>();
+  kit::Application::shared().setDelegate(appDelegate_);
   kit::Application::shared().launch();
+  window_ = appDelegate_->window();
+  launchState_ = appDelegate_->appStatus();
+  tester_ = std::make_unique<kit::ScreenTester>(window_);
   tester_->pump();
+}
+
+void Simulator::installLoopbackAnswers(const std::string& httpHost) {
+  // Sample answers that name pages and pictures of the service itself write its address as
+  // "{{HTTP_HOST}}": it is known only once the service has a port.
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(sampleservice::defaultDataDir(), ec)) {
+    if (entry.path().extension() != ".json") continue;
+    std::ifstream in(entry.path());
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("{{HTTP_HOST}}") == std::string::npos) continue;
+    for (size_t at; (at = text.find("{{HTTP_HOST}}")) != std::string::npos;) text.replace(at, 13, httpHost);
+    auto document = kit::Value::parse(text, nullptr, false);
+    if (!document.is_array()) continue;
+    for (const auto& answer : document) {
+      if (!answer.is_object() || !answer.contains("path") || !answer.contains("body")) continue;
+      const auto& body = answer["body"];
+      service_->on(answer.value("method", std::string("GET")), answer["path"].get<std::string>(),
+                   body.is_string() ? sampleservice::Answer{answer.value("status", 200), {{"Content-Type", "text/html; charset=utf-8"}}, body.get<std::string>()}
+                                    : sampleservice::Answer::json(body.dump(), answer.value("status", 200)));
+    }
+  }
 }
 
 void Simulator::pass(double seconds) { tester_->pump(seconds); }

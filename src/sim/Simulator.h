@@ -20,6 +20,10 @@ class ScreenTester;
 class Window;
 }  // namespace kit
 
+namespace kestrova {
+class AppDelegate;
+}
+
 namespace kestrova::sim {
 
 struct Options {
@@ -50,6 +54,7 @@ class Simulator {
   using Command = std::function<bool(const std::vector<std::string>& args)>;
   void addCommands();
   void launchApp();
+  void installLoopbackAnswers(const std::string& httpHost);
   // Advances the clock (manual) or lets real time pass, running what falls due.
   void pass(double seconds);
   bool fail(const std::string& message);
@@ -59,6 +64,7 @@ class Simulator {
   std::ostream& err_;
   std::unique_ptr<sampleservice::SampleService> service_;
   std::map<std::string, Command> commands_;
+  std::shared_ptr<kestrova::AppDelegate> appDelegate_;
   std::shared_ptr<kit::Window> window_;
   std::unique_ptr<kit::ScreenTester> tester_;
   std::string line_;  // the command line being run

@@ -1,0 +1,307 @@
+// The launch sequence on a simulated device: launch states, the return from the background, the
+// update check and the launch image, against the sample service on loopback.
+#include <gtest/gtest.h>
+
+#include "account/AccountCoreDataHelper.h"
+#include "api/KestrovaRequest.h"
+#include "app/AppDelegate.h"
+#include "app/AppStatus.h"
+#include "app/UpdateCheck.h"
+#include "app/account/SessionTestSupport.h"
+#include "app/base/StatisticsRecorder.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/ImageCodec.h"
+#include "kit/ui/Application.h"
+#include "platform/Orbitra.h"
+
+namespace {
+
+using kestrova::AppDelegate;
+using kestrova::AppStatus;
+
+class LaunchTest : public sessiontest::SessionTest {
+ protected:
+  void TearDown() override {
+    if (delegate) settle();
+    kit::Application::shared().setDelegate(nullptr);
+    kit::Application::shared().reset();
+    kestrova::setStatisticsRecorder(nullptr);
+    sessiontest::SessionTest::TearDown();
+  }
+
+  // One start of the app on the device; the lock screen records what it was asked for.
+  void launch() {
+    if (delegate) settle();
+    kit::Application::shared().reset();
+    kit::UserDefaults::resetStandard();
+    delegate = std::make_shared<AppDelegate>();
+    delegate->setRegionTables({[this] {
+                                 ++provinceSeeds;
+                                 return provincesSaved;
+                               },
+                               [this] {
+                                 ++regionSeeds;
+                                 return true;
+                               }});
+    kit::Application::shared().setDelegate(delegate);
+    kit::Application::shared().launch();
+    screen = std::make_unique<kit::ScreenTester>(delegate->window());
+    kestrova::AccountManager::setLockScreenFactory([this](int mode) {
+      lockModes.push_back(mode);
+      return std::make_shared<sessiontest::FakeLockScreen>(mode);
+    });
+  }
+  // Waits for the launch's requests and lets the launch screens run out.
+  void settle() {
+    ASSERT_TRUE(tester.pumpUntil([&] { return !delegate->launchImageRequestInFlight() && !delegate->updateCheckInFlight(); }));
+  }
+  void playLaunchScreens() {
+    settle();
+    tester.pump(2.0);  // animation and its pause
+    settle();
+    tester.pump(2.5);  // a launch image, when one shows
+  }
+  kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
+  void storePattern() {
+    ASSERT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
+    ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
+  }
+  void answerLaunchConfig(const std::string& flag, const std::string& expired, const std::string& stamp) {
+    const std::string image = "http://127.0.0.1:" + std::to_string(service.httpPort()) + "/launch.png";
+    service.on("GET", "/content/resource/mobile/launch_ios.cfg",
+               sampleservice::Answer::json(kit::Value{{"l_url", image}, {"s_url", image}, {"expired", expired},
+                                                      {"timestamp", stamp}, {"flag", flag}, {"time", 3}}
+                                               .dump()));
+  }
+  void answerLaunchImage() {
+    const auto png = kit::encodePng(kit::Image::filled(kit::Color::hex(0xf02216), kit::Size{32, 56}));
+    service.on("GET", "/launch.png",
+               sampleservice::Answer{200, {{"Content-Type", "image/png"}}, std::string(png.begin(), png.end())});
+  }
+
+  std::shared_ptr<AppDelegate> delegate;
+  std::unique_ptr<kit::ScreenTester> screen;
+  bool provincesSaved = true;
+  int provinceSeeds = 0;
+  int regionSeeds = 0;
+};
+
+struct LaunchStateCase {
+  std::optional<std::string> storedVersion;
+  bool provincesFlag;
+  int state;
+  int provinceSeeds;
+  int regionSeeds;
+  bool cachesCleared;
+  bool reviewAddressStored;
+  bool guide;
+};
+
+TEST_F(LaunchTest, TheLaunchStateDecidesSeedingCachesTheStoreAddressAndWhatFollowsTheLaunchScreens) {
+  const std::string current = AppStatus::checkCurrentVersion();
+  const LaunchStateCase cases[] = {
+      {std::nullopt, false, 0, 1, 1, false, true, true},
+      {"1.0.0", true, 1, 1, 1, true, false, true},
+      {current, true, 2, 0, 0, false, false, false},
+      {current, false, 2, 1, 0, false, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("stored version " + c.storedVersion.value_or("(none)"));
+    defaults().removeObjectForKey("user_default_version_key");
+    if (c.storedVersion) defaults().setString("user_default_version_key", *c.storedVersion);
+    defaults().setBool(kestrova::kProvincesInitKey, c.provincesFlag);
+    defaults().setString(kestrova::kAccountInfoRequestCacheKey, "{}");
+    defaults().removeObjectForKey(kestrova::kJumpUrlKey);
+    provinceSeeds = regionSeeds = 0;
+    lockModes.clear();
+    storePattern();
+    launch();
+    EXPECT_EQ(delegate->appStatus(), c.state);
+    EXPECT_EQ(provinceSeeds, c.provinceSeeds);
+    EXPECT_EQ(regionSeeds, c.regionSeeds);
+    EXPECT_EQ(!defaults().stringForKey(kestrova::kAccountInfoRequestCacheKey).has_value(), c.cachesCleared);
+    if (c.reviewAddressStored) {
+      EXPECT_EQ(defaults().stringForKey(kestrova::kJumpUrlKey).value_or("").rfind("itms-apps://", 0), 0u);
+    }
+    EXPECT_EQ(defaults().doubleForKey(kestrova::kPasswordOutTimeKey), 0.0);
+    EXPECT_EQ(delegate->window()->rootViewController(), delegate->navigationController());
+    EXPECT_FALSE(delegate->igvc());
+    EXPECT_TRUE(lockModes.empty()) << "nothing before the launch screens have gone";
+    playLaunchScreens();
+    EXPECT_EQ(delegate->igvc() != nullptr, c.guide);
+    EXPECT_EQ(lockModes, c.guide ? std::vector<int>{} : std::vector<int>{0});
+    if (c.guide) {
+      // The start button is on the last page.
+      delegate->igvc()->scrollView()->setContentOffset(kit::Point{3 * kit::mainScreenSize().width, 0});
+      screen->tap(kit::find::text("马上理财"));
+      tester.pump(1);
+      EXPECT_EQ(delegate->appStatus(), AppStatus::kSameVersion);
+      EXPECT_EQ(lockModes, std::vector<int>{0}) << "the lock is asked once the guide has closed";
+      EXPECT_FALSE(delegate->igvc());
+    }
+  }
+}
+
+TEST_F(LaunchTest, ProvinceSeedingThatFailsIsTriedAgainAtTheNextSameVersionLaunch) {
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  provincesSaved = false;
+  launch();
+  EXPECT_EQ(provinceSeeds, 1);
+  EXPECT_FALSE(defaults().boolForKey(kestrova::kProvincesInitKey));
+  provincesSaved = true;
+  launch();
+  EXPECT_EQ(provinceSeeds, 2);
+  EXPECT_TRUE(defaults().boolForKey(kestrova::kProvincesInitKey));
+  launch();
+  EXPECT_EQ(provinceSeeds, 2);
+}
+
+TEST_F(LaunchTest, AReturnWithin180SecondsRefreshesTheAccountAndFrom180SecondsAsksForTheLock) {
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  storePattern();
+  launch();
+  playLaunchScreens();
+  lockModes.clear();
+  auto& app = kit::Application::shared();
+  // The first activation after the launch found 0 stored and did nothing.
+  EXPECT_TRUE(lockModes.empty());
+
+  holdCurrentAccount("880001", std::string("ticket-1"));
+  service.clearRequests();
+  app.resignActive();
+  tester.pump(179);
+  app.becomeActive();
+  EXPECT_TRUE(lockModes.empty());
+  EXPECT_TRUE(tester.pumpUntil([&] { return !received("GET", "/api/account/info").empty() || !service.requests().empty(); }));
+
+  app.resignActive();
+  tester.pump(180);
+  app.becomeActive();
+  EXPECT_EQ(lockModes, std::vector<int>{0});
+}
+
+TEST_F(LaunchTest, NoActivationRuleDuringAFirstRunUntilTheGuideCloses) {
+  storePattern();
+  launch();
+  playLaunchScreens();
+  ASSERT_TRUE(delegate->igvc());
+  auto& app = kit::Application::shared();
+  app.resignActive();
+  tester.pump(600);
+  app.becomeActive();
+  EXPECT_TRUE(lockModes.empty());
+}
+
+TEST(UpdateCheckTest, VersionsCompareByTheirNumericParts) {
+  struct Case {
+    const char* current;
+    const char* server;
+    bool offers;
+  };
+  const Case cases[] = {{"2.3.0", "2.3.0", false}, {"2.3.0", "2.2.9", false}, {"2.3.0", "2.4", true},
+                        {"1.10", "1.9", false},    {"1.9", "1.10", true},     {"2.3.0", "", false},
+                        {"2.3", "2.3.0", false},   {"2.3.0", "10.0", true}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(kestrova::UpdateCheck::offersUpdate(c.current, c.server), c.offers) << c.current << " vs " << c.server;
+  }
+}
+
+TEST(UpdateCheckTest, OnlyHttpsAndStoreAddressesFromTheServiceAreOpened) {
+  EXPECT_TRUE(kestrova::UpdateCheck::isOpenableServiceAddress("https://www.kestrova.example/app"));
+  EXPECT_TRUE(kestrova::UpdateCheck::isOpenableServiceAddress("itms-apps://itunes.apple.com/app/id1"));
+  EXPECT_FALSE(kestrova::UpdateCheck::isOpenableServiceAddress("http://www.kestrova.example/app"));
+  EXPECT_FALSE(kestrova::UpdateCheck::isOpenableServiceAddress("file:///etc/passwd"));
+  EXPECT_FALSE(kestrova::UpdateCheck::isOpenableServiceAddress("javascript:alert(1)"));
+  EXPECT_FALSE(kestrova::UpdateCheck::isOpenableServiceAddress("https://"));
+  EXPECT_FALSE(kestrova::UpdateCheck::isOpenableServiceAddress("https://a.example/x y"));
+}
+
+TEST_F(LaunchTest, ANewerServerVersionOffersBothButtonsAndUpdateOpensTheStoredTarget) {
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  service.on("GET", "/content/resource/mobile/ios/update.cfg",
+             sampleservice::Answer::json(R"({"version":"99.0","forbiden":"1","jump_url":"https://www.kestrova.example/get"})"));
+  launch();
+  settle();
+  auto alert = delegate->alertViewUpdate();
+  ASSERT_TRUE(alert);
+  EXPECT_EQ(alert->numberOfButtons(), 2) << "both buttons, whatever forcing says";
+  EXPECT_EQ(defaults().stringForKey(kestrova::kJumpUrlKey), "https://www.kestrova.example/get");
+  screen->tap(kit::find::text("立即更新"));
+  ASSERT_FALSE(kit::Application::shared().openedURLs().empty());
+  EXPECT_EQ(kit::Application::shared().openedURLs().back(), "https://www.kestrova.example/get");
+}
+
+TEST_F(LaunchTest, AnEmptyJumpAddressStoresTheReviewPageAndAnOlderServerVersionOffersNothing) {
+  service.on("GET", "/content/resource/mobile/ios/update.cfg",
+             sampleservice::Answer::json(R"({"version":"1.9","forbiden":"0","jump_url":""})"));
+  defaults().setString(kestrova::kJumpUrlKey, "https://old.example/");
+  launch();
+  settle();
+  EXPECT_FALSE(delegate->alertViewUpdate());
+  EXPECT_EQ(defaults().stringForKey(kestrova::kJumpUrlKey).value_or("").rfind("itms-apps://", 0), 0u);
+}
+
+TEST_F(LaunchTest, TheLaunchImageIsFetchedThenShownForTwoSecondsFromTheCacheAtTheNextLaunch) {
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  answerLaunchImage();
+  answerLaunchConfig("1", "2099-12-31", "20150301");
+  launch();
+  settle();
+  tester.pump(2.0);
+  settle();
+  EXPECT_FALSE(delegate->launchImageView()) << "a newly published image shows from the next launch";
+  ASSERT_TRUE(defaults().dataForKey(kestrova::kLaunchImageImageKey));
+  EXPECT_EQ(defaults().stringForKey(kestrova::kLaunchImageTimeStampKey), "20150301");
+  EXPECT_EQ(defaults().doubleForKey(kestrova::kLaunchImageDisplayTimeKey), 2.0);
+
+  service.clearRequests();
+  launch();
+  settle();
+  tester.pump(2.0);
+  ASSERT_TRUE(delegate->launchImageView()) << defaults().boolForKey(kestrova::kLaunchImageDisplayFlagKey) << " "
+                                           << defaults().stringForKey(kestrova::kLaunchImageExpiresKey).value_or("-");
+  EXPECT_TRUE(received("GET", "/launch.png").empty()) << "the stamp did not grow: no new download";
+  tester.pump(1.6);  // shown from 1.77 s (after the animation) for 2 s
+  EXPECT_TRUE(delegate->launchImageView());
+  tester.pump(0.3);
+  EXPECT_FALSE(delegate->launchImageView());
+}
+
+TEST_F(LaunchTest, AnExpiredOrSwitchedOffLaunchImageIsNotShown) {
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  answerLaunchImage();
+  // Each step: one launch fetches the configuration, the next shows what it stored.
+  auto nextLaunchShowsImage = [&] {
+    launch();
+    playLaunchScreens();
+    launch();
+    settle();
+    tester.pump(2.0);
+    return delegate->launchImageView() != nullptr;
+  };
+  answerLaunchConfig("1", "2015-03-04", "1");  // the clock reads 2015-03-05
+  EXPECT_FALSE(nextLaunchShowsImage());
+  answerLaunchConfig("1", "2015-03-05", "2");  // the last day still counts
+  EXPECT_TRUE(nextLaunchShowsImage());
+  answerLaunchConfig("0", "2099-12-31", "2");
+  EXPECT_FALSE(nextLaunchShowsImage());
+}
+
+TEST_F(LaunchTest, ARemoteNotificationWhileActiveShowsItsAlertAndClearsTheBadge) {
+  launch();
+  settle();
+  auto& app = kit::Application::shared();
+  app.setApplicationIconBadgeNumber(3);
+  app.receiveRemoteNotification(kit::Value::parse(R"({"aps":{"alert":"新产品上线"}})"));
+  tester.pump();
+  EXPECT_TRUE(screen->isShown("新产品上线"));
+  EXPECT_EQ(app.applicationIconBadgeNumber(), 0);
+}
+
+TEST_F(LaunchTest, StartUpInstallsTheStatisticsRecorder) {
+  kestrova::setStatisticsRecorder(nullptr);
+  launch();
+  EXPECT_TRUE(kestrova::statisticsRecorder());
+}
+
+}  // namespace
