@@ -10,6 +10,7 @@
 #include "app/AppSettings.h"
 #include "app/AppStatus.h"
 #include "app/KTMoreViewController.h"
+#include "app/KTNoticeCenterViewController.h"
 #include "app/OrbitraStatisticsRecorder.h"
 #include "app/UpdateCheck.h"
 #include "app/UserCenterController.h"
@@ -121,6 +122,8 @@ AppDelegate::RegionTables AppDelegate::defaultRegionTables() {
 }
 
 void AppDelegate::buildRootTree() {
+  // The home screen's notice button opens the notice centre.
+  homeEntries().noticeCenter = [] { return std::make_shared<KTNoticeCenterViewController>(); };
   userCenter_ = UserCenterController::create();
   std::shared_ptr<kit::ViewController> home = centerScreenFactory_ ? centerScreenFactory_() : nullptr;
   if (!home) home = std::make_shared<BaseViewController>();

@@ -138,9 +138,11 @@ void ManualClock::advance(Duration d) {
 
 namespace {
 std::mutex clockMutex;
+// Never destroyed, like the clocks it holds: work on other threads may still read the clock while
+// the process ends.
 std::shared_ptr<Clock>& clockSlot() {
-  static std::shared_ptr<Clock> slot = std::make_shared<SystemClock>();
-  return slot;
+  static auto* slot = new std::shared_ptr<Clock>(std::make_shared<SystemClock>());
+  return *slot;
 }
 }  // namespace
 
@@ -155,9 +157,10 @@ Clock& clock() {
 }
 
 void setClock(std::shared_ptr<Clock> c) {
-  static std::vector<std::shared_ptr<Clock>> retired;  // keep replaced clocks alive for late readers
+  // Replaced clocks stay alive for late readers.
+  static auto* retired = new std::vector<std::shared_ptr<Clock>>;
   std::lock_guard<std::mutex> guard(clockMutex);
-  retired.push_back(clockSlot());
+  retired->push_back(clockSlot());
   clockSlot() = std::move(c);
 }
 

@@ -48,7 +48,8 @@ void load(Table& table, const std::filesystem::path& folder) {
 }  // namespace
 
 std::string localizedString(const std::string& key) {
-  static Table table;
+  // Never destroyed: work on other threads may still ask for a text while the process ends.
+  static auto& table = *new Table;
   const auto folder = resourcePath("strings");
   std::lock_guard<std::mutex> guard(tableMutex);
   if (!table.loaded || table.source != folder) load(table, folder);

@@ -5,6 +5,7 @@
 #include "account/AccountCoreDataHelper.h"
 #include "api/KestrovaRequest.h"
 #include "app/AppDelegate.h"
+#include "app/base/BaseViewController.h"
 #include "app/AppStatus.h"
 #include "app/UpdateCheck.h"
 #include "app/account/SessionTestSupport.h"
@@ -35,6 +36,8 @@ class LaunchTest : public sessiontest::SessionTest {
     kit::Application::shared().reset();
     kit::UserDefaults::resetStandard();
     delegate = std::make_shared<AppDelegate>();
+    // The launch itself is under test: a plain centre, so no catalogue request is on the wire.
+    delegate->setCenterScreenFactory([] { return std::make_shared<kestrova::BaseViewController>(); });
     delegate->setRegionTables({[this] {
                                  ++provinceSeeds;
                                  return provincesSaved;
