@@ -6,4 +6,8 @@ list(APPEND KESTROVA_APP_SOURCES
   cards/KTSupportCardViewController.cpp
   cards/MyCardTableViewCell.cpp
   cards/CardProductLookup.cpp
-  cards/KTCardPickerViewController.cpp)
+  cards/KTCardPickerViewController.cpp
+  cards/MyCardSelectProductCell.cpp
+  cards/MyCardSelectProductVC.cpp
+  cards/MyCardViewController.cpp
+  cards/MyCardDetailViewController.cpp)
