@@ -10,4 +10,5 @@ list(APPEND KESTROVA_APP_SOURCES
   cards/MyCardSelectProductCell.cpp
   cards/MyCardSelectProductVC.cpp
   cards/MyCardViewController.cpp
-  cards/MyCardDetailViewController.cpp)
+  cards/MyCardDetailViewController.cpp
+  cards/ChangeCardChannelVC.cpp)
