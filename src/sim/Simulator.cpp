@@ -10,6 +10,7 @@
 #include "app/base/XJMenuFrameController.h"
 #include "app/base/XJNavBaseViewController.h"
 #include "app/base/XJNavigationController.h"
+#include "cards/MyCardViewController.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Bundle.h"
@@ -164,6 +165,12 @@ void Simulator::launchApp() {
                                                     AppStatus::checkCurrentVersion(), launchState_);
   auto userCenter = UserCenterController::create();
   userCenter->setHomeViewController(center);
+  // Until the personal centre exists, its header entry opens the user's cards.
+  userCenter->setScreenFactory(UserCenterDestination::PersonalCenter, [] {
+    auto cards = std::make_shared<MyCardViewController>();
+    cards->isInMenuFrame = true;
+    return cards;
+  });
   auto frame = XJMenuFrameController::create(userCenter, center);
   window_->setRootViewController(std::make_shared<XJNavigationController>(frame));
   window_->makeKeyAndVisible();

@@ -4,6 +4,8 @@
 #include "api/ApiHosts.h"
 #include "cards/CardProductLookup.h"
 #include "cards/KTCardPickerViewController.h"
+#include "kit/foundation/FileIO.h"
+#include "kit/graphics/Renderer.h"
 #include "kit/ui/ImageLoader.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -81,7 +83,7 @@ class CardPickerTest : public testsupport::ScreenTest {
     return texts;
   }
 
-  kit::ImagePtr logo = std::make_shared<const kit::Image>(kit::Image(8, 8));
+  kit::ImagePtr logo = std::make_shared<const kit::Image>(kit::Image::named("img_bank"));
   std::shared_ptr<kit::ViewController> form = std::make_shared<kit::ViewController>();
   std::shared_ptr<KTCardPickerViewController> picker = KTCardPickerViewController::create();
   std::shared_ptr<PickerHost> host = std::make_shared<PickerHost>();
@@ -174,6 +176,20 @@ TEST_F(CardPickerTest, CancelAfterTurningReportsNothingChosenAndTheNextOpeningSt
   tester.tap("完成");
   EXPECT_EQ(host->reported, (std::vector<int>{-1, 0, 1}));
   EXPECT_EQ(picker->cardAtIndex(1)->bankName, "工商银行");
+}
+
+TEST_F(CardPickerTest, TheOpenPanelDimsTheFormAboveAWhiteWheel) {
+  form->view()->setBackgroundColor(kit::Color::white());
+  picker->itemId = "ins";
+  open(1);
+  const kit::Image shot = kit::renderView(*window, 1.0);
+  auto grey = [&](double x, double y) { return shot.pixelValue(static_cast<int>(x), static_cast<int>(y)) & 0xff; };
+  const double top = picker->alertView()->frame().y();
+  EXPECT_LT(grey(160, top / 2), 230u);  // the form under the dimming layer
+  EXPECT_GT(grey(300, top + kit::Toolbar::kHeight + 5), 240u);  // the wheel's white
+  // Kept for a look at the panel.
+  const auto png = kit::renderViewPng(*window, 2.0);
+  EXPECT_TRUE(kit::writeFileAtomically("card-picker.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
 }
 
 }  // namespace
