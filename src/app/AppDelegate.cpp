@@ -15,6 +15,7 @@
 #include "app/UpdateCheck.h"
 #include "app/UserCenterController.h"
 #include "app/base/BaseViewController.h"
+#include "cards/MyCardViewController.h"
 #include "app/base/StatisticsRecorder.h"
 #include "app/base/SystemVersion.h"
 #include "kit/dispatch/TaskAndReply.h"
@@ -132,6 +133,12 @@ void AppDelegate::buildRootTree() {
   userCenter_->setHomeViewController(home);
   if (auto* child = dynamic_cast<XJMenuChildController*>(home.get())) child->setFrameController(frameController_);
   userCenter_->setScreenFactory(UserCenterDestination::More, [] { return std::make_shared<KTMoreViewController>(); });
+  // Until the personal centre exists, its header entry opens the user's cards.
+  userCenter_->setScreenFactory(UserCenterDestination::PersonalCenter, [] {
+    auto cards = std::make_shared<MyCardViewController>();
+    cards->isInMenuFrame = true;
+    return cards;
+  });
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);
 }

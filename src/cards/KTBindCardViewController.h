@@ -62,8 +62,8 @@ class KTBindCardViewController : public BaseViewController,
 
   // --- Actions.
   void clickConfirmButton();
-  void clickResendButton();
-  void clickNextButton();
+  virtual void clickResendButton();
+  virtual void clickNextButton();
   void backAction() override;
   void hideKeyBoard();
 

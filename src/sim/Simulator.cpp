@@ -12,6 +12,7 @@
 #include "app/base/XJMenuFrameController.h"
 #include "app/base/XJNavBaseViewController.h"
 #include "app/base/XJNavigationController.h"
+#include "cards/MyCardViewController.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Bundle.h"

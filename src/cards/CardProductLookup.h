@@ -1,0 +1,20 @@
+#pragma once
+// The card screens ask the product catalogue about a product by its id: whether it is a bank or
+// insurance product (the card picker's add-card row) and its name (a card's limits per product).
+// The catalogue installs the lookup when it exists; until then no product is known.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "api/ProductRecords.h"
+
+namespace kestrova {
+
+using CardProductLookup = std::function<std::shared_ptr<const ProductItem>(const std::string& itemId)>;
+void setCardProductLookup(CardProductLookup lookup);
+
+// The loaded product with that id, or none.
+std::shared_ptr<const ProductItem> cardProductFor(const std::string& itemId);
+
+}  // namespace kestrova
