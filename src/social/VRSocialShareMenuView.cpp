@@ -14,6 +14,11 @@ namespace {
 
 kit::ImagePtr platformIcon(const std::string& platform) { return bundleImage(platformIconName(platform, iconSuffix())); }
 
+void placeName(kit::Button& button, double y, double height) {
+  if (auto name = button.viewWithTag(VRSocialShareGridMenuView::kNameLabelTag))
+    name->setFrame(kit::Rect(0, y, button.bounds().width(), height));
+}
+
 }  // namespace
 
 VRSocialShareMenuView::VRSocialShareMenuView(std::vector<std::string> supportPlatforms)
@@ -147,10 +152,15 @@ void VRSocialShareGridMenuView::buildButtons(int firstTag, const kit::Font& font
     button->setTag(firstTag + static_cast<int>(i));
     button->setBackgroundColor(kit::Color::clear());
     button->setImage(platformIcon(supportPlatforms_[i]));
-    button->setTitle(displayName(supportPlatforms_[i]));
-    button->titleLabel()->setFont(font);
-    button->titleLabel()->setTextAlignment(kit::TextAlignment::Center);
-    button->setTitleColor(nameColor);
+    // The name sits under the icon, across the button's width.
+    auto name = std::make_shared<kit::Label>();
+    name->setTag(kNameLabelTag);
+    name->setText(displayName(supportPlatforms_[i]));
+    name->setFont(font);
+    name->setTextAlignment(kit::TextAlignment::Center);
+    name->setTextColor(nameColor);
+    name->setUserInteractionEnabled(false);
+    button->addSubview(name);
     button->addAction(kit::ControlEvent::TouchUpInside, [weak](kit::Control& control) {
       if (auto self = weak.lock()) self->selectPlatform(static_cast<kit::Button&>(control));
     });
@@ -279,6 +289,7 @@ void VRSocialShareMatrixMenuView::setVerticalFrame() {
     button->setFrame(kit::Rect(x, 78.0 * ((i % 12) / 4), bw, 78));
     button->setImageEdgeInsets(kit::EdgeInsets{9, 17, 28, 17});
     button->setTitleEdgeInsets(kit::EdgeInsets{56, -28, 10, 13});
+    placeName(*button, 56, 16);
   }
 }
 
@@ -305,6 +316,7 @@ void VRSocialShareMatrixMenuView::setHorizontalFrame() {
     button->setFrame(kit::Rect(x, 78.0 * ((i % 12) / 6), w / 6, 78));
     button->setImageEdgeInsets(kit::EdgeInsets{9, 18, 28, 18});
     button->setTitleEdgeInsets(kit::EdgeInsets{56, -28, 10, 13});
+    placeName(*button, 56, 16);
   }
 }
 
@@ -400,6 +412,7 @@ void VRSocialShareMatrixMenuView_iPad::place(bool landscape) {
     button->setFrame(kit::Rect(18 + (i % 4) * bw + (i / 12) * w, 78.0 * ((i % 12) / 4), bw, 78));
     button->setImageEdgeInsets(kit::EdgeInsets{13, 15, 24, 15});
     button->setTitleEdgeInsets(kit::EdgeInsets{60, -32, 6, 9});
+    placeName(*button, 58, 16);
   }
 }
 

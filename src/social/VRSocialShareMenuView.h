@@ -65,6 +65,9 @@ class VRSocialShareListMenuView : public VRSocialShareMenuView,
 // The grid of the phone's matrix menu and of both pad menus.
 class VRSocialShareGridMenuView : public VRSocialShareMenuView, public kit::ScrollViewDelegate {
  public:
+  // The platform's name inside its button.
+  static constexpr int kNameLabelTag = 1;
+
   explicit VRSocialShareGridMenuView(std::vector<std::string> supportPlatforms);
   void selectPlatform(const kit::Button& button);
   void scrollViewDidScroll(kit::ScrollView& scrollView) override;

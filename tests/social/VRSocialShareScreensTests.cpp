@@ -190,7 +190,7 @@ TEST_F(ShareScreens, MatrixMenuGeometry) {
     EXPECT_EQ(view->frame().height(), c.height) << c.platforms.size() << " @" << c.orientation;
     EXPECT_EQ(view->frame().origin.y + view->frame().height(), 568);
     EXPECT_EQ(view->viewWithTag(405)->frame().height(), c.scrollHeight);
-    EXPECT_EQ(view->viewWithTag(500)->shownText(), "一键分享");
+    EXPECT_EQ(view->viewWithTag(500)->viewWithTag(1)->shownText(), "一键分享");
     if (c.platforms.size() == 11 && c.orientation == 1) maybeShot(*social::VRSocialWindow::sdkWindow(), "share_matrix_menu");
     controller->close(false);
   }

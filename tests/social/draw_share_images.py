@@ -118,7 +118,7 @@ def mark_distance(kind, x, y, s):
     return 1
 
 
-def icon(platform, tone, path, size=44):
+def icon(platform, tone, path, size=40):
     colour, kind = PLATFORMS[platform]
     if tone == "gray":
         grey = sum(colour) / 3 * 0.55 + 100
@@ -207,10 +207,13 @@ def main():
                          -(math.hypot(x - 5, y - 4.5) - 1.6)))))
     # The switch: a strip twice the control's width (on half green, off half grey), a knob, a frame.
     write_png(os.path.join(edit, "VRSocialShareEditSwitchBackground.png"), 128, 28,
-              lambda x, y: (76, 217, 100, 255) if x < 50 else (229, 229, 234, 255))
-    write_png(os.path.join(edit, "VRSocialShareEditSwitch.png"), 28, 28, lambda x, y: over(
-        with_alpha((255, 255, 255, 255), coverage(math.hypot(x - 14, y - 14) - 12.5)),
-        with_alpha((0, 0, 0, 40), coverage(math.hypot(x - 14, y - 14.8) - 13.4))))
+              lambda x, y: (76, 217, 100, 255) if x < 37 else (229, 229, 234, 255))
+    # The knob rule (knob x = strip x + control width - knob width + 37) puts the knob's left edge 37
+    # points left of the control when off: the disc sits 37 points into a 102-point picture, so it
+    # rests at the left end when off and at the right end (strip at -36) when on.
+    write_png(os.path.join(edit, "VRSocialShareEditSwitch.png"), 102, 28, lambda x, y: over(
+        with_alpha((255, 255, 255, 255), coverage(math.hypot(x - 51, y - 14) - 12.5)),
+        with_alpha((0, 0, 0, 40), coverage(math.hypot(x - 51, y - 14.8) - 13.4))))
     write_png(os.path.join(edit, "VRSocialShareEditSwitchFrame.png"), 64, 28, lambda x, y: with_alpha(
         (200, 200, 206, 255), coverage(abs(rounded_rect(x, y, 64, 28, 14)) - 0.5)))
 
