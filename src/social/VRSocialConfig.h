@@ -16,6 +16,10 @@
 #include "kit/foundation/Color.h"
 #include "kit/graphics/Image.h"
 
+namespace kit {
+class Window;
+}
+
 namespace social {
 
 // A theme entry: a colour, an image, a text, a flag, or a number.
@@ -73,6 +77,8 @@ class VRSocialConfig : public kit::LocationManagerDelegate, public std::enable_s
   bool isLocationAvailable = false;
   int supportedInterfaceOrientations = kDefaultOrientations;
   bool isStatusBarHidden = false;
+  // The SDK's own overlay window, made on first use (VRSocialWindow::sdkWindow()).
+  std::shared_ptr<kit::Window> window;
 
   // The crd text of a position: longitude, latitude, accuracy and time, "%f" each.
   static std::string coordinateText(const kit::Location& location);

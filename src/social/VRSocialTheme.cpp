@@ -1,5 +1,6 @@
 #include "social/VRSocialTheme.h"
 
+#include "platform/utilities/DeviceInfo.h"
 #include "social/VRSocialConfig.h"
 #include "social/VRSocialError.h"
 #include "social/VRSocialUtility.h"
@@ -8,10 +9,7 @@ namespace social {
 
 namespace {
 
-bool& padIdiom() {
-  static bool pad = false;
-  return pad;
-}
+bool padIdiom() { return orbitra::DeviceInfo::simulated().interfaceIdiom == "pad"; }
 
 kit::Color defaultHeaderBackground() {
   return padIdiom() ? kit::Color::white(1.0, 0.97) : kit::Color::white(246.0 / 255.0, 1.0);
@@ -35,7 +33,11 @@ void setCommon(const char* key, ThemeValue value) { VRSocialConfig::currentConfi
 
 }  // namespace
 
-void VRSocialShareTheme::setPadIdiom(bool pad) { padIdiom() = pad; }
+void VRSocialShareTheme::setPadIdiom(bool pad) {
+  auto facts = orbitra::DeviceInfo::simulated();
+  facts.interfaceIdiom = pad ? "pad" : "phone";
+  orbitra::DeviceInfo::setSimulated(facts);
+}
 bool VRSocialShareTheme::isPadIdiom() { return padIdiom(); }
 
 void VRSocialShareTheme::buildDefaultTheme() {

@@ -33,7 +33,7 @@ class VRSocialShareTheme {
   static void setLayerRoundCorner(bool round);
   static void setStatusBarStyle(int style);
   static void setShadeLayerAlpha(double alpha);
-  // Whether the device plays a pad (the header background differs); a phone by default.
+  // Whether the device reports the pad idiom (the device facts carry it); a phone by default.
   static void setPadIdiom(bool pad);
   static bool isPadIdiom();
 };

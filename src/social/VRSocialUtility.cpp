@@ -347,8 +347,10 @@ std::optional<kit::Image> VRSocialUtility::getSourceImage(std::string_view fileN
   for (const auto& part : relative) {
     if (part == ".." || relative.is_absolute()) return std::nullopt;
   }
-  const auto bundle = kit::resourcesDir() / std::string(bundleName);
+  // The package keeps its bundles at the top of its resources or among its images.
   std::error_code ec;
+  auto bundle = kit::resourcesDir() / std::string(bundleName);
+  if (!std::filesystem::is_directory(bundle, ec)) bundle = kit::resourcesDir() / "images" / std::string(bundleName);
   if (!std::filesystem::is_directory(bundle, ec)) return std::nullopt;
   return kit::loadImageFile(bundle / relative, 1.0);
 }

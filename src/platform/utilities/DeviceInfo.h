@@ -20,6 +20,10 @@ class DeviceInfo {
     std::string mobileCountryCode;
     std::string mobileNetworkCode;
     std::string carrierName;
+    // The interface idiom the device reports: "phone", "pad", or "" when it tells none.
+    std::string interfaceIdiom = "phone";
+    // The status bar's orientation: 1 portrait, 2 upside down, 3 landscape right, 4 landscape left.
+    int interfaceOrientation = 1;
   };
 
   // Carrier code (country code + network code), or "" without a network code.

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+
+#include "SocialTestSupport.h"
+#include "kit/device/MailComposer.h"
+#include "kit/device/MessageComposer.h"
+#include "kit/device/Pasteboard.h"
+#include "kit/graphics/Renderer.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ScreenTester.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/Window.h"
+#include "social/bridges/OrbitraShare.h"
+#include "platform/behavior/VPushStatisticsManager.h"
+#include "social/VRSocialAuthViewController.h"
+#include "social/VRSocialShareEditViewController.h"
+#include "social/VRSocialShareLocalMediaViewController.h"
+#include "social/VRSocialShareMenuViewController.h"
+#include "social/VRSocialShareSDK_mbaas.h"
+#include "social/VRSocialSettings.h"
+#include "social/VRSocialWindow.h"
+
+using sampleservice::Answer;
+using social::VRSocialBaseViewController;
+using social::VRSocialShareSDK_mbaas;
+using social::VRSocialUserVector;
+using socialtest::Reports;
+using socialtest::SocialWorld;
+
+namespace {
+
+// The app's window and the share module as the app reaches them.
+class ShareScreens : public ::testing::Test {
+ protected:
+  ShareScreens() {
+    kit::Application::shared().reset();
+    appWindow->makeKeyAndVisible();
+    orbitra::OrbitraShare::resetForTesting();
+    share = orbitra::OrbitraShare::newInstanceWithApiKey("platform-key-1");
+    content.url = "https://k.example/product/7";
+    content.title = "稳健理财";
+    content.description = "我在看这只产品";
+  }
+  ~ShareScreens() override {
+    if (auto screen = VRSocialBaseViewController::currentScreen()) screen->close(false);
+    orbitra::OrbitraShare::resetForTesting();
+    kit::MessageComposer::setCanSendText(true);
+    kit::MailComposer::setCanSendMail(true);
+    auto facts = orbitra::DeviceInfo::simulated();
+    facts.interfaceIdiom = "phone";
+    facts.interfaceOrientation = 1;
+    orbitra::DeviceInfo::setSimulated(facts);
+  }
+
+  // The listeners record what reached them.
+  void openMenu(std::vector<std::string> platforms, std::shared_ptr<kit::View> target = nullptr) {
+    share->showShareMenuWithShareContent(
+        content, platforms, 2, false, std::move(target), [this] { ++cancels; },
+        [this](int code, const std::string& message) { failures.emplace_back(code, message); },
+        [this](const kit::Value& response) { results.push_back(response); });
+    settle();
+  }
+  void settle(double seconds = 1) { sdk.pump(seconds); }
+  std::shared_ptr<social::VRSocialShareMenuViewController> menu() const {
+    return std::dynamic_pointer_cast<social::VRSocialShareMenuViewController>(VRSocialBaseViewController::currentScreen());
+  }
+
+  SocialWorld world;
+  std::shared_ptr<kit::Window> appWindow = std::make_shared<kit::Window>();
+  kit::ScreenTester sdk;  // follows the key window: the SDK's while it shows a screen
+  std::shared_ptr<orbitra::OrbitraShare> share;
+  orbitra::OrbitraShareContent content;
+  int cancels = 0;
+  std::vector<std::pair<int, std::string>> failures;
+  std::vector<kit::Value> results;
+  const std::vector<std::string> appPlatforms = {"weixin_timeline", "weixin_session", "sinaweibo", "renren"};
+};
+
+void storeValidToken(const std::string& platform) {
+  auto info = std::make_shared<social::VRSocialUserInfo>();
+  info->storeTokenInfo({{"access_token", "AT-" + platform}, {"expires_in", 3600}, {"session_key", "SK"},
+                        {"session_secret", "SS"}, {"name", "小李"}});
+  VRSocialUserVector::defaultUserVector()->updateUserInfo(info, platform);
+}
+
+void maybeShot(kit::View& view, const std::string& name) {
+  if (const char* dir = std::getenv("KESTROVA_TEST_SHOTS")) {
+    kit::writeViewPng(view, std::filesystem::path(dir) / (name + ".png"));
+  }
+}
+
+}  // namespace
+
+TEST_F(ShareScreens, AppShareOpensTheListMenuOnTheBottomEdgeAndCancelReachesTheCancelListener) {
+  openMenu(appPlatforms);
+  auto controller = std::dynamic_pointer_cast<social::VRSocialShareListMenuViewController>(menu());
+  ASSERT_NE(controller, nullptr);
+  EXPECT_TRUE(VRSocialBaseViewController::currentScreen()->view()->window()->isKey());
+  const kit::Rect frame = controller->menuView()->frame();
+  EXPECT_EQ(frame.height(), 4 * 48 + 69);
+  EXPECT_EQ(frame.width(), 320);
+  EXPECT_EQ(frame.origin.y + frame.height(), 568);
+  for (const char* name : {"朋友圈", "微信好友", "新浪微博", "人人网", "取消"}) EXPECT_TRUE(sdk.isShown(name)) << name;
+  maybeShot(*social::VRSocialWindow::sdkWindow(), "share_list_menu");
+
+  sdk.tap("取消");
+  settle();
+  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(failures.empty());
+  EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+  EXPECT_TRUE(appWindow->isKey());
+}
+
+TEST_F(ShareScreens, MessagingAppWithoutItsRegistrationFailsWithItsCodeAndTheMenuCloses) {
+  openMenu(appPlatforms);
+  sdk.tap("微信好友");
+  settle();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0], (std::pair<int, std::string>{1000, "微信平台没有进行初始化"}));
+  EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+  // Listeners are forgotten after the first outcome.
+  share->onCancel();
+  EXPECT_EQ(cancels, 0);
+}
+
+TEST_F(ShareScreens, MessagingAppNotInstalledShowsTheAlertAndKeepsTheMenu) {
+  share->registerWeixinAppId(std::string("wx-app"));
+  auto wechat = std::make_shared<kit::FakeOutsideSDK>();
+  wechat->installed = false;
+  kit::OutsideSDKs::install("WeChatSDK", wechat);
+  openMenu(appPlatforms);
+  sdk.tap("朋友圈");
+  settle();
+  EXPECT_TRUE(failures.empty());
+  EXPECT_TRUE(sdk.isShown("该手机还没有安装微信，请您进行确认"));
+  EXPECT_NE(menu(), nullptr);
+}
+
+TEST_F(ShareScreens, NoNetworkOrAMissingListenerFailsAtOnceWithoutAMenu) {
+  share->showShareMenuWithShareContent(content, appPlatforms, 2, false, nullptr, {},
+                                       [this](int code, const std::string& m) { failures.emplace_back(code, m); },
+                                       [this](const kit::Value& r) { results.push_back(r); });
+  kit::Reachability::forceFlags(std::optional<uint32_t>(0));
+  openMenu(appPlatforms);
+  kit::Reachability::forceFlags(std::optional<uint32_t>(kit::Reachability::kReachable));
+  EXPECT_EQ(failures, (std::vector<std::pair<int, std::string>>{{-1, "share failed"}, {-1, "share failed"}}));
+  EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+}
+
+TEST_F(ShareScreens, CopyPutsTheLinkOnThePasteboardAndRecordsTheCallWithoutTheKey) {
+  kit::Pasteboard::general().clear();
+  openMenu({"copy", "sms", "email"});
+  sdk.tap("复制链接");
+  settle();
+  EXPECT_EQ(kit::Pasteboard::general().url(), "https://k.example/product/7");
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_TRUE(share->share()->action());
+  const auto& record = *share->share()->action();
+  EXPECT_EQ(record.actionName, "010903");
+  EXPECT_EQ(record.requestParam, "show share menu request with client id ***, url:https://k.example/product/7");
+  EXPECT_EQ(record.responseParam,
+            "show share menu response with platform copy, client id ***, url:https://k.example/product/7");
+}
+
+// Matrix heights by entry count and orientation, with the scroll view's height and the page count.
+TEST_F(ShareScreens, MatrixMenuGeometry) {
+  struct Case {
+    std::vector<std::string> platforms;
+    int orientation;
+    double height;
+    double scrollHeight;
+    int pages;
+  };
+  const std::vector<std::string> five = {"weixin_session", "weixin_timeline", "qqfriend", "sms", "email"};
+  const std::vector<std::string> eleven = VRSocialShareSDK_mbaas::fullShareList();
+  const Case cases[] = {
+      {five, 1, 242, 156, 1},
+      {five, 3, 164, 78, 1},
+      {eleven, 1, 320, 234, 1},
+      {eleven, 4, 242, 156, 1},
+  };
+  for (const auto& c : cases) {
+    auto facts = orbitra::DeviceInfo::simulated();
+    facts.interfaceOrientation = c.orientation;
+    orbitra::DeviceInfo::setSimulated(facts);
+    openMenu(c.platforms);
+    auto controller = std::dynamic_pointer_cast<social::VRSocialShareMatrixMenuViewController>(menu());
+    ASSERT_NE(controller, nullptr);
+    auto view = controller->menuView();
+    EXPECT_EQ(view->frame().height(), c.height) << c.platforms.size() << " @" << c.orientation;
+    EXPECT_EQ(view->frame().origin.y + view->frame().height(), 568);
+    EXPECT_EQ(view->viewWithTag(405)->frame().height(), c.scrollHeight);
+    EXPECT_EQ(view->viewWithTag(500)->viewWithTag(1)->shownText(), "一键分享");
+    if (c.platforms.size() == 11 && c.orientation == 1) maybeShot(*social::VRSocialWindow::sdkWindow(), "share_matrix_menu");
+    controller->close(false);
+  }
+}
+
+TEST_F(ShareScreens, ThirteenEntriesMakeASecondPage) {
+  auto view = std::make_shared<social::VRSocialShareMatrixMenuView>(std::vector<std::string>(13, "sms"));
+  auto host = std::make_shared<kit::View>(kit::Rect(0, 0, 320, 568));
+  host->addSubview(view);
+  view->layoutSubviews();
+  EXPECT_EQ(view->frame().height(), 330);
+  EXPECT_EQ(view->viewWithTag(512)->frame().origin.x, 8 + 320);
+}
+
+// Pad menus: "multi" first, the bubble for a target view, else the centred panel.
+TEST_F(ShareScreens, TabletMenuGeometry) {
+  auto facts = orbitra::DeviceInfo::simulated();
+  facts.interfaceIdiom = "pad";
+  orbitra::DeviceInfo::setSimulated(facts);
+  kit::setMainScreenSize(kit::Size{768, 1024});
+  struct Case {
+    std::vector<std::string> platforms;
+    bool target;
+    double height;
+  };
+  const Case cases[] = {
+      {{"sms", "email"}, true, 141},
+      {VRSocialShareSDK_mbaas::fullShareList(), false, 297},
+  };
+  for (const auto& c : cases) {
+    social::VRSocialWindow::sdkWindow()->setFrame(kit::Rect(0, 0, 768, 1024));
+    auto target = std::make_shared<kit::View>(kit::Rect(600, 100, 40, 30));
+    appWindow->addSubview(target);
+    openMenu(c.platforms, c.target ? target : nullptr);
+    auto controller = menu();
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->supportPlatforms().front(), "multi");
+    const kit::Rect frame = controller->menuView()->frame();
+    EXPECT_EQ(frame.width(), 320);
+    EXPECT_EQ(frame.height(), c.height);
+    if (c.target) {
+      EXPECT_EQ(frame.origin.y, 130 + social::VRSocialShareMatrixMenuViewController_iPad_Direct::kArrowHeight);
+    } else {
+      EXPECT_EQ(controller->menuView()->center().y, 1024 / 2 + 0.5);
+      EXPECT_EQ(controller->menuView()->center().x, 768 / 2);
+    }
+    controller->close(false);
+    target->removeFromSuperview();
+  }
+  kit::setMainScreenSize(kit::Size{320, 568});
+  social::VRSocialWindow::sdkWindow()->setFrame(kit::Rect(0, 0, 320, 568));
+}
+
+TEST_F(ShareScreens, WebAuthorizedServiceBindsThenBatchSharesAndAPartialSuccessClearsTheFailedToken) {
+  world.service().on("GET", "/social/oauth/2.0/authorize", Answer{200, {{"Content-Type", "text/html"}}, "<p>登录</p>"});
+  world.service().on("POST", "/social/api/2.0/share_batch", Answer::json(R"({"success":"sinaweibo"})"));
+  storeValidToken("renren");
+  share->showEditViewWithPlatform(std::string("sinaweibo"), content, 2, false, [this] { ++cancels; },
+                                  [this](int code, const std::string& m) { failures.emplace_back(code, m); },
+                                  [this](const kit::Value& r) { results.push_back(r); });
+  settle();
+  auto compose = std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
+      VRSocialBaseViewController::currentScreen());
+  ASSERT_NE(compose, nullptr);
+  auto auth = compose->authController();
+  ASSERT_NE(auth, nullptr);
+  EXPECT_TRUE(sdk.isShown("登录帐号"));
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !auth->webView()->isLoading(); }));
+  const std::string authorize = auth->webView()->request()->url;
+  EXPECT_NE(authorize.find("/social/oauth/2.0/authorize?"), std::string::npos);
+  EXPECT_NE(authorize.find("media_type=sinaweibo"), std::string::npos);
+
+  // The page's side: the redirect carries the token in its fragment.
+  const std::string base = social::VRSocialSettings::openAPIBase();
+  auth->webView()->followLinkFromPage("http://" + base.substr(8) +
+                                      "/social/oauth/2.0/login_success#access_token=T-1&expires_in=7200"
+                                      "&session_key=K-1&session_secret=S-1&name=Li");
+  settle();
+  EXPECT_TRUE(VRSocialShareSDK_mbaas::isAccessTokenValidWithShareType(std::string("sinaweibo")));
+  EXPECT_EQ(compose->authController(), nullptr);
+  EXPECT_EQ(compose->editView()->selectedPlatforms(), (std::vector<std::string>{"sinaweibo"}));
+  maybeShot(*social::VRSocialWindow::sdkWindow(), "share_compose");
+
+  const auto& listed = compose->editView()->supportPlatforms();
+  const auto renren = std::find(listed.begin(), listed.end(), "renren") - listed.begin();
+  compose->editView()->switchChanged(static_cast<int>(renren), true);  // bound already
+  sdk.tap("分享");
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !results.empty(); }));
+  settle();
+  EXPECT_EQ(results[0]["success"], kit::Value({"sinaweibo"}));
+  EXPECT_EQ(results[0]["fail"], kit::Value({"renren"}));
+  EXPECT_FALSE(VRSocialShareSDK_mbaas::isAccessTokenValidWithShareType(std::string("renren")));
+  EXPECT_TRUE(VRSocialShareSDK_mbaas::isAccessTokenValidWithShareType(std::string("sinaweibo")));
+  EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+  const auto sent = world.service().requests();
+  const bool batch = std::any_of(sent.begin(), sent.end(), [](const auto& r) {
+    return r.path == "/social/api/2.0/share_batch";
+  });
+  EXPECT_TRUE(batch);
+  // No record carries the platform key.
+  for (const auto& record : orbitra::VPushStatisticsManager::sharedInstance()->actions())
+    EXPECT_EQ(record.dump().find("platform-key-1"), std::string::npos);
+}
+
+TEST_F(ShareScreens, RefusingOnTheAuthorizationPageCancelsTheWholeComposeScreen) {
+  world.service().on("GET", "/social/oauth/2.0/authorize", Answer{200, {{"Content-Type", "text/html"}}, "<p>登录</p>"});
+  share->showEditViewWithPlatform(std::string("qqweibo"), content, 2, false, [this] { ++cancels; },
+                                  [this](int code, const std::string& m) { failures.emplace_back(code, m); },
+                                  [this](const kit::Value& r) { results.push_back(r); });
+  settle();
+  auto compose = std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
+      VRSocialBaseViewController::currentScreen());
+  ASSERT_NE(compose, nullptr);
+  const std::string base = social::VRSocialSettings::openAPIBase();
+  compose->authController()->webView()->followLinkFromPage("http://" + base.substr(8) +
+                                                           "/social/oauth/2.0/error#error_code=150");
+  settle();
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+}
+
+// SMS and mail through the scripted composers: (platform, what the composer does, listener reached).
+TEST_F(ShareScreens, TextMessageAndMail) {
+  world.service().on("GET", "/social/api/2.0/share/back/url", Answer::json(R"({"url":"https://t.example/s1"})"));
+  struct Case {
+    const char* platform;
+    const char* name;
+    std::function<void(kit::ViewController&)> act;
+    const char* outcome;  // "result", "cancel"
+  };
+  const Case cases[] = {
+      {"sms", "短信", [](kit::ViewController& c) { static_cast<kit::MessageComposer&>(c).finish(kit::MessageComposeResult::Sent); }, "result"},
+      {"sms", "短信", [](kit::ViewController& c) { static_cast<kit::MessageComposer&>(c).finish(kit::MessageComposeResult::Cancelled); }, "cancel"},
+      {"email", "邮件", [](kit::ViewController& c) { static_cast<kit::MailComposer&>(c).finish(kit::MailComposeResult::Sent); }, "result"},
+      {"email", "邮件", [](kit::ViewController& c) { static_cast<kit::MailComposer&>(c).finish(kit::MailComposeResult::Saved); }, "cancel"},
+  };
+  for (const auto& c : cases) {
+    cancels = 0;
+    results.clear();
+    openMenu({"sms", "email", "copy"});
+    sdk.tap(c.name);
+    settle();
+    auto host = std::dynamic_pointer_cast<social::VRSocialShareLocalMediaViewController>(
+        VRSocialBaseViewController::currentScreen());
+    ASSERT_NE(host, nullptr) << c.platform;
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return host->presentedViewController() != nullptr; }));
+    auto* composer = host->presentedViewController();
+    if (std::string(c.platform) == "sms") {
+      EXPECT_EQ(static_cast<kit::MessageComposer*>(composer)->body(), "我在看这只产品 https://t.example/s1");
+    } else {
+      EXPECT_EQ(static_cast<kit::MailComposer*>(composer)->subject(), "稳健理财");
+    }
+    c.act(*composer);
+    settle();
+    EXPECT_EQ(results.size(), std::string(c.outcome) == "result" ? 1u : 0u) << c.platform;
+    EXPECT_EQ(cancels, std::string(c.outcome) == "cancel" ? 1 : 0) << c.platform;
+    EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+  }
+  // A sent message is counted with the link the caller gave, not the tracked one.
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] {
+    const auto sent = world.service().requests();
+    return std::count_if(sent.begin(), sent.end(), [](const auto& r) {
+             return r.path == "/social/api/2.0/share/statistics";
+           }) == 2;
+  }));
+  for (const auto& r : world.service().requests()) {
+    if (r.path != "/social/api/2.0/share/statistics") continue;
+    EXPECT_EQ(socialtest::formFields(r.query)["url"], "https://k.example/product/7");
+  }
+}
+
+TEST_F(ShareScreens, UnavailableComposersShowTheirAlertsAndKeepTheMenu) {
+  kit::MessageComposer::setCanSendText(false);
+  kit::MailComposer::setCanSendMail(false);
+  openMenu({"sms", "email"});
+  sdk.tap("短信");
+  settle();
+  EXPECT_TRUE(sdk.isShown("该手机目前无法发送短信，请您进行确认"));
+  sdk.tap("确定");
+  settle();
+  sdk.tap("邮件");
+  settle();
+  EXPECT_TRUE(sdk.isShown("该手机暂时无法发送邮件，请您进行设置"));
+  sdk.tap("确定");
+  settle();
+  const auto& opened = kit::Application::shared().openedURLs();
+  ASSERT_FALSE(opened.empty());
+  EXPECT_EQ(opened.back(), "mailto://");
+  EXPECT_TRUE(failures.empty());
+  EXPECT_NE(menu(), nullptr);
+}
