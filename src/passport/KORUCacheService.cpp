@@ -254,8 +254,10 @@ bool KORUCacheService::syncWebContentByDownloadUrl(const std::string& url, const
 }
 
 void KORUCacheService::syncCacheStatus(std::function<void()> completion, std::function<void()> error) {
-  cacheQueue_->async(
-      [this, completion = std::move(completion), error = std::move(error)] { runSync(completion, error); });
+  // The service lives for the process (see sharedInstance()): no owner to hold weakly.
+  cacheQueue_->async([completion = std::move(completion), error = std::move(error)] {
+    sharedInstance().runSync(completion, error);
+  });
 }
 
 void KORUCacheService::runSync(const std::function<void()>& completion, const std::function<void()>& error) {

@@ -83,17 +83,20 @@ void KORULogService::cacheLogByCacheModule(const std::string& module, const std:
 
 void KORULogService::writeLog(const kit::Value& record) {
   const std::string line = KORUQueryUtility::queryStringFromDictionary(record);
-  logQueue_->async([this, line] {
-    if (locking_) return;
-    writeFileAppend(line);
-    const std::size_t size = fileSize();
+  // The service lives for the process (see sharedInstance()): no owner to hold weakly.
+  logQueue_->async([line] {
+    auto& service = sharedInstance();
+    if (service.locking_) return;
+    service.writeFileAppend(line);
+    const std::size_t size = service.fileSize();
     if (size > kDropThreshold) {
-      deleteFile();
+      service.deleteFile();
     } else if (size > kUploadThreshold) {
-      kit::mainQueue().async([this] {
+      kit::mainQueue().async([] {
+        auto& service = sharedInstance();
         bool expected = false;
         // One upload at a time: a second record past the threshold finds the lock already taken.
-        if (locking_.compare_exchange_strong(expected, true)) sendLog();
+        if (service.locking_.compare_exchange_strong(expected, true)) service.sendLog();
       });
     }
   });
@@ -131,7 +134,8 @@ void KORULogService::sendLog() {
   body.insert(body.end(), tail.begin(), tail.end());
 
   const std::string url = uploadURL(KORUMainManager::sharedManager().environmentType());
-  requestQueue_->async([this, url, body = std::move(body), boundary]() mutable {
+  // The service lives for the process: no owner to hold weakly.
+  requestQueue_->async([url, body = std::move(body), boundary]() mutable {
     auto request = kit::HttpRequest::make(url);
     request->setMethod("POST");
     request->setBody(std::move(body), "multipart/form-data; charset=utf-8; boundary=" + boundary);
@@ -142,9 +146,10 @@ void KORULogService::sendLog() {
     if (!reply || !reply->is_object() || reply->empty()) return;
     auto data = reply->find("data");
     if (data == reply->end() || !data->is_string() || data->get<std::string>() != "success") return;
-    kit::mainQueue().async([this] {
-      deleteFile();
-      locking_ = false;
+    kit::mainQueue().async([] {
+      auto& service = sharedInstance();
+      service.deleteFile();
+      service.locking_ = false;
     });
   });
 }

@@ -71,7 +71,7 @@ class KORULoginService {
   // --- Native logins ---
   // Device-id login with the stored device token; without one the device registers first (and,
   // when the hub allows it, registers by force after error 104). The error callback gets null when
-  // the answer is not a JSON object. Callbacks run on the main queue.
+  // the answer is not a JSON object. Callbacks run on the main queue, while this service lives.
   void loginWithDeviceId(Callback onCompletion, Callback onError);
   // QR-code logins between the app and a computer (signed form posts).
   void loginFromAppToPC(const KORULoginModel& model, const std::string& cmd, const std::string& sign,
@@ -81,7 +81,7 @@ class KORULoginService {
   // Asks for an SMS dynamic password; false and nothing sent without a number.
   bool loginGetDypass(const std::optional<std::string>& phoneNumber, Callback onCompletion, Callback onError);
   // Runs `onCompletion` once the login certificate is on disk (or its download gave up): at once
-  // when present, else on the main queue after a background download.
+  // when present, else on the main queue after a background download, while this service lives.
   void certFilter(std::function<void()> onCompletion);
   // SMS login with a dynamic password: parameters RSA-encrypted under the login certificate, the
   // reply's "userinfo" AES-decrypted. False and nothing sent unless both texts are non-empty; nothing
@@ -110,12 +110,24 @@ class KORULoginService {
   Params baseParams(const KORULoginModel& model) const;
 
   enum class DeviceStep { login, reg, forceReg };
+  // What a device exchange tells its caller: which callback, and with what.
+  struct DeviceOutcome {
+    bool completed = false;
+    kit::Value reply;
+  };
   void deviceRequest(DeviceStep step, std::string body, Callback onCompletion, Callback onError);
+  // One device login or registration, blocking (off the main thread).
+  static DeviceOutcome deviceExchange(DeviceStep step, std::optional<std::string> url, std::string body,
+                                      const std::optional<std::string>& forceRegUrl);
   std::optional<Params> reloginParams(const std::string& uid, const std::optional<std::string>& password);
 
   std::mutex mutex_;
   std::vector<std::weak_ptr<kit::HttpRequest>> pending_;
   std::shared_ptr<kit::Queue> loginQueue_;
+  // The service is held by value (by the hub, or on a stack), never by a shared_ptr: deferred
+  // replies reach it through this non-owning handle, which dies with it. Main thread only.
+  std::shared_ptr<KORULoginService> self_{this, [](KORULoginService*) {}};
+  std::weak_ptr<KORULoginService> weakSelf() const { return self_; }
 };
 
 }  // namespace koru

@@ -1,6 +1,7 @@
 // The native logins of KORULoginService: device id, QR code, SMS dynamic password and relogin.
 #include <chrono>
 
+#include "kit/dispatch/TaskAndReply.h"
 #include "kit/net/HttpRequest.h"
 #include "passport/KORUDeviceLoginMap.h"
 #include "passport/KORUEncryptionHelper.h"
@@ -94,12 +95,22 @@ void KORULoginService::deviceRequest(DeviceStep step, std::string body, Callback
   const auto url = step == DeviceStep::login ? factory.deviceIdLoginUrl
                    : step == DeviceStep::reg ? factory.deviceIdRegUrl
                                              : factory.deviceIdForceRegUrl;
-  auto reply = [](Callback callback, kit::Value value) {
-    kit::mainQueue().async([callback = std::move(callback), value = std::move(value)] {
-      if (callback) callback(value);
-    });
-  };
-  loginQueue_->async([this, step, url, body = std::move(body), onCompletion, onError, reply] {
+  kit::postTaskAndReply(
+      *loginQueue_, weakSelf(),
+      [step, url, forceRegUrl = factory.deviceIdForceRegUrl, body = std::move(body)]() mutable {
+        return deviceExchange(step, url, std::move(body), forceRegUrl);
+      },
+      [onCompletion = std::move(onCompletion), onError = std::move(onError)](DeviceOutcome outcome) {
+        const Callback& callback = outcome.completed ? onCompletion : onError;
+        if (callback) callback(outcome.reply);
+      });
+}
+
+// A registration refused with 104 registers again by force when the hub allows it.
+KORULoginService::DeviceOutcome KORULoginService::deviceExchange(
+    DeviceStep step, std::optional<std::string> url, std::string body,
+    const std::optional<std::string>& forceRegUrl) {
+  for (;;) {
     std::optional<kit::Value> answer;
     if (url) {
       auto request = kit::HttpRequest::make(*url);
@@ -113,34 +124,34 @@ void KORULoginService::deviceRequest(DeviceStep step, std::string body, Callback
                      : KORUJSONUtility::objectFromJSONString(trimmed(request->responseString()));
       }
     }
-    if (!answer || !answer->is_object()) return reply(onError, nullptr);
+    if (!answer || !answer->is_object()) return {false, nullptr};
     const auto code = errorCodeOf(*answer);
     if (step == DeviceStep::login) {
       // Any error code, even 0, fails a device login.
-      if (code) return reply(onError, *answer);
+      if (code) return {false, *answer};
       storeDeviceAccount(*answer);
-      return reply(onCompletion, *answer);
+      return {true, *answer};
     }
     if (code && *code != 0) {
       if (step == DeviceStep::reg && *code == 104 &&
           KORUMainManager::sharedManager().deviceIdLoginForceReg()) {
         auto& hub = KORUMainManager::sharedManager();
-        std::string forced = "ptpl=" + urlEncode(hub.tpl().value_or("")) +
-                             "&device_id=" + urlEncode(encryptedDeviceId()) +
-                             "&force_reg_token=" + textOf(answer->value("force_reg_token", kit::Value())) +
-                             "&device_info=" + urlEncode(KORUUtils::deviceInfo());
-        deviceRequest(DeviceStep::forceReg, std::move(forced), onCompletion, onError);
-        return;
+        body = "ptpl=" + urlEncode(hub.tpl().value_or("")) + "&device_id=" + urlEncode(encryptedDeviceId()) +
+               "&force_reg_token=" + textOf(answer->value("force_reg_token", kit::Value())) +
+               "&device_info=" + urlEncode(KORUUtils::deviceInfo());
+        step = DeviceStep::forceReg;
+        url = forceRegUrl;
+        continue;
       }
-      return reply(onError, *answer);
+      return {false, *answer};
     }
     // A registration without a token leaves the stored one alone.
     if (auto token = answer->find("device_token"); token != answer->end() && !token->is_null()) {
       saveDeviceToken(textOf(*token));
     }
     storeDeviceAccount(*answer);
-    reply(onCompletion, *answer);
-  });
+    return {true, *answer};
+  }
 }
 
 void KORULoginService::loginFromAppToPC(const KORULoginModel& model, const std::string& cmd,
@@ -259,18 +270,19 @@ void KORULoginService::certFilter(std::function<void()> onCompletion) {
     if (onCompletion) onCompletion();
     return;
   }
-  kit::globalQueue().async([path, onCompletion = std::move(onCompletion)] {
-    KORUEncryptionHelper::sharedInstance().fetchLoginCert(path);
-    kit::mainQueue().async([onCompletion] {
-      if (onCompletion) onCompletion();
-    });
-  });
+  kit::postTaskAndReply(
+      weakSelf(), [path] { KORUEncryptionHelper::sharedInstance().fetchLoginCert(path); },
+      [onCompletion = std::move(onCompletion)](KORULoginService&) {
+        if (onCompletion) onCompletion();
+      });
 }
 
 bool KORULoginService::loginWithDypass(const std::string& dypass, const std::string& phoneNumber,
                                        Callback onCompletion, Callback onError) {
   if (dypass.empty() || phoneNumber.empty()) return false;
-  certFilter([this, dypass, phoneNumber, onCompletion, onError] {
+  certFilter([weak = weakSelf(), dypass, phoneNumber, onCompletion, onError] {
+    auto self = weak.lock();
+    if (!self) return;
     auto& hub = KORUMainManager::sharedManager();
     auto& crypto = KORUEncryptionHelper::sharedInstance();
     const auto key = crypto.getAESKey();
@@ -281,7 +293,7 @@ bool KORULoginService::loginWithDypass(const std::string& dypass, const std::str
     }
     const kit::Value inner = {{"isphone", "1"},     {"login_type", "3"},  {"username", phoneNumber},
                               {"password", dypass}, {"sdk_version", "2"}, {"key", *key}};
-    const auto userinfo = KORUEncryptionHelper::encryptParamInfo(inner, certPath());
+    const auto userinfo = KORUEncryptionHelper::encryptParamInfo(inner, self->certPath());
     if (!userinfo) {
       if (onError) onError(unreadableBodyDictionary());
       return;
@@ -309,18 +321,22 @@ bool KORULoginService::loginWithDypass(const std::string& dypass, const std::str
       }
       return prepared;
     };
-    postRequestWithURL(
+    // A service gone before the answer reports nothing, as after clearAllRequest().
+    self->postRequestWithURL(
         KORUInterfaceFactory::factory().reloginUrl.value_or(""), std::move(params),
-        [this, prepare, onCompletion, onError](const kit::Value& reply) {
+        [weak, prepare, onCompletion, onError](const kit::Value& reply) {
+          auto self = weak.lock();
+          if (!self) return;
           const kit::Value prepared = prepare(reply);
           if (errnoOf(prepared) != 0) {
             if (onError) onError(prepared);
             return;
           }
-          loginWithLoginModel(KORULoginModel::initWithDictionary(prepared));
+          self->loginWithLoginModel(KORULoginModel::initWithDictionary(prepared));
           if (onCompletion) onCompletion(prepared);
         },
-        [prepare, onError](const kit::Value& reply) {
+        [weak, prepare, onError](const kit::Value& reply) {
+          if (weak.expired()) return;
           if (onError) onError(prepare(reply));
         });
   });

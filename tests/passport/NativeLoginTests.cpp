@@ -123,6 +123,29 @@ TEST_F(DeviceLoginTest, ForcedRegistrationOnlyWhenAllowed) {
   EXPECT_NE(lastBody("/zeraz/device/forcereg").find("&force_reg_token=F%2B&device_info="), std::string::npos);
 }
 
+TEST_F(DeviceLoginTest, AServiceGoneBeforeTheAnswerCallsNobody) {
+  testsupport::ScopedEnvironment port("KESTROVA_PASSPORT_DEVICE_HOST",
+                                      "127.0.0.1:" + std::to_string(service.httpsPort()));
+  testsupport::ScopedEnvironment ca("KESTROVA_CA_FILE", service.caFile().string());
+  for (const char* path : {"/zeraz/device/reg", "/zeraz/device/login"}) {
+    service.on("POST", path, Answer::json(R"({"error_code":0,"device_token":"T1","uid":"9","vruss":"s1"})"));
+    service.stall("POST", path);
+  }
+  auto login = std::make_unique<KORULoginService>();
+  int calls = 0;
+  auto held = std::make_shared<int>();  // lives as long as the callbacks do
+  std::weak_ptr<int> callbacks = held;
+  login->loginWithDeviceId([&calls, held](const kit::Value&) { ++calls; },
+                           [&calls, held](const kit::Value&) { ++calls; });
+  held.reset();
+  ASSERT_TRUE(service.waitForRequest(1).has_value());
+  login.reset();
+  service.releaseStalled();
+  // The callbacks go with the reply, once it has been handed to the main queue and dropped there.
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return callbacks.expired(); }));
+  EXPECT_EQ(calls, 0);
+}
+
 TEST_F(DeviceLoginTest, RepliesWithoutATicketOrWithOddCodesNeverLeaveAnAccount) {
   testsupport::ScopedEnvironment port("KESTROVA_PASSPORT_DEVICE_HOST",
                                       "127.0.0.1:" + std::to_string(service.httpsPort()));
@@ -222,6 +245,38 @@ TEST(SmsLoginTest, EncryptedParametersAndAesReply) {
   // The password never travels in the clear.
   EXPECT_EQ(body.find("123456"), std::string::npos);
   kit::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+TEST(SmsLoginTest, AServiceGoneWhileTheCertificateDownloadsSendsAndCallsNothing) {
+  passporttest::PassportDevice device;
+  passporttest::PassportServer server;
+  auto& service = server.service;
+  ASSERT_TRUE(server.started()) << service.lastError();
+  testsupport::ScopedEnvironment sslHost("KESTROVA_PASSPORT_HTTPS_HOST",
+                                         "127.0.0.1:" + std::to_string(service.httpsPort()));
+  const std::string pem = passporttest::makeKeyPair(device.dir().path()).certPem;
+  koru::KORUEncryptionHelper::sharedInstance().setAESKey("0123456789abcdef");
+  service.on("GET", "/sslcrypt/get_last_cert", Answer::json(kit::Value{{"cert", pem}}.dump()));
+  service.stall("GET", "/sslcrypt/get_last_cert");
+
+  auto login = std::make_unique<KORULoginService>();
+  const std::string certPath = login->certPath();
+  ASSERT_FALSE(koru::KORUEncryptionHelper::certExistedByFilePath(certPath));
+  int calls = 0;
+  auto held = std::make_shared<int>();  // lives as long as the callbacks do
+  std::weak_ptr<int> callbacks = held;
+  ASSERT_TRUE(login->loginWithDypass(
+      "123456", "13800138000", [&calls, held](const kit::Value&) { ++calls; },
+      [&calls, held](const kit::Value&) { ++calls; }));
+  held.reset();
+  ASSERT_TRUE(service.waitForRequest(1).has_value());
+  login.reset();
+  service.releaseStalled();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return callbacks.expired(); }));
+  EXPECT_EQ(calls, 0);
+  // The certificate is kept for the next login; no login went out.
+  EXPECT_TRUE(koru::KORUEncryptionHelper::certExistedByFilePath(certPath));
+  for (const auto& request : service.requests()) EXPECT_EQ(request.path, "/sslcrypt/get_last_cert");
 }
 
 }  // namespace

@@ -103,6 +103,33 @@ TEST(BehaviorLog, AFailedUploadKeepsTheRecordsInTheListAndTheFile) {
   EXPECT_EQ(relaunched->actions()[0]["request_param"], "method=unbind");
 }
 
+TEST(BehaviorLog, AnUploadAnsweredAfterItsManagerWasDroppedLeavesTheFileToTheNextOne) {
+  PushWorld push;
+  ASSERT_TRUE(push.world().started());
+  push.service().stall("POST", "/pushlog");
+  auto manager = VPushStatisticsManager::sharedInstance();
+  VPushStatisticsManager::addAction(record("n=1"));  // the very first record uploads at once
+  ASSERT_TRUE(manager->isUploading());
+  ASSERT_TRUE(push.service().waitForRequest(1).has_value());
+
+  // The next launch takes the file over while the old upload is on the wire.
+  std::weak_ptr<VPushStatisticsManager> dropped = manager;
+  VPushStatisticsManager::resetShared();
+  manager.reset();
+  auto relaunched = VPushStatisticsManager::sharedInstance();
+  VPushStatisticsManager::addAction(record("n=2"));
+  ASSERT_EQ(relaunched->readVPLogData()->size(), 2u);
+
+  push.service().releaseStalled();
+  // The upload holds its manager only while it runs; once it lets go, its answer has been handed on.
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return dropped.expired(); }));
+  kit::RunLoop::main().fastForward();
+  EXPECT_FALSE(relaunched->isUploading());
+  ASSERT_EQ(relaunched->actions().size(), 2u);
+  ASSERT_EQ(relaunched->readVPLogData()->size(), 2u);
+  EXPECT_EQ((*relaunched->readVPLogData())[1]["request_param"], "n=2");
+}
+
 TEST(BehaviorLog, AfterTheFirstUploadTheTwentiethPendingRecordStartsTheNext) {
   PushWorld push;
   ASSERT_TRUE(push.world().started());

@@ -153,6 +153,29 @@ TEST(OrbitraFacade, ARefusedKeyLeavesStatisticsOffEvenAfterANewHandOver) {
   EXPECT_EQ(OrbitraImpl::defaultOrbitraImpl()->verifyApiKey(), kKey);
 }
 
+TEST(OrbitraHub, AVerificationAnsweredAfterTheHubWasDroppedTellsNobody) {
+  PlatformWorld world;
+  ASSERT_TRUE(world.started());
+  world.service().on("POST", kVerifyPath, Answer::json(R"({"error_code":0,"request_id":"r"})"));
+  world.service().stall("POST", kVerifyPath);
+  ASSERT_TRUE(OrbitraImpl::setApiKey(kKey));
+  auto hub = OrbitraImpl::defaultOrbitraImpl();
+  int told = 0;
+  hub->addVerifyApiKeyObserver([&](const std::string&, const std::optional<std::string>&) { ++told; });
+  hub->asyncVerifyApiKey();
+  ASSERT_TRUE(world.service().waitForRequest(1).has_value());
+
+  std::weak_ptr<OrbitraImpl> dropped = hub;
+  OrbitraImpl::resetForTesting();
+  hub.reset();
+  world.service().releaseStalled();
+  // The exchange holds the hub only while it runs; once it lets go, its answer has been handed on.
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return dropped.expired(); }));
+  kit::RunLoop::main().fastForward();
+  EXPECT_EQ(told, 0);
+  EXPECT_EQ(OrbitraImpl::defaultOrbitraImpl()->verifyApiKey(), std::nullopt);
+}
+
 TEST(OrbitraHub, RegisteringAUserPostsItsTokenAsRequester) {
   PlatformWorld world;
   ASSERT_TRUE(world.started());

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/dispatch/Dispatch.h"
+#include "kit/dispatch/TaskAndReply.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/graphics/ImageCodec.h"
 #include "kit/net/HttpRequest.h"
@@ -113,25 +114,26 @@ ImageLoadTicket ImageLoader::load(const std::string& url, Completion completion)
     slot = std::make_shared<Pending>();
     slot->url = url;
     // The disk first, off the main thread; the network only when the disk has nothing usable.
-    std::weak_ptr<ImageLoader> weakSelf = weak_from_this();
     std::weak_ptr<Pending> weakPending = slot;
-    globalQueue().async([weakSelf, weakPending, cache = cache_, url, scale = scale_] {
-      ImagePtr image;
-      if (auto data = cache->diskData(url)) {
-        image = decoded(*data, scale);
-        if (!image) cache->removeFromDisk(url);
-      }
-      mainQueue().async([weakSelf, weakPending, image = std::move(image)]() mutable {
-        auto self = weakSelf.lock();
-        auto pending = weakPending.lock();
-        if (!self || !pending) return;
-        if (image) {
-          self->finish(pending, std::move(image));
-        } else {
-          self->startRequest(pending);
-        }
-      });
-    });
+    postTaskAndReply(
+        weak_from_this(),
+        [cache = cache_, url, scale = scale_] {
+          ImagePtr image;
+          if (auto data = cache->diskData(url)) {
+            image = decoded(*data, scale);
+            if (!image) cache->removeFromDisk(url);
+          }
+          return image;
+        },
+        [weakPending](ImageLoader& loader, ImagePtr image) {
+          auto pending = weakPending.lock();
+          if (!pending) return;
+          if (image) {
+            loader.finish(pending, std::move(image));
+          } else {
+            loader.startRequest(pending);
+          }
+        });
   }
   slot->waiters.emplace(id, std::move(completion));
   return ImageLoadTicket(weak_from_this(), url, id);
@@ -153,19 +155,19 @@ void ImageLoader::startRequest(const std::shared_ptr<Pending>& pending) {
       return;
     }
     // Decoding and writing the file are blocking work.
-    globalQueue().async(
-        [weakSelf, weakPending, cache, scale, url = pending->url, data = answer.responseData()] {
+    postTaskAndReply(
+        weakSelf,
+        [cache, scale, url = pending->url, data = answer.responseData()] {
           ImagePtr image = decoded(data, scale);
           if (image) cache->storeOnDisk(url, data);
-          mainQueue().async([weakSelf, weakPending, url, image = std::move(image)]() mutable {
-            auto self = weakSelf.lock();
-            if (!self) return;
-            if (auto pending = weakPending.lock()) {
-              self->finish(pending, std::move(image));
-            } else if (image) {
-              self->cache_->storeInMemory(url, std::move(image));  // abandoned, but worth keeping
-            }
-          });
+          return image;
+        },
+        [weakPending, url = pending->url](ImageLoader& loader, ImagePtr image) {
+          if (auto pending = weakPending.lock()) {
+            loader.finish(pending, std::move(image));
+          } else if (image) {
+            loader.cache_->storeInMemory(url, std::move(image));  // abandoned, but worth keeping
+          }
         });
   });
   request->setFailure([weakSelf, weakPending](HttpRequest&) {

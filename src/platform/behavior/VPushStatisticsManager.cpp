@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "kit/dispatch/Dispatch.h"
+#include "kit/dispatch/TaskAndReply.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/FileIO.h"
@@ -123,15 +124,18 @@ void VPushStatisticsManager::checkStatSend() {
     snapshot = actions_;
     uploading_ = true;
   }
-  auto self = shared_from_this();
-  kit::globalQueue().async([self, snapshot = std::move(snapshot)] {
-    bool stored = false;
-    if (const auto body = self->generateEneryptData(snapshot)) {
-      stored = VPushStatisticsPoster().sendLogData(*body).errorCode == 0;
-    }
-    const std::size_t carried = snapshot.size();
-    kit::mainQueue().async([self, carried, stored] { self->finishUpload(carried, stored); });
-  });
+  std::weak_ptr<VPushStatisticsManager> weak = weak_from_this();
+  const std::size_t carried = snapshot.size();
+  kit::postTaskAndReply(
+      weak,
+      [weak, snapshot = std::move(snapshot)] {
+        // A manager dropped meanwhile sends nothing: its records stay in the file for the next one.
+        auto self = weak.lock();
+        if (!self) return false;
+        const auto body = self->generateEneryptData(snapshot);
+        return body && VPushStatisticsPoster().sendLogData(*body).errorCode == 0;
+      },
+      [carried](VPushStatisticsManager& self, bool stored) { self.finishUpload(carried, stored); });
 }
 
 void VPushStatisticsManager::finishUpload(std::size_t carried, bool stored) {

@@ -38,7 +38,8 @@ class VPushStatisticsManager : public std::enable_shared_from_this<VPushStatisti
 
   // The shared manager; its list is loaded from the file when it is made.
   static std::shared_ptr<VPushStatisticsManager> sharedInstance();
-  // Forgets the shared manager (between tests); an upload in flight still finishes.
+  // Forgets the shared manager (between tests). An upload it has in flight is not applied afterwards:
+  // the file stays as the next manager found it, so that manager's records are never written over.
   static void resetShared();
   // The one entry point of the callers: hands the record to the shared manager.
   static void addAction(const Behavior& record);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "kit/dispatch/Dispatch.h"
+#include "kit/dispatch/TaskAndReply.h"
 #include "kit/foundation/Format.h"
 #include "kit/net/URL.h"
 #include "kit/security/Base64.h"
@@ -126,15 +127,18 @@ void OrbitraImpl::registerAction(const std::string& token) {
 void OrbitraImpl::verifyAK() { defaultOrbitraImpl()->asyncVerifyApiKey(); }
 
 void OrbitraImpl::asyncVerifyApiKey() {
-  auto target = shared_from_this();
-  kit::globalQueue().async([target] {
-    const VerifyAKResponse response = target->verifyApiKeyRequest();
-    kit::mainQueue().async([target, response] {
-      if (response.errorCode != 0) return;
-      target->setVerifyApiKey(
-          kit::stringWithFormat("%.0f", std::floor(kit::clock().timeIntervalSince1970())));
-    });
-  });
+  std::weak_ptr<OrbitraImpl> weak = weak_from_this();
+  kit::postTaskAndReply(
+      weak,
+      [weak] {
+        // A hub dropped meanwhile has nobody to tell: nothing is sent.
+        auto hub = weak.lock();
+        return hub ? hub->verifyApiKeyRequest() : VerifyAKResponse{};
+      },
+      [](OrbitraImpl& hub, const VerifyAKResponse& response) {
+        if (response.errorCode != 0) return;
+        hub.setVerifyApiKey(kit::stringWithFormat("%.0f", std::floor(kit::clock().timeIntervalSince1970())));
+      });
 }
 
 VerifyAKResponse OrbitraImpl::verifyApiKeyRequest() {

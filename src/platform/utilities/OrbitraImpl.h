@@ -46,7 +46,7 @@ class OrbitraImpl : public std::enable_shared_from_this<OrbitraImpl> {
   void registerAction(const std::string& token);
 
   // Starts the key verification: the exchange on the global queue, its result applied on the main
-  // queue (a success sets verifyApiKey to the time in whole seconds).
+  // queue while this hub still lives (a success sets verifyApiKey to the time in whole seconds).
   static void verifyAK();
   void asyncVerifyApiKey();
   // The verification exchange, synchronously.
