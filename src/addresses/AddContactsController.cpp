@@ -78,8 +78,8 @@ void AddContactsController::emailDidChange(const std::string& text) {
 
 void AddContactsController::changeSaveButtonState() {
   // A new contact has no phone or e-mail yet, so anything typed differs from it.
-  const bool differs = editType_ != 1 || tempContacts_->phone != contacts_->phone ||
-                       tempContacts_->email != contacts_->email;
+  const bool differs =
+      editType_ != 1 || tempContacts_->phone != contacts_->phone || tempContacts_->email != contacts_->email;
   addressui::setButtonState(nextStepButton_.get(), !tempContacts_->phone.empty() && differs);
 }
 

@@ -35,7 +35,9 @@ std::string removingSpaces(std::string_view text) {
   return out;
 }
 
-void toast(const std::string& text, double seconds) { kit::Toast::show(text, seconds, kit::ToastPosition::Center); }
+void toast(const std::string& text, double seconds) {
+  kit::Toast::show(text, seconds, kit::ToastPosition::Center);
+}
 
 void noNetworkToast() { toast(kit::localizedString("no_network_string"), kOutcomeToast); }
 
@@ -64,7 +66,8 @@ std::shared_ptr<kit::Button> redButton(const kit::Rect& frame, const std::string
   return button;
 }
 
-std::shared_ptr<kit::Button> plainButton(const kit::Rect& frame, const std::string& title, const kit::Color& titleColor) {
+std::shared_ptr<kit::Button> plainButton(const kit::Rect& frame, const std::string& title,
+                                         const kit::Color& titleColor) {
   auto button = std::make_shared<kit::Button>(frame);
   button->setTitle(title);
   button->setTitleColor(titleColor);
@@ -95,7 +98,8 @@ std::shared_ptr<kit::Toolbar> keyboardToolbar(double width, std::function<void()
 
 kit::Rect keyboardToolbarFrame(const kit::View& host) {
   const kit::Rect bounds = host.bounds();
-  return kit::Rect(0, bounds.height() - kKeyboardHeight - kit::Toolbar::kHeight, bounds.width(), kit::Toolbar::kHeight);
+  return kit::Rect(0, bounds.height() - kKeyboardHeight - kit::Toolbar::kHeight, bounds.width(),
+                   kit::Toolbar::kHeight);
 }
 
 }  // namespace kestrova::addressui

@@ -28,6 +28,9 @@ constexpr double kOutcomeToast = 3.0;
 void toast(const std::string& text, double seconds = kOutcomeToast);
 void noNetworkToast();
 
+// The right-pointing disclosure arrow of the rows.
+inline constexpr const char* kDisclosureImage = "userCenter_cell_arrow";
+
 inline kit::Color grey(int level) { return kit::Color::white(level / 255.0); }
 inline const kit::Color kBackground = kit::Color::white(239.0 / 255);
 inline const kit::Color kTextColor = kit::Color::white(49.0 / 255);
@@ -42,7 +45,8 @@ std::shared_ptr<kit::Label> rowTitle(const kit::Rect& frame, const std::string& 
 // The full-width red button of the forms, disabled looking dimmer.
 std::shared_ptr<kit::Button> redButton(const kit::Rect& frame, const std::string& title);
 // A white button with a hairline border and the given title colour.
-std::shared_ptr<kit::Button> plainButton(const kit::Rect& frame, const std::string& title, const kit::Color& titleColor);
+std::shared_ptr<kit::Button> plainButton(const kit::Rect& frame, const std::string& title,
+                                         const kit::Color& titleColor);
 // Enables a button, at alpha 1.0, or disables it at alpha 0.3.
 void setButtonState(kit::Button* button, bool enabled);
 

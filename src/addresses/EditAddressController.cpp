@@ -114,7 +114,8 @@ void EditAddressController::buildForm() {
   }
 
   auto makeField = [&](int row, const std::string& placeholder, kit::KeyboardType keyboard) {
-    auto field = std::make_shared<kit::TextField>(kit::Rect(122, formTop + row * kRowHeight + 13, width - 132, 19));
+    auto field =
+        std::make_shared<kit::TextField>(kit::Rect(122, formTop + row * kRowHeight + 13, width - 132, 19));
     field->setBorderStyle(kit::TextBorderStyle::None);
     field->setTextColor(addressui::kTextColor);
     field->setFont(kit::Font::system(15));
@@ -141,7 +142,8 @@ void EditAddressController::buildForm() {
   regionLabel_->setUserInteractionEnabled(false);
   scrollView_->addSubview(regionLabel_);
 
-  addressTextView_ = std::make_shared<kit::TextView>(kit::Rect(117, formTop + 4 * kRowHeight + 6, width - 127, 45));
+  addressTextView_ =
+      std::make_shared<kit::TextView>(kit::Rect(117, formTop + 4 * kRowHeight + 6, width - 127, 45));
   addressTextView_->setBackgroundColor(kit::Color::white());
   addressTextView_->setFont(kit::Font::system(15));
   addressTextView_->setTextColor(addressui::kTextColor);
@@ -158,11 +160,15 @@ void EditAddressController::buildForm() {
     addressui::setButtonState(confirmButton_.get(), false);
     scrollView_->addSubview(confirmButton_);
   } else if (editType_ == 1) {
-    deleteButton_ = addressui::plainButton(kit::Rect(10, footerTop + 20, width - 20, 44), "删除该地址", addressui::kRed);
-    deleteButton_->addTarget(me, &EditAddressController::pressToDeleteAddress, kit::ControlEvent::TouchUpInside);
+    deleteButton_ =
+        addressui::plainButton(kit::Rect(10, footerTop + 20, width - 20, 44), "删除该地址", addressui::kRed);
+    deleteButton_->addTarget(me, &EditAddressController::pressToDeleteAddress,
+                             kit::ControlEvent::TouchUpInside);
     scrollView_->addSubview(deleteButton_);
-    defaultButton_ = addressui::redButton(kit::Rect(10, footerTop + 20 + 44 + 20, width - 20, 44), "设置为默认收货地址");
-    defaultButton_->addTarget(me, &EditAddressController::setDefaultAddress, kit::ControlEvent::TouchUpInside);
+    defaultButton_ =
+        addressui::redButton(kit::Rect(10, footerTop + 20 + 44 + 20, width - 20, 44), "设置为默认收货地址");
+    defaultButton_->addTarget(me, &EditAddressController::setDefaultAddress,
+                              kit::ControlEvent::TouchUpInside);
     addressui::setButtonState(defaultButton_.get(), !(address_ && address_->isDefault));
     scrollView_->addSubview(defaultButton_);
   }
@@ -201,8 +207,9 @@ void EditAddressController::updateCityIndicator() {
   if (regionArrow_) return;
   const double width = view()->bounds().width();
   const kit::Rect label = regionLabel_->frame();
-  regionArrow_ = std::make_shared<kit::ImageView>(kit::Rect(width - 17.5, label.y() + (label.height() - 10) / 2, 5.5, 10));
-  regionArrow_->setImage(std::make_shared<const kit::Image>(kit::Image::named("more_right_image")));
+  regionArrow_ = std::make_shared<kit::ImageView>(
+      kit::Rect(width - 17.5, label.y() + (label.height() - 10) / 2, 5.5, 10));
+  regionArrow_->setImage(std::make_shared<const kit::Image>(kit::Image::named(addressui::kDisclosureImage)));
   scrollView_->addSubview(regionArrow_);
 }
 
@@ -210,14 +217,16 @@ void EditAddressController::initProvinceIndex() {
   if (!address_ || address_->province.empty() || address_->city.empty() || address_->county.empty()) return;
   firstIndex_ = ProvinceCityCoreDataHelper::getIndexByName(address_->province, "", "");
   secondIndex_ = ProvinceCityCoreDataHelper::getIndexByName(address_->city, address_->province, "");
-  thirdIndex_ = ProvinceCityCoreDataHelper::getIndexByName(address_->county, address_->city, address_->province);
+  thirdIndex_ =
+      ProvinceCityCoreDataHelper::getIndexByName(address_->county, address_->city, address_->province);
 }
 
 // --- Save state ----------------------------------------------------------------------------------
 
 bool EditAddressController::saveButtonEnable() const {
   const AddressModel& temp = *tempAddress_;
-  if (temp.contact->name.empty() && temp.contact->phone.empty() && temp.address.empty() && temp.areaCode.empty()) {
+  if (temp.contact->name.empty() && temp.contact->phone.empty() && temp.address.empty() &&
+      temp.areaCode.empty()) {
     return false;
   }
   if (editType_ != 1 || !address_) return true;
@@ -236,7 +245,7 @@ void EditAddressController::changeSaveButtonState() {
 // --- Typing --------------------------------------------------------------------------------------
 
 bool EditAddressController::textFieldShouldChangeCharacters(kit::TextField& field, kit::TextRange range,
-                                                           const std::string& replacement) {
+                                                            const std::string& replacement) {
   const std::string candidate = kit::replaceUtf16Range(field.text(), range, replacement);
   bool accepted = true;
   std::string* target = nullptr;
@@ -490,17 +499,18 @@ void EditAddressController::deleteAddress() {
   if (!address_) return;
   kit::ProgressOverlay::showOn(*view(), true);
   std::weak_ptr<EditAddressController> weak = self();
-  AddressManager::sharedManager().deleteAddressWithId(address_->addressId, [weak](const std::optional<kit::Error>& error) {
-    auto editor = weak.lock();
-    if (!editor) return;
-    kit::ProgressOverlay::hideAllOn(*editor->view(), true);
-    if (error) {
-      addressui::toast(error->domain);
-      return;
-    }
-    if (auto delegate = editor->delegate_.lock()) delegate->didFinishDeleteAddress(editor->address_);
-    editor->closeAfter("删除成功");
-  });
+  AddressManager::sharedManager().deleteAddressWithId(
+      address_->addressId, [weak](const std::optional<kit::Error>& error) {
+        auto editor = weak.lock();
+        if (!editor) return;
+        kit::ProgressOverlay::hideAllOn(*editor->view(), true);
+        if (error) {
+          addressui::toast(error->domain);
+          return;
+        }
+        if (auto delegate = editor->delegate_.lock()) delegate->didFinishDeleteAddress(editor->address_);
+        editor->closeAfter("删除成功");
+      });
 }
 
 void EditAddressController::setDefaultAddress() {

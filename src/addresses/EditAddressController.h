@@ -29,8 +29,8 @@ class EditAddressController : public BaseViewController,
                               public kit::AlertViewDelegate {
  public:
   // Typing and save limits, in GB18030 bytes.
-  static constexpr size_t kNameTypingLimit = 32;    // a candidate name must stay below it
-  static constexpr size_t kNameSaveLimit = 33;      // a name this long is refused on save
+  static constexpr size_t kNameTypingLimit = 32;  // a candidate name must stay below it
+  static constexpr size_t kNameSaveLimit = 33;    // a name this long is refused on save
   static constexpr size_t kAddressTypingLimit = 128;
   static constexpr size_t kAddressSaveLimit = 129;
   static constexpr int kLeaveAlertTag = 100;
@@ -88,11 +88,13 @@ class EditAddressController : public BaseViewController,
   void textFieldDidBeginEditing(kit::TextField& field) override;
   bool textFieldShouldReturn(kit::TextField& field) override;
   void textViewDidBeginEditing(kit::TextView& textView) override;
-  bool textViewShouldChangeText(kit::TextView& textView, kit::TextRange range, const std::string& text) override;
+  bool textViewShouldChangeText(kit::TextView& textView, kit::TextRange range,
+                                const std::string& text) override;
   void textViewDidChange(kit::TextView& textView) override;
   void textViewDidEndEditing(kit::TextView& textView) override;
-  void selectProvinces(const std::string& province, int32_t provinceIndex, const std::string& city, int32_t cityIndex,
-                       const std::string& district, int32_t districtIndex, const std::string& code) override;
+  void selectProvinces(const std::string& province, int32_t provinceIndex, const std::string& city,
+                       int32_t cityIndex, const std::string& district, int32_t districtIndex,
+                       const std::string& code) override;
   void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
 
  private:

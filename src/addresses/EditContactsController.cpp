@@ -126,7 +126,8 @@ void EditContactsController::initContentView() {
   }
   const double valueWidth = width - 122 - 10;
   auto makeLabel = [&](int row) {
-    auto label = std::make_shared<kit::Label>(kit::Rect(122, formTop + row * kRowHeight + 15, valueWidth, 15));
+    auto label =
+        std::make_shared<kit::Label>(kit::Rect(122, formTop + row * kRowHeight + 15, valueWidth, 15));
     label->setFont(kit::Font::system(15));
     label->setTextColor(grey(198));
     label->setLineBreakMode(kit::LineBreakMode::TruncateTail);
@@ -134,7 +135,8 @@ void EditContactsController::initContentView() {
     return label;
   };
   auto makeField = [&](int row, int tag, kit::KeyboardType keyboard, const std::string& placeholder) {
-    auto field = std::make_shared<kit::TextField>(kit::Rect(122, formTop + row * kRowHeight + 13, valueWidth, 19));
+    auto field =
+        std::make_shared<kit::TextField>(kit::Rect(122, formTop + row * kRowHeight + 13, valueWidth, 19));
     field->setBorderStyle(kit::TextBorderStyle::None);
     field->setTextColor(addressui::kTextColor);
     field->setFont(kit::Font::system(15));
@@ -151,13 +153,15 @@ void EditContactsController::initContentView() {
   phoneField_ = makeField(1, kPhoneTag, kit::KeyboardType::NumberPad, "请输入手机号");
   emailField_ = makeField(2, kEmailTag, kit::KeyboardType::Default, "请输入电子邮箱");
   // The button lies behind the label, which lets taps through to it.
-  auto cityButton = std::make_shared<kit::Button>(kit::Rect(122, formTop + 3 * kRowHeight + 5, valueWidth, 35));
+  auto cityButton =
+      std::make_shared<kit::Button>(kit::Rect(122, formTop + 3 * kRowHeight + 5, valueWidth, 35));
   cityButton->addTarget(me, &EditContactsController::showCityCheel, kit::ControlEvent::TouchUpInside);
   contentView_->addSubview(cityButton);
   cityLabel_ = makeLabel(3);
   cityLabel_->setFrame(kit::Rect(122, formTop + 3 * kRowHeight + 15, valueWidth - 15, 15));
   cityLabel_->setUserInteractionEnabled(false);
-  addressTextView_ = std::make_shared<kit::TextView>(kit::Rect(117, formTop + 4 * kRowHeight + 6, width - 127, 45));
+  addressTextView_ =
+      std::make_shared<kit::TextView>(kit::Rect(117, formTop + 4 * kRowHeight + 6, width - 127, 45));
   addressTextView_->setBackgroundColor(kit::Color::white());
   addressTextView_->setFont(kit::Font::system(15));
   addressTextView_->setTextColor(addressui::kTextColor);
@@ -188,16 +192,17 @@ void EditContactsController::updateCityIndicator() {
   if (cityArrow_) return;
   const double width = view()->bounds().width();
   const kit::Rect label = cityLabel_->frame();
-  cityArrow_ = std::make_shared<kit::ImageView>(kit::Rect(width - 12 - 5.5, label.y() + (label.height() - 10) / 2, 5.5, 10));
+  cityArrow_ = std::make_shared<kit::ImageView>(
+      kit::Rect(width - 12 - 5.5, label.y() + (label.height() - 10) / 2, 5.5, 10));
   cityArrow_->setTag(kArrowTag);
-  cityArrow_->setImage(std::make_shared<const kit::Image>(kit::Image::named("more_right_image")));
+  cityArrow_->setImage(std::make_shared<const kit::Image>(kit::Image::named(addressui::kDisclosureImage)));
   contentView_->addSubview(cityArrow_);
 }
 
 // --- Typing --------------------------------------------------------------------------------------
 
 bool EditContactsController::textFieldShouldChangeCharacters(kit::TextField& field, kit::TextRange range,
-                                                            const std::string& replacement) {
+                                                             const std::string& replacement) {
   std::string typed = replacement;
   if (range.length == 0 && typed == "\n") typed.clear();
   const std::string candidate = kit::replaceUtf16Range(field.text(), range, typed);
@@ -246,7 +251,9 @@ void EditContactsController::textViewDidChange(kit::TextView& textView) {
   changeSaveButtonState();
 }
 
-void EditContactsController::textViewDidEndEditing(kit::TextView&) { keyboardToolbar_->removeFromSuperview(); }
+void EditContactsController::textViewDidEndEditing(kit::TextView&) {
+  keyboardToolbar_->removeFromSuperview();
+}
 
 void EditContactsController::beginEdit() {
   const kit::Size size = contentView_->contentSize();
@@ -284,7 +291,8 @@ void EditContactsController::showCityCheel() {
     provincePicker_ = std::make_shared<KTProvincePickerViewController>();
     provincePicker_->setDelegate(std::weak_ptr<KTProvincePickerDelegate>(self()));
   }
-  if (!tempContacts_->province.empty() && !tempContacts_->city.empty() && provinceIndex_ == 0 && cityIndex_ == 0) {
+  if (!tempContacts_->province.empty() && !tempContacts_->city.empty() && provinceIndex_ == 0 &&
+      cityIndex_ == 0) {
     provinceIndex_ = ProvincesCoreDataHelper::getProvinceIndexByProvince(tempContacts_->province);
     cityIndex_ = ProvincesCoreDataHelper::getCityIndexByCity(tempContacts_->city, tempContacts_->province);
   }
@@ -325,7 +333,9 @@ bool EditContactsController::saveButtonEnable() const {
          tempContacts_->address != contacts_->address;
 }
 
-void EditContactsController::changeSaveButtonState() { addressui::setButtonState(saveButton_.get(), saveButtonEnable()); }
+void EditContactsController::changeSaveButtonState() {
+  addressui::setButtonState(saveButton_.get(), saveButtonEnable());
+}
 
 std::optional<std::string> EditContactsController::inputProblem() const {
   const std::string& phone = phoneField_->text();
@@ -333,7 +343,8 @@ std::optional<std::string> EditContactsController::inputProblem() const {
   if (phone.empty()) return std::string("请输入手机号");
   if (!VRWalletCheckTools::isMobileAvailable(phone)) return std::string("手机号格式不正确");
   if (email.empty()) return std::string("请输入电子邮箱");
-  if (utf16Length(email) >= kEmailLimit + 1) return std::string("邮箱地址过长，请更换较短邮箱，总体不超过60个字符");
+  if (utf16Length(email) >= kEmailLimit + 1)
+    return std::string("邮箱地址过长，请更换较短邮箱，总体不超过60个字符");
   if (tempContacts_->province.empty() && tempContacts_->city.empty()) return std::string("请选择所在省市");
   if (tempContacts_->address.empty() || tempContacts_->address == kAddressPlaceholder) {
     return std::string("请输入联系地址");
@@ -358,7 +369,8 @@ void EditContactsController::saveContacts() {
   kit::ProgressOverlay::showOn(*view(), true);
   tempContacts_->phone = phoneField_->text();
   tempContacts_->email = emailField_->text();
-  tempContacts_->address = addressTextView_->text() == kAddressPlaceholder ? std::string() : addressTextView_->text();
+  tempContacts_->address =
+      addressTextView_->text() == kAddressPlaceholder ? std::string() : addressTextView_->text();
   if (cityLabel_->text() == kCityPlaceholder) {
     tempContacts_->province.clear();
     tempContacts_->city.clear();

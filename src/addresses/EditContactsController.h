@@ -71,7 +71,8 @@ class EditContactsController : public BaseViewController,
   void textFieldDidBeginEditing(kit::TextField& field) override;
   bool textFieldShouldReturn(kit::TextField& field) override;
   void textViewDidBeginEditing(kit::TextView& textView) override;
-  bool textViewShouldChangeText(kit::TextView& textView, kit::TextRange range, const std::string& text) override;
+  bool textViewShouldChangeText(kit::TextView& textView, kit::TextRange range,
+                                const std::string& text) override;
   void textViewDidChange(kit::TextView& textView) override;
   void textViewDidEndEditing(kit::TextView& textView) override;
   void selectPicker(KTProvincePickerViewController& picker, const std::string& province, int32_t provinceRow,

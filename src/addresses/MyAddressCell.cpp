@@ -35,8 +35,9 @@ MyAddressView::MyAddressView(const kit::Rect& frame) : kit::View(frame) {
   defaultLabel_->setText("默认");
   defaultLabel_->setHidden(true);
   addSubview(defaultLabel_);
-  arrowView_ = std::make_shared<kit::ImageView>(kit::Rect(width - 15 - 5.5, (frame.height() - 10) / 2, 5.5, 10));
-  arrowView_->setImage(std::make_shared<const kit::Image>(kit::Image::named("more_right_image")));
+  arrowView_ =
+      std::make_shared<kit::ImageView>(kit::Rect(width - 15 - 5.5, (frame.height() - 10) / 2, 5.5, 10));
+  arrowView_->setImage(std::make_shared<const kit::Image>(kit::Image::named(addressui::kDisclosureImage)));
   addSubview(arrowView_);
   bottomLine_ = addressui::hairline(0, frame.height() - 0.5, width);
   addSubview(bottomLine_);
@@ -76,7 +77,8 @@ void MyAddressCell::buildViews() {
     contentView()->addSubview(button);
     return button;
   };
-  deleteButton_ = makeButton(kit::Rect(width - 55, 0, 55, height), "删除", kit::Color::rgba(1, 59.0 / 255, 48.0 / 255));
+  deleteButton_ =
+      makeButton(kit::Rect(width - 55, 0, 55, height), "删除", kit::Color::rgba(1, 59.0 / 255, 48.0 / 255));
   defaultButton_ = makeButton(kit::Rect(width - 55 - 75, 0, 75, height), "设为默认", grey(199));
   addressView_ = std::make_shared<MyAddressView>(kit::Rect(0, 0, width, height));
   contentView()->addSubview(addressView_);
@@ -98,7 +100,9 @@ void MyAddressCell::buildViews() {
   built_ = true;
 }
 
-void MyAddressCell::updateWithAddress(std::shared_ptr<AddressModel> address) { addressView_->setAddress(std::move(address)); }
+void MyAddressCell::updateWithAddress(std::shared_ptr<AddressModel> address) {
+  addressView_->setAddress(std::move(address));
+}
 
 void MyAddressCell::setStatus(int status) { addressView_->setSelected(status == 0); }
 

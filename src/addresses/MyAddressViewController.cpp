@@ -63,7 +63,8 @@ void MyAddressViewController::viewDidLoad() {
 void MyAddressViewController::setFooter() {
   const double width = view()->bounds().width();
   auto footer = std::make_shared<kit::View>(kit::Rect(0, 0, width, 85));
-  auto button = addressui::plainButton(kit::Rect(10, 20, width - 20, 45), "+ 添加收货地址", addressui::grey(102));
+  auto button =
+      addressui::plainButton(kit::Rect(10, 20, width - 20, 45), "+ 添加收货地址", addressui::grey(102));
   button->addTarget(self(), &MyAddressViewController::addAddress, kit::ControlEvent::TouchUpInside);
   footer->addSubview(button);
   addressTable_->setTableFooterView(footer);
@@ -161,7 +162,8 @@ bool MyAddressViewController::shouldHighlightRow(kit::TableView&, kit::IndexPath
 
 void MyAddressViewController::didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) {
   tableView.deselectRow(indexPath, true);
-  if (!addressArray_ || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= addressArray_->size()) return;
+  if (!addressArray_ || indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= addressArray_->size())
+    return;
   editAddress((*addressArray_)[static_cast<size_t>(indexPath.row)]);
 }
 
@@ -297,7 +299,8 @@ void MyAddressViewController::deleteAddress() {
 void MyAddressViewController::removeAddressWithId(const std::string& addressId) {
   if (!addressArray_) return;
   auto& list = *addressArray_;
-  auto found = std::find_if(list.begin(), list.end(), [&](const auto& entry) { return entry && entry->addressId == addressId; });
+  auto found = std::find_if(list.begin(), list.end(),
+                            [&](const auto& entry) { return entry && entry->addressId == addressId; });
   if (found != list.end()) list.erase(found);
 }
 

@@ -52,7 +52,8 @@ class MyAddressViewController : public BaseViewController,
 
   // --- Table.
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
   bool shouldHighlightRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;

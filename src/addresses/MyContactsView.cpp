@@ -40,8 +40,8 @@ void MyContactsView::initSubviews() {
   caption->setText("个人信息");
   addSubview(caption);
   addSubview(addressui::hairline(0, 38.5, width));
-  backgroundView_ = std::make_shared<ContactsBackgroundView>(kit::Rect(0, 39, width, 132),
-                                                             std::vector<std::string>{"姓名", "手机号", "电子邮箱"}, 44);
+  backgroundView_ = std::make_shared<ContactsBackgroundView>(
+      kit::Rect(0, 39, width, 132), std::vector<std::string>{"姓名", "手机号", "电子邮箱"}, 44);
   backgroundView_->setBackgroundColor(kit::Color::white());
   addSubview(backgroundView_);
 

@@ -18,7 +18,8 @@ SelectAddressView::SelectAddressView(const kit::Rect& frame) : kit::View(frame) 
     label->setNumberOfLines(1);
     addSubview(label);
   }
-  indicatorView_ = std::make_shared<kit::ImageView>(kit::Rect(width - 12 - 16, (frame.height() - 16) / 2, 16, 16));
+  indicatorView_ =
+      std::make_shared<kit::ImageView>(kit::Rect(width - 12 - 16, (frame.height() - 16) / 2, 16, 16));
   indicatorView_->setContentMode(kit::ContentMode::Right);
   addSubview(indicatorView_);
   // The check of the chosen row, drawn as a glyph in the indicator's place.
@@ -46,7 +47,8 @@ void SelectAddressView::setSelected(bool selected) {
   if (selected) {
     indicatorView_->setImage(nullptr);
   } else {
-    indicatorView_->setImage(std::make_shared<const kit::Image>(kit::Image::named("more_right_image")));
+    indicatorView_->setImage(
+        std::make_shared<const kit::Image>(kit::Image::named(addressui::kDisclosureImage)));
   }
 }
 

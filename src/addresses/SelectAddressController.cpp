@@ -70,14 +70,17 @@ void SelectAddressController::didSelectRow(kit::TableView& tableView, kit::Index
   tableView.deselectRow(indexPath, true);
   if (indexPath.row < 0 || static_cast<size_t>(indexPath.row) >= count()) return;
   if (selectedIndex_ >= 0) {
-    if (auto old = std::dynamic_pointer_cast<SelectAddressCell>(tableView.cellForRow(kit::IndexPath{0, selectedIndex_}))) {
+    if (auto old = std::dynamic_pointer_cast<SelectAddressCell>(
+            tableView.cellForRow(kit::IndexPath{0, selectedIndex_}))) {
       old->setStatus(1);
     }
   }
   selectedIndex_ = indexPath.row;
-  if (auto chosen = std::dynamic_pointer_cast<SelectAddressCell>(tableView.cellForRow(indexPath))) chosen->setStatus(0);
+  if (auto chosen = std::dynamic_pointer_cast<SelectAddressCell>(tableView.cellForRow(indexPath)))
+    chosen->setStatus(0);
   auto keep = self();
-  if (auto delegate = delegate_.lock()) delegate->didFinishSelectAddress((*addressArray_)[static_cast<size_t>(indexPath.row)]);
+  if (auto delegate = delegate_.lock())
+    delegate->didFinishSelectAddress((*addressArray_)[static_cast<size_t>(indexPath.row)]);
   backAction();
 }
 
@@ -92,7 +95,8 @@ void SelectAddressController::editAddressList() {
 void SelectAddressController::didFinishEditAddress(const std::shared_ptr<AddressModel>&) {
   addressTable_->reloadData();
   if (selectedIndex_ >= 0 && static_cast<size_t>(selectedIndex_) < count()) {
-    if (auto delegate = delegate_.lock()) delegate->didFinishEditAddress((*addressArray_)[static_cast<size_t>(selectedIndex_)]);
+    if (auto delegate = delegate_.lock())
+      delegate->didFinishEditAddress((*addressArray_)[static_cast<size_t>(selectedIndex_)]);
   }
 }
 

@@ -44,7 +44,8 @@ class SelectAddressController : public BaseViewController,
   void editAddressList();
 
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
 

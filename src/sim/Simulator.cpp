@@ -5,6 +5,9 @@
 #include <sstream>
 
 #include "account/AccountManager.h"
+#include "addresses/AddressManager.h"
+#include "addresses/EditContactsController.h"
+#include "addresses/MyAddressViewController.h"
 #include "app/AppStatus.h"
 #include "app/UserCenterController.h"
 #include "app/base/XJMenuFrameController.h"
@@ -165,6 +168,9 @@ void Simulator::launchApp() {
   auto center = KTHomeViewController::create();
   auto userCenter = UserCenterController::create();
   userCenter->setHomeViewController(center);
+  AddressManager::seedRegionTables(launchState_);
+  userCenter->addPushRow({"收货地址", ""}, [] { return std::make_shared<MyAddressViewController>(); });
+  userCenter->addPushRow({"账户信息", ""}, [] { return std::make_shared<EditContactsController>(); });
   auto frame = XJMenuFrameController::create(userCenter, center);
   window_->setRootViewController(std::make_shared<XJNavigationController>(frame));
   window_->makeKeyAndVisible();

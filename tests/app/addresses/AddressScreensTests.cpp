@@ -4,13 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "../account/SessionTestSupport.h"
+#include "RegionTestSupport.h"
 #include "addresses/AddressManager.h"
 #include "addresses/EditAddressController.h"
 #include "addresses/MyAddressViewController.h"
 #include "addresses/SelectAddressController.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
 #include "kit/ui/Toast.h"
-#include "RegionTestSupport.h"
 
 namespace {
 
@@ -22,8 +22,9 @@ using kestrova::MyAddressViewController;
 using kestrova::SelectAddressController;
 using sampleservice::Answer;
 
-std::shared_ptr<AddressModel> makeAddress(const std::string& id, const std::string& name, const std::string& phone,
-                                          const std::string& street, bool isDefault = false) {
+std::shared_ptr<AddressModel> makeAddress(const std::string& id, const std::string& name,
+                                          const std::string& phone, const std::string& street,
+                                          bool isDefault = false) {
   auto address = std::make_shared<AddressModel>();
   address->contact = std::make_shared<ContactsModel>();
   address->contact->name = name;
@@ -41,16 +42,24 @@ std::shared_ptr<AddressModel> makeAddress(const std::string& id, const std::stri
 // Records what the address book and the choice screen report, in order.
 class Reports : public kestrova::EditAddressDelegate, public kestrova::SelectAddressDelegate {
  public:
-  void didFinishAddNewAddress(const std::shared_ptr<AddressModel>& a) override { log.push_back("add " + a->addressId); }
+  void didFinishAddNewAddress(const std::shared_ptr<AddressModel>& a) override {
+    log.push_back("add " + a->addressId);
+  }
   void didFinishEditAddress(const std::shared_ptr<AddressModel>& a) override {
     log.push_back("edit " + (a ? a->addressId : std::string("-")));
   }
-  void didFinishSetDefaultAddress(const std::shared_ptr<AddressModel>& a) override { log.push_back("default " + a->addressId); }
-  void didFinishDeleteAddress(const std::shared_ptr<AddressModel>& a) override { log.push_back("delete " + a->addressId); }
+  void didFinishSetDefaultAddress(const std::shared_ptr<AddressModel>& a) override {
+    log.push_back("default " + a->addressId);
+  }
+  void didFinishDeleteAddress(const std::shared_ptr<AddressModel>& a) override {
+    log.push_back("delete " + a->addressId);
+  }
   void didSelectAddress(const std::shared_ptr<AddressModel>& a) override {
     log.push_back("select " + (a ? a->addressId : std::string("nil")));
   }
-  void didFinishSelectAddress(const std::shared_ptr<AddressModel>& a) override { log.push_back("chose " + a->addressId); }
+  void didFinishSelectAddress(const std::shared_ptr<AddressModel>& a) override {
+    log.push_back("chose " + a->addressId);
+  }
   std::vector<std::string> log;
 };
 
@@ -109,7 +118,8 @@ TEST_F(AddressScreensTest, OpenedAloneTheBookLoadsItsRowsAndFooter) {
 }
 
 TEST_F(AddressScreensTest, AnAddedAddressLandsAtRowZeroOfTheSharedList) {
-  auto list = std::make_shared<AddressList>(AddressList{makeAddress("7", "王芳", "13698765432", "中山东一路12号", true)});
+  auto list = std::make_shared<AddressList>(
+      AddressList{makeAddress("7", "王芳", "13698765432", "中山东一路12号", true)});
   auto book = bookOn(list);
   EXPECT_TRUE(received("GET", "/app/user/query_contact/").empty());  // a handed-over list is not loaded
   tester.tap("+ 添加收货地址");
@@ -203,8 +213,7 @@ TEST_F(AddressScreensTest, SetDefaultBySwipeLeavesExactlyOneDefault) {
 }
 
 TEST_F(AddressScreensTest, TheBookAtItsLimitRefusesToAdd) {
-  service.on("GET", "/app/user/query_contact/",
-             Answer::json(R"({"ret":"0","max_address_num":1,"user_info":{},
+  service.on("GET", "/app/user/query_contact/", Answer::json(R"({"ret":"0","max_address_num":1,"user_info":{},
                "delivery_address_list":[{"address_id":5,"name":"甲","mobile":"13800000000","address":"某路","area_code":"110101"}]})"));
   auto book = push(std::make_shared<MyAddressViewController>());
   ASSERT_TRUE(waitFor([&] { return book->addressArray() != nullptr; }));
@@ -263,15 +272,28 @@ TEST_F(AddressScreensTest, TheChoiceScreensDelegateSequences) {
     };
   };
   const std::vector<Case> cases = {
-      {"the chosen one deleted, others left", {"1", "2", "3"}, "2", remove("2"), {"select nil", "select 1"}, 0},
+      {"the chosen one deleted, others left",
+       {"1", "2", "3"},
+       "2",
+       remove("2"),
+       {"select nil", "select 1"},
+       0},
       {"the only one deleted", {"1"}, "1", remove("1"), {"select nil"}, -1},
       {"another one deleted", {"1", "2", "3"}, "3", remove("1"), {}, 1},
       {"added to an emptied list", {}, "", add("7"), {"select 7"}, 0},
       {"added with one chosen", {"1", "2"}, "2", add("7"), {}, 2},
-      {"edited", {"1", "2"}, "2",
-       [](AddressList&, SelectAddressController& s) { s.didFinishEditAddress(nullptr); }, {"edit 2"}, 1},
-      {"edited with none chosen", {"1"}, "",
-       [](AddressList&, SelectAddressController& s) { s.didFinishEditAddress(nullptr); }, {}, -1},
+      {"edited",
+       {"1", "2"},
+       "2",
+       [](AddressList&, SelectAddressController& s) { s.didFinishEditAddress(nullptr); },
+       {"edit 2"},
+       1},
+      {"edited with none chosen",
+       {"1"},
+       "",
+       [](AddressList&, SelectAddressController& s) { s.didFinishEditAddress(nullptr); },
+       {},
+       -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -295,8 +317,8 @@ TEST_F(AddressScreensTest, TheChoiceScreensDelegateSequences) {
 }
 
 TEST_F(AddressScreensTest, ATapChoosesARowAndCloses) {
-  auto list = std::make_shared<AddressList>(
-      AddressList{makeAddress("1", "李明", "13812345678", "甲"), makeAddress("2", "王芳", "13698765432", "乙")});
+  auto list = std::make_shared<AddressList>(AddressList{makeAddress("1", "李明", "13812345678", "甲"),
+                                                        makeAddress("2", "王芳", "13698765432", "乙")});
   auto choice = std::make_shared<SelectAddressController>();
   choice->setAddressArray(list);
   choice->setSelectedAddress(makeAddress("x", "王芳", "13698765432", "乙"));

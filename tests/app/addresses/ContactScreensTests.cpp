@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "../account/SessionTestSupport.h"
+#include "RegionTestSupport.h"
 #include "addresses/AddContactsController.h"
 #include "addresses/EditContactsController.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "kit/net/TextEncoding.h"
 #include "kit/ui/Toast.h"
-#include "RegionTestSupport.h"
 #include "support/PercentDecoding.h"
 
 namespace {
@@ -19,7 +19,9 @@ using kestrova::EditContactsController;
 
 class Saved : public kestrova::AddContactsDelegate {
  public:
-  void didAddUserContacts(const std::shared_ptr<ContactsModel>& contacts) override { got.push_back(contacts); }
+  void didAddUserContacts(const std::shared_ptr<ContactsModel>& contacts) override {
+    got.push_back(contacts);
+  }
   std::vector<std::shared_ptr<ContactsModel>> got;
 };
 
@@ -52,7 +54,8 @@ class ContactScreensTest : public sessiontest::SessionTest {
       const std::string pair = body.substr(start, end == std::string::npos ? std::string::npos : end - start);
       const auto eq = pair.find('=');
       if (pair.substr(0, eq) == key) {
-        const std::string raw = testsupport::percentDecode(eq == std::string::npos ? "" : pair.substr(eq + 1));
+        const std::string raw =
+            testsupport::percentDecode(eq == std::string::npos ? "" : pair.substr(eq + 1));
         return kit::decodeText(raw, kit::TextEncoding::kGB18030).value_or(raw);
       }
       if (end == std::string::npos) break;
@@ -133,7 +136,8 @@ TEST_F(ContactScreensTest, TheContactChecksStopAtTheFirstProblem) {
 }
 
 TEST_F(ContactScreensTest, AFailedLoadShowsRetryAndLeavesWithoutAsking) {
-  service.on("GET", "/app/account/query_account_info", sampleservice::Answer::json(R"({"ret":"1","ret_msg":"忙"})"));
+  service.on("GET", "/app/account/query_account_info",
+             sampleservice::Answer::json(R"({"ret":"1","ret_msg":"忙"})"));
   auto screen = push(std::make_shared<EditContactsController>());
   ASSERT_TRUE(tester.pumpUntil([&] { return !screen->coverView()->isHidden(); }));
   EXPECT_TRUE(tester.isShown("请点击重试"));
