@@ -4,6 +4,8 @@
 
 #include "account/AccountManager.h"
 #include "addresses/AddressManager.h"
+#include "addresses/EditContactsController.h"
+#include "addresses/MyAddressViewController.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "api/ProductRequests.h"
@@ -139,6 +141,9 @@ void AppDelegate::buildRootTree() {
     cards->isInMenuFrame = true;
     return cards;
   });
+  // The address book and the contact details, until the personal centre that holds them exists.
+  userCenter_->addPushRow({"收货地址", ""}, [] { return std::make_shared<MyAddressViewController>(); });
+  userCenter_->addPushRow({"账户信息", ""}, [] { return std::make_shared<EditContactsController>(); });
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);
 }

@@ -6,6 +6,7 @@
 #include "app/base/StatisticsRecorder.h"
 #include "app/base/SystemVersion.h"
 #include "kit/foundation/Localized.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Toast.h"
 #include "products/KTHomeViewController.h"
@@ -71,9 +72,18 @@ std::string UserCenterController::riskStyleName(uint32_t riskType) {
   return AccountInfoModel::getRiskName(riskType).value_or("未评级");
 }
 
+void UserCenterController::addPushRow(UCItem item, ScreenFactory factory) {
+  pushRows_.emplace_back(std::move(item), std::move(factory));
+  buildRows();
+  if (tableView_) tableView_->reloadData();
+}
+
 void UserCenterController::buildRows() {
   dataArray_.clear();
   for (const auto& row : rowsFor(isLogin_)) dataArray_.push_back(row.item);
+  if (isLogin_) {
+    for (const auto& row : pushRows_) dataArray_.push_back(row.first);
+  }
 }
 
 std::optional<UserCenterDestination> UserCenterController::destinationAtIndex(int index) const {
@@ -216,6 +226,15 @@ std::shared_ptr<kit::ViewController> UserCenterController::controllerAtIndex(int
 
 void UserCenterController::selectIndex(int index) {
   auto frame = frameController();
+  const int pushIndex = index - static_cast<int>(rowsFor(isLogin_).size());
+  if (isLogin_ && pushIndex >= 0 && pushIndex < static_cast<int>(pushRows_.size())) {
+    const auto& factory = pushRows_[static_cast<size_t>(pushIndex)].second;
+    auto screen = factory ? factory() : nullptr;
+    if (!frame) return;
+    frame->closeMenu();
+    if (auto* nav = frame->navigationController(); nav && screen) nav->pushViewController(screen, true);
+    return;
+  }
   if (index == selectedIndex_) {
     if (frame) frame->closeMenu();
     return;
@@ -327,7 +346,8 @@ std::shared_ptr<kit::TableViewCell> UserCenterController::cellForRow(kit::TableV
   if (!cell) cell = std::make_shared<UserCenterCell>(kit::TableViewCellStyle::Value1, UserCenterCell::kReuseIdentifier);
   const auto& item = dataArray_[static_cast<size_t>(indexPath.row)];
   cell->titleLabel()->setText(item.title);
-  cell->iconView()->setImage(std::make_shared<const kit::Image>(kit::Image::named(item.imageName)));
+  cell->iconView()->setImage(item.imageName.empty() ? nullptr
+                                                   : std::make_shared<const kit::Image>(kit::Image::named(item.imageName)));
   cell->setCellSelected(indexPath.row == selectedIndex_);
   return cell;
 }

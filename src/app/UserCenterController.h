@@ -56,6 +56,8 @@ class UserCenterController : public kit::ViewController,
   // row then only closes the menu and the centre stays as it is.
   using ScreenFactory = std::function<std::shared_ptr<kit::ViewController>()>;
   void setScreenFactory(UserCenterDestination destination, ScreenFactory factory);
+  // A row after the destinations, shown to a logged-in user, whose screen is pushed over the frame.
+  void addPushRow(UCItem item, ScreenFactory factory);
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -121,6 +123,7 @@ class UserCenterController : public kit::ViewController,
   std::map<std::string, std::shared_ptr<kit::ViewController>> controllerDic_;
   std::vector<UCItem> dataArray_;
   std::map<UserCenterDestination, ScreenFactory> factories_;
+  std::vector<std::pair<UCItem, ScreenFactory>> pushRows_;
   bool isLogin_ = false;
   std::atomic<bool> isUploadingArvartar_{false};
   int selectedIndex_ = 0;

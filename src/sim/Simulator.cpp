@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "account/AccountManager.h"
+#include "addresses/AddressManager.h"
+#include "addresses/EditContactsController.h"
+#include "addresses/MyAddressViewController.h"
 #include "app/AppStatus.h"
 #include "app/UserCenterController.h"
 #include "app/base/XJMenuFrameController.h"

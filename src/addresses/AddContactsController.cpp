@@ -1,0 +1,125 @@
+#include "addresses/AddContactsController.h"
+
+#include "account/AccountManager.h"
+#include "addresses/AddressManager.h"
+#include "addresses/AddressScreenSupport.h"
+#include "api/CheckNetwork.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "ui/VRWalletCheckTools.h"
+
+namespace kestrova {
+
+std::shared_ptr<AddContactsController> AddContactsController::self() {
+  return std::static_pointer_cast<AddContactsController>(shared_from_this());
+}
+
+void AddContactsController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  if (editType_ == 1) {
+    setTitle("修改联系人信息");
+  } else {
+    setTitle("添加联系人信息");
+    contacts_ = std::make_shared<ContactsModel>();
+    auto info = AccountManager::currentAccountManager().accountInfo();
+    contacts_->name = info ? info->itemDisplayName : std::string();
+  }
+  if (!contacts_) contacts_ = std::make_shared<ContactsModel>();
+  view()->setBackgroundColor(addressui::kBackground);
+  const kit::Rect bounds = view()->bounds();
+  const double top = heightNavBar();
+  addressTable_ = std::make_shared<kit::TableView>(kit::Rect(0, top, bounds.width(), bounds.height() - top));
+  addressTable_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
+  addressTable_->setBackgroundColor(kit::Color::clear());
+  addressTable_->setDataSource(std::weak_ptr<kit::TableViewDataSource>(self()));
+  addressTable_->setDelegate(std::weak_ptr<kit::TableViewDelegate>(self()));
+  addressTable_->setTableHeaderView(tableHeaderView());
+  addressTable_->setTableFooterView(tableFooterView());
+  view()->addSubview(addressTable_);
+  bringNavigationBarToFront();
+}
+
+std::shared_ptr<kit::View> AddContactsController::tableHeaderView() {
+  const double width = view()->bounds().width();
+  auto container = std::make_shared<kit::View>(kit::Rect(0, 0, width, MyContactsView::viewHeight()));
+  contactsView_ = MyContactsView::create(kit::Rect(0, 0, width, MyContactsView::viewHeight()));
+  contactsView_->setDelegate(std::weak_ptr<MyContactsViewDelegate>(self()));
+  contactsView_->nameLabel()->setText(contacts_->name);
+  contactsView_->phoneTextField()->setText(contacts_->phone);
+  contactsView_->emailTextField()->setText(contacts_->email);
+  tempContacts_->phone = contacts_->phone;
+  tempContacts_->email = contacts_->email;
+  container->addSubview(contactsView_);
+  return container;
+}
+
+std::shared_ptr<kit::View> AddContactsController::tableFooterView() {
+  const double width = view()->bounds().width();
+  auto footer = std::make_shared<kit::View>(kit::Rect(0, 0, width, 85));
+  nextStepButton_ = addressui::redButton(kit::Rect(10, 20, width - 20, 45), "确认");
+  nextStepButton_->addTarget(self(), &AddContactsController::saveContact, kit::ControlEvent::TouchUpInside);
+  addressui::setButtonState(nextStepButton_.get(), false);
+  footer->addSubview(nextStepButton_);
+  return footer;
+}
+
+void AddContactsController::scrollViewDidScroll(kit::ScrollView&) { endEdit(); }
+
+void AddContactsController::endEdit() { view()->endEditing(true); }
+
+void AddContactsController::phoneDidChange(const std::string& text) {
+  tempContacts_->phone = text;
+  changeSaveButtonState();
+}
+
+void AddContactsController::emailDidChange(const std::string& text) {
+  tempContacts_->email = text;
+  changeSaveButtonState();
+}
+
+void AddContactsController::changeSaveButtonState() {
+  // A new contact has no phone or e-mail yet, so anything typed differs from it.
+  const bool differs =
+      editType_ != 1 || tempContacts_->phone != contacts_->phone || tempContacts_->email != contacts_->email;
+  addressui::setButtonState(nextStepButton_.get(), !tempContacts_->phone.empty() && differs);
+}
+
+std::optional<std::string> AddContactsController::inputProblem() const {
+  const std::string phone = addressui::removingSpaces(contactsView_->phoneTextField()->text());
+  if (phone.empty()) return std::string("请输入手机号码");
+  if (!VRWalletCheckTools::isMobileAvailable(phone)) return std::string("手机号格式不正确");
+  return std::nullopt;
+}
+
+void AddContactsController::saveContact() {
+  endEdit();
+  if (auto problem = inputProblem()) {
+    addressui::toast(*problem, addressui::kCheckToast);
+    return;
+  }
+  if (!CheckNetwork::checkNetWorkIsOk()) {
+    addressui::noNetworkToast();
+    return;
+  }
+  kit::ProgressOverlay::showOn(*view(), true);
+  auto saved = std::make_shared<ContactsModel>();
+  saved->phone = contactsView_->phoneTextField()->text();
+  saved->email = contactsView_->emailTextField()->text();
+  std::weak_ptr<AddContactsController> weak = self();
+  AddressManager::sharedManager().modifyUserContactsWithData(
+      saved, [weak, saved](const std::optional<kit::Error>& error, std::shared_ptr<ContactsModel>) {
+        auto screen = weak.lock();
+        if (!screen) return;
+        kit::ProgressOverlay::hideAllOn(*screen->view(), true);
+        if (error) {
+          addressui::toast(error->domain);
+          return;
+        }
+        screen->contacts_->phone = saved->phone;
+        screen->contacts_->email = saved->email;
+        addressui::toast(screen->editType_ == 1 ? "修改成功" : "添加成功");
+        if (auto delegate = screen->delegate_.lock()) delegate->didAddUserContacts(screen->contacts_);
+        screen->backAction();
+      });
+}
+
+}  // namespace kestrova
