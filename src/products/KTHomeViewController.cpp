@@ -388,10 +388,23 @@ void KTHomeViewController::didSelectRow(kit::TableView& tableView, kit::IndexPat
   }
 }
 
-void KTHomeViewController::openFinanceProduct(std::shared_ptr<ProductItem> item, const kit::Rect&) {
+void KTHomeViewController::openFinanceProduct(std::shared_ptr<ProductItem> item, const kit::Rect& startFrame) {
   recordItem_ = std::move(item);
+  std::shared_ptr<KTFinanceDetailViewController> detail;
+  if (recordItem_->productType == 3) {
+    auto& entry = homeEntries().insuranceDetail;
+    if (!entry) return entryUnavailable();
+    detail = entry();
+  } else {
+    detail = std::make_shared<KTFinanceDetailViewController>();
+  }
+  currentDetail_ = detail;
+  detail->setStartFrame(startFrame);
+  detail->setProductItem(recordItem_);
+  detail->setDelegate(std::static_pointer_cast<KTFinanceDetailDelegate>(self()));
+  view()->addSubview(detail->view());
+  if (auto frame = frameController()) frame->setForbidenOpenMenu(true);
   logEvent("f_open_pay_details", recordItem_->itemId);
-  entryUnavailable();
 }
 
 void KTHomeViewController::openCrowdfundProject(std::shared_ptr<CrowdFundProject> project, const kit::Rect&) {
@@ -529,5 +542,23 @@ void KTHomeViewController::didLogout() {
   scrollViewDidScroll(*productTabelView_);
   placeRetryView();
 }
+
+// --- The detail screens' delegate ------------------------------------------------------------------------
+
+void KTHomeViewController::backAction() {
+  if (auto frame = frameController()) frame->setForbidenOpenMenu(false);
+}
+
+void KTHomeViewController::hideHomeNavAction(bool hide) { setNavBarHidden(hide); }
+
+void KTHomeViewController::sevenRateAction() { entryUnavailable(); }
+
+void KTHomeViewController::tenRateAction() { entryUnavailable(); }
+
+void KTHomeViewController::buyProductAction() { entryUnavailable(); }
+
+void KTHomeViewController::insuranceIntroAction(const std::string&, const std::string&) { entryUnavailable(); }
+
+void KTHomeViewController::buyInsuranceAction() { entryUnavailable(); }
 
 }  // namespace kestrova

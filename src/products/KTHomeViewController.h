@@ -18,6 +18,7 @@
 #include "kit/ui/TableView.h"
 #include "products/HomeCrowfundCell.h"
 #include "products/HomeFinanceCell.h"
+#include "products/KTFinanceDetailViewController.h"
 #include "products/XHHeaderViewController.h"
 #include "products/XHTableHeaderViewController.h"
 #include "ui/RetryView.h"
@@ -38,6 +39,9 @@ struct HomeEntries {
   ProductScreen insuranceNotes;    // the insurance purchase notes, presented modally
   using ProjectScreen = std::function<std::shared_ptr<kit::ViewController>(std::shared_ptr<CrowdFundProject>)>;
   ProjectScreen crowdfundDetail;   // the project detail, pushed
+  // The detail of an insurance product, laid over the home screen like the fund detail.
+  using DetailScreen = std::function<std::shared_ptr<KTFinanceDetailViewController>()>;
+  DetailScreen insuranceDetail;
 };
 HomeEntries& homeEntries();
 
@@ -47,7 +51,8 @@ class KTHomeViewController : public BaseViewController,
                              public HomeHeaderDelegate,
                              public TOVRefreshTableHeaderDelegate,
                              public TOVRefreshTableFooterDelegate,
-                             public RetryViewDelegate {
+                             public RetryViewDelegate,
+                             public KTFinanceDetailDelegate {
  public:
   static constexpr double kHeaderBand = 150;
   static constexpr double kTabBarHeight = 45;
@@ -102,7 +107,17 @@ class KTHomeViewController : public BaseViewController,
   virtual void openFinanceProduct(std::shared_ptr<ProductItem> item, const kit::Rect& startFrame);
   virtual void openCrowdfundProject(std::shared_ptr<CrowdFundProject> project, const kit::Rect& startFrame);
 
+  // --- The detail screens' delegate.
+  void backAction() override;
+  void hideHomeNavAction(bool hide) override;
+  void sevenRateAction() override;
+  void tenRateAction() override;
+  void buyProductAction() override;
+  void insuranceIntroAction(const std::string& url, const std::string& title) override;
+  void buyInsuranceAction() override;
+
   // --- State, for the actions and tests.
+  const std::shared_ptr<KTFinanceDetailViewController>& currentDetail() const { return currentDetail_; }
   int dataSourceIndex() const { return dataSourceIndex_; }
   int pageOf(int tab) const { return pageArray_[tab]; }
   bool isReloading() const { return isReloading_; }
@@ -131,6 +146,7 @@ class KTHomeViewController : public BaseViewController,
 
   std::shared_ptr<ProductItem> recordItem_;
   std::shared_ptr<CrowdFundProject> recordCFItem_;
+  std::shared_ptr<KTFinanceDetailViewController> currentDetail_;
 
  private:
   void initView();
