@@ -252,6 +252,9 @@ void KTFinanceDetailViewController::startAnimation() {
         screen->setNavBarAlpha(1);
       },
       [screen](bool) {
+        // Open, the screen hides what lies beneath it also where its content moves away (the
+        // keyboard lift); while growing and shrinking the home list shows around it.
+        screen->contentView_->setBackgroundColor(kBackGrey);
         if (auto delegate = screen->delegate()) delegate->hideHomeNavAction(true);
         screen->footerDisplayAnimation();
         screen->doneAnimation();
@@ -261,6 +264,7 @@ void KTFinanceDetailViewController::startAnimation() {
 
 void KTFinanceDetailViewController::endAnimationCompletion(std::function<void()> completion) {
   if (auto delegate = this->delegate()) delegate->hideHomeNavAction(false);
+  contentView_->setBackgroundColor(kit::Color::clear());
   footerHideAnimation();
   auto screen = self();
   kit::View::animate(

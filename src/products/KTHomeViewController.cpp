@@ -13,6 +13,7 @@
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
 #include "products/FinanceManager.h"
+#include "products/KTProductRateViewController.h"
 #include "ui/ImageUtilities.h"
 
 namespace kestrova {
@@ -551,9 +552,18 @@ void KTHomeViewController::backAction() {
 
 void KTHomeViewController::hideHomeNavAction(bool hide) { setNavBarHidden(hide); }
 
-void KTHomeViewController::sevenRateAction() { entryUnavailable(); }
+void KTHomeViewController::sevenRateAction() { pushRateScreen(true); }
 
-void KTHomeViewController::tenRateAction() { entryUnavailable(); }
+void KTHomeViewController::tenRateAction() { pushRateScreen(false); }
+
+void KTHomeViewController::pushRateScreen(bool sevenDay) {
+  if (!recordItem_) return;
+  auto screen = std::make_shared<KTProductRateViewController>();
+  screen->setItemID(recordItem_->itemId);
+  screen->setIsSevenDayRate(sevenDay);
+  screen->setTitle(recordItem_->productName);
+  if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+}
 
 void KTHomeViewController::buyProductAction() { entryUnavailable(); }
 

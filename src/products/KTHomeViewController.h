@@ -137,6 +137,7 @@ class KTHomeViewController : public BaseViewController,
  protected:
   // Shows a short notice for an entry of a feature that is not installed.
   void entryUnavailable();
+  void pushRateScreen(bool sevenDay);
   void logEvent(const std::string& eventId, const std::optional<std::string>& label = std::nullopt);
   void showHud();
   void hideHud();

@@ -9,4 +9,5 @@ list(APPEND KESTROVA_APP_SOURCES
   products/KTDFundDetailViewController.cpp
   products/KTDRateChartViewController.cpp
   products/KTDCalculateViewController.cpp
-  products/KTFinanceDetailViewController.cpp)
+  products/KTFinanceDetailViewController.cpp
+  products/KTProductRateViewController.cpp)

@@ -11,6 +11,7 @@
 #include "kit/ui/Toast.h"
 #include "products/KTFinanceDetailViewController.h"
 #include "products/KTHomeViewController.h"
+#include "support/ScreenTest.h"
 
 namespace {
 
@@ -276,6 +277,96 @@ TEST_F(RatePanelTest, TheLineStartsWithTheLeadInPoint) {
   p->initFakeData(week);
   EXPECT_FLOAT_EQ(p->valueForIndex(1), 2.5f);
   EXPECT_FLOAT_EQ(p->valueForIndex(0), 2.4f);
+}
+
+}  // namespace
+
+namespace {
+
+class CalculatorTest : public testsupport::ScreenTest {
+ protected:
+  std::shared_ptr<kestrova::KTDCalculateViewController> make(double rate) {
+    auto host = std::make_shared<kit::ViewController>();
+    show(host);
+    auto calculator = kestrova::KTDCalculateViewController::create({0, 100, 320, 224}, rate);
+    host->view()->addSubview(calculator->view());
+    tester.pump();
+    return calculator;
+  }
+  // Replaces the field's text key by key, as a user would.
+  void retype(const std::shared_ptr<kit::TextField>& field, const std::string& text) {
+    tester.focus(kit::find::text(field->text()));
+    while (!field->text().empty()) tester.deleteBackward();
+    tester.type(text);
+  }
+};
+
+TEST_F(CalculatorTest, IncomesOfAmountsDaysAndRates) {
+  struct Case {
+    double rate;
+    const char* money;
+    const char* days;
+    const char* fund;
+    const char* bank;
+  } cases[] = {
+      {4.5, "10000", "365", "450.00", "35.00元"},  {3.65, "10000", "30", "30.00", "2.88元"},
+      {4.5, "10000", "", "0.00", "0.00元"},        {4.5, "", "365", "0.00", "0.00元"},
+      {4.512, "2500.5", "90", "27.82", "2.16元"},  {0, "10000", "365", "--", "35.00元"},
+      {-1.5, "10000", "365", "--", "35.00元"},     {-DBL_MAX, "10000", "365", "--", "35.00元"},
+  };
+  for (const auto& c : cases) {
+    auto calculator = make(c.rate);
+    retype(calculator->moneyTextField(), c.money);
+    retype(calculator->timeTextField(), c.days);
+    SCOPED_TRACE(std::string(c.money) + " yuan, " + c.days + " days at " + std::to_string(c.rate));
+    EXPECT_EQ(calculator->moneyTextField()->text(), c.money);
+    EXPECT_EQ(calculator->fundValueLabel()->text(), c.fund);
+    EXPECT_EQ(calculator->bankValueLabel()->text(), c.bank);
+  }
+}
+
+TEST_F(CalculatorTest, TheDefaultsShowAYearAndTheNoValueMarkShowsNoNumber) {
+  EXPECT_EQ(make(4.5)->fundValueLabel()->text(), "450.00");
+  auto none = make(-DBL_MAX);
+  EXPECT_EQ(none->fundValueLabel()->text(), "--");
+  EXPECT_EQ(none->bankValueLabel()->text(), "35.00元");
+}
+
+TEST_F(CalculatorTest, EveryKeyRecomputesAndRefusedKeysChangeNothing) {
+  auto calculator = make(3.65);
+  retype(calculator->timeTextField(), "3");
+  EXPECT_EQ(calculator->fundValueLabel()->text(), "3.00");
+  tester.type("0");
+  EXPECT_EQ(calculator->fundValueLabel()->text(), "30.00");
+  EXPECT_EQ(tester.type("12345"), 3u);  // five characters at most
+  EXPECT_EQ(calculator->timeTextField()->text(), "30123");
+
+  retype(calculator->moneyTextField(), "12345678");
+  const auto shown = calculator->fundValueLabel()->text();
+  EXPECT_EQ(tester.type("9"), 0u);  // a ninth character
+  EXPECT_EQ(tester.type("a"), 0u);  // not an amount
+  EXPECT_EQ(calculator->moneyTextField()->text(), "12345678");
+  EXPECT_EQ(calculator->fundValueLabel()->text(), shown);
+
+  retype(calculator->moneyTextField(), "1.5");
+  EXPECT_EQ(tester.type("55"), 1u);  // two decimals at most
+  EXPECT_EQ(calculator->moneyTextField()->text(), "1.55");
+}
+
+TEST_F(CalculatorTest, EditingHighlightsItsBoxAndTellsTheHost) {
+  auto calculator = make(4.5);
+  int began = 0;
+  calculator->setTextFieldBeginEdit([&] { ++began; });
+  tester.focus(kit::find::text("10000"));
+  EXPECT_TRUE(calculator->moneyBoxHighlighted());
+  EXPECT_FALSE(calculator->timeBoxHighlighted());
+  tester.focus(kit::find::text("365"));
+  EXPECT_TRUE(calculator->timeBoxHighlighted());
+  EXPECT_FALSE(calculator->moneyBoxHighlighted());
+  EXPECT_EQ(began, 2);
+  calculator->hideKeyBoard();
+  EXPECT_FALSE(calculator->timeBoxHighlighted());
+  EXPECT_FALSE(calculator->timeTextField()->isFirstResponder());
 }
 
 }  // namespace
