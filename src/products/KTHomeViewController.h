@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "api/AccountRecords.h"
 #include "api/CrowdFundRecords.h"
+#include "cards/AccountAndCardManager.h"
 #include "api/ProductRecords.h"
 #include "app/base/BaseViewController.h"
 #include "kit/ui/ProgressOverlay.h"
@@ -36,7 +38,16 @@ struct HomeEntries {
   Screen myCrowdFund;
   Screen noticeCenter;
   ProductScreen buyProduct;        // the fund buy screen of a product
-  ProductScreen insuranceNotes;    // the insurance purchase notes, presented modally
+  ProductScreen insuranceNotes;    // the insurance purchase notes, presented modally; its confirm
+                                   // calls the home screen's productDescriptionControllerDidClickConfirm
+  ProductScreen insuranceBuy;      // the insurance buy form, pushed after the notes
+  // The order form of a crowdfunding package (package, project id, project name), pushed.
+  using OrderScreen = std::function<std::shared_ptr<kit::ViewController>(
+      std::shared_ptr<CrowdFundPackage>, const std::string&, const std::string&)>;
+  OrderScreen crowdfundOrder;
+  // A web page (address, title), pushed.
+  using WebScreen = std::function<std::shared_ptr<kit::ViewController>(const std::string&, const std::string&)>;
+  WebScreen webPage;
   using ProjectScreen = std::function<std::shared_ptr<kit::ViewController>(std::shared_ptr<CrowdFundProject>)>;
   ProjectScreen crowdfundDetail;   // the project detail, pushed
   // The detail of an insurance product, laid over the home screen like the fund detail.
@@ -52,7 +63,8 @@ class KTHomeViewController : public BaseViewController,
                              public TOVRefreshTableHeaderDelegate,
                              public TOVRefreshTableFooterDelegate,
                              public RetryViewDelegate,
-                             public KTFinanceDetailDelegate {
+                             public KTFinanceDetailDelegate,
+                             public AccountAndCardManagerDelegate {
  public:
   static constexpr double kHeaderBand = 150;
   static constexpr double kTabBarHeight = 45;
@@ -116,6 +128,19 @@ class KTHomeViewController : public BaseViewController,
   void insuranceIntroAction(const std::string& url, const std::string& title) override;
   void buyInsuranceAction() override;
 
+  // --- Purchase entries.
+  // The open-flag check on freshly refreshed account information; shows its own alert when false.
+  bool isOpenFlagValide(const AccountInfoModel& info);
+  void checkInsuranceConstraint();
+  void productDescriptionControllerDidClickConfirm();
+  // The crowdfunding detail's entries.
+  void buyPackage(std::shared_ptr<CrowdFundPackage> package);
+  void morePackage(const std::string& url);
+  void detailProject(const std::string& url);
+  void successBindCard() override;
+  const std::shared_ptr<AccountAndCardManager>& accountCardManager() const { return accountCardManager_; }
+  const std::shared_ptr<CrowdFundPackage>& pendingPackage() const { return buyPackage_; }
+
   // --- State, for the actions and tests.
   const std::shared_ptr<KTFinanceDetailViewController>& currentDetail() const { return currentDetail_; }
   int dataSourceIndex() const { return dataSourceIndex_; }
@@ -138,6 +163,13 @@ class KTHomeViewController : public BaseViewController,
   // Shows a short notice for an entry of a feature that is not installed.
   void entryUnavailable();
   void pushRateScreen(bool sevenDay);
+  // Steps 1-3 of every purchase entry: a login, then the account information afresh; `then` gets
+  // it on success. Errors are shown here. `keepHud` leaves the overlay up for the next step.
+  void refreshAccountThen(std::function<void(KTHomeViewController&, std::shared_ptr<AccountInfoModel>)> then,
+                          bool keepHud);
+  void startGate(int intoType);
+  void pushScreen(const std::shared_ptr<kit::ViewController>& screen);
+  void showAlert(const std::string& message);
   void logEvent(const std::string& eventId, const std::optional<std::string>& label = std::nullopt);
   void showHud();
   void hideHud();
@@ -148,6 +180,8 @@ class KTHomeViewController : public BaseViewController,
   std::shared_ptr<ProductItem> recordItem_;
   std::shared_ptr<CrowdFundProject> recordCFItem_;
   std::shared_ptr<KTFinanceDetailViewController> currentDetail_;
+  std::shared_ptr<AccountAndCardManager> accountCardManager_;
+  std::shared_ptr<CrowdFundPackage> buyPackage_;
 
  private:
   void initView();
