@@ -12,7 +12,10 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
+#include "app/base/XJNavigationController.h"
 #include "products/FinanceManager.h"
+#include "ui/KTAlertView.h"
+#include "products/KTProductRateViewController.h"
 #include "ui/ImageUtilities.h"
 
 namespace kestrova {
@@ -388,10 +391,23 @@ void KTHomeViewController::didSelectRow(kit::TableView& tableView, kit::IndexPat
   }
 }
 
-void KTHomeViewController::openFinanceProduct(std::shared_ptr<ProductItem> item, const kit::Rect&) {
+void KTHomeViewController::openFinanceProduct(std::shared_ptr<ProductItem> item, const kit::Rect& startFrame) {
   recordItem_ = std::move(item);
+  std::shared_ptr<KTFinanceDetailViewController> detail;
+  if (recordItem_->productType == 3) {
+    auto& entry = homeEntries().insuranceDetail;
+    if (!entry) return entryUnavailable();
+    detail = entry();
+  } else {
+    detail = std::make_shared<KTFinanceDetailViewController>();
+  }
+  currentDetail_ = detail;
+  detail->setStartFrame(startFrame);
+  detail->setProductItem(recordItem_);
+  detail->setDelegate(std::static_pointer_cast<KTFinanceDetailDelegate>(self()));
+  view()->addSubview(detail->view());
+  if (auto frame = frameController()) frame->setForbidenOpenMenu(true);
   logEvent("f_open_pay_details", recordItem_->itemId);
-  entryUnavailable();
 }
 
 void KTHomeViewController::openCrowdfundProject(std::shared_ptr<CrowdFundProject> project, const kit::Rect&) {
@@ -528,6 +544,215 @@ void KTHomeViewController::didLogout() {
   productTabelView_->setContentOffset({0, -topInset()});
   scrollViewDidScroll(*productTabelView_);
   placeRetryView();
+}
+
+// --- The detail screens' delegate ------------------------------------------------------------------------
+
+void KTHomeViewController::backAction() {
+  if (auto frame = frameController()) frame->setForbidenOpenMenu(false);
+}
+
+void KTHomeViewController::hideHomeNavAction(bool hide) { setNavBarHidden(hide); }
+
+void KTHomeViewController::sevenRateAction() { pushRateScreen(true); }
+
+void KTHomeViewController::tenRateAction() { pushRateScreen(false); }
+
+void KTHomeViewController::pushRateScreen(bool sevenDay) {
+  if (!recordItem_) return;
+  auto screen = std::make_shared<KTProductRateViewController>();
+  screen->setItemID(recordItem_->itemId);
+  screen->setIsSevenDayRate(sevenDay);
+  screen->setTitle(recordItem_->productName);
+  if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+}
+
+// --- Purchase entries ------------------------------------------------------------------------------------
+
+void KTHomeViewController::pushScreen(const std::shared_ptr<kit::ViewController>& screen) {
+  if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+}
+
+void KTHomeViewController::showAlert(const std::string& message) {
+  auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message,
+                                             std::weak_ptr<kit::AlertViewDelegate>(),
+                                             kit::localizedString("alert_confirm"));
+  alert->show();
+}
+
+void KTHomeViewController::refreshAccountThen(
+    std::function<void(KTHomeViewController&, std::shared_ptr<AccountInfoModel>)> then, bool keepHud) {
+  auto& account = AccountManager::currentAccountManager();
+  if (!account.hasLogin()) {
+    account.loginAccount();
+    logEvent("a_click_login");
+    return;
+  }
+  showHud();
+  std::weak_ptr<KTHomeViewController> weak = self();
+  account.updateAccountInfo([weak, then = std::move(then), keepHud](const std::optional<kit::Error>& error,
+                                                                   std::shared_ptr<AccountInfoModel> info) {
+    auto home = weak.lock();
+    if (!home) return;
+    if (error || !info) {
+      home->hideHud();
+      const long code = error ? error->code : KTResultCodeBadResponse;
+      // A session that ended is the account manager's to handle: it logs out and asks for a login.
+      if (code == KTResultCodeSessionInvalid) return;
+      if (code == KTResultCodeNoNetwork) {
+        kit::Toast::show(kit::localizedString("no_network_string"), 3.0, kit::ToastPosition::Center);
+      } else {
+        home->showAlert(error ? error->domain : std::string());
+      }
+      return;
+    }
+    if (!keepHud) home->hideHud();
+    then(*home, std::move(info));
+  });
+}
+
+void KTHomeViewController::buyProductAction() {
+  refreshAccountThen(
+      [](KTHomeViewController& home, std::shared_ptr<AccountInfoModel> info) {
+        if (!home.isOpenFlagValide(*info)) return;
+        auto product = home.currentDetail_ ? home.currentDetail_->productItem() : nullptr;
+        if (!product) return;
+        auto& entry = homeEntries().buyProduct;
+        if (!entry) return home.entryUnavailable();
+        home.pushScreen(entry(product));
+        home.logEvent("f_open_pay", product->itemId);
+      },
+      false);
+}
+
+bool KTHomeViewController::isOpenFlagValide(const AccountInfoModel& info) {
+  const auto& flags = info.itemOpenFlagDic;
+  const bool anyOpen = flags && std::any_of(flags->begin(), flags->end(), [](const auto& e) { return e.second == 1; });
+  if (!anyOpen) {
+    showAlert(kit::localizedString("tip_band_card_full"));
+    return false;
+  }
+  auto product = currentDetail_ ? currentDetail_->productItem() : nullptr;
+  const std::string itemId = product ? product->itemId : std::string();
+  const auto found = flags->find(itemId);
+  if (found == flags->end() || found->second == 0) {
+    showAlert(kit::localizedString("tip_band_card_header") + (product ? product->productName : std::string()) +
+              kit::localizedString("tip_band_card_footer"));
+    return false;
+  }
+  return true;
+}
+
+void KTHomeViewController::startGate(int intoType) {
+  accountCardManager_ = AccountAndCardManager::create();
+  if (auto frame = frameController()) {
+    accountCardManager_->setRootViewController(std::static_pointer_cast<kit::ViewController>(frame));
+  } else {
+    accountCardManager_->setRootViewController(self());
+  }
+  accountCardManager_->setDelegate(std::static_pointer_cast<AccountAndCardManagerDelegate>(self()));
+  accountCardManager_->setIntoType(intoType);
+  accountCardManager_->bindCard();
+}
+
+void KTHomeViewController::buyInsuranceAction() {
+  refreshAccountThen(
+      [](KTHomeViewController& home, std::shared_ptr<AccountInfoModel> info) {
+        if (info->cardCustomNumber < 1) {
+          home.hideHud();
+          home.startGate(KTIntoTypeInsurance);
+          return;
+        }
+        home.checkInsuranceConstraint();
+      },
+      true);
+}
+
+void KTHomeViewController::checkInsuranceConstraint() {
+  auto product = currentDetail_ ? currentDetail_->productItem() : nullptr;
+  if (!product) return hideHud();
+  std::weak_ptr<KTHomeViewController> weak = self();
+  const std::string itemId = product->itemId;
+  AccountManager::currentAccountManager().checkAccountConstraintsId(
+      itemId, [weak, itemId](const std::optional<kit::Error>& error, std::shared_ptr<AccountConstraintModel> model) {
+        auto home = weak.lock();
+        if (!home) return;
+        home->hideHud();
+        if (error || !model) {
+          if (error && error->code == KTResultCodeNoNetwork) {
+            kit::Toast::show(kit::localizedString("no_network_string"), 3.0, kit::ToastPosition::Center);
+          } else {
+            home->showAlert(error ? error->domain : std::string());
+          }
+          return;
+        }
+        if (!model->vaildAge) {
+          home->showAlert("您的年龄超出此产品的年龄要求，请尝试其他产品");
+        } else if (auto& entry = homeEntries().insuranceNotes) {
+          auto notes = std::make_shared<XJNavigationController>(entry(home->currentDetail_->productItem()));
+          if (auto* nav = home->navigationController()) {
+            nav->presentViewController(notes, true);
+          } else {
+            home->presentViewController(notes, true);
+          }
+        } else {
+          home->entryUnavailable();
+        }
+        home->logEvent("f_open_pay", itemId);
+      });
+}
+
+void KTHomeViewController::productDescriptionControllerDidClickConfirm() {
+  auto product = currentDetail_ ? currentDetail_->productItem() : nullptr;
+  if (!product) return;
+  auto& entry = homeEntries().insuranceBuy;
+  if (!entry) return entryUnavailable();
+  pushScreen(entry(product));
+}
+
+void KTHomeViewController::buyPackage(std::shared_ptr<CrowdFundPackage> package) {
+  refreshAccountThen(
+      [package](KTHomeViewController& home, std::shared_ptr<AccountInfoModel> info) {
+        if (info->cardCustomNumber < 1) {
+          home.startGate(KTIntoTypeCrowdfund);
+          home.buyPackage_ = package;
+          return;
+        }
+        auto& entry = homeEntries().crowdfundOrder;
+        if (!entry || !home.recordCFItem_) return home.entryUnavailable();
+        home.pushScreen(entry(package, home.recordCFItem_->projectId, home.recordCFItem_->name));
+      },
+      false);
+}
+
+void KTHomeViewController::morePackage(const std::string& url) {
+  auto& entry = homeEntries().webPage;
+  if (!entry) return entryUnavailable();
+  pushScreen(entry(url, "制片人权益章"));
+}
+
+void KTHomeViewController::detailProject(const std::string& url) {
+  auto& entry = homeEntries().webPage;
+  if (!entry) return entryUnavailable();
+  pushScreen(entry(url, "项目简介"));
+}
+
+void KTHomeViewController::insuranceIntroAction(const std::string& url, const std::string& title) {
+  auto& entry = homeEntries().webPage;
+  if (!entry) return entryUnavailable();
+  pushScreen(entry(url, title));
+}
+
+void KTHomeViewController::successBindCard() {
+  const int kind = accountCardManager_ ? accountCardManager_->intoType() : 0;
+  if (kind == KTIntoTypeCrowdfund) {
+    auto& entry = homeEntries().crowdfundOrder;
+    if (!entry || !recordCFItem_) return entryUnavailable();
+    pushScreen(entry(buyPackage_, recordCFItem_->projectId, recordCFItem_->name));
+  } else if (kind == KTIntoTypeInsurance) {
+    showHud();
+    checkInsuranceConstraint();
+  }
 }
 
 }  // namespace kestrova

@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "api/AccountRecords.h"
 #include "api/CrowdFundRecords.h"
+#include "cards/AccountAndCardManager.h"
 #include "api/ProductRecords.h"
 #include "app/base/BaseViewController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TableView.h"
 #include "products/HomeCrowfundCell.h"
 #include "products/HomeFinanceCell.h"
+#include "products/KTFinanceDetailViewController.h"
 #include "products/XHHeaderViewController.h"
 #include "products/XHTableHeaderViewController.h"
 #include "ui/RetryView.h"
@@ -35,9 +38,21 @@ struct HomeEntries {
   Screen myCrowdFund;
   Screen noticeCenter;
   ProductScreen buyProduct;        // the fund buy screen of a product
-  ProductScreen insuranceNotes;    // the insurance purchase notes, presented modally
+  ProductScreen insuranceNotes;    // the insurance purchase notes, presented modally; its confirm
+                                   // calls the home screen's productDescriptionControllerDidClickConfirm
+  ProductScreen insuranceBuy;      // the insurance buy form, pushed after the notes
+  // The order form of a crowdfunding package (package, project id, project name), pushed.
+  using OrderScreen = std::function<std::shared_ptr<kit::ViewController>(
+      std::shared_ptr<CrowdFundPackage>, const std::string&, const std::string&)>;
+  OrderScreen crowdfundOrder;
+  // A web page (address, title), pushed.
+  using WebScreen = std::function<std::shared_ptr<kit::ViewController>(const std::string&, const std::string&)>;
+  WebScreen webPage;
   using ProjectScreen = std::function<std::shared_ptr<kit::ViewController>(std::shared_ptr<CrowdFundProject>)>;
   ProjectScreen crowdfundDetail;   // the project detail, pushed
+  // The detail of an insurance product, laid over the home screen like the fund detail.
+  using DetailScreen = std::function<std::shared_ptr<KTFinanceDetailViewController>()>;
+  DetailScreen insuranceDetail;
 };
 HomeEntries& homeEntries();
 
@@ -47,7 +62,9 @@ class KTHomeViewController : public BaseViewController,
                              public HomeHeaderDelegate,
                              public TOVRefreshTableHeaderDelegate,
                              public TOVRefreshTableFooterDelegate,
-                             public RetryViewDelegate {
+                             public RetryViewDelegate,
+                             public KTFinanceDetailDelegate,
+                             public AccountAndCardManagerDelegate {
  public:
   static constexpr double kHeaderBand = 150;
   static constexpr double kTabBarHeight = 45;
@@ -102,7 +119,30 @@ class KTHomeViewController : public BaseViewController,
   virtual void openFinanceProduct(std::shared_ptr<ProductItem> item, const kit::Rect& startFrame);
   virtual void openCrowdfundProject(std::shared_ptr<CrowdFundProject> project, const kit::Rect& startFrame);
 
+  // --- The detail screens' delegate.
+  void backAction() override;
+  void hideHomeNavAction(bool hide) override;
+  void sevenRateAction() override;
+  void tenRateAction() override;
+  void buyProductAction() override;
+  void insuranceIntroAction(const std::string& url, const std::string& title) override;
+  void buyInsuranceAction() override;
+
+  // --- Purchase entries.
+  // The open-flag check on freshly refreshed account information; shows its own alert when false.
+  bool isOpenFlagValide(const AccountInfoModel& info);
+  void checkInsuranceConstraint();
+  void productDescriptionControllerDidClickConfirm();
+  // The crowdfunding detail's entries.
+  void buyPackage(std::shared_ptr<CrowdFundPackage> package);
+  void morePackage(const std::string& url);
+  void detailProject(const std::string& url);
+  void successBindCard() override;
+  const std::shared_ptr<AccountAndCardManager>& accountCardManager() const { return accountCardManager_; }
+  const std::shared_ptr<CrowdFundPackage>& pendingPackage() const { return buyPackage_; }
+
   // --- State, for the actions and tests.
+  const std::shared_ptr<KTFinanceDetailViewController>& currentDetail() const { return currentDetail_; }
   int dataSourceIndex() const { return dataSourceIndex_; }
   int pageOf(int tab) const { return pageArray_[tab]; }
   bool isReloading() const { return isReloading_; }
@@ -122,6 +162,14 @@ class KTHomeViewController : public BaseViewController,
  protected:
   // Shows a short notice for an entry of a feature that is not installed.
   void entryUnavailable();
+  void pushRateScreen(bool sevenDay);
+  // Steps 1-3 of every purchase entry: a login, then the account information afresh; `then` gets
+  // it on success. Errors are shown here. `keepHud` leaves the overlay up for the next step.
+  void refreshAccountThen(std::function<void(KTHomeViewController&, std::shared_ptr<AccountInfoModel>)> then,
+                          bool keepHud);
+  void startGate(int intoType);
+  void pushScreen(const std::shared_ptr<kit::ViewController>& screen);
+  void showAlert(const std::string& message);
   void logEvent(const std::string& eventId, const std::optional<std::string>& label = std::nullopt);
   void showHud();
   void hideHud();
@@ -131,6 +179,9 @@ class KTHomeViewController : public BaseViewController,
 
   std::shared_ptr<ProductItem> recordItem_;
   std::shared_ptr<CrowdFundProject> recordCFItem_;
+  std::shared_ptr<KTFinanceDetailViewController> currentDetail_;
+  std::shared_ptr<AccountAndCardManager> accountCardManager_;
+  std::shared_ptr<CrowdFundPackage> buyPackage_;
 
  private:
   void initView();

@@ -4,4 +4,10 @@ list(APPEND KESTROVA_APP_SOURCES
   products/HomeFinanceCell.cpp
   products/KTHomeViewController.cpp
   products/XHHeaderViewController.cpp
-  products/XHTableHeaderViewController.cpp)
+  products/XHTableHeaderViewController.cpp
+  products/YieldSeries.cpp
+  products/KTDFundDetailViewController.cpp
+  products/KTDRateChartViewController.cpp
+  products/KTDCalculateViewController.cpp
+  products/KTFinanceDetailViewController.cpp
+  products/KTProductRateViewController.cpp)
