@@ -203,6 +203,18 @@ bool Simulator::fail(const std::string& message) {
   return false;
 }
 
+bool Simulator::waitUntil(const std::function<bool()>& done) {
+  // Pages and answers arrive on other threads, and what they start may take its time on the clock:
+  // as a person would, the script waits a little (up to 5 s of real time) with the clock moving.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > giveUp) return false;
+    if (tester_->pumpUntil(done, std::chrono::milliseconds(100))) return true;
+    pass(0.1);
+  }
+  return true;
+}
+
 void Simulator::addCommands() {
   commands_["quit"] = [this](const auto&) {
     quit_ = true;
@@ -226,13 +238,23 @@ void Simulator::addCommands() {
     if (auto point = args.size() == 2 ? parsePoint(args[1]) : std::nullopt) {
       tester_->tapAt(*point);
     } else {
-      // A person taps the first place showing the text, in tree order.
-      if (!tester_->isShown(target)) return fail("no visible " + target + "\non the screen:\n" + tester_->dump());
-      try {
-        tester_->tap(kit::find::text(target).first());
-      } catch (const kit::ScreenTestFailure& failure) {
-        return fail(failure.what());
-      }
+      // A person taps the first place showing the text, in tree order, once it shows and nothing
+      // (a loading overlay) lies over it: they wait a little, as for `expect`.
+      std::string problem;
+      auto tapped = [&] {
+        if (!tester_->isShown(target)) {
+          problem = "no visible " + target + "\non the screen:\n" + tester_->dump();
+          return false;
+        }
+        try {
+          tester_->tap(kit::find::text(target).first());
+          return true;
+        } catch (const kit::ScreenTestFailure& failure) {
+          problem = failure.what();
+          return false;
+        }
+      };
+      if (!waitUntil(tapped)) return fail(problem);
     }
     tester_->pump();
     return true;
@@ -267,15 +289,7 @@ void Simulator::addCommands() {
       return top ? top->className() : std::string("(none)");
     };
     auto holds = [&] { return wantsScreen ? topClassName() == args[2] : tester_->isShown(text); };
-    // Pages and answers arrive on other threads, and what they start may take its time on the clock:
-    // as a person would, the script waits a little (up to 5 s of real time) with the clock moving.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!holds()) {
-      if (std::chrono::steady_clock::now() > giveUp) break;
-      if (tester_->pumpUntil(holds, std::chrono::milliseconds(100))) break;
-      pass(0.1);
-    }
-    if (holds()) return true;
+    if (waitUntil(holds)) return true;
     auto* top = topController(window_->rootViewController().get());
     const std::string topClass = topClassName();
     const std::string problem = wantsScreen ? "expected screen " + args[2] + ", the top screen is " + topClass

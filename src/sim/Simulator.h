@@ -57,6 +57,9 @@ class Simulator {
   void installLoopbackAnswers(const std::string& httpHost);
   // Advances the clock (manual) or lets real time pass, running what falls due.
   void pass(double seconds);
+  // Waits (up to 5 s of real time, the clock moving) until `done` holds, as a person would for a
+  // page or an answer; false when it never did.
+  bool waitUntil(const std::function<bool()>& done);
   bool fail(const std::string& message);
 
   Options options_;
