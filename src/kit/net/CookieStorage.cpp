@@ -103,7 +103,9 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const ParsedURL& u
     if (key == "expires") {
       const std::string text(value);
       const time_t t = curl_getdate(text.c_str(), nullptr);
-      if (t != -1) expires = Clock::WallTime(std::chrono::seconds(t));
+      // Dates beyond what the clock's nanoseconds can hold (a year like 6993) are cut to its range.
+      constexpr long long kWallLimit = 9'000'000'000LL;  // about the year 2255
+      if (t != -1) expires = Clock::WallTime(std::chrono::seconds(std::clamp<long long>(t, -kWallLimit, kWallLimit)));
     } else if (key == "max-age") {
       long long seconds = 0;
       auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);

@@ -91,12 +91,13 @@ TEST(CookieStorage, SetCookieHeadersAreReadForTheAnsweringAddress) {
                                     "foreign=3; Domain=other.com",
                                     "dated=4; Expires=Wed, 21 Oct 2015 07:28:00 GMT",
                                     "stale=5; Expires=Thu, 01 Jan 2015 00:00:00 GMT",
+                                    "farFuture=8; Expires=Wed, 21 Oct 6993 07:28:00 GMT",
                                     "securePlain=6; Secure",
                                     "noValue",
                                     "=7",
                                 });
   auto all = storage.allCookies();
-  ASSERT_EQ(names(all), (std::vector<std::string>{"VRUSS", "local", "wide", "dated"}));
+  ASSERT_EQ(names(all), (std::vector<std::string>{"VRUSS", "local", "wide", "dated", "farFuture"}));
   EXPECT_EQ(all[0].value, "ticket=with=equals");
   EXPECT_EQ(all[0].domain, "api.example.com");
   EXPECT_EQ(all[0].path, "/");
@@ -107,6 +108,10 @@ TEST(CookieStorage, SetCookieHeadersAreReadForTheAnsweringAddress) {
   ASSERT_TRUE(all[3].expires);
   EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(all[3].expires->time_since_epoch()).count(),
             1445412480);
+  // A date past what the clock can hold is kept as far ahead as it can go, not wrapped into the past.
+  ASSERT_TRUE(all[4].expires);
+  EXPECT_GT(std::chrono::duration_cast<std::chrono::seconds>(all[4].expires->time_since_epoch()).count(),
+            8'000'000'000LL);
 
   // The domain cookie reaches a sibling host, on its default path.
   EXPECT_EQ(names(storage.cookiesForURL("http://www.example.com/app/user/x")),
