@@ -3,7 +3,6 @@
 #include "account/AccountManager.h"
 #include "addresses/AddressManager.h"
 #include "addresses/AddressScreenSupport.h"
-#include "api/CheckNetwork.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "ui/VRWalletCheckTools.h"
 
@@ -27,11 +26,9 @@ void AddContactsController::viewDidLoad() {
   view()->setBackgroundColor(addressui::kBackground);
   const kit::Rect bounds = view()->bounds();
   const double top = heightNavBar();
-  addressTable_ = std::make_shared<kit::TableView>(kit::Rect(0, top, bounds.width(), bounds.height() - top));
-  addressTable_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
-  addressTable_->setBackgroundColor(kit::Color::clear());
-  addressTable_->setDataSource(std::weak_ptr<kit::TableViewDataSource>(self()));
-  addressTable_->setDelegate(std::weak_ptr<kit::TableViewDelegate>(self()));
+  addressTable_ = addressui::plainTable(kit::Rect(0, top, bounds.width(), bounds.height() - top),
+                                       std::weak_ptr<kit::TableViewDataSource>(self()),
+                                       std::weak_ptr<kit::TableViewDelegate>(self()));
   addressTable_->setTableHeaderView(tableHeaderView());
   addressTable_->setTableFooterView(tableFooterView());
   view()->addSubview(addressTable_);
@@ -92,34 +89,20 @@ std::optional<std::string> AddContactsController::inputProblem() const {
 
 void AddContactsController::saveContact() {
   endEdit();
-  if (auto problem = inputProblem()) {
-    addressui::toast(*problem, addressui::kCheckToast);
-    return;
-  }
-  if (!CheckNetwork::checkNetWorkIsOk()) {
-    addressui::noNetworkToast();
-    return;
-  }
+  if (!addressui::readyToSend(inputProblem())) return;
   kit::ProgressOverlay::showOn(*view(), true);
   auto saved = std::make_shared<ContactsModel>();
   saved->phone = contactsView_->phoneTextField()->text();
   saved->email = contactsView_->emailTextField()->text();
-  std::weak_ptr<AddContactsController> weak = self();
   AddressManager::sharedManager().modifyUserContactsWithData(
-      saved, [weak, saved](const std::optional<kit::Error>& error, std::shared_ptr<ContactsModel>) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        kit::ProgressOverlay::hideAllOn(*screen->view(), true);
-        if (error) {
-          addressui::toast(error->domain);
-          return;
-        }
-        screen->contacts_->phone = saved->phone;
-        screen->contacts_->email = saved->email;
-        addressui::toast(screen->editType_ == 1 ? "修改成功" : "添加成功");
-        if (auto delegate = screen->delegate_.lock()) delegate->didAddUserContacts(screen->contacts_);
-        screen->backAction();
-      });
+      saved, addressui::afterRequest(std::weak_ptr(self()), [saved](AddContactsController& screen,
+                                                                    std::shared_ptr<ContactsModel>) {
+        screen.contacts_->phone = saved->phone;
+        screen.contacts_->email = saved->email;
+        addressui::toast(screen.editType_ == 1 ? "修改成功" : "添加成功");
+        if (auto delegate = screen.delegate_.lock()) delegate->didAddUserContacts(screen.contacts_);
+        screen.backAction();
+      }));
 }
 
 }  // namespace kestrova

@@ -1,8 +1,10 @@
 #include "addresses/AddressScreenSupport.h"
 
+#include "api/CheckNetwork.h"
 #include "kit/foundation/Localized.h"
 #include "kit/net/TextEncoding.h"
 #include "kit/ui/Toast.h"
+#include "ui/KTAlertView.h"
 
 namespace kestrova::addressui {
 
@@ -100,6 +102,119 @@ kit::Rect keyboardToolbarFrame(const kit::View& host) {
   const kit::Rect bounds = host.bounds();
   return kit::Rect(0, bounds.height() - kKeyboardHeight - kit::Toolbar::kHeight, bounds.width(),
                    kit::Toolbar::kHeight);
+}
+
+void addFormRows(kit::View& into, double top, double width, const std::array<const char*, 5>& titles) {
+  auto ground = std::make_shared<kit::View>(kit::Rect(0, top, width, kFormHeight));
+  ground->setBackgroundColor(kit::Color::white());
+  into.addSubview(ground);
+  into.addSubview(hairline(0, top, width));
+  for (int row = 0; row < 5; ++row) {
+    const double rowTop = top + row * kRowHeight;
+    const bool last = row == 4;
+    into.addSubview(rowTitle(kit::Rect(15, rowTop + 14, 100, 15), titles[static_cast<size_t>(row)]));
+    const double lineY = rowTop + (last ? kLastRowHeight : kRowHeight) - 0.5;
+    into.addSubview(hairline(last ? 0 : 15, lineY, last ? width : width - 15));
+  }
+}
+
+std::shared_ptr<kit::TextField> formField(const kit::Rect& frame, const std::string& placeholder,
+                                          kit::KeyboardType keyboard,
+                                          std::weak_ptr<kit::TextFieldDelegate> delegate) {
+  auto field = std::make_shared<kit::TextField>(frame);
+  field->setBorderStyle(kit::TextBorderStyle::None);
+  field->setTextColor(kTextColor);
+  field->setFont(kit::Font::system(15));
+  field->setReturnKeyType(kit::ReturnKeyType::Done);
+  field->setKeyboardType(keyboard);
+  field->setPlaceholder(placeholder);
+  field->setPlaceholderColor(kPlaceholderColor);
+  field->setDelegate(std::move(delegate));
+  return field;
+}
+
+std::shared_ptr<kit::TextView> formTextView(double top, double width, const std::string& placeholder,
+                                            std::weak_ptr<kit::TextViewDelegate> delegate) {
+  auto textView = std::make_shared<kit::TextView>(kit::Rect(117, top + 4 * kRowHeight + 6, width - 127, 45));
+  textView->setBackgroundColor(kit::Color::white());
+  textView->setFont(kit::Font::system(15));
+  textView->setTextColor(kTextColor);
+  textView->setPlaceholder(placeholder);
+  textView->setPlaceholderColor(kPlaceholderColor);
+  textView->setDelegate(std::move(delegate));
+  return textView;
+}
+
+std::shared_ptr<kit::ImageView> disclosureArrow(double width, const kit::Rect& label) {
+  auto arrow =
+      std::make_shared<kit::ImageView>(kit::Rect(width - 17.5, label.y() + (label.height() - 10) / 2, 5.5, 10));
+  arrow->setImage(std::make_shared<const kit::Image>(kit::Image::named(kDisclosureImage)));
+  return arrow;
+}
+
+std::shared_ptr<kit::TableView> plainTable(const kit::Rect& frame,
+                                           std::weak_ptr<kit::TableViewDataSource> dataSource,
+                                           std::weak_ptr<kit::TableViewDelegate> delegate) {
+  auto table = std::make_shared<kit::TableView>(frame);
+  table->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
+  table->setBackgroundColor(kit::Color::clear());
+  table->setDataSource(std::move(dataSource));
+  table->setDelegate(std::move(delegate));
+  return table;
+}
+
+void beginTextViewEditing(kit::TextView& textView, kit::Toolbar& toolbar, kit::View& host) {
+  textView.setTextColor(kTextColor);
+  toolbar.setFrame(keyboardToolbarFrame(host));
+  host.addSubview(toolbar.shared_from_this());
+}
+
+void makeRoomForKeyboard(kit::ScrollView& form, const kit::View& host) {
+  const kit::Size size = form.contentSize();
+  if (size.height != form.bounds().height()) return;
+  const double extra = host.bounds().height() < 568 ? 140 : 70;
+  form.setContentSize(kit::Size{size.width, size.height + extra});
+}
+
+void scrollAboveKeyboard(kit::ScrollView& form, kit::View& host, double navBarHeight, kit::View& edited) {
+  const double visibleMiddle = navBarHeight + (form.bounds().height() - kKeyboardHeight) / 2;
+  const kit::Rect inHost = edited.convertRectTo(edited.bounds(), &host);
+  const double middle = inHost.y() + inHost.height() / 2;
+  if (middle <= visibleMiddle) return;
+  kit::Point offset = form.contentOffset();
+  offset.y += middle - visibleMiddle;
+  form.setContentOffset(offset, true);
+}
+
+void restoreAfterKeyboard(kit::ScrollView& form) {
+  const kit::Size size = form.contentSize();
+  if (size.height > form.bounds().height()) {
+    form.setContentSize(kit::Size{size.width, form.bounds().height()});
+  }
+  form.setContentOffset(kit::Point{0, 0}, true);
+}
+
+bool networkAvailable() {
+  if (CheckNetwork::checkNetWorkIsOk()) return true;
+  noNetworkToast();
+  return false;
+}
+
+bool readyToSend(const std::optional<std::string>& problem) {
+  if (problem) {
+    toast(*problem, kCheckToast);
+    return false;
+  }
+  return networkAvailable();
+}
+
+std::shared_ptr<kit::AlertView> showConfirmAlert(const std::string& message, const std::string& confirm,
+                                                 std::weak_ptr<kit::AlertViewDelegate> delegate, int tag) {
+  auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message, std::move(delegate),
+                                             "取消", std::vector<std::string>{confirm});
+  alert->setTag(tag);
+  alert->show();
+  return alert;
 }
 
 }  // namespace kestrova::addressui

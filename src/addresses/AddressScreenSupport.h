@@ -1,16 +1,28 @@
 #pragma once
 // What the address and contact screens share: length counting as the service counts it, the
 // centred toasts, the form's colours and small views (hairlines, row titles, the red button and the
-// editing toolbar shown above the keyboard).
+// editing toolbar shown above the keyboard), the five-row form, keeping the edited row clear of the
+// keyboard, and the checks and the progress overlay around a request.
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "kit/foundation/Error.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/ScrollView.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/Toolbar.h"
 #include "kit/ui/View.h"
 
@@ -54,5 +66,70 @@ void setButtonState(kit::Button* button, bool enabled);
 std::shared_ptr<kit::Toolbar> keyboardToolbar(double width, std::function<void()> finish);
 // The toolbar's place in `host`: just above the keyboard's 216 points.
 kit::Rect keyboardToolbarFrame(const kit::View& host);
+
+// --- The five-row form ------------------------------------------------------------------------------
+
+// Four rows of 44 points and a last one of 60 for the multi-line field.
+inline constexpr double kRowHeight = 44;
+inline constexpr double kLastRowHeight = 60;
+inline constexpr double kFormHeight = 4 * kRowHeight + kLastRowHeight;
+// Where the values start, right of the row titles.
+inline constexpr double kValueX = 122;
+
+// The white ground of the form at `top`, its top hairline, the row titles and the hairlines under
+// the rows (inset but for the last).
+void addFormRows(kit::View& into, double top, double width, const std::array<const char*, 5>& titles);
+// A borderless one-line field of the form, returning "完成".
+std::shared_ptr<kit::TextField> formField(const kit::Rect& frame, const std::string& placeholder,
+                                          kit::KeyboardType keyboard,
+                                          std::weak_ptr<kit::TextFieldDelegate> delegate);
+// The multi-line field of the form's last row.
+std::shared_ptr<kit::TextView> formTextView(double top, double width, const std::string& placeholder,
+                                            std::weak_ptr<kit::TextViewDelegate> delegate);
+// The disclosure arrow at the right edge of a `width` wide screen, centred on `label`.
+std::shared_ptr<kit::ImageView> disclosureArrow(double width, const kit::Rect& label);
+// A plain table without separators on a clear ground.
+std::shared_ptr<kit::TableView> plainTable(const kit::Rect& frame,
+                                           std::weak_ptr<kit::TableViewDataSource> dataSource,
+                                           std::weak_ptr<kit::TableViewDelegate> delegate);
+
+// --- Editing above the keyboard ------------------------------------------------------------------
+
+// The multi-line field starts editing: its text in the text colour, the toolbar over the keyboard.
+void beginTextViewEditing(kit::TextView& textView, kit::Toolbar& toolbar, kit::View& host);
+// Lengthens the form once (by 70 points, 140 on the short screens) so its lower rows can scroll up.
+void makeRoomForKeyboard(kit::ScrollView& form, const kit::View& host);
+// Scrolls the form so the middle of `edited` is no lower than that of what the keyboard leaves.
+void scrollAboveKeyboard(kit::ScrollView& form, kit::View& host, double navBarHeight, kit::View& edited);
+// Gives the form back its own height and scrolls it to the top.
+void restoreAfterKeyboard(kit::ScrollView& form);
+
+// --- Requests ------------------------------------------------------------------------------------
+
+// False, after the no-network toast, when the network is down.
+bool networkAvailable();
+// False, after the problem's check toast or the no-network toast, when the input may not be sent.
+bool readyToSend(const std::optional<std::string>& problem);
+// Shows an alert with "取消" and `confirm`, tagged so the screen can tell its alerts apart.
+std::shared_ptr<kit::AlertView> showConfirmAlert(const std::string& message, const std::string& confirm,
+                                                 std::weak_ptr<kit::AlertViewDelegate> delegate, int tag = 0);
+
+// The completion of a request started under the progress overlay: nothing once the screen is gone;
+// otherwise the overlay comes down and a failure shows its message, or `onSuccess` runs with the
+// screen and the request's results.
+template <class Screen, class OnSuccess>
+auto afterRequest(std::weak_ptr<Screen> weak, OnSuccess onSuccess) {
+  return [weak = std::move(weak), onSuccess = std::move(onSuccess)](const std::optional<kit::Error>& error,
+                                                                     auto&&... results) {
+    auto screen = weak.lock();
+    if (!screen) return;
+    kit::ProgressOverlay::hideAllOn(*screen->view(), true);
+    if (error) {
+      toast(error->domain);
+      return;
+    }
+    onSuccess(*screen, std::forward<decltype(results)>(results)...);
+  };
+}
 
 }  // namespace kestrova::addressui

@@ -5,12 +5,9 @@
 #include "addresses/AddressManager.h"
 #include "addresses/AddressScreenSupport.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
-#include "api/CheckNetwork.h"
-#include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Text.h"
-#include "ui/KTAlertView.h"
 #include "ui/VRWalletCheckTools.h"
 
 namespace kestrova {
@@ -22,9 +19,8 @@ using addressui::utf16Length;
 
 namespace {
 
-constexpr double kRowHeight = 44;
-constexpr double kLastRowHeight = 60;
-constexpr double kKeyboardHeight = 216;
+using addressui::kRowHeight;
+using addressui::kValueX;
 constexpr const char* kNoName = "def";
 
 std::string formatted(const char* format, int value) {
@@ -99,31 +95,12 @@ void EditAddressController::buildForm() {
     y = 39;
   }
   const double formTop = y;
-  const double formHeight = 4 * kRowHeight + kLastRowHeight;
-  whiteView_ = std::make_shared<kit::View>(kit::Rect(0, formTop, width, formHeight));
-  whiteView_->setBackgroundColor(kit::Color::white());
-  scrollView_->addSubview(whiteView_);
-  scrollView_->addSubview(addressui::hairline(0, formTop, width));
-
-  const char* titles[] = {"收货人姓名", "手机号码", "邮政编码", "省、市、区", "详细地址"};
-  for (int row = 0; row < 5; ++row) {
-    const double rowTop = formTop + row * kRowHeight;
-    scrollView_->addSubview(addressui::rowTitle(kit::Rect(15, rowTop + 14, 100, 15), titles[row]));
-    const double lineY = rowTop + (row == 4 ? kLastRowHeight : kRowHeight) - 0.5;
-    scrollView_->addSubview(addressui::hairline(row == 4 ? 0 : 15, lineY, row == 4 ? width : width - 15));
-  }
+  addressui::addFormRows(*scrollView_, formTop, width,
+                         {"收货人姓名", "手机号码", "邮政编码", "省、市、区", "详细地址"});
 
   auto makeField = [&](int row, const std::string& placeholder, kit::KeyboardType keyboard) {
-    auto field =
-        std::make_shared<kit::TextField>(kit::Rect(122, formTop + row * kRowHeight + 13, width - 132, 19));
-    field->setBorderStyle(kit::TextBorderStyle::None);
-    field->setTextColor(addressui::kTextColor);
-    field->setFont(kit::Font::system(15));
-    field->setReturnKeyType(kit::ReturnKeyType::Done);
-    field->setKeyboardType(keyboard);
-    field->setPlaceholder(placeholder);
-    field->setPlaceholderColor(addressui::kPlaceholderColor);
-    field->setDelegate(std::weak_ptr<kit::TextFieldDelegate>(me));
+    auto field = addressui::formField(kit::Rect(kValueX, formTop + row * kRowHeight + 13, width - 132, 19),
+                                      placeholder, keyboard, std::weak_ptr<kit::TextFieldDelegate>(me));
     scrollView_->addSubview(field);
     return field;
   };
@@ -133,27 +110,21 @@ void EditAddressController::buildForm() {
 
   const double regionTop = formTop + 3 * kRowHeight;
   // The button lies behind the label, which lets taps through to it.
-  regionButton_ = std::make_shared<kit::Button>(kit::Rect(122, regionTop + 5, width - 132, 35));
+  regionButton_ = std::make_shared<kit::Button>(kit::Rect(kValueX, regionTop + 5, width - 132, 35));
   regionButton_->addTarget(me, &EditAddressController::showCityCheel, kit::ControlEvent::TouchUpInside);
   scrollView_->addSubview(regionButton_);
-  regionLabel_ = std::make_shared<kit::Label>(kit::Rect(122, regionTop + 15, width - 132 - 10, 15));
+  regionLabel_ = std::make_shared<kit::Label>(kit::Rect(kValueX, regionTop + 15, width - 132 - 10, 15));
   regionLabel_->setFont(kit::Font::system(15));
   regionLabel_->setLineBreakMode(kit::LineBreakMode::TruncateTail);
   regionLabel_->setUserInteractionEnabled(false);
   scrollView_->addSubview(regionLabel_);
 
-  addressTextView_ =
-      std::make_shared<kit::TextView>(kit::Rect(117, formTop + 4 * kRowHeight + 6, width - 127, 45));
-  addressTextView_->setBackgroundColor(kit::Color::white());
-  addressTextView_->setFont(kit::Font::system(15));
-  addressTextView_->setTextColor(addressui::kTextColor);
-  addressTextView_->setPlaceholder(kAddressPlaceholder);
-  addressTextView_->setPlaceholderColor(addressui::kPlaceholderColor);
-  addressTextView_->setDelegate(std::weak_ptr<kit::TextViewDelegate>(me));
+  addressTextView_ = addressui::formTextView(formTop, width, kAddressPlaceholder,
+                                             std::weak_ptr<kit::TextViewDelegate>(me));
   scrollView_->addSubview(addressTextView_);
 
   // The footer right under the form.
-  const double footerTop = formTop + formHeight;
+  const double footerTop = formTop + addressui::kFormHeight;
   if (showNextStep_) {
     confirmButton_ = addressui::redButton(kit::Rect(10, footerTop + 20, width - 20, 44), "确认");
     confirmButton_->addTarget(me, &EditAddressController::saveAddress, kit::ControlEvent::TouchUpInside);
@@ -205,11 +176,7 @@ void EditAddressController::setRegionText(const std::string& text, bool chosen) 
 
 void EditAddressController::updateCityIndicator() {
   if (regionArrow_) return;
-  const double width = view()->bounds().width();
-  const kit::Rect label = regionLabel_->frame();
-  regionArrow_ = std::make_shared<kit::ImageView>(
-      kit::Rect(width - 17.5, label.y() + (label.height() - 10) / 2, 5.5, 10));
-  regionArrow_->setImage(std::make_shared<const kit::Image>(kit::Image::named(addressui::kDisclosureImage)));
+  regionArrow_ = addressui::disclosureArrow(view()->bounds().width(), regionLabel_->frame());
   scrollView_->addSubview(regionArrow_);
 }
 
@@ -280,9 +247,7 @@ void EditAddressController::textFieldDidBeginEditing(kit::TextField& field) {
 }
 
 void EditAddressController::textViewDidBeginEditing(kit::TextView& textView) {
-  textView.setTextColor(addressui::kTextColor);
-  keyboardToolbar_->setFrame(addressui::keyboardToolbarFrame(*view()));
-  view()->addSubview(keyboardToolbar_);
+  addressui::beginTextViewEditing(textView, *keyboardToolbar_, *view());
   beginEdit();
   animateByView(textView);
 }
@@ -302,32 +267,15 @@ void EditAddressController::textViewDidEndEditing(kit::TextView&) { keyboardTool
 
 // --- Keyboard room -------------------------------------------------------------------------------
 
-void EditAddressController::beginEdit() {
-  const kit::Size size = scrollView_->contentSize();
-  if (size.height != scrollView_->bounds().height()) return;
-  const double extra = view()->bounds().height() >= 568 ? 70 : 140;
-  scrollView_->setContentSize(kit::Size{size.width, size.height + extra});
-}
+void EditAddressController::beginEdit() { addressui::makeRoomForKeyboard(*scrollView_, *view()); }
 
 void EditAddressController::animateByView(kit::View& edited) {
-  const double top = heightNavBar();
-  const double visibleHeight = scrollView_->bounds().height() - kKeyboardHeight;
-  const double visibleMiddle = top + visibleHeight / 2;
-  const kit::Rect inView = edited.convertRectTo(edited.bounds(), view().get());
-  const double middle = inView.y() + inView.height() / 2;
-  if (middle <= visibleMiddle) return;
-  kit::Point offset = scrollView_->contentOffset();
-  offset.y += middle - visibleMiddle;
-  scrollView_->setContentOffset(offset, true);
+  addressui::scrollAboveKeyboard(*scrollView_, *view(), heightNavBar(), edited);
 }
 
 void EditAddressController::endEdit() {
   view()->endEditing(true);
-  const kit::Size size = scrollView_->contentSize();
-  if (size.height > scrollView_->bounds().height()) {
-    scrollView_->setContentSize(kit::Size{size.width, scrollView_->bounds().height()});
-  }
-  scrollView_->setContentOffset(kit::Point{0, 0}, true);
+  addressui::restoreAfterKeyboard(*scrollView_);
 }
 
 // --- Region --------------------------------------------------------------------------------------
@@ -379,11 +327,8 @@ void EditAddressController::backToMyAddress() {
     backAction();
     return;
   }
-  alert_ = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), "收货地址已修改，是否保存？",
-                                         std::weak_ptr<kit::AlertViewDelegate>(self()), "取消",
-                                         std::vector<std::string>{"保存"});
-  alert_->setTag(kLeaveAlertTag);
-  alert_->show();
+  alert_ = addressui::showConfirmAlert("收货地址已修改，是否保存？", "保存",
+                                      std::weak_ptr<kit::AlertViewDelegate>(self()), kLeaveAlertTag);
 }
 
 void EditAddressController::backAction() { BaseViewController::backAction(); }
@@ -425,14 +370,7 @@ std::optional<std::string> EditAddressController::inputProblem() const {
 
 void EditAddressController::saveAddress() {
   endEdit();
-  if (auto problem = inputProblem()) {
-    addressui::toast(*problem, addressui::kCheckToast);
-    return;
-  }
-  if (!CheckNetwork::checkNetWorkIsOk()) {
-    addressui::noNetworkToast();
-    return;
-  }
+  if (!addressui::readyToSend(inputProblem())) return;
   tempAddress_->contact->name = nameField_->text();
   tempAddress_->contact->phone = phoneField_->text();
   tempAddress_->zipCode = zipField_->text();
@@ -442,16 +380,9 @@ void EditAddressController::saveAddress() {
   if (editType_ == 1 && address_) {
     AddressManager::sharedManager().modifyAddressWithId(
         address_->addressId, tempAddress_,
-        [weak](const std::optional<kit::Error>& error, std::shared_ptr<AddressModel>) {
-          auto editor = weak.lock();
-          if (!editor) return;
-          kit::ProgressOverlay::hideAllOn(*editor->view(), true);
-          if (error) {
-            addressui::toast(error->domain);
-            return;
-          }
-          auto& address = *editor->address_;
-          const auto& temp = *editor->tempAddress_;
+        addressui::afterRequest(weak, [](EditAddressController& editor, std::shared_ptr<AddressModel>) {
+          auto& address = *editor.address_;
+          const auto& temp = *editor.tempAddress_;
           if (!address.contact) address.contact = std::make_shared<ContactsModel>();
           address.contact->name = temp.contact->name;
           address.contact->phone = temp.contact->phone;
@@ -461,85 +392,52 @@ void EditAddressController::saveAddress() {
           address.province = temp.province;
           address.city = temp.city;
           address.county = temp.county;
-          if (auto delegate = editor->delegate_.lock()) delegate->didFinishEditAddress(editor->address_);
-          editor->closeAfter("修改成功");
-        });
+          if (auto delegate = editor.delegate_.lock()) delegate->didFinishEditAddress(editor.address_);
+          editor.closeAfter("修改成功");
+        }));
     return;
   }
   AddressManager::sharedManager().addAddressWithData(
-      tempAddress_, [weak](const std::optional<kit::Error>& error, std::shared_ptr<AddressModel> created) {
-        auto editor = weak.lock();
-        if (!editor) return;
-        kit::ProgressOverlay::hideAllOn(*editor->view(), true);
-        if (error) {
-          addressui::toast(error->domain);
-          return;
-        }
-        if (auto delegate = editor->delegate_.lock()) delegate->didFinishAddNewAddress(created);
-        editor->closeAfter("添加成功");
-      });
+      tempAddress_,
+      addressui::afterRequest(weak, [](EditAddressController& editor, std::shared_ptr<AddressModel> created) {
+        if (auto delegate = editor.delegate_.lock()) delegate->didFinishAddNewAddress(created);
+        editor.closeAfter("添加成功");
+      }));
 }
 
 // --- Delete and default --------------------------------------------------------------------------
 
 void EditAddressController::pressToDeleteAddress() {
-  alert_ = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), "确认删除收货地址？",
-                                         std::weak_ptr<kit::AlertViewDelegate>(self()), "取消",
-                                         std::vector<std::string>{"确定"});
-  alert_->setTag(kDeleteAlertTag);
-  alert_->show();
+  alert_ = addressui::showConfirmAlert("确认删除收货地址？", "确定",
+                                      std::weak_ptr<kit::AlertViewDelegate>(self()), kDeleteAlertTag);
 }
 
 void EditAddressController::deleteAddress() {
   endEdit();
-  if (!CheckNetwork::checkNetWorkIsOk()) {
-    addressui::noNetworkToast();
-    return;
-  }
-  if (!address_) return;
+  if (!addressui::networkAvailable() || !address_) return;
   kit::ProgressOverlay::showOn(*view(), true);
-  std::weak_ptr<EditAddressController> weak = self();
   AddressManager::sharedManager().deleteAddressWithId(
-      address_->addressId, [weak](const std::optional<kit::Error>& error) {
-        auto editor = weak.lock();
-        if (!editor) return;
-        kit::ProgressOverlay::hideAllOn(*editor->view(), true);
-        if (error) {
-          addressui::toast(error->domain);
-          return;
-        }
-        if (auto delegate = editor->delegate_.lock()) delegate->didFinishDeleteAddress(editor->address_);
-        editor->closeAfter("删除成功");
-      });
+      address_->addressId, addressui::afterRequest(std::weak_ptr(self()), [](EditAddressController& editor) {
+        if (auto delegate = editor.delegate_.lock()) delegate->didFinishDeleteAddress(editor.address_);
+        editor.closeAfter("删除成功");
+      }));
 }
 
 void EditAddressController::setDefaultAddress() {
   endEdit();
-  if (!CheckNetwork::checkNetWorkIsOk()) {
-    addressui::noNetworkToast();
-    return;
-  }
-  if (!address_) return;
+  if (!addressui::networkAvailable() || !address_) return;
   if (!address_->contact || address_->contact->phone.empty()) {
     addressui::toast("请先填写收货地址中的手机号");
     return;
   }
   kit::ProgressOverlay::showOn(*view(), true);
-  std::weak_ptr<EditAddressController> weak = self();
   AddressManager::sharedManager().setDefaultAddressWithId(
-      address_->addressId, [weak](const std::optional<kit::Error>& error) {
-        auto editor = weak.lock();
-        if (!editor) return;
-        kit::ProgressOverlay::hideAllOn(*editor->view(), true);
-        if (error) {
-          addressui::toast(error->domain);
-          return;
-        }
-        editor->address_->isDefault = true;
-        addressui::setButtonState(editor->defaultButton_.get(), false);
+      address_->addressId, addressui::afterRequest(std::weak_ptr(self()), [](EditAddressController& editor) {
+        editor.address_->isDefault = true;
+        addressui::setButtonState(editor.defaultButton_.get(), false);
         addressui::toast("设置成功");
-        if (auto delegate = editor->delegate_.lock()) delegate->didFinishSetDefaultAddress(editor->address_);
-      });
+        if (auto delegate = editor.delegate_.lock()) delegate->didFinishSetDefaultAddress(editor.address_);
+      }));
 }
 
 }  // namespace kestrova

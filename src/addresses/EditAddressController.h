@@ -118,7 +118,6 @@ class EditAddressController : public BaseViewController,
   int32_t thirdIndex_ = 0;
 
   std::shared_ptr<kit::ScrollView> scrollView_;
-  std::shared_ptr<kit::View> whiteView_;
   std::shared_ptr<kit::TextField> nameField_;
   std::shared_ptr<kit::TextField> phoneField_;
   std::shared_ptr<kit::TextField> zipField_;

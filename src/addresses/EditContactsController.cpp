@@ -4,10 +4,8 @@
 #include "addresses/AddressScreenSupport.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "api/CheckNetwork.h"
-#include "kit/foundation/Localized.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Text.h"
-#include "ui/KTAlertView.h"
 #include "ui/VRWalletCheckTools.h"
 
 namespace kestrova {
@@ -17,9 +15,8 @@ using addressui::grey;
 using addressui::utf16Length;
 
 namespace {
-constexpr double kRowHeight = 44;
-constexpr double kLastRowHeight = 60;
-constexpr double kKeyboardHeight = 216;
+using addressui::kRowHeight;
+using addressui::kValueX;
 constexpr int kArrowTag = 108;
 }  // namespace
 
@@ -113,21 +110,11 @@ void EditContactsController::initContentView() {
   view()->insertSubviewBelow(contentView_, coverView_.get());
 
   const double formTop = 15;
-  whiteView_ = std::make_shared<kit::View>(kit::Rect(0, formTop, width, 4 * kRowHeight + kLastRowHeight));
-  whiteView_->setBackgroundColor(kit::Color::white());
-  contentView_->addSubview(whiteView_);
-  contentView_->addSubview(addressui::hairline(0, formTop, width));
-  const char* titles[] = {"姓名", "手机号码", "电子邮箱", "省市", "联系地址"};
-  for (int row = 0; row < 5; ++row) {
-    const double rowTop = formTop + row * kRowHeight;
-    contentView_->addSubview(addressui::rowTitle(kit::Rect(15, rowTop + 14, 100, 15), titles[row]));
-    const double lineY = rowTop + (row == 4 ? kLastRowHeight : kRowHeight) - 0.5;
-    contentView_->addSubview(addressui::hairline(row == 4 ? 0 : 15, lineY, row == 4 ? width : width - 15));
-  }
-  const double valueWidth = width - 122 - 10;
+  addressui::addFormRows(*contentView_, formTop, width, {"姓名", "手机号码", "电子邮箱", "省市", "联系地址"});
+  const double valueWidth = width - kValueX - 10;
   auto makeLabel = [&](int row) {
     auto label =
-        std::make_shared<kit::Label>(kit::Rect(122, formTop + row * kRowHeight + 15, valueWidth, 15));
+        std::make_shared<kit::Label>(kit::Rect(kValueX, formTop + row * kRowHeight + 15, valueWidth, 15));
     label->setFont(kit::Font::system(15));
     label->setTextColor(grey(198));
     label->setLineBreakMode(kit::LineBreakMode::TruncateTail);
@@ -135,17 +122,9 @@ void EditContactsController::initContentView() {
     return label;
   };
   auto makeField = [&](int row, int tag, kit::KeyboardType keyboard, const std::string& placeholder) {
-    auto field =
-        std::make_shared<kit::TextField>(kit::Rect(122, formTop + row * kRowHeight + 13, valueWidth, 19));
-    field->setBorderStyle(kit::TextBorderStyle::None);
-    field->setTextColor(addressui::kTextColor);
-    field->setFont(kit::Font::system(15));
+    auto field = addressui::formField(kit::Rect(kValueX, formTop + row * kRowHeight + 13, valueWidth, 19),
+                                      placeholder, keyboard, std::weak_ptr<kit::TextFieldDelegate>(me));
     field->setTag(tag);
-    field->setKeyboardType(keyboard);
-    field->setReturnKeyType(kit::ReturnKeyType::Done);
-    field->setPlaceholder(placeholder);
-    field->setPlaceholderColor(addressui::kPlaceholderColor);
-    field->setDelegate(std::weak_ptr<kit::TextFieldDelegate>(me));
     contentView_->addSubview(field);
     return field;
   };
@@ -154,20 +133,14 @@ void EditContactsController::initContentView() {
   emailField_ = makeField(2, kEmailTag, kit::KeyboardType::Default, "请输入电子邮箱");
   // The button lies behind the label, which lets taps through to it.
   auto cityButton =
-      std::make_shared<kit::Button>(kit::Rect(122, formTop + 3 * kRowHeight + 5, valueWidth, 35));
+      std::make_shared<kit::Button>(kit::Rect(kValueX, formTop + 3 * kRowHeight + 5, valueWidth, 35));
   cityButton->addTarget(me, &EditContactsController::showCityCheel, kit::ControlEvent::TouchUpInside);
   contentView_->addSubview(cityButton);
   cityLabel_ = makeLabel(3);
-  cityLabel_->setFrame(kit::Rect(122, formTop + 3 * kRowHeight + 15, valueWidth - 15, 15));
+  cityLabel_->setFrame(kit::Rect(kValueX, formTop + 3 * kRowHeight + 15, valueWidth - 15, 15));
   cityLabel_->setUserInteractionEnabled(false);
-  addressTextView_ =
-      std::make_shared<kit::TextView>(kit::Rect(117, formTop + 4 * kRowHeight + 6, width - 127, 45));
-  addressTextView_->setBackgroundColor(kit::Color::white());
-  addressTextView_->setFont(kit::Font::system(15));
-  addressTextView_->setTextColor(addressui::kTextColor);
-  addressTextView_->setPlaceholder(kAddressPlaceholder);
-  addressTextView_->setPlaceholderColor(addressui::kPlaceholderColor);
-  addressTextView_->setDelegate(std::weak_ptr<kit::TextViewDelegate>(me));
+  addressTextView_ = addressui::formTextView(formTop, width, kAddressPlaceholder,
+                                             std::weak_ptr<kit::TextViewDelegate>(me));
   contentView_->addSubview(addressTextView_);
   cityArrow_.reset();
 }
@@ -190,12 +163,8 @@ void EditContactsController::fillData() {
 
 void EditContactsController::updateCityIndicator() {
   if (cityArrow_) return;
-  const double width = view()->bounds().width();
-  const kit::Rect label = cityLabel_->frame();
-  cityArrow_ = std::make_shared<kit::ImageView>(
-      kit::Rect(width - 12 - 5.5, label.y() + (label.height() - 10) / 2, 5.5, 10));
+  cityArrow_ = addressui::disclosureArrow(view()->bounds().width(), cityLabel_->frame());
   cityArrow_->setTag(kArrowTag);
-  cityArrow_->setImage(std::make_shared<const kit::Image>(kit::Image::named(addressui::kDisclosureImage)));
   contentView_->addSubview(cityArrow_);
 }
 
@@ -233,9 +202,7 @@ std::string EditContactsController::addressWithRegion(const std::string& address
 }
 
 void EditContactsController::textViewDidBeginEditing(kit::TextView& textView) {
-  textView.setTextColor(addressui::kTextColor);
-  keyboardToolbar_->setFrame(addressui::keyboardToolbarFrame(*view()));
-  view()->addSubview(keyboardToolbar_);
+  addressui::beginTextViewEditing(textView, *keyboardToolbar_, *view());
   beginEdit();
   animateByView(textView);
 }
@@ -255,32 +222,16 @@ void EditContactsController::textViewDidEndEditing(kit::TextView&) {
   keyboardToolbar_->removeFromSuperview();
 }
 
-void EditContactsController::beginEdit() {
-  const kit::Size size = contentView_->contentSize();
-  if (size.height != contentView_->bounds().height()) return;
-  const double extra = view()->bounds().height() < 568 ? 140 : 70;
-  contentView_->setContentSize(kit::Size{size.width, size.height + extra});
-}
+void EditContactsController::beginEdit() { addressui::makeRoomForKeyboard(*contentView_, *view()); }
 
 void EditContactsController::animateByView(kit::View& edited) {
-  const double top = heightNavBar();
-  const double visibleMiddle = top + (contentView_->bounds().height() - kKeyboardHeight) / 2;
-  const kit::Rect inView = edited.convertRectTo(edited.bounds(), view().get());
-  const double middle = inView.y() + inView.height() / 2;
-  if (middle <= visibleMiddle) return;
-  kit::Point offset = contentView_->contentOffset();
-  offset.y += middle - visibleMiddle;
-  contentView_->setContentOffset(offset, true);
+  addressui::scrollAboveKeyboard(*contentView_, *view(), heightNavBar(), edited);
 }
 
 void EditContactsController::endEdit() {
   view()->endEditing(true);
-  if (!contentView_) return;
-  const kit::Size size = contentView_->contentSize();
-  if (size.height > contentView_->bounds().height()) {
-    contentView_->setContentSize(kit::Size{size.width, contentView_->bounds().height()});
-  }
-  contentView_->setContentOffset(kit::Point{0, 0}, true);
+  // The form exists only once the record has loaded.
+  if (contentView_) addressui::restoreAfterKeyboard(*contentView_);
 }
 
 // --- Province and city ---------------------------------------------------------------------------
@@ -358,14 +309,7 @@ std::optional<std::string> EditContactsController::inputProblem() const {
 void EditContactsController::saveContacts() {
   endEdit();
   if (!contacts_ || !tempContacts_) return;
-  if (auto problem = inputProblem()) {
-    addressui::toast(*problem, addressui::kCheckToast);
-    return;
-  }
-  if (!CheckNetwork::checkNetWorkIsOk()) {
-    addressui::noNetworkToast();
-    return;
-  }
+  if (!addressui::readyToSend(inputProblem())) return;
   kit::ProgressOverlay::showOn(*view(), true);
   tempContacts_->phone = phoneField_->text();
   tempContacts_->email = emailField_->text();
@@ -375,26 +319,20 @@ void EditContactsController::saveContacts() {
     tempContacts_->province.clear();
     tempContacts_->city.clear();
   }
-  std::weak_ptr<EditContactsController> weak = self();
   AccountManager::currentAccountManager().modifyUserContactsWithData(
-      tempContacts_, [weak](const std::optional<kit::Error>& error, std::shared_ptr<ContactsModel>) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        kit::ProgressOverlay::hideAllOn(*screen->view(), true);
-        if (error) {
-          addressui::toast(error->domain);
-          return;
-        }
-        auto& saved = *screen->contacts_;
-        const auto& temp = *screen->tempContacts_;
+      tempContacts_,
+      addressui::afterRequest(std::weak_ptr(self()), [](EditContactsController& screen,
+                                                        std::shared_ptr<ContactsModel>) {
+        auto& saved = *screen.contacts_;
+        const auto& temp = *screen.tempContacts_;
         saved.phone = temp.phone;
         saved.email = temp.email;
         saved.address = temp.address;
         saved.province = temp.province;
         saved.city = temp.city;
         addressui::toast("修改成功");
-        screen->backAction();
-      });
+        screen.backAction();
+      }));
 }
 
 // --- Leaving -------------------------------------------------------------------------------------
@@ -404,11 +342,8 @@ void EditContactsController::backToMyAddress() {
     backAction();
     return;
   }
-  alert_ = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), "账户信息已修改，是否保存？",
-                                         std::weak_ptr<kit::AlertViewDelegate>(self()), "取消",
-                                         std::vector<std::string>{"保存"});
-  alert_->setTag(kLeaveAlertTag);
-  alert_->show();
+  alert_ = addressui::showConfirmAlert("账户信息已修改，是否保存？", "保存",
+                                      std::weak_ptr<kit::AlertViewDelegate>(self()), kLeaveAlertTag);
 }
 
 void EditContactsController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {

@@ -97,7 +97,6 @@ class EditContactsController : public BaseViewController,
   std::shared_ptr<kit::View> coverView_;
   std::shared_ptr<RetryView> retryView_;
   std::shared_ptr<kit::ScrollView> contentView_;
-  std::shared_ptr<kit::View> whiteView_;
   std::shared_ptr<kit::Label> nameLabel_;
   std::shared_ptr<kit::TextField> phoneField_;
   std::shared_ptr<kit::TextField> emailField_;

@@ -6,10 +6,8 @@
 #include "addresses/AddressScreenSupport.h"
 #include "addresses/EditAddressController.h"
 #include "api/CheckNetwork.h"
-#include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
-#include "ui/KTAlertView.h"
 
 namespace kestrova {
 
@@ -29,11 +27,8 @@ void MyAddressViewController::viewDidLoad() {
   const double top = heightNavBar();
   const kit::Rect below(0, top, bounds.width(), bounds.height() - top);
 
-  addressTable_ = std::make_shared<kit::TableView>(below);
-  addressTable_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
-  addressTable_->setBackgroundColor(kit::Color::clear());
-  addressTable_->setDataSource(std::weak_ptr<kit::TableViewDataSource>(self()));
-  addressTable_->setDelegate(std::weak_ptr<kit::TableViewDelegate>(self()));
+  addressTable_ = addressui::plainTable(below, std::weak_ptr<kit::TableViewDataSource>(self()),
+                                       std::weak_ptr<kit::TableViewDelegate>(self()));
   addressTable_->setTableHeaderView(std::make_shared<kit::View>(kit::Rect(0, 0, bounds.width(), 0)));
   std::weak_ptr<MyAddressViewController> weak = self();
   addressTable_->registerCell(kCellIdentifier, [weak](const std::string& identifier) {
@@ -241,15 +236,9 @@ kit::View* MyAddressViewController::overlayViewDidHitTest(MyAddressOverlayView& 
 // --- Delete --------------------------------------------------------------------------------------
 
 void MyAddressViewController::addressCellClickToDelete(MyAddressCell& cell) {
-  if (!CheckNetwork::checkNetWorkIsOk()) {
-    addressui::noNetworkToast();
-    return;
-  }
-  if (editingCell_.get() != &cell) return;
-  deleteAlert_ = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), "确认删除收货地址？",
-                                               std::weak_ptr<kit::AlertViewDelegate>(self()), "取消",
-                                               std::vector<std::string>{"确定"});
-  deleteAlert_->show();
+  if (!addressui::networkAvailable() || editingCell_.get() != &cell) return;
+  deleteAlert_ = addressui::showConfirmAlert("确认删除收货地址？", "确定",
+                                            std::weak_ptr<kit::AlertViewDelegate>(self()));
 }
 
 void MyAddressViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
@@ -258,42 +247,26 @@ void MyAddressViewController::alertViewClickedButton(kit::AlertView& alert, int 
 
 void MyAddressViewController::deleteAddress() {
   endEdit();
-  if (!CheckNetwork::checkNetWorkIsOk()) {
-    addressui::noNetworkToast();
-    return;
-  }
-  if (!editingCell_ || !addressArray_) return;
+  if (!addressui::networkAvailable() || !editingCell_ || !addressArray_) return;
   auto index = addressTable_->indexPathForCell(*editingCell_);
   auto address = editingCell_->addressView()->address();
   if (!index || !address) return;
   kit::ProgressOverlay::showOn(*view(), true);
-  std::weak_ptr<MyAddressViewController> weak = self();
   const kit::IndexPath row = *index;
   AddressManager::sharedManager().deleteAddressWithId(
-      address->addressId, [weak, address, row](const std::optional<kit::Error>& error) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        kit::ProgressOverlay::hideAllOn(*screen->view(), true);
-        if (error) {
-          addressui::toast(error->domain);
-          return;
-        }
+      address->addressId,
+      addressui::afterRequest(std::weak_ptr(self()), [address, row](MyAddressViewController& screen) {
         addressui::toast("删除成功");
-        if (auto cell = screen->editingCell_) {
-          cell->endEditAnimation();
-          cell->setCellEditing(false);
-        }
-        screen->editingCell_.reset();
-        screen->setCustomEditing(false);
-        const size_t before = screen->addressArray_->size();
-        screen->removeAddressWithId(address->addressId);
-        if (screen->addressArray_->size() < before) {
-          screen->addressTable_->deleteRows({row}, kit::TableViewRowAnimation::Fade);
+        screen.closeEditingRowAfterAction();
+        const size_t before = screen.addressArray_->size();
+        screen.removeAddressWithId(address->addressId);
+        if (screen.addressArray_->size() < before) {
+          screen.addressTable_->deleteRows({row}, kit::TableViewRowAnimation::Fade);
         } else {
-          screen->addressTable_->reloadData();
+          screen.addressTable_->reloadData();
         }
-        if (auto delegate = screen->editDelegate_.lock()) delegate->didFinishDeleteAddress(address);
-      });
+        if (auto delegate = screen.editDelegate_.lock()) delegate->didFinishDeleteAddress(address);
+      }));
 }
 
 void MyAddressViewController::removeAddressWithId(const std::string& addressId) {
@@ -307,20 +280,12 @@ void MyAddressViewController::removeAddressWithId(const std::string& addressId) 
 // --- Set default ---------------------------------------------------------------------------------
 
 void MyAddressViewController::addressCellClickToSetDefaultAdress(MyAddressCell& cell) {
-  if (!CheckNetwork::checkNetWorkIsOk()) {
-    addressui::noNetworkToast();
-    return;
-  }
-  if (editingCell_.get() == &cell) setDefaultAddress();
+  if (addressui::networkAvailable() && editingCell_.get() == &cell) setDefaultAddress();
 }
 
 void MyAddressViewController::setDefaultAddress() {
   endEdit();
-  if (!CheckNetwork::checkNetWorkIsOk()) {
-    addressui::noNetworkToast();
-    return;
-  }
-  if (!editingCell_) return;
+  if (!addressui::networkAvailable() || !editingCell_) return;
   auto address = editingCell_->addressView()->address();
   if (!address) return;
   if (address->isDefault) {
@@ -332,26 +297,22 @@ void MyAddressViewController::setDefaultAddress() {
     return;
   }
   kit::ProgressOverlay::showOn(*view(), true);
-  std::weak_ptr<MyAddressViewController> weak = self();
   AddressManager::sharedManager().setDefaultAddressWithId(
-      address->addressId, [weak, address](const std::optional<kit::Error>& error) {
-        auto screen = weak.lock();
-        if (!screen) return;
-        kit::ProgressOverlay::hideAllOn(*screen->view(), true);
-        if (error) {
-          addressui::toast(error->domain);
-          return;
-        }
+      address->addressId, addressui::afterRequest(std::weak_ptr(self()), [address](MyAddressViewController& screen) {
         addressui::toast("设置成功");
-        if (auto cell = screen->editingCell_) {
-          cell->endEditAnimation();
-          cell->setCellEditing(false);
-        }
-        screen->editingCell_.reset();
-        screen->setCustomEditing(false);
+        screen.closeEditingRowAfterAction();
         address->isDefault = true;
-        screen->didFinishSetDefaultAddress(address);
-      });
+        screen.didFinishSetDefaultAddress(address);
+      }));
+}
+
+void MyAddressViewController::closeEditingRowAfterAction() {
+  if (auto cell = editingCell_) {
+    cell->endEditAnimation();
+    cell->setCellEditing(false);
+  }
+  editingCell_.reset();
+  setCustomEditing(false);
 }
 
 // --- The editor's reports ------------------------------------------------------------------------

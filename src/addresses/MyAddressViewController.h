@@ -77,6 +77,8 @@ class MyAddressViewController : public BaseViewController,
  private:
   std::shared_ptr<MyAddressViewController> self();
   void setFooter();
+  // After a row's delete or set-default went through: the open row closes, the table takes taps.
+  void closeEditingRowAfterAction();
   // Takes the entry with this id out of the list (the server's identity, never a look-alike).
   void removeAddressWithId(const std::string& addressId);
   void hideMenuOptionsAnimated();

@@ -232,25 +232,23 @@ void handleRows(KTHomeViewController& home, Source& source, std::optional<std::v
 
 }  // namespace
 
-void KTHomeViewController::handleFinanceResponse(std::optional<std::vector<std::shared_ptr<ProductItem>>> rows,
-                                                 int page, bool failed) {
-  const int tab = 0;
-  if (failed) {
-    isRetrying_ = false;
-    retryViewHidden_[tab] = false;
-    coverView_->setHidden(false);
-    retryView_->setHidden(false);
-    if (hud_) hud_->hide(false);
-    productTabelView_->reloadData();
-    updateRefreshView();
-    return;
-  }
-  retryViewHidden_[tab] = true;
-  coverView_->setHidden(true);
+bool KTHomeViewController::settleTabAnswer(int tab, bool failed) {
+  // A failure shows the cover with its retry view, a success hides the cover.
+  if (failed) isRetrying_ = false;
+  retryViewHidden_[tab] = !failed;
+  coverView_->setHidden(!failed);
   retryView_->setHidden(false);
   if (hud_) hud_->hide(false);
+  if (failed) {
+    productTabelView_->reloadData();
+    updateRefreshView();
+  }
+  return !failed;
+}
+
+std::function<void()> KTHomeViewController::afterTabRowsStored(int tab, int page) {
   std::weak_ptr<KTHomeViewController> weak = self();
-  handleRows(*this, *financeSource_, std::move(rows), page, [weak, page, tab] {
+  return [weak, page, tab] {
     auto home = weak.lock();
     if (!home) return;
     if (home->isRetrying_) {
@@ -260,38 +258,21 @@ void KTHomeViewController::handleFinanceResponse(std::optional<std::vector<std::
     home->pageArray_[tab] = page + 1;
     if (home->dataSourceIndex_ == tab) home->productTabelView_->reloadData();
     home->updateRefreshView();
-  });
+  };
+}
+
+void KTHomeViewController::handleFinanceResponse(std::optional<std::vector<std::shared_ptr<ProductItem>>> rows,
+                                                 int page, bool failed) {
+  const int tab = 0;
+  if (!settleTabAnswer(tab, failed)) return;
+  handleRows(*this, *financeSource_, std::move(rows), page, afterTabRowsStored(tab, page));
 }
 
 void KTHomeViewController::handleCrowdfundResponse(
     std::optional<std::vector<std::shared_ptr<CrowdFundProject>>> rows, int page, bool failed) {
   const int tab = 1;
-  if (failed) {
-    isRetrying_ = false;
-    retryViewHidden_[tab] = false;
-    coverView_->setHidden(false);
-    retryView_->setHidden(false);
-    if (hud_) hud_->hide(false);
-    productTabelView_->reloadData();
-    updateRefreshView();
-    return;
-  }
-  retryViewHidden_[tab] = true;
-  coverView_->setHidden(true);
-  retryView_->setHidden(false);
-  if (hud_) hud_->hide(false);
-  std::weak_ptr<KTHomeViewController> weak = self();
-  handleRows(*this, *crowdfundSource_, std::move(rows), page, [weak, page, tab] {
-    auto home = weak.lock();
-    if (!home) return;
-    if (home->isRetrying_) {
-      if (home->isLogin_) home->reloadHeaderView();
-      home->isRetrying_ = false;
-    }
-    home->pageArray_[tab] = page + 1;
-    if (home->dataSourceIndex_ == tab) home->productTabelView_->reloadData();
-    home->updateRefreshView();
-  });
+  if (!settleTabAnswer(tab, failed)) return;
+  handleRows(*this, *crowdfundSource_, std::move(rows), page, afterTabRowsStored(tab, page));
 }
 
 kit::TableViewDataSource* KTHomeViewController::currentSource() const {

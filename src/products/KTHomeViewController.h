@@ -184,6 +184,12 @@ class KTHomeViewController : public BaseViewController,
   std::shared_ptr<CrowdFundPackage> buyPackage_;
 
  private:
+  // The part of a tab's answer that does not depend on its rows: the cover, retry view and wait
+  // notice; on failure the table and pull views are refreshed. False when the answer failed.
+  bool settleTabAnswer(int tab, bool failed);
+  // What follows once a tab's page of rows is stored: the next page number, the header after a
+  // retry, and the table when the tab is shown.
+  std::function<void()> afterTabRowsStored(int tab, int page);
   void initView();
   void initLoginView();
   void initNavigationBar();

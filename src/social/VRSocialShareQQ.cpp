@@ -1,7 +1,5 @@
 #include "social/VRSocialShareQQ.h"
 
-#include <mutex>
-
 #include "kit/foundation/Text.h"
 #include "kit/graphics/ImageCodec.h"
 #include "social/VRSocialAPIRequest.h"
@@ -15,32 +13,14 @@ namespace social {
 
 namespace {
 
-std::mutex& qqMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::shared_ptr<VRSocialShareQQ>& qqInstance() {
-  static std::shared_ptr<VRSocialShareQQ> instance;
-  return instance;
-}
-
 constexpr int kSendContentInvalid = 5;
 constexpr int kSendFailed = -1;
 
 }  // namespace
 
-std::shared_ptr<VRSocialShareQQ> VRSocialShareQQ::shareQQ() {
-  std::lock_guard lock(qqMutex());
-  auto& instance = qqInstance();
-  if (!instance) instance = std::make_shared<VRSocialShareQQ>();
-  return instance;
-}
+std::shared_ptr<VRSocialShareQQ> VRSocialShareQQ::shareQQ() { return SharedInstance<VRSocialShareQQ>::get(); }
 
-void VRSocialShareQQ::destroyQQ() {
-  std::shared_ptr<VRSocialShareQQ> old;
-  std::lock_guard lock(qqMutex());
-  old = std::move(qqInstance());
-}
+void VRSocialShareQQ::destroyQQ() { SharedInstance<VRSocialShareQQ>::destroy(); }
 
 std::shared_ptr<kit::OutsideSDK> VRSocialShareQQ::sdk() const { return kit::OutsideSDKs::lookup(outside::kQQSDK); }
 
@@ -64,73 +44,22 @@ void VRSocialShareQQ::shareToQQWithPlatformType(const std::string& platform, con
   if (content.contentType == VRSocialShareContent::kWebPage) {
     std::optional<ImageObject> picture;
     if (!content.imageObjects.empty()) picture = content.imageObjects.back();
-    auto notice = showWaitNotice();
-    VRSocialAPIRequest::shareAPIRequest()->convertShareUrlWithStatisticsType(
-        "qqfriend", content.url,
-        [weak, platform, title, description, picture, notice, fallback = content.url, result](
-            int status, std::optional<std::string>, kit::Value response, std::optional<VRSocialError>) mutable {
-          hideWaitNotice(notice, true);
-          auto self = weak.lock();
-          if (!self) return;
-          std::string link = fallback;
-          if (status == kStatusSuccess && response.is_object() && response.contains("url") &&
-              response["url"].is_string())
-            link = response["url"].get<std::string>();
-          auto share = [&](std::optional<kit::Image> thumb) {
-            self->shareWebPageWithShareType(platform, link, title, description, std::move(thumb), std::move(result));
-          };
-          if (!picture) return share(std::nullopt);
-          if (picture->thumbImage) return share(imageOf(*picture->thumbImage));
-          if (const auto* address = std::get_if<ImageURL>(&picture->sourceImage)) {
-            auto downloadNotice = showWaitNotice();
-            VRSocialAPIRequest::shareAPIRequest()->getWebDataWithUrl(
-                address->url, [weak, platform, link, title, description, downloadNotice, result](
-                                  int status, std::optional<std::string>, kit::Value response,
-                                  std::optional<VRSocialError>) mutable {
-                  hideWaitNotice(downloadNotice, false);
-                  auto self = weak.lock();
-                  if (!self) return;
-                  std::optional<kit::Image> thumb;
-                  if (status == kStatusSuccess && response.is_binary()) thumb = imageFromData(response.get_binary());
-                  self->shareWebPageWithShareType(platform, link, title, description, std::move(thumb),
-                                                  std::move(result));
-                });
-            return;
-          }
-          if (const auto* image = std::get_if<kit::Image>(&picture->sourceImage)) return share(*image);
-          share(imageFromData(std::get<kit::Bytes>(picture->sourceImage)));
-        });
+    convertShareLink("qqfriend", content.url, [weak, platform, title, description, picture, result](std::string link) {
+      if (weak.expired()) return;
+      webPageThumbnail(picture, [weak, platform, link, title, description, result](std::optional<kit::Image> thumb) {
+        if (auto self = weak.lock())
+          self->shareWebPageWithShareType(platform, link, title, description, std::move(thumb), result);
+      });
+    });
     return;
   }
 
   if (content.imageObjects.empty()) return;
-  const ImageObject& picture = content.imageObjects.back();
-  std::optional<kit::Image> thumb;
-  if (picture.thumbImage) thumb = imageOf(*picture.thumbImage);
-  if (const auto* address = std::get_if<ImageURL>(&picture.sourceImage)) {
-    auto notice = showWaitNotice();
-    const bool hasThumb = picture.thumbImage.has_value();
-    VRSocialAPIRequest::shareAPIRequest()->getWebDataWithUrl(
-        address->url, [weak, platform, title, description, thumb, hasThumb, notice, result](
-                          int status, std::optional<std::string>, kit::Value response,
-                          std::optional<VRSocialError>) mutable {
-          hideWaitNotice(notice, false);
-          auto self = weak.lock();
-          if (!self) return;
-          std::optional<kit::Bytes> data;
-          if (status == kStatusSuccess && response.is_binary()) data = response.get_binary();
-          if (data && !hasThumb) thumb = imageFromData(*data);
-          self->shareImageWithShareType(platform, std::move(thumb), std::move(data), title, description,
-                                        std::move(result));
-        });
-  } else if (const auto* image = std::get_if<kit::Image>(&picture.sourceImage)) {
-    shareImageWithShareType(platform, thumb ? thumb : std::optional<kit::Image>(*image), kit::encodeJpeg(*image, 1.0),
-                            title, description, std::move(result));
-  } else {
-    const auto& data = std::get<kit::Bytes>(picture.sourceImage);
-    shareImageWithShareType(platform, thumb ? thumb : imageFromData(data), data, title, description,
-                            std::move(result));
-  }
+  sharedPicture(content.imageObjects.back(), [weak, platform, title, description, result](
+                                                 std::optional<kit::Image> thumb, std::optional<kit::Bytes> data) {
+    if (auto self = weak.lock())
+      self->shareImageWithShareType(platform, std::move(thumb), std::move(data), title, description, result);
+  });
 }
 
 void VRSocialShareQQ::shareImageWithShareType(const std::string& platform, std::optional<kit::Image> thumbImage,

@@ -5,6 +5,7 @@
 #include "kit/foundation/Bundle.h"
 #include "kit/graphics/ImageCodec.h"
 #include "kit/ui/Window.h"
+#include "social/VRSocialAPIRequest.h"
 #include "social/VRSocialUtility.h"
 
 namespace social {
@@ -73,6 +74,71 @@ std::shared_ptr<kit::ProgressOverlay> showWaitNotice() {
 
 void hideWaitNotice(const std::shared_ptr<kit::ProgressOverlay>& notice, bool animated) {
   if (notice) notice->hide(animated);
+}
+
+void convertShareLink(const std::string& statisticsType, const std::string& url,
+                      std::function<void(std::string link)> done) {
+  auto notice = showWaitNotice();
+  VRSocialAPIRequest::shareAPIRequest()->convertShareUrlWithStatisticsType(
+      statisticsType, url,
+      [notice, url, done = std::move(done)](int status, std::optional<std::string>, kit::Value response,
+                                            std::optional<VRSocialError>) {
+        hideWaitNotice(notice, true);
+        std::string link = url;
+        if (status == kStatusSuccess && response.is_object() && response.contains("url") &&
+            response["url"].is_string())
+          link = response["url"].get<std::string>();
+        done(std::move(link));
+      });
+}
+
+namespace {
+
+// The picture at `address`, downloaded under the wait notice; none when the download fails.
+void downloadPicture(const std::string& address, std::function<void(std::optional<kit::Bytes>)> done) {
+  auto notice = showWaitNotice();
+  VRSocialAPIRequest::shareAPIRequest()->getWebDataWithUrl(
+      address, [notice, done = std::move(done)](int status, std::optional<std::string>, kit::Value response,
+                                                std::optional<VRSocialError>) {
+        hideWaitNotice(notice, false);
+        std::optional<kit::Bytes> data;
+        if (status == kStatusSuccess && response.is_binary()) data = response.get_binary();
+        done(std::move(data));
+      });
+}
+
+}  // namespace
+
+void webPageThumbnail(const std::optional<ImageObject>& picture,
+                      std::function<void(std::optional<kit::Image> thumb)> done) {
+  if (!picture) return done(std::nullopt);
+  if (picture->thumbImage) return done(imageOf(*picture->thumbImage));
+  if (const auto* address = std::get_if<ImageURL>(&picture->sourceImage)) {
+    downloadPicture(address->url, [done = std::move(done)](std::optional<kit::Bytes> data) {
+      done(data ? imageFromData(*data) : std::nullopt);
+    });
+    return;
+  }
+  if (const auto* image = std::get_if<kit::Image>(&picture->sourceImage)) return done(*image);
+  done(imageFromData(std::get<kit::Bytes>(picture->sourceImage)));
+}
+
+void sharedPicture(const ImageObject& picture,
+                   std::function<void(std::optional<kit::Image> thumb, std::optional<kit::Bytes> data)> done) {
+  std::optional<kit::Image> thumb;
+  if (picture.thumbImage) thumb = imageOf(*picture.thumbImage);
+  if (const auto* address = std::get_if<ImageURL>(&picture.sourceImage)) {
+    const bool hasThumb = picture.thumbImage.has_value();
+    downloadPicture(address->url, [thumb, hasThumb, done = std::move(done)](std::optional<kit::Bytes> data) mutable {
+      if (data && !hasThumb) thumb = imageFromData(*data);
+      done(std::move(thumb), std::move(data));
+    });
+  } else if (const auto* image = std::get_if<kit::Image>(&picture.sourceImage)) {
+    done(thumb ? thumb : std::optional<kit::Image>(*image), kit::encodeJpeg(*image, 1.0));
+  } else {
+    const auto& data = std::get<kit::Bytes>(picture.sourceImage);
+    done(thumb ? thumb : imageFromData(data), data);
+  }
 }
 
 }  // namespace social

@@ -1,9 +1,13 @@
 #pragma once
 // What the messaging-app adapters share: thumbnails brought under the outside SDKs' 32 KB limit,
-// the "请稍后" wait notice, the app's icon and pictures made from data.
+// the "请稍后" wait notice, the app's icon, pictures made from data, the tracked share link and the
+// pictures of a share made ready to send (downloaded first when they are only an address).
 
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <string>
 
 #include "kit/foundation/Bytes.h"
 #include "kit/graphics/Image.h"
@@ -35,5 +39,48 @@ std::optional<kit::Image> appIcon();
 // The wait notice on the key window (none without a window), and its end.
 std::shared_ptr<kit::ProgressOverlay> showWaitNotice();
 void hideWaitNotice(const std::shared_ptr<kit::ProgressOverlay>& notice, bool animated);
+
+// The tracked form of `url` from the service, under the wait notice; `url` itself when the service
+// gives none. `done` runs when the service answers.
+void convertShareLink(const std::string& statisticsType, const std::string& url,
+                      std::function<void(std::string link)> done);
+
+// The thumbnail of a web page share: the picture's own thumbnail, else the picture itself (its
+// image, its decoded data, or its download under the wait notice); none without a picture or
+// when it does not decode. `done` runs at once or when the download ends.
+void webPageThumbnail(const std::optional<ImageObject>& picture,
+                      std::function<void(std::optional<kit::Image> thumb)> done);
+
+// The picture of an image share as the data to send (JPEG for an image; none when a download
+// fails) and its thumbnail (its own, else made from the picture). `done` runs at once or when
+// the download, under the wait notice, ends.
+void sharedPicture(const ImageObject& picture,
+                   std::function<void(std::optional<kit::Image> thumb, std::optional<kit::Bytes> data)> done);
+
+// The one live instance of an adapter, made on first use; destroyInstance lets it go.
+template <class Adapter>
+class SharedInstance {
+ public:
+  static std::shared_ptr<Adapter> get() {
+    std::lock_guard lock(mutex());
+    if (!slot()) slot() = std::make_shared<Adapter>();
+    return slot();
+  }
+  static void destroy() {
+    std::shared_ptr<Adapter> old;  // released after the lock, should its destructor call back
+    std::lock_guard lock(mutex());
+    old = std::move(slot());
+  }
+
+ private:
+  static std::mutex& mutex() {
+    static std::mutex instance;
+    return instance;
+  }
+  static std::shared_ptr<Adapter>& slot() {
+    static std::shared_ptr<Adapter> instance;
+    return instance;
+  }
+};
 
 }  // namespace social

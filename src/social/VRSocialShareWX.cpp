@@ -1,7 +1,5 @@
 #include "social/VRSocialShareWX.h"
 
-#include <mutex>
-
 #include "kit/graphics/ImageCodec.h"
 #include "social/VRSocialAPIRequest.h"
 #include "social/VRSocialConfig.h"
@@ -13,15 +11,6 @@
 namespace social {
 
 namespace {
-
-std::mutex& wxMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::shared_ptr<VRSocialShareWX>& wxInstance() {
-  static std::shared_ptr<VRSocialShareWX> instance;
-  return instance;
-}
 
 int sceneFor(const std::string& platform) { return platform == platformtype::kWeixinSession ? 0 : 1; }
 
@@ -40,18 +29,9 @@ kit::OutsideMessage mediaRequest(const WXMediaMessage& message, int scene) {
 
 }  // namespace
 
-std::shared_ptr<VRSocialShareWX> VRSocialShareWX::shareWX() {
-  std::lock_guard lock(wxMutex());
-  auto& instance = wxInstance();
-  if (!instance) instance = std::make_shared<VRSocialShareWX>();
-  return instance;
-}
+std::shared_ptr<VRSocialShareWX> VRSocialShareWX::shareWX() { return SharedInstance<VRSocialShareWX>::get(); }
 
-void VRSocialShareWX::destroyWX() {
-  std::shared_ptr<VRSocialShareWX> old;
-  std::lock_guard lock(wxMutex());
-  old = std::move(wxInstance());
-}
+void VRSocialShareWX::destroyWX() { SharedInstance<VRSocialShareWX>::destroy(); }
 
 std::shared_ptr<kit::OutsideSDK> VRSocialShareWX::getWXClass() const {
   return kit::OutsideSDKs::lookup(outside::kWeChatSDK);
@@ -83,86 +63,22 @@ void VRSocialShareWX::shareToWXWithPlatformType(const std::string& platform, con
     message.description = content.description;
     std::optional<ImageObject> picture;
     if (!content.imageObjects.empty()) picture = content.imageObjects.back();
-    auto notice = showWaitNotice();
-    VRSocialAPIRequest::shareAPIRequest()->convertShareUrlWithStatisticsType(
-        "weixin", content.url,
-        [weak, platform, message, picture, notice, fallback = content.url, result](
-            int status, std::optional<std::string>, kit::Value response, std::optional<VRSocialError>) mutable {
-          hideWaitNotice(notice, true);
-          auto self = weak.lock();
-          if (!self) return;
-          std::string link = fallback;
-          if (status == kStatusSuccess && response.is_object() && response.contains("url") &&
-              response["url"].is_string())
-            link = response["url"].get<std::string>();
-          if (!picture) {
-            self->shareWebPageWithShareType(platform, std::move(message), link, std::nullopt, std::move(result));
-            return;
-          }
-          if (picture->thumbImage) {
-            self->shareWebPageWithShareType(platform, std::move(message), link, imageOf(*picture->thumbImage),
-                                            std::move(result));
-            return;
-          }
-          if (const auto* address = std::get_if<ImageURL>(&picture->sourceImage)) {
-            auto downloadNotice = showWaitNotice();
-            VRSocialAPIRequest::shareAPIRequest()->getWebDataWithUrl(
-                address->url, [weak, platform, message, link, downloadNotice, result](
-                                  int status, std::optional<std::string>, kit::Value response,
-                                  std::optional<VRSocialError>) mutable {
-                  hideWaitNotice(downloadNotice, false);
-                  auto self = weak.lock();
-                  if (!self) return;
-                  std::optional<kit::Image> thumb;
-                  if (status == kStatusSuccess && response.is_binary()) thumb = imageFromData(response.get_binary());
-                  self->shareWebPageWithShareType(platform, std::move(message), link, std::move(thumb),
-                                                  std::move(result));
-                });
-          } else if (const auto* image = std::get_if<kit::Image>(&picture->sourceImage)) {
-            self->shareWebPageWithShareType(platform, std::move(message), link, *image, std::move(result));
-          } else {
-            self->shareWebPageWithShareType(platform, std::move(message), link,
-                                            imageFromData(std::get<kit::Bytes>(picture->sourceImage)),
-                                            std::move(result));
-          }
-        });
+    convertShareLink("weixin", content.url, [weak, platform, message, picture, result](std::string link) {
+      if (weak.expired()) return;
+      webPageThumbnail(picture, [weak, platform, message, link, result](std::optional<kit::Image> thumb) {
+        if (auto self = weak.lock()) self->shareWebPageWithShareType(platform, message, link, std::move(thumb), result);
+      });
+    });
     return;
   }
 
   message.description = content.description + "," + content.url;
   if (content.imageObjects.empty()) return;
-  sharePicture(platform, std::move(message), content.imageObjects.back(), std::move(result));
-}
-
-void VRSocialShareWX::sharePicture(const std::string& platform, WXMediaMessage message, const ImageObject& picture,
-                                   VRSocialResultBlock result) {
-  std::optional<kit::Image> thumb;
-  if (picture.thumbImage) thumb = imageOf(*picture.thumbImage);
-  if (const auto* address = std::get_if<ImageURL>(&picture.sourceImage)) {
-    std::weak_ptr<VRSocialShareWX> weak = weak_from_this();
-    auto notice = showWaitNotice();
-    const bool hasThumb = picture.thumbImage.has_value();
-    VRSocialAPIRequest::shareAPIRequest()->getWebDataWithUrl(
-        address->url, [weak, platform, message, thumb, hasThumb, notice, result](
-                          int status, std::optional<std::string>, kit::Value response,
-                          std::optional<VRSocialError>) mutable {
-          hideWaitNotice(notice, false);
-          auto self = weak.lock();
-          if (!self) return;
-          std::optional<kit::Bytes> data;
-          if (status == kStatusSuccess && response.is_binary()) data = response.get_binary();
-          if (data && !hasThumb) thumb = imageFromData(*data);
-          self->shareImageWithShareType(platform, std::move(message), std::move(thumb), std::move(data),
-                                        std::move(result));
-        });
-  } else if (const auto* image = std::get_if<kit::Image>(&picture.sourceImage)) {
-    shareImageWithShareType(platform, std::move(message), thumb ? thumb : std::optional<kit::Image>(*image), kit::encodeJpeg(*image, 1.0),
-                            std::move(result));
-  } else {
-    const auto& data = std::get<kit::Bytes>(picture.sourceImage);
-    shareImageWithShareType(platform, std::move(message), thumb ? thumb : imageFromData(data), data,
-                            std::move(result));
-  }
+  sharedPicture(content.imageObjects.back(),
+                [weak, platform, message, result](std::optional<kit::Image> thumb, std::optional<kit::Bytes> data) {
+                  if (auto self = weak.lock())
+                    self->shareImageWithShareType(platform, message, std::move(thumb), std::move(data), result);
+                });
 }
 
 void VRSocialShareWX::setThumbnail(WXMediaMessage& message, const kit::Image& thumb) {

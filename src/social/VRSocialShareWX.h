@@ -50,8 +50,6 @@ class VRSocialShareWX : public std::enable_shared_from_this<VRSocialShareWX> {
  private:
   void setThumbnail(WXMediaMessage& message, const kit::Image& thumb);
   void send(const kit::OutsideMessage& request, VRSocialResultBlock result);
-  void sharePicture(const std::string& platform, WXMediaMessage message, const ImageObject& picture,
-                    VRSocialResultBlock result);
 
   std::string shareType_;
   std::string shareUrl_;

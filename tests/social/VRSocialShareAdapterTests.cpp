@@ -276,3 +276,62 @@ TEST(VRSocialShareAdapters, WithoutTheOutsideSDKsNothingIsSentAndQQReportsAFailu
   ASSERT_EQ(reports.list.size(), 1u);
   EXPECT_EQ(reports.list[0].error->code(), 1008);
 }
+
+// Pictures given only by their address are fetched before a share: the data is what the server
+// sent, the thumbnail is made from it unless the picture has its own, and a failed fetch leaves both
+// out rather than sending something else.
+TEST(VRSocialSharePictures, PicturesAtAnAddressAreFetchedAndAFailedFetchGivesNone) {
+  AdapterWorld world;
+  ASSERT_TRUE(world.started());
+  const kit::Bytes png = kit::encodePng(kit::Image::filled(kit::Color::rgba(0.2, 0.4, 0.6), kit::Size{40, 20}));
+  world.service().on("GET", "/pic.png",
+                     Answer{200, {{"Content-Type", "image/png"}}, std::string(png.begin(), png.end())});
+  const std::string base = "http://127.0.0.1:" + std::to_string(world.service().httpPort());
+
+  // Nothing listens on port 1: the fetch fails to connect.
+  const std::string unreachable = "http://127.0.0.1:1/pic.png";
+  struct Case {
+    std::string address;
+    bool ownThumb;
+    bool fetched;
+  };
+  for (const Case& c : {Case{base + "/pic.png", false, true}, Case{base + "/pic.png", true, true},
+                        Case{unreachable, false, false}, Case{unreachable, true, false}}) {
+    SCOPED_TRACE(c.address + (c.ownThumb ? " with its own thumbnail" : ""));
+    VRSocialShareContent content = webContent();
+    std::optional<social::ThumbImage> own;
+    if (c.ownThumb) own = social::ThumbImage(kit::Image::filled(kit::Color::white(), kit::Size{8, 8}));
+    content.addImageWithThumbImage(own, std::optional<std::string>(c.address));
+    const auto& picture = content.imageObjects.back();
+
+    bool done = false;
+    std::optional<kit::Image> thumb;
+    std::optional<kit::Bytes> data;
+    social::sharedPicture(picture, [&](std::optional<kit::Image> t, std::optional<kit::Bytes> d) {
+      thumb = std::move(t);
+      data = std::move(d);
+      done = true;
+    });
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return done; }));
+    EXPECT_EQ(data.has_value(), c.fetched);
+    if (c.fetched) {
+      EXPECT_EQ(*data, png);
+    }
+    ASSERT_EQ(thumb.has_value(), c.ownThumb || c.fetched);
+    if (thumb) {
+      EXPECT_EQ(thumb->size().width, c.ownThumb ? 8 : 40);
+    }
+
+    done = false;
+    thumb.reset();
+    social::webPageThumbnail(picture, [&](std::optional<kit::Image> t) {
+      thumb = std::move(t);
+      done = true;
+    });
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return done; }));
+    ASSERT_EQ(thumb.has_value(), c.ownThumb || c.fetched);
+    if (thumb) {
+      EXPECT_EQ(thumb->size().width, c.ownThumb ? 8 : 40);
+    }
+  }
+}
