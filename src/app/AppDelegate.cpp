@@ -33,6 +33,7 @@
 #include "platform/modules/statistics/OrbitraStatistics.h"
 #include "platform/utilities/OrbitraSettings.h"
 #include "products/FinanceManager.h"
+#include "social/bridges/OrbitraShare.h"
 #include "products/KTHomeViewController.h"
 #include "ui/DateFormatting.h"
 #include "ui/KTAlertView.h"
@@ -170,6 +171,8 @@ void AppDelegate::initOrbitraWithApplication(kit::Application& app, const kit::V
   orbitra::Orbitra::registerModule("OrbitraPush", [](const std::string& apiKey) -> std::shared_ptr<orbitra::IModule> {
     return orbitra::OrbitraPush::newInstanceWithApiKey(apiKey);
   });
+  // The share module, for the detail screens' share runs.
+  orbitra::OrbitraShare::registerModule();
   orbitra::Orbitra::initWithApiKey(orbitra::OrbitraSettings::apiKey());
   (void)orbitra::Orbitra::getPush();
   orbitra::OrbitraPush::setupChannel(launchOptions);

@@ -5,6 +5,8 @@
 #include "account/AccountCoreDataHelper.h"
 #include "api/KestrovaRequest.h"
 #include "app/AppDelegate.h"
+#include "platform/Orbitra.h"
+#include "social/bridges/OrbitraShare.h"
 #include "app/base/BaseViewController.h"
 #include "app/AppStatus.h"
 #include "app/UpdateCheck.h"
@@ -305,6 +307,12 @@ TEST_F(LaunchTest, StartUpInstallsTheStatisticsRecorder) {
   kestrova::setStatisticsRecorder(nullptr);
   launch();
   EXPECT_TRUE(kestrova::statisticsRecorder());
+}
+
+TEST_F(LaunchTest, StartUpRegistersTheShareModule) {
+  testsupport::ScopedEnvironment key("KESTROVA_PLATFORM_API_KEY", "launch-test-key");
+  launch();
+  EXPECT_TRUE(std::dynamic_pointer_cast<orbitra::OrbitraShare>(orbitra::Orbitra::getShare()));
 }
 
 }  // namespace
