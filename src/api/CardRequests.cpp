@@ -158,9 +158,9 @@ std::optional<RequestParams> KestrovaBindCardRequest::requestParams() const {
   addParamIfNotEmpty(params, "key", key);
   addParamIfNotEmpty(params, "bank_province_name", bankProvince);
   addParamIfNotEmpty(params, "bank_city_name", bankCity);
-  addParamIfNotEmpty(params, "contact_province_name", addressProvince);
-  addParamIfNotEmpty(params, "contact_city_name", addressCity);
-  addParamIfNotEmpty(params, "contact_address", addressDetail);
+  addParamIfPresent(params, "contact_province_name", addressProvince);
+  addParamIfPresent(params, "contact_city_name", addressCity);
+  addParamIfPresent(params, "contact_address", addressDetail);
   return params;
 }
 

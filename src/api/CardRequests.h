@@ -61,9 +61,10 @@ class KestrovaBindCardRequest : public KestrovaRequest {
   std::string key;
   std::string bankProvince;
   std::string bankCity;
-  std::string addressProvince;
-  std::string addressCity;
-  std::string addressDetail;
+  // The contact address: sent whenever set, so a cleared field reaches the service empty.
+  std::optional<std::string> addressProvince;
+  std::optional<std::string> addressCity;
+  std::optional<std::string> addressDetail;
 };
 
 using BankInfoList = std::vector<std::shared_ptr<BankInfoItem>>;

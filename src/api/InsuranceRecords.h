@@ -20,9 +20,10 @@ class InsuranceTransationOrder {
   bool changeChannel = false;
   std::string bankProvince;
   std::string bankCity;
-  std::string addressProvince;
-  std::string addressCity;
-  std::string addressDetail;
+  // The contact address: sent whenever set, so a cleared field reaches the service empty.
+  std::optional<std::string> addressProvince;
+  std::optional<std::string> addressCity;
+  std::optional<std::string> addressDetail;
   std::string contractNum;
   std::string vcode;
   std::string orderId;

@@ -74,9 +74,9 @@ std::optional<RequestParams> KTOpenInsuranceAccountRequest::requestParams() cons
   addParamIfNotEmpty(params, "item_id", order.itemId);
   addParamIfNotEmpty(params, "bank_code", order.bankCode);
   addParamIfNotEmpty(params, "account_no", order.accountNumber);
-  addParamIfNotEmpty(params, "contact_province_name", order.addressProvince);
-  addParamIfNotEmpty(params, "contact_city_name", order.addressCity);
-  addParamIfNotEmpty(params, "detail_address", order.addressDetail);
+  addParamIfPresent(params, "contact_province_name", order.addressProvince);
+  addParamIfPresent(params, "contact_city_name", order.addressCity);
+  addParamIfPresent(params, "detail_address", order.addressDetail);
   return params;
 }
 
@@ -93,9 +93,9 @@ std::optional<RequestParams> KTInsuranceBuyRequest::requestParams() const {
   addParamIfNotEmpty(params, "pay_pwd", order->payPassword);
   addParamIfNotEmpty(params, "bank_province_name", order->bankProvince);
   addParamIfNotEmpty(params, "bank_city_name", order->bankCity);
-  addParamIfNotEmpty(params, "contact_province_name", order->addressProvince);
-  addParamIfNotEmpty(params, "contact_city_name", order->addressCity);
-  addParamIfNotEmpty(params, "detail_address", order->addressDetail);
+  addParamIfPresent(params, "contact_province_name", order->addressProvince);
+  addParamIfPresent(params, "contact_city_name", order->addressCity);
+  addParamIfPresent(params, "detail_address", order->addressDetail);
   addParam(params, "alter_bank_code", flagText(order->changeChannel));
   addParam(params, "contact_address_updated", flagText(order->changedAddress));
   addParam(params, "card_attribution_updated", flagText(order->changedBankCity));

@@ -103,6 +103,10 @@ void addParamIfNotEmpty(RequestParams& params, std::string name, const std::stri
   if (!value.empty()) addParam(params, std::move(name), value);
 }
 
+void addParamIfPresent(RequestParams& params, std::string name, const std::optional<std::string>& value) {
+  if (value) addParam(params, std::move(name), *value);
+}
+
 std::string currentVruss() {
   const auto model = koru::KORUMainManager::sharedManager().currentLoginModel();
   return model && model->vruss ? *model->vruss : std::string();

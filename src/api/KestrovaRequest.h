@@ -55,6 +55,8 @@ using RequestParams = std::vector<RequestParam>;
 // Appends a text parameter; `addParamIfNotEmpty` leaves out an empty value.
 void addParam(RequestParams& params, std::string name, std::string value);
 void addParamIfNotEmpty(RequestParams& params, std::string name, const std::string& value);
+// Sent whenever set, even empty (a field the user cleared); left out only when absent.
+void addParamIfPresent(RequestParams& params, std::string name, const std::optional<std::string>& value);
 
 // The session ticket of the passport's current account; empty when nobody is logged in.
 std::string currentVruss();

@@ -313,6 +313,37 @@ TEST_F(RequestTableTest, EveryRequestAsTheServiceReceivesIt) {
         {"contact_city_name", "深圳"},
         {"contact_address", kTricky}},
        UTF8},
+      {"bind with a cleared contact address: the cleared fields go out empty",
+       [] {
+         return with<KestrovaBindCardRequest>([](auto& r) {
+           r.bankCode = "4004";
+           r.cardNum = "6222";
+           r.mobile = "138";
+           r.vcode = "123456";
+           r.key = "key";
+           r.bankProvince = "北京";
+           r.bankCity = "北京市";
+           r.addressProvince = "";
+           r.addressCity = "";
+           r.addressDetail = "";
+         });
+       },
+       "POST",
+       "https",
+       "/_u/app/card/auth/bind",
+       {{"from", v},
+        {"trans_place_mobile", "3"},
+        {"bank_code", "4004"},
+        {"card_no", "6222"},
+        {"mobile", "138"},
+        {"v_code", "123456"},
+        {"key", "key"},
+        {"bank_province_name", "北京"},
+        {"bank_city_name", "北京市"},
+        {"contact_province_name", ""},
+        {"contact_city_name", ""},
+        {"contact_address", ""}},
+       UTF8},
       {"cards of a product",
        [] {
          return with<KestrovaBankListRequest>([](auto& r) {
