@@ -83,7 +83,17 @@ TEST_F(ShellScreensTest, AVisitorSeesFourRowsAndALoginButtonThatOpensTheLogin) {
   EXPECT_EQ(more->logoutButton()->titleForState(kit::controlstate::Normal), "登录");
   ASSERT_TRUE(tester.tap("登录"));
   tester.pump(1);
-  EXPECT_NE(loginScreen(), nullptr);
+  ASSERT_NE(loginScreen(), nullptr);
+
+  // Back from a login the screen shows the account's rows and the logout button.
+  logIn();
+  tester.pump(1);
+  EXPECT_EQ(loginScreen(), nullptr);
+  ASSERT_TRUE(storedSwitch());  // the account's stored pattern keeps its lock on
+  EXPECT_EQ(visibleRows(*more), (std::vector<std::string>{"手势密码", "修改手势密码", "帮助中心", "客服电话", "意见反馈",
+                                                           "关于我们"}));
+  EXPECT_EQ(more->logoutButton()->titleForState(kit::controlstate::Normal), "退出登录");
+  EXPECT_TRUE(tester.isShown("手势密码"));
 }
 
 TEST_F(ShellScreensTest, ALoggedInUserSeesThePatternRowsAndLogsOutAfterConfirming) {
@@ -285,6 +295,28 @@ TEST_F(FeedbackScreenTest, ALoggedInUsersFeedbackGoesWithTheAccountAndAppFactsTh
   EXPECT_EQ(data["product_version"], AppStatus::checkCurrentVersion());
   EXPECT_EQ(data["product_update_date"], KTFeedBackViewController::kUpdateDate);
   EXPECT_TRUE(tester.isShown(kit::localizedString(KTFeedBackViewController::kThanksKey)));
+}
+
+TEST_F(FeedbackScreenTest, AVisitorsFeedbackGoesWithATemporaryMark) {
+  service.on("POST", "/api_mobile", [](const sampleservice::RecordedRequest& request) {
+    const std::string action = feedbacktest::envelopeOf(request.body).value("action", "");
+    if (action == "getMark")
+      return feedbacktest::encodedAnswer({{"errno", 0}, {"data", {{"action", "getMark"}, {"tmp_mark", "mark-5"}}}});
+    return feedbacktest::encodedAnswer({{"errno", 0}, {"data", {{"action", action}}}});
+  });
+  auto screen = push(std::make_shared<KTFeedBackViewController>());
+  screen->textView()->setText("建议增加夜间模式");
+  screen->contactTextField()->setText("guest@example.cn");
+  ASSERT_TRUE(tester.tap(KTFeedBackViewController::kSubmitTitle));
+  ASSERT_TRUE(tester.pumpUntil([&] { return root->topViewController() != screen.get(); }));
+  const auto requests = posts();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(feedbacktest::envelopeOf(requests[0].body)["action"], "getMark");
+  const kit::Value data = feedbacktest::envelopeOf(requests[1].body)["data"];
+  EXPECT_EQ(data["tmp_mark"], "mark-5");
+  EXPECT_FALSE(data.contains("uid"));
+  EXPECT_EQ(data["content"], "建议增加夜间模式");
+  EXPECT_EQ(data["contact"], "guest@example.cn");
 }
 
 TEST_F(FeedbackScreenTest, AFailedSendSaysSoAndKeepsTheText) {
