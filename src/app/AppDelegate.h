@@ -90,7 +90,7 @@ class AppDelegate : public kit::ApplicationDelegate,
   void intoMainViewController(KTUserGuideViewController& guide) override;
 
   // --- State.
-  const std::shared_ptr<kit::Window>& window() const { return window_; }
+  std::shared_ptr<kit::Window> window() const override { return window_; }
   const std::shared_ptr<XJNavigationController>& navigationController() const { return navigationController_; }
   const std::shared_ptr<XJMenuFrameController>& frameController() const { return frameController_; }
   const std::shared_ptr<UserCenterController>& userCenter() const { return userCenter_; }

@@ -38,6 +38,8 @@ class ApplicationDelegate {
                        const std::string& /*sourceApplication*/) {
     return false;
   }
+  // The window the app shows its screens in, once it has made one.
+  virtual std::shared_ptr<Window> window() const { return nullptr; }
 };
 
 enum class ApplicationState { Active, Inactive, Background };

@@ -1,0 +1,474 @@
+// The settings, feedback, notice and web page screens on a simulated phone, against the sample
+// service on loopback, on the manual clock.
+#include <gtest/gtest.h>
+
+#include "account/AccountCoreDataHelper.h"
+#include "app/AppStatus.h"
+#include "app/KTFeedBackViewController.h"
+#include "app/KTMoreViewController.h"
+#include "app/KTNoticeCenterViewController.h"
+#include "app/KTWebViewController.h"
+#include "app/NoticeOperations.h"
+#include "app/account/SessionTestSupport.h"
+#include "feedback/FeedbackTestSupport.h"
+#include "kit/foundation/Localized.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/ui/Switch.h"
+#include "kit/ui/Toast.h"
+
+namespace {
+
+using namespace kestrova;
+
+class ShellScreensTest : public sessiontest::SessionTest {
+ protected:
+  void TearDown() override {
+    root->popToRootViewController(false);
+    tester.pump(1);
+    sessiontest::SessionTest::TearDown();
+  }
+  template <class Screen>
+  std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen) {
+    root->pushViewController(screen, false);
+    tester.pump(1);
+    return screen;
+  }
+  // A user with a stored pattern logs in, so no pattern offer comes up.
+  void logIn() {
+    ASSERT_TRUE(AccountCoreDataHelper::addAccount("880001"));
+    ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
+    koru::KORULoginModel model;
+    model.uid = "880001";
+    model.uname = "user880001";
+    model.displayname = "测试用户";
+    model.vruss = std::string("ticket-1");
+    hub.loginShareService().saveCurrentLoginModel(model);
+    manager.koruManagerDidLoginSucceed(hub, loginModel("880001", std::string("ticket-1")));
+    ASSERT_TRUE(waitFor(UserDidLogin_Notification));
+    tester.pump(1);
+  }
+  static std::vector<std::string> visibleRows(KTMoreViewController& more) {
+    std::vector<std::string> out;
+    auto& table = *more.tableView();
+    for (int s = 0; s < more.numberOfSections(table); ++s) {
+      for (int r = 0; r < more.numberOfRows(table, s); ++r) {
+        static const char* keys[6] = {"手势密码", "修改手势密码", "帮助中心", "客服电话", "意见反馈", "关于我们"};
+        const int real = more.realRowWithIndexPath({s, r});
+        out.push_back(real >= 0 && real < 6 ? keys[real] : "(row " + std::to_string(real) + ")");
+      }
+    }
+    return out;
+  }
+  // The pattern screen the settings presented, if one is up.
+  DrawPatternLockViewController* presentedLock() const {
+    return dynamic_cast<DrawPatternLockViewController*>(presentedRoot());
+  }
+  void flipSwitch(bool on) {
+    auto toggle = std::dynamic_pointer_cast<kit::Switch>(tester.findOne(kit::find::byClass<kit::Switch>()));
+    ASSERT_NE(toggle, nullptr);
+    toggle->setOn(on);
+    toggle->sendActions(kit::ControlEvent::ValueChanged);
+    tester.pump(1);
+  }
+  bool storedSwitch() { return kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey); }
+};
+
+// ---- Settings
+
+TEST_F(ShellScreensTest, AVisitorSeesFourRowsAndALoginButtonThatOpensTheLogin) {
+  auto more = push(std::make_shared<KTMoreViewController>());
+  EXPECT_EQ(visibleRows(*more), (std::vector<std::string>{"帮助中心", "客服电话", "意见反馈", "关于我们"}));
+  EXPECT_FALSE(tester.isShown("手势密码"));
+  EXPECT_TRUE(tester.isShown("帮助中心"));
+  EXPECT_EQ(more->logoutButton()->titleForState(kit::controlstate::Normal), "登录");
+  ASSERT_TRUE(tester.tap("登录"));
+  tester.pump(1);
+  ASSERT_NE(loginScreen(), nullptr);
+
+  // Back from a login the screen shows the account's rows and the logout button.
+  logIn();
+  tester.pump(1);
+  EXPECT_EQ(loginScreen(), nullptr);
+  ASSERT_TRUE(storedSwitch());  // the account's stored pattern keeps its lock on
+  EXPECT_EQ(visibleRows(*more), (std::vector<std::string>{"手势密码", "修改手势密码", "帮助中心", "客服电话", "意见反馈",
+                                                           "关于我们"}));
+  EXPECT_EQ(more->logoutButton()->titleForState(kit::controlstate::Normal), "退出登录");
+  EXPECT_TRUE(tester.isShown("手势密码"));
+}
+
+TEST_F(ShellScreensTest, ALoggedInUserSeesThePatternRowsAndLogsOutAfterConfirming) {
+  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, true);
+  logIn();
+  auto more = push(std::make_shared<KTMoreViewController>());
+  EXPECT_EQ(visibleRows(*more), (std::vector<std::string>{"手势密码", "修改手势密码", "帮助中心", "客服电话", "意见反馈",
+                                                           "关于我们"}));
+  EXPECT_TRUE(tester.isShown("修改手势密码"));
+
+  // With the switch off the change row goes.
+  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, false);
+  more->viewWillAppear(false);
+  tester.pump(0.5);
+  EXPECT_EQ(visibleRows(*more), (std::vector<std::string>{"手势密码", "帮助中心", "客服电话", "意见反馈", "关于我们"}));
+
+  // Logging out asks first; cancelling keeps the session.
+  ASSERT_TRUE(tester.tap("退出登录"));
+  tester.pump(0.5);
+  ASSERT_TRUE(tester.isShown(KTMoreViewController::kLogoutMessage));
+  ASSERT_TRUE(tester.tap("取消"));
+  tester.pump(0.5);
+  EXPECT_TRUE(manager.hasLogin());
+  ASSERT_TRUE(tester.tap("退出登录"));
+  tester.pump(0.5);
+  ASSERT_TRUE(tester.tap("确定"));
+  tester.pump(1);
+  EXPECT_FALSE(manager.hasLogin());
+  EXPECT_EQ(visibleRows(*more), (std::vector<std::string>{"帮助中心", "客服电话", "意见反馈", "关于我们"}));
+  EXPECT_EQ(more->logoutButton()->titleForState(kit::controlstate::Normal), "登录");
+}
+
+TEST_F(ShellScreensTest, TheSwitchTurnsTheLockOnThroughANewPatternAndOffOnlyAfterTheCurrentOne) {
+  logIn();
+  ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::nullopt));
+  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, false);
+  auto more = push(std::make_shared<KTMoreViewController>());
+
+  // On without a pattern: the pattern screen asks for a new one.
+  flipSwitch(true);
+  auto* lock = presentedLock();
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(lock->drawMode(), DrawPatternLockViewController::kDrawModeCreate);
+  EXPECT_FALSE(storedSwitch());
+  more->creatOrUpdateSuccessBy(*lock, "0104070809");
+  tester.pump(1);
+  EXPECT_EQ(presentedLock(), nullptr);
+  EXPECT_TRUE(storedSwitch());
+  EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
+  EXPECT_EQ(more->rowCount(), 6);
+
+  // Off: the current pattern is asked for; leaving the screen keeps the lock on.
+  flipSwitch(false);
+  lock = presentedLock();
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(lock->drawMode(), DrawPatternLockViewController::kDrawModeCheck);
+  more->dismissViewController(false);
+  tester.pump(1);
+  more->viewWillAppear(false);
+  EXPECT_TRUE(more->passwordSwitch());
+  EXPECT_TRUE(storedSwitch());
+
+  flipSwitch(false);
+  lock = presentedLock();
+  ASSERT_NE(lock, nullptr);
+  more->checkSuccessBy(*lock);
+  tester.pump(1);
+  EXPECT_EQ(presentedLock(), nullptr);
+  EXPECT_FALSE(storedSwitch());
+  EXPECT_EQ(more->rowCount(), 5);
+
+  // The pattern stays stored: turning the lock on again needs no new one.
+  flipSwitch(true);
+  EXPECT_EQ(presentedLock(), nullptr);
+  EXPECT_TRUE(storedSwitch());
+  EXPECT_EQ(more->rowCount(), 6);
+
+  // Skipping a new pattern leaves the lock off and no pattern stored.
+  ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::nullopt));
+  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, false);
+  more->viewWillAppear(false);
+  tester.pump(0.5);
+  flipSwitch(true);
+  lock = presentedLock();
+  ASSERT_NE(lock, nullptr);
+  more->ignorePasswordBy(*lock);
+  tester.pump(1);
+  EXPECT_FALSE(storedSwitch());
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
+  EXPECT_EQ(more->rowCount(), 5);
+}
+
+// ---- Feedback
+
+class FeedbackScreenTest : public ShellScreensTest {
+ protected:
+  void SetUp() override {
+    ShellScreensTest::SetUp();
+    host_.emplace("KESTROVA_FEEDBACK_HOST", "127.0.0.1:" + std::to_string(service.httpsPort()));
+    token_.emplace("KESTROVA_FEEDBACK_TOKEN", feedbacktest::kToken);
+  }
+  std::vector<sampleservice::RecordedRequest> posts() const { return received("POST", "/api_mobile"); }
+  std::optional<testsupport::ScopedEnvironment> host_;
+  std::optional<testsupport::ScopedEnvironment> token_;
+};
+
+TEST_F(FeedbackScreenTest, TheTextStopsAt150CharactersAndAReturnEndsEditing) {
+  auto screen = push(std::make_shared<KTFeedBackViewController>());
+  auto& text = *screen->textView();
+  text.setText(std::string(149, 'a'));
+  struct Case {
+    std::string replacement;
+    bool accepted;
+  };
+  const Case cases[] = {{"字", true}, {"ab", false}, {"", true}, {"\n", false}, {"a\rb", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.replacement);
+    EXPECT_EQ(screen->textViewShouldChangeText(text, {149, 0}, c.replacement), c.accepted);
+  }
+  // Counted in UTF-16 units: 150 Chinese characters fill it.
+  std::string full;
+  for (int i = 0; i < 150; ++i) full += "字";
+  text.setText(full);
+  EXPECT_FALSE(screen->textViewShouldChangeText(text, {150, 0}, "a"));
+  EXPECT_TRUE(screen->textViewShouldChangeText(text, {149, 1}, ""));
+}
+
+TEST_F(FeedbackScreenTest, TheAddressRule) {
+  struct Case {
+    const char* address;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"me@example.com", true},       {"a.b_c|d@mail.example.cn", true}, {"ab@x-y.example.org", true},
+      {"a@example.com", false},       {"me@example", false},             {"me@@example.com", false},
+      {"me.@example.com", false},     {"me@-x.example.com", false},      {"me@x--y.com", false},
+      {"me@example.c", false},        {"", false},                       {"me example@x.com", false},
+      {"me@example.com\n", false},    {"小明@example.com", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    EXPECT_EQ(KTFeedBackViewController::isValidateEmail(c.address), c.valid);
+  }
+  // Long hostile input is turned down without stalling.
+  std::string longLocal(300, 'a');
+  EXPECT_FALSE(KTFeedBackViewController::isValidateEmail(longLocal + "@example.com"));
+  std::string manyLabels;
+  for (int i = 0; i < 60; ++i) manyLabels += "a-a.";
+  EXPECT_FALSE(KTFeedBackViewController::isValidateEmail("me@" + manyLabels + "1"));
+}
+
+TEST_F(FeedbackScreenTest, EmptyOrWrongInputIsNotSentAndSaysWhy) {
+  auto screen = push(std::make_shared<KTFeedBackViewController>());
+  struct Case {
+    const char* text;
+    const char* contact;
+    const char* message;
+  };
+  const Case cases[] = {{"", "me@example.com", KTFeedBackViewController::kEmptyContent},
+                        {"太慢", "", KTFeedBackViewController::kEmptyContact},
+                        {"太慢", "me@", KTFeedBackViewController::kInvalidContact}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    screen->textView()->setText(c.text);
+    screen->contactTextField()->setText(c.contact);
+    ASSERT_TRUE(tester.tap(KTFeedBackViewController::kSubmitTitle));
+    tester.pump(0.5);
+    EXPECT_TRUE(tester.isShown(c.message));
+    ASSERT_TRUE(tester.tap("确定"));
+    tester.pump(0.5);
+  }
+  tester.pump(1);
+  EXPECT_TRUE(posts().empty());
+}
+
+TEST_F(FeedbackScreenTest, ALoggedInUsersFeedbackGoesWithTheAccountAndAppFactsThenTheScreenCloses) {
+  logIn();
+  service.on("POST", "/api_mobile", [](const sampleservice::RecordedRequest& request) {
+    const auto envelope = feedbacktest::envelopeOf(request.body);
+    return feedbacktest::encodedAnswer({{"errno", 0}, {"data", {{"action", envelope.value("action", "")}}}});
+  });
+  auto screen = push(std::make_shared<KTFeedBackViewController>());
+  screen->textView()->setText("查询太慢");
+  screen->contactTextField()->setText("me@example.com");
+  ASSERT_TRUE(tester.tap(KTFeedBackViewController::kSubmitTitle));
+  EXPECT_TRUE(screen->progressHUD()->isShowing());
+  ASSERT_TRUE(tester.pumpUntil([&] { return root->topViewController() != screen.get(); }));
+
+  const auto requests = posts();
+  ASSERT_EQ(requests.size(), 1u);
+  const kit::Value envelope = feedbacktest::envelopeOf(requests[0].body);
+  EXPECT_EQ(envelope["action"], "submit");
+  EXPECT_EQ(envelope["product"], KTFeedBackViewController::kAppName);
+  const kit::Value& data = envelope["data"];
+  EXPECT_EQ(data["uid"], 880001);
+  EXPECT_EQ(data["username"], "测试用户");
+  EXPECT_EQ(data["content"], "查询太慢");
+  EXPECT_EQ(data["contact"], "me@example.com");
+  EXPECT_EQ(data["product_version"], AppStatus::checkCurrentVersion());
+  EXPECT_EQ(data["product_update_date"], KTFeedBackViewController::kUpdateDate);
+  EXPECT_TRUE(tester.isShown(kit::localizedString(KTFeedBackViewController::kThanksKey)));
+}
+
+TEST_F(FeedbackScreenTest, AVisitorsFeedbackGoesWithATemporaryMark) {
+  service.on("POST", "/api_mobile", [](const sampleservice::RecordedRequest& request) {
+    const std::string action = feedbacktest::envelopeOf(request.body).value("action", "");
+    if (action == "getMark")
+      return feedbacktest::encodedAnswer({{"errno", 0}, {"data", {{"action", "getMark"}, {"tmp_mark", "mark-5"}}}});
+    return feedbacktest::encodedAnswer({{"errno", 0}, {"data", {{"action", action}}}});
+  });
+  auto screen = push(std::make_shared<KTFeedBackViewController>());
+  screen->textView()->setText("建议增加夜间模式");
+  screen->contactTextField()->setText("guest@example.cn");
+  ASSERT_TRUE(tester.tap(KTFeedBackViewController::kSubmitTitle));
+  ASSERT_TRUE(tester.pumpUntil([&] { return root->topViewController() != screen.get(); }));
+  const auto requests = posts();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(feedbacktest::envelopeOf(requests[0].body)["action"], "getMark");
+  const kit::Value data = feedbacktest::envelopeOf(requests[1].body)["data"];
+  EXPECT_EQ(data["tmp_mark"], "mark-5");
+  EXPECT_FALSE(data.contains("uid"));
+  EXPECT_EQ(data["content"], "建议增加夜间模式");
+  EXPECT_EQ(data["contact"], "guest@example.cn");
+}
+
+TEST_F(FeedbackScreenTest, AFailedSendSaysSoAndKeepsTheText) {
+  logIn();
+  service.on("POST", "/api_mobile", sampleservice::Answer{503, {{"Content-Type", "text/plain"}}, "busy"});
+  auto screen = push(std::make_shared<KTFeedBackViewController>());
+  screen->textView()->setText("查询太慢");
+  screen->contactTextField()->setText("me@example.com");
+  ASSERT_TRUE(tester.tap(KTFeedBackViewController::kSubmitTitle));
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown(KTFeedBackViewController::kErrorTitle); }));
+  EXPECT_FALSE(screen->progressHUD()->isShowing());
+  EXPECT_EQ(root->topViewController(), screen.get());
+  EXPECT_EQ(screen->textView()->text(), "查询太慢");
+  EXPECT_FALSE(tester.isShown(kit::localizedString(KTFeedBackViewController::kThanksKey)));
+}
+
+// ---- Notices
+
+TEST_F(ShellScreensTest, TheNewestUnseenNoticeIsMarkedOnceAcrossRuns) {
+  kit::UserDefaults::standard().removeObjectForKey(kNoticeNewestIdKey);
+  auto newest = [&] {
+    std::optional<std::shared_ptr<NoticeItem>> out;
+    NoticeOperations::shared()->getNewestNoticeWithBlock(
+        [&](const std::optional<kit::Error>& error, std::shared_ptr<NoticeItem> item) {
+          EXPECT_FALSE(error.has_value());
+          out = item;
+        });
+    EXPECT_TRUE(tester.pumpUntil([&] { return out.has_value(); }));
+    return out.value_or(nullptr);
+  };
+  // First run: the sample list's newest displayable notice is unseen; the user sees it.
+  auto first = newest();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->noticeId, "15");
+  NoticeOperations::saveNewestNotice(*first);
+
+  // Second run on the same data folder: nothing new until the service lists a newer notice.
+  kit::UserDefaults::resetStandard();
+  EXPECT_EQ(kit::UserDefaults::standard().integerForKey(kNoticeNewestIdKey), 15);
+  EXPECT_EQ(newest(), nullptr);
+  const std::string link = "http://127.0.0.1:" + std::to_string(service.httpPort()) + "/x.html";
+  service.on("GET", "/content/resource/mobile/noticecenter_version.cfg",
+             sampleservice::Answer::json(
+                 kit::Value{{"item_list", kit::Value::array({kit::Value{{"item_id", "16"},
+                                                                         {"item_name", "新公告"},
+                                                                         {"urlString", link},
+                                                                         {"description", "d"},
+                                                                         {"need_display", "1"},
+                                                                         {"is_native", "1"}},
+                                                              kit::Value{{"item_id", "17"},
+                                                                         {"item_name", "隐藏"},
+                                                                         {"urlString", link},
+                                                                         {"need_display", "0"},
+                                                                         {"is_native", "1"}}})}}
+                     .dump()));
+  auto second = newest();
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(second->noticeId, "16");
+}
+
+class FixedNotices : public NoticeSource {
+ public:
+  explicit FixedNotices(std::vector<std::shared_ptr<NoticeItem>> items) : items_(std::move(items)) {}
+  void getNoticeListAtPage(int, int, ListCompletion completion) override { completion(std::nullopt, items_); }
+
+ private:
+  std::vector<std::shared_ptr<NoticeItem>> items_;
+};
+
+std::shared_ptr<NoticeItem> notice(const std::string& id, const std::string& title, const std::string& link, bool native) {
+  auto item = std::make_shared<NoticeItem>();
+  item->noticeId = id;
+  item->title = title;
+  item->desc = title + "的说明";
+  item->link = link;
+  item->setIsNeedDisplay(true);
+  item->setIsNative(native);
+  return item;
+}
+
+TEST_F(ShellScreensTest, ANoticeLinkOpensInTheAppOnlyOnATrustedHost) {
+  const std::string trusted = "http://127.0.0.1:" + std::to_string(service.httpPort()) + "/content/resource/mobile/help/faq.html";
+  auto centre = push(std::make_shared<KTNoticeCenterViewController>(std::make_shared<FixedNotices>(
+      std::vector<std::shared_ptr<NoticeItem>>{notice("3", "站内公告", trusted, true),
+                                               notice("2", "站外公告", "https://evil.example/steal", true),
+                                               notice("1", "明文外链", "http://evil.example/x", false),
+                                               notice("0", "外部活动", "https://www.example.org/a", false)})));
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("明文外链"); }));
+  const size_t opened = kit::Application::shared().openedURLs().size();
+
+  ASSERT_TRUE(tester.tap("站外公告"));
+  tester.pump(1);
+  EXPECT_EQ(root->topViewController(), centre.get());
+  ASSERT_TRUE(tester.tap("明文外链"));
+  tester.pump(1);
+  EXPECT_EQ(root->topViewController(), centre.get());
+  EXPECT_EQ(kit::Application::shared().openedURLs().size(), opened);  // not https: not handed on either
+  // An https page outside the app goes to the platform, not into the app.
+  ASSERT_TRUE(tester.tap("外部活动"));
+  tester.pump(1);
+  EXPECT_EQ(root->topViewController(), centre.get());
+  ASSERT_EQ(kit::Application::shared().openedURLs().size(), opened + 1);
+  EXPECT_EQ(kit::Application::shared().openedURLs().back(), "https://www.example.org/a");
+
+  ASSERT_TRUE(tester.tap("站内公告"));
+  tester.pump(1);
+  auto* page = dynamic_cast<KTWebViewController*>(root->topViewController());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->urlString, trusted);
+  EXPECT_EQ(page->title(), "站内公告");
+}
+
+// ---- Web pages
+
+TEST_F(ShellScreensTest, ATappedLinkBecomesAPageOnlyOnATrustedHost) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(service.httpPort());
+  auto page = std::make_shared<KTWebViewController>();
+  page->urlString = base + "/content/resource/mobile/help/buy.html";
+  page->setTitle("如何购买");
+  push(page);
+  ASSERT_TRUE(tester.pumpUntil([&] { return !page->hud()->isShowing(); }));
+  struct Case {
+    std::string url;
+    kit::WebNavigationType type;
+    bool loadsInPlace;
+    bool pushes;
+  };
+  const Case cases[] = {
+      {base + "/a.html", kit::WebNavigationType::Other, true, false},
+      {"https://evil.example/a", kit::WebNavigationType::Reload, true, false},
+      {"tel:4008000000", kit::WebNavigationType::LinkClicked, true, false},
+      {"https://evil.example/a", kit::WebNavigationType::LinkClicked, false, false},
+      {"https://www.kestrova.example.evil.example/", kit::WebNavigationType::LinkClicked, false, false},
+      {"javascript:alert(1)", kit::WebNavigationType::LinkClicked, false, false},
+      {base + "/content/resource/mobile/help/faq.html", kit::WebNavigationType::LinkClicked, false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    EXPECT_EQ(page->webViewShouldStartLoad(*page->webView(), {c.url, {}}, c.type), c.loadsInPlace);
+    tester.pump(0.5);
+    auto* top = dynamic_cast<KTWebViewController*>(root->topViewController());
+    ASSERT_NE(top, nullptr);
+    if (c.pushes) {
+      EXPECT_NE(top, page.get());
+      EXPECT_EQ(top->urlString, c.url);
+      EXPECT_EQ(top->title(), "如何购买");
+      root->popViewController(false);
+      tester.pump(0.5);
+    } else {
+      EXPECT_EQ(top, page.get());
+    }
+  }
+}
+
+}  // namespace
