@@ -187,7 +187,8 @@ void Simulator::addCommands() {
       tester_->tapAt(*point);
     } else {
       // A person taps the first place showing the text, in tree order.
-      if (!tester_->isShown(target)) return fail("no visible " + target + "\non the screen:\n" + tester_->dump());
+      if (!tester_->isShown(target))
+        return fail("no visible " + target + "\non the screen:\n" + tester_->dump());
       try {
         tester_->tap(kit::find::text(target).first());
       } catch (const kit::ScreenTestFailure& failure) {

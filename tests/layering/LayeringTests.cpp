@@ -15,13 +15,15 @@ TEST(Layering, EveryIncludeOfTheSourcesPointsDown) {
 }
 
 TEST(Layering, PlantedIncludesAgainstTheOrderAreEachReported) {
-  EXPECT_EQ(layering::describe(layering::checkTree(kPlanted)),
-            "api/Planted.cpp:4: \"ui/BaseCell.h\": api may not use ui (not below it)\n"
-            "kit/foundation/Planted.h:3: \"kit/ui/View.h\": kit/foundation may not use kit/ui (not below it)\n"
-            "kit/graphics/Path.cpp:2: \"kit/ui/View.h\": kit/graphics may not use kit/ui (not below it)\n"
-            "products/KTProductViewController.cpp:3: \"trading/TradeManager.h\": products may use only the "
-            "screens of trading (a *ViewController.h) and app/base\n"
-            "products/KTProductViewController.cpp:4: \"sim/Simulator.h\": products may not use sim (not below it)\n");
+  EXPECT_EQ(
+      layering::describe(layering::checkTree(kPlanted)),
+      "api/Planted.cpp:4: \"ui/BaseCell.h\": api may not use ui (not below it)\n"
+      "kit/foundation/Planted.h:3: \"kit/ui/View.h\": kit/foundation may not use kit/ui (not below it)\n"
+      "kit/graphics/Path.cpp:2: \"kit/ui/View.h\": kit/graphics may not use kit/ui (not below it)\n"
+      "products/KTProductViewController.cpp:3: \"trading/TradeManager.h\": products may use only the "
+      "screens of trading (a *ViewController.h) and app/base\n"
+      "products/KTProductViewController.cpp:4: \"sim/Simulator.h\": products may not use sim (not below "
+      "it)\n");
 }
 
 }  // namespace
