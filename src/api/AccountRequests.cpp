@@ -10,12 +10,6 @@ namespace kestrova {
 
 namespace {
 
-RequestParams fromOnly() {
-  RequestParams params;
-  addParamIfNotEmpty(params, "from", appVersionForRequests());
-  return params;
-}
-
 // The answer as the cache keeps it, stored under `key`.
 kit::Value storeCache(const kit::Value& answer, const char* key) {
   kit::Value cache = cacheDictionaryOf(answer);
@@ -67,9 +61,6 @@ int32_t integerOrOne(const kit::Value& dictionary, std::string_view key) {
 
 // --- Account info ----------------------------------------------------------------------------------
 
-std::string KestrovaAccountInfoRequest::requestURL() const {
-  return apiAddress() + "/app/user/get_account_info/";
-}
 std::optional<RequestParams> KestrovaAccountInfoRequest::requestParams() const { return fromOnly(); }
 
 std::shared_ptr<AccountInfoModel> KestrovaAccountInfoRequest::accountInfoItem() const {
@@ -86,9 +77,6 @@ std::shared_ptr<AccountInfoModel> KestrovaAccountInfoRequest::getAccountInfoItem
 
 // --- Asset summary ---------------------------------------------------------------------------------
 
-std::string KestrovaAccountAssetRequest::requestURL() const {
-  return apiAddress() + "/app/0/account/0/get_asset_info/0";
-}
 std::optional<RequestParams> KestrovaAccountAssetRequest::requestParams() const { return fromOnly(); }
 
 std::shared_ptr<AccountAssetModel> KestrovaAccountAssetRequest::accountAssetModel() const {
@@ -150,9 +138,6 @@ std::shared_ptr<AccountAssetModel> KestrovaAccountAssetRequest::getAccountAssetM
 
 // --- Sign-up status, certificate status ------------------------------------------------------------
 
-std::string KestrovaUserAuthenticateRequest::requestURL() const {
-  return apiAddress() + "/app/0/user/0/get_user_auth_status/0";
-}
 std::optional<RequestParams> KestrovaUserAuthenticateRequest::requestParams() const { return fromOnly(); }
 
 bool KestrovaUserAuthenticateRequest::hasFenzoAuthenticate() const {
@@ -161,9 +146,6 @@ bool KestrovaUserAuthenticateRequest::hasFenzoAuthenticate() const {
   return intValueOf(valueForKeySafely(*answer, "sign_status")) == 2;
 }
 
-std::string KestrovaGetIdentifyStatusRequest::requestURL() const {
-  return apiAddress() + "/app/0/auth/0/get_cert_status/0";
-}
 std::optional<RequestParams> KestrovaGetIdentifyStatusRequest::requestParams() const { return fromOnly(); }
 
 int64_t KestrovaGetIdentifyStatusRequest::authStatus() const {
@@ -173,10 +155,6 @@ int64_t KestrovaGetIdentifyStatusRequest::authStatus() const {
 }
 
 // --- Buy constraints -------------------------------------------------------------------------------
-
-std::string KTAccountConstraintRequest::requestURL() const {
-  return apiAddress() + "/app/user/query_constraints";
-}
 
 std::optional<RequestParams> KTAccountConstraintRequest::requestParams() const {
   RequestParams params = fromOnly();
@@ -202,9 +180,6 @@ std::shared_ptr<AccountConstraintModel> KTAccountConstraintRequest::parseAccount
 
 // --- Real-name data --------------------------------------------------------------------------------
 
-std::string KestrovaUserCompleteInfoRequest::requestURL() const {
-  return apiAddress() + "/app/0/user/0/info_repair/0";
-}
 std::optional<RequestParams> KestrovaUserCompleteInfoRequest::requestParams() const { return fromOnly(); }
 
 std::shared_ptr<UserCompleteInfoItem> KestrovaUserCompleteInfoRequest::completeInfoItem() const {
@@ -244,10 +219,6 @@ std::shared_ptr<UserCompleteInfoItem> KestrovaUserCompleteInfoRequest::completeI
 
 // --- Opening the account, risk score ---------------------------------------------------------------
 
-std::string KestrovaOpenAccountRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/user/info_repair";
-}
-
 std::optional<RequestParams> KestrovaOpenAccountRequest::requestParams() const {
   RequestParams params = fromOnly();
   addParam(params, "trans_place_mobile", "3");
@@ -268,10 +239,6 @@ std::optional<RequestParams> KestrovaOpenAccountRequest::requestParams() const {
   return params;
 }
 
-std::string KestrovaUpdateRiskRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/user/update_risk_level";
-}
-
 std::optional<RequestParams> KestrovaUpdateRiskRequest::requestParams() const {
   RequestParams params;
   addParamIfNotEmpty(params, "score", score);
@@ -282,8 +249,6 @@ std::optional<RequestParams> KestrovaUpdateRiskRequest::requestParams() const {
 // --- ID-card photos --------------------------------------------------------------------------------
 
 KestrovaUploadRequest::~KestrovaUploadRequest() { cancel(); }
-
-std::string KestrovaUploadRequest::requestURL() const { return apiAddress() + "/_u/app/auth/id_img_upload"; }
 
 std::optional<RequestParams> KestrovaUploadRequest::requestParams() const {
   RequestParams params = fromOnly();
@@ -334,10 +299,6 @@ std::optional<std::string> KestrovaUploadRequest::imageId() const {
   const auto value = valueForKeySafely(*successDictionary(), "img_id");
   if (!value) return std::nullopt;
   return textFormOf(value);
-}
-
-std::string KestrovaUploadSuccessRequest::requestURL() const {
-  return apiAddress() + "/_u/app/auth/id_auth_apply";
 }
 
 std::optional<RequestParams> KestrovaUploadSuccessRequest::requestParams() const {

@@ -17,8 +17,9 @@ namespace kestrova {
 
 class KestrovaAccountInfoRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/user/get_account_info/"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // Each read with a successful answer also stores it under "account_info_request_cache".
@@ -29,8 +30,9 @@ class KestrovaAccountInfoRequest : public KestrovaRequest {
 
 class KestrovaAccountAssetRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/0/account/0/get_asset_info/0"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // Each read with a successful answer also stores it under "account_asset_request_cache".
@@ -49,8 +51,9 @@ class KestrovaAccountAssetRequest : public KestrovaRequest {
 
 class KestrovaUserAuthenticateRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/0/user/0/get_user_auth_status/0"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // YES when the answer's sign_status reads 2.
@@ -59,8 +62,9 @@ class KestrovaUserAuthenticateRequest : public KestrovaRequest {
 
 class KestrovaGetIdentifyStatusRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/0/auth/0/get_cert_status/0"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // auth_status; -1 without a successful answer.
@@ -69,8 +73,9 @@ class KestrovaGetIdentifyStatusRequest : public KestrovaRequest {
 
 class KTAccountConstraintRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/user/query_constraints"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::shared_ptr<AccountConstraintModel> accountConstraint() const;
@@ -81,8 +86,9 @@ class KTAccountConstraintRequest : public KestrovaRequest {
 
 class KestrovaUserCompleteInfoRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/0/user/0/info_repair/0"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::shared_ptr<UserCompleteInfoItem> completeInfoItem() const;
@@ -90,8 +96,9 @@ class KestrovaUserCompleteInfoRequest : public KestrovaRequest {
 
 class KestrovaOpenAccountRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/user/info_repair"};
+  }
   std::optional<RequestParams> requestParams() const override;
   bool requestSecretMethod() const override { return true; }
 
@@ -110,10 +117,10 @@ class KestrovaOpenAccountRequest : public KestrovaRequest {
 
 class KestrovaUpdateRiskRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/user/update_risk_level", Encoding::utf8};
+  }
   std::optional<RequestParams> requestParams() const override;
-  bool requestUseGBK() const override { return false; }
   bool requestSecretMethod() const override { return true; }
 
   std::string score;
@@ -142,8 +149,9 @@ class KestrovaUploadRequest : public KestrovaRequest,
  public:
   ~KestrovaUploadRequest() override;
 
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/auth/id_img_upload"};
+  }
   std::optional<RequestParams> requestParams() const override;
   bool requestParamsData() const override { return true; }
 
@@ -167,8 +175,9 @@ class KestrovaUploadRequest : public KestrovaRequest,
 
 class KestrovaUploadSuccessRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/auth/id_auth_apply"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::string front_img_id;

@@ -48,12 +48,6 @@ void fallBackToDisplayName(ContactsModel& contacts) {
   if (std::string name = accountDisplayName(); !name.empty()) contacts.name = std::move(name);
 }
 
-RequestParams fromOnly() {
-  RequestParams params;
-  addParamIfNotEmpty(params, "from", appVersionForRequests());
-  return params;
-}
-
 // One text the parts of a key are joined into; the separator keeps ("ab", "c") and ("a", "bc") apart.
 size_t hashOfParts(std::initializer_list<const std::string*> parts) {
   std::string key;
@@ -117,7 +111,6 @@ size_t hashOnlyAddress(const AddressModel& address) {
 
 // --- Contact record and address book ---------------------------------------------------------------
 
-std::string KTGetUserContactsRequest::requestURL() const { return apiAddress() + "/app/user/query_contact/"; }
 std::optional<RequestParams> KTGetUserContactsRequest::requestParams() const { return fromOnly(); }
 
 std::shared_ptr<ContactsModel> KTGetUserContactsRequest::contacts() const {
@@ -181,10 +174,6 @@ AddressList KTGetUserContactsRequest::parseAddressArrayWithDict(const kit::Value
 
 // --- Address writes --------------------------------------------------------------------------------
 
-std::string KTAddAddressRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/user/add_delivery_address/";
-}
-
 std::optional<RequestParams> KTAddAddressRequest::requestParams() const {
   RequestParams params = fromOnly();
   if (paramAddress) addAddressParams(params, *paramAddress);
@@ -206,10 +195,6 @@ std::shared_ptr<AddressModel> KTAddAddressRequest::parseAddressWithDict(const ki
   return address;
 }
 
-std::string KTModifyAddressRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/user/update_delivery_address/";
-}
-
 std::optional<RequestParams> KTModifyAddressRequest::requestParams() const {
   RequestParams params = fromOnly();
   if (paramAddress) {
@@ -219,18 +204,10 @@ std::optional<RequestParams> KTModifyAddressRequest::requestParams() const {
   return params;
 }
 
-std::string KTDeleteAddressRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/user/delete_delivery_address/";
-}
-
 std::optional<RequestParams> KTDeleteAddressRequest::requestParams() const {
   RequestParams params = fromOnly();
   addParam(params, "address_id", addressId);
   return params;
-}
-
-std::string KTSetDefaultAddressRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/user/set_default_delivery_address/";
 }
 
 std::optional<RequestParams> KTSetDefaultAddressRequest::requestParams() const {
@@ -241,10 +218,6 @@ std::optional<RequestParams> KTSetDefaultAddressRequest::requestParams() const {
 
 // --- Contact fields --------------------------------------------------------------------------------
 
-std::string KTModifyUserContactsRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/user/set_contact";
-}
-
 std::optional<RequestParams> KTModifyUserContactsRequest::requestParams() const {
   RequestParams params = fromOnly();
   if (paramContacts) {
@@ -254,9 +227,6 @@ std::optional<RequestParams> KTModifyUserContactsRequest::requestParams() const 
   return params;
 }
 
-std::string KTQueryAccountInfoRequest::requestURL() const {
-  return apiAddress() + "/app/account/query_account_info";
-}
 std::optional<RequestParams> KTQueryAccountInfoRequest::requestParams() const { return fromOnly(); }
 
 std::shared_ptr<ContactsModel> KTQueryAccountInfoRequest::contacts() const {
@@ -280,10 +250,6 @@ std::shared_ptr<ContactsModel> KTQueryAccountInfoRequest::parseContactsWithDict(
   contacts->telProvince = safeText(dictionary, "tel_province_code");
   contacts->telNumber = safeText(dictionary, "tel_number");
   return contacts;
-}
-
-std::string KTUpdateAccountInfoRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/account/update_account_info";
 }
 
 std::optional<RequestParams> KTUpdateAccountInfoRequest::requestParams() const {

@@ -42,8 +42,9 @@ using AddressList = std::vector<std::shared_ptr<AddressModel>>;
 
 class KTGetUserContactsRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/user/query_contact/"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::shared_ptr<ContactsModel> contacts() const;
@@ -58,10 +59,10 @@ class KTGetUserContactsRequest : public KestrovaRequest {
 
 class KTAddAddressRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/user/add_delivery_address/", Encoding::utf8};
+  }
   std::optional<RequestParams> requestParams() const override;
-  bool requestUseGBK() const override { return false; }
   bool requestSecretMethod() const override { return true; }
 
   // The new address: the service's id and everything else from paramAddress.
@@ -73,10 +74,10 @@ class KTAddAddressRequest : public KestrovaRequest {
 
 class KTModifyAddressRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/user/update_delivery_address/", Encoding::utf8};
+  }
   std::optional<RequestParams> requestParams() const override;
-  bool requestUseGBK() const override { return false; }
   bool requestSecretMethod() const override { return true; }
 
   std::shared_ptr<AddressModel> paramAddress;
@@ -84,8 +85,9 @@ class KTModifyAddressRequest : public KestrovaRequest {
 
 class KTDeleteAddressRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/user/delete_delivery_address/"};
+  }
   std::optional<RequestParams> requestParams() const override;
   bool requestSecretMethod() const override { return true; }
 
@@ -94,8 +96,9 @@ class KTDeleteAddressRequest : public KestrovaRequest {
 
 class KTSetDefaultAddressRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/user/set_default_delivery_address/"};
+  }
   std::optional<RequestParams> requestParams() const override;
   bool requestSecretMethod() const override { return true; }
 
@@ -104,8 +107,9 @@ class KTSetDefaultAddressRequest : public KestrovaRequest {
 
 class KTModifyUserContactsRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/user/set_contact"};
+  }
   std::optional<RequestParams> requestParams() const override;
   bool requestSecretMethod() const override { return true; }
 
@@ -114,8 +118,9 @@ class KTModifyUserContactsRequest : public KestrovaRequest {
 
 class KTQueryAccountInfoRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/account/query_account_info"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::shared_ptr<ContactsModel> contacts() const;
@@ -126,10 +131,10 @@ class KTQueryAccountInfoRequest : public KestrovaRequest {
 
 class KTUpdateAccountInfoRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/account/update_account_info", Encoding::utf8};
+  }
   std::optional<RequestParams> requestParams() const override;
-  bool requestUseGBK() const override { return false; }
   bool requestSecretMethod() const override { return true; }
 
   std::shared_ptr<ContactsModel> paramContacts;

@@ -30,12 +30,6 @@ uint32_t productTypeOf(const std::string& itemId) {
   return lookup(itemId).value_or(0);
 }
 
-RequestParams fromOnly() {
-  RequestParams params;
-  addParamIfNotEmpty(params, "from", appVersionForRequests());
-  return params;
-}
-
 // A value a number or flag can be read from: missing, null, text, number or truth value. A list
 // or dictionary in its place cannot be read, and ends the parse of the list it is in.
 bool isScalar(const kit::Value& element, std::string_view key) {
@@ -79,8 +73,6 @@ void setProductTypeLookup(ProductTypeLookup lookup) {
 }
 
 // --- Bind-card form --------------------------------------------------------------------------------
-
-std::string KestrovaBindCardInfoRequest::requestURL() const { return apiAddress() + "/app/card/auth/query"; }
 
 std::optional<RequestParams> KestrovaBindCardInfoRequest::requestParams() const {
   RequestParams params = fromOnly();
@@ -129,10 +121,6 @@ std::shared_ptr<BindCardInfoItem> KestrovaBindCardInfoRequest::bindCardInfoItem(
   return info;
 }
 
-std::string KestrovaSendVcodeRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/card/auth/sendsms";
-}
-
 std::optional<RequestParams> KestrovaSendVcodeRequest::requestParams() const {
   RequestParams params = fromOnly();
   addParamIfNotEmpty(params, "bank_code", bankCode);
@@ -142,10 +130,6 @@ std::optional<RequestParams> KestrovaSendVcodeRequest::requestParams() const {
   addParamIfNotEmpty(params, "channel_change_flag", channelChangeFlag);
   addParamIfNotEmpty(params, "product_id", productId);
   return params;
-}
-
-std::string KestrovaBindCardRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/card/auth/bind";
 }
 
 std::optional<RequestParams> KestrovaBindCardRequest::requestParams() const {
@@ -166,9 +150,10 @@ std::optional<RequestParams> KestrovaBindCardRequest::requestParams() const {
 
 // --- Cards for a product, the user's bank list -----------------------------------------------------
 
-std::string KestrovaBankListRequest::requestURL() const {
-  return apiAddress() + (type == 1 ? "/app/0/bank/0/get_user_bank_card_list/0"
-                                   : "/app/0/bank/0/get_bank_card_list_by_item_id/0");
+std::optional<Endpoint> KestrovaBankListRequest::endpoint() const {
+  return Endpoint{HttpMethod::GET, Host::api,
+                  type == 1 ? "/app/0/bank/0/get_user_bank_card_list/0"
+                            : "/app/0/bank/0/get_bank_card_list_by_item_id/0"};
 }
 
 std::optional<RequestParams> KestrovaBankListRequest::requestParams() const {
@@ -289,9 +274,6 @@ KestrovaBankListRequest::getSupportProductArray(const std::optional<kit::Value>&
 
 // --- The user's card list --------------------------------------------------------------------------
 
-std::string KestrovaKTCardListRequest::requestURL() const {
-  return apiAddress() + "/app/bank/get_user_bank_card_list/";
-}
 std::optional<RequestParams> KestrovaKTCardListRequest::requestParams() const { return fromOnly(); }
 
 std::optional<BankInfoList> KestrovaKTCardListRequest::cardList() const {
@@ -357,10 +339,6 @@ std::shared_ptr<BankInfoItem> KestrovaKTCardListRequest::parseBankItemWithData(
 
 // --- Payment channel -------------------------------------------------------------------------------
 
-std::string KestrovaCardChannelRequest::requestURL() const {
-  return apiAddress() + "/channel/query_available_channels";
-}
-
 std::optional<RequestParams> KestrovaCardChannelRequest::requestParams() const {
   RequestParams params = fromOnly();
   addParamIfNotEmpty(params, "card_no", cardNum);
@@ -386,10 +364,6 @@ std::shared_ptr<CardChannelModel> KestrovaCardChannelRequest::parseDataWithDict(
 }
 
 // --- Card location ---------------------------------------------------------------------------------
-
-std::string KestrovaSetCardCityRequest::requestURL() const {
-  return apiAddress() + "/_u/app/bank/set_bank_card_attribution";
-}
 
 std::optional<RequestParams> KestrovaSetCardCityRequest::requestParams() const {
   RequestParams params = fromOnly();

@@ -23,8 +23,9 @@ void setProductTypeLookup(ProductTypeLookup lookup);
 
 class KestrovaBindCardInfoRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/card/auth/query"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::shared_ptr<BindCardInfoItem> bindCardInfoItem() const;
@@ -32,10 +33,10 @@ class KestrovaBindCardInfoRequest : public KestrovaRequest {
 
 class KestrovaSendVcodeRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/card/auth/sendsms", Encoding::utf8};
+  }
   std::optional<RequestParams> requestParams() const override;
-  bool requestUseGBK() const override { return false; }
   bool requestSecretMethod() const override { return true; }
 
   std::string bankCode;
@@ -48,10 +49,10 @@ class KestrovaSendVcodeRequest : public KestrovaRequest {
 
 class KestrovaBindCardRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/card/auth/bind", Encoding::utf8};
+  }
   std::optional<RequestParams> requestParams() const override;
-  bool requestUseGBK() const override { return false; }
   bool requestSecretMethod() const override { return true; }
 
   std::string bankCode;
@@ -71,8 +72,7 @@ using BankInfoList = std::vector<std::shared_ptr<BankInfoItem>>;
 
 class KestrovaBankListRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override;
   std::optional<RequestParams> requestParams() const override;
 
   // The cards usable for each product (type other than 1).
@@ -97,8 +97,9 @@ class KestrovaBankListRequest : public KestrovaRequest {
 
 class KestrovaKTCardListRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/bank/get_user_bank_card_list/"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::optional<BankInfoList> cardList() const;
@@ -110,8 +111,9 @@ class KestrovaKTCardListRequest : public KestrovaRequest {
 
 class KestrovaCardChannelRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/channel/query_available_channels"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::shared_ptr<CardChannelModel> cardChannel() const;
@@ -124,8 +126,9 @@ class KestrovaCardChannelRequest : public KestrovaRequest {
 
 class KestrovaSetCardCityRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/bank/set_bank_card_attribution"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::string bankCode;

@@ -11,16 +11,6 @@ namespace kestrova {
 
 namespace {
 
-RequestParams fromOnly() {
-  RequestParams params;
-  addParamIfNotEmpty(params, "from", appVersionForRequests());
-  return params;
-}
-
-std::string pageText(int32_t value, const char* notGiven) {
-  return value == kNotGiven ? std::string(notGiven) : std::to_string(value);
-}
-
 std::optional<kit::Value> at(const kit::Value& object, std::string_view key) {
   return valueForKeySafely(object, key);
 }
@@ -137,10 +127,6 @@ int32_t KTCrowdFundListRequest::totalCount() const {
 
 // --- Projects --------------------------------------------------------------------------------------
 
-std::string KTCrowdFundProjectListRequest::requestURL() const {
-  return apiAddress() + "/app/mall/get_all_cfproject";
-}
-
 std::shared_ptr<CrowdFundProject> KTCrowdFundProjectListRequest::parseDataWithDict(
     const kit::Value& element) const {
   return parseProjectWithDic(element);
@@ -153,10 +139,6 @@ KTCrowdFundProjectListRequest::projectListDic() const {
   std::map<std::string, std::shared_ptr<CrowdFundProject>> byId;
   for (auto& project : *projects) byId[project->projectId] = project;
   return byId;
-}
-
-std::string KTCrowdFundProjectDetailRequest::requestURL() const {
-  return apiAddress() + "/app/mall/get_cfproject_info";
 }
 
 std::optional<RequestParams> KTCrowdFundProjectDetailRequest::requestParams() const {
@@ -179,8 +161,9 @@ std::shared_ptr<CrowdFundProject> KTCrowdFundProjectDetailRequest::resultProject
   return project;
 }
 
-std::string KTCMSCrowdfundRequest::requestURL() const {
-  return resourceBaseAddress() + "/crowdfund/project_" + productId + ".cfg";
+std::optional<Endpoint> KTCMSCrowdfundRequest::endpoint() const {
+  return Endpoint{HttpMethod::GET, Host::resourceFile, "/crowdfund/project_" + productId + ".cfg",
+                  Encoding::utf8};
 }
 
 std::shared_ptr<CrowdfundCMSItem> KTCMSCrowdfundRequest::crowdfundCMSItem() const {
@@ -196,10 +179,6 @@ std::shared_ptr<CrowdfundCMSItem> KTCMSCrowdfundRequest::crowdfundCMSItem() cons
 }
 
 // --- Orders ----------------------------------------------------------------------------------------
-
-std::string KTCrowfundCreateOrderRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/cashdesk/create_order";
-}
 
 std::optional<RequestParams> KTCrowfundCreateOrderRequest::requestParams() const {
   RequestParams params = fromOnly();
@@ -251,10 +230,6 @@ std::shared_ptr<OrderModel> KTCrowfundCreateOrderRequest::createdOrder() {
   return requestOrder;
 }
 
-std::string KTCrowfundUpdateOrderRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/cashdesk/update_order";
-}
-
 std::optional<RequestParams> KTCrowfundUpdateOrderRequest::requestParams() const {
   RequestParams params = fromOnly();
   if (!order) return params;
@@ -276,10 +251,6 @@ std::optional<RequestParams> KTCrowfundUpdateOrderRequest::requestParams() const
   return params;
 }
 
-std::string KTCrowfundBuyRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/cashdesk/pay_order";
-}
-
 std::optional<RequestParams> KTCrowfundBuyRequest::requestParams() const {
   RequestParams params = fromOnly();
   addParamIfNotEmpty(params, "order_id", orderId);
@@ -289,8 +260,6 @@ std::optional<RequestParams> KTCrowfundBuyRequest::requestParams() const {
   addParamIfNotEmpty(params, "key", key);
   return params;
 }
-
-std::string KTCrowfundCheckRequest::requestURL() const { return apiAddress() + "/app/cashdesk/query_order"; }
 
 std::optional<RequestParams> KTCrowfundCheckRequest::requestParams() const {
   RequestParams params = fromOnly();
@@ -327,10 +296,6 @@ std::optional<std::string> KTCrowfundCheckRequest::orderPayTime() const {
 
 // --- Holdings --------------------------------------------------------------------------------------
 
-std::string KTCrowdFundAssetListRequest::requestURL() const {
-  return apiAddress() + "/app/account/get_cfproject_asset_list";
-}
-
 std::shared_ptr<CrowdFundProjectAsset> KTCrowdFundAssetListRequest::parseDataWithDict(
     const kit::Value& element) const {
   if (!element.is_object()) return nullptr;
@@ -346,10 +311,6 @@ std::shared_ptr<CrowdFundProjectAsset> KTCrowdFundAssetListRequest::parseDataWit
   holding->elementCount = int32(element, "element_total_num");
   holding->payAmount = number(element, "supported_total_amount");
   return holding;
-}
-
-std::string KTCrowdFundElementListRequest::requestURL() const {
-  return apiAddress() + "/app/account/get_cfproject_income_detail/";
 }
 
 void KTCrowdFundElementListRequest::fillCommonFields(CrowdFundElement& right,
@@ -384,10 +345,6 @@ std::shared_ptr<CrowdFundElement> KTCrowdFundElementListRequest::parseDataWithDi
   return right;
 }
 
-std::string KTCrowdFundElementWithoutBonusListRequest::requestURL() const {
-  return apiAddress() + "/app/account/get_cfproject_element_detail/";
-}
-
 std::shared_ptr<CrowdFundElement> KTCrowdFundElementWithoutBonusListRequest::parseDataWithDict(
     const kit::Value& element) const {
   if (!element.is_object()) return nullptr;
@@ -399,10 +356,6 @@ std::shared_ptr<CrowdFundElement> KTCrowdFundElementWithoutBonusListRequest::par
   return goods;
 }
 
-std::string KTCrowdFundBonusListRequest::requestURL() const {
-  return apiAddress() + "/app/account/get_cfproject_bonus_detail/";
-}
-
 std::shared_ptr<CrowdFundElement> KTCrowdFundBonusListRequest::parseDataWithDict(
     const kit::Value& element) const {
   if (!element.is_object()) return nullptr;
@@ -411,10 +364,6 @@ std::shared_ptr<CrowdFundElement> KTCrowdFundBonusListRequest::parseDataWithDict
   bonus->tenderPrice = number(element, "tender_price");
   bonus->amount = bonus->tenderPrice * bonus->count;
   return bonus;
-}
-
-std::string KTCrowdFundBuyDetailListRequest::requestURL() const {
-  return apiAddress() + "/app/account/get_cfproject_trans_detail/";
 }
 
 std::shared_ptr<CrowdFundBuyDetail> KTCrowdFundBuyDetailListRequest::parseDataWithDict(
@@ -431,10 +380,6 @@ std::shared_ptr<CrowdFundBuyDetail> KTCrowdFundBuyDetailListRequest::parseDataWi
 }
 
 // --- Details ---------------------------------------------------------------------------------------
-
-std::string KTCrowdFundElementDetailRequest::requestURL() const {
-  return apiAddress() + "/app/account/get_cfproject_element_info/";
-}
 
 std::optional<RequestParams> KTCrowdFundElementDetailRequest::requestParams() const {
   RequestParams params = fromOnly();
@@ -484,10 +429,6 @@ std::shared_ptr<CrowdFundElement> KTCrowdFundElementDetailRequest::parseElementW
   return goods;
 }
 
-std::string KTCrowdFundBonusDetailRequest::requestURL() const {
-  return apiAddress() + "/app/account/get_cfproject_bonus_info/";
-}
-
 std::shared_ptr<CrowdFundElement> KTCrowdFundBonusDetailRequest::parseElementWithDict(
     const kit::Value& answer) const {
   if (!answer.is_object()) return nullptr;
@@ -506,10 +447,6 @@ std::shared_ptr<CrowdFundElement> KTCrowdFundBonusDetailRequest::parseElementWit
   bonus->amount = bonus->count * bonus->tenderPrice;
   bonus->grantTime = nonEmptyText(answer, "check_time");
   return bonus;
-}
-
-std::string KTCrowdFundTransactionDetailRequest::requestURL() const {
-  return apiAddress() + "/app/account/get_cfproject_trans_info/";
 }
 
 std::optional<RequestParams> KTCrowdFundTransactionDetailRequest::requestParams() const {

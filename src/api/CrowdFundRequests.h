@@ -22,7 +22,6 @@ namespace kestrova {
 // and the total of all pages from "sql_found_rows".
 class KTCrowdFundListRequest : public KestrovaRequest {
  public:
-  int requestMethod() const override { return 1; }
   std::optional<RequestParams> requestParams() const override;
 
   int32_t totalCount() const;
@@ -71,7 +70,9 @@ class KTCrowdFundProjectScopedListOf : public KTCrowdFundListOf<Model> {
 
 class KTCrowdFundProjectListRequest : public KTCrowdFundListOf<CrowdFundProject> {
  public:
-  std::string requestURL() const override;
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/mall/get_all_cfproject"};
+  }
 
   std::optional<ModelList> projectListArray() const { return dataArray(); }
   // project id → project; a later project with the same id wins.
@@ -85,8 +86,9 @@ class KTCrowdFundProjectListRequest : public KTCrowdFundListOf<CrowdFundProject>
 
 class KTCrowdFundProjectDetailRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/mall/get_cfproject_info"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // The project read from the answer with its packages, under the id that was asked for; the
@@ -98,11 +100,8 @@ class KTCrowdFundProjectDetailRequest : public KestrovaRequest {
 
 class KTCMSCrowdfundRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override;
   std::optional<RequestParams> requestParams() const override { return std::nullopt; }
-  bool requestUseGBK() const override { return false; }
-  bool requestCMS() const override { return true; }
 
   std::shared_ptr<CrowdfundCMSItem> crowdfundCMSItem() const;
 
@@ -111,10 +110,10 @@ class KTCMSCrowdfundRequest : public KestrovaRequest {
 
 class KTCrowfundCreateOrderRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/cashdesk/create_order", Encoding::utf8};
+  }
   std::optional<RequestParams> requestParams() const override;
-  bool requestUseGBK() const override { return false; }
   bool requestSecretMethod() const override { return true; }
   // Only 0, 50000, 60035 and 53003 pass through from "ret"; any other gives 900002.
   void setRequestResultCode(kit::HttpRequest& request) override;
@@ -130,10 +129,10 @@ inline constexpr int32_t KTResultCodeUnsettledOrder = 53003;
 
 class KTCrowfundUpdateOrderRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/cashdesk/update_order", Encoding::utf8};
+  }
   std::optional<RequestParams> requestParams() const override;
-  bool requestUseGBK() const override { return false; }
   bool requestSecretMethod() const override { return true; }
 
   std::shared_ptr<OrderModel> order;
@@ -141,8 +140,9 @@ class KTCrowfundUpdateOrderRequest : public KestrovaRequest {
 
 class KTCrowfundBuyRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/cashdesk/pay_order"};
+  }
   std::optional<RequestParams> requestParams() const override;
   bool requestSecretMethod() const override { return true; }
 
@@ -155,8 +155,9 @@ class KTCrowfundBuyRequest : public KestrovaRequest {
 
 class KTCrowfundCheckRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/cashdesk/query_order"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // 1 paid, 2 still in progress, 3 failed or unknown.
@@ -171,7 +172,9 @@ class KTCrowfundCheckRequest : public KestrovaRequest {
 
 class KTCrowdFundAssetListRequest : public KTCrowdFundListOf<CrowdFundProjectAsset> {
  public:
-  std::string requestURL() const override;
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/account/get_cfproject_asset_list"};
+  }
 
   std::optional<ModelList> assetArray() const { return dataArray(); }
   std::shared_ptr<CrowdFundProjectAsset> parseDataWithDict(const kit::Value& element) const override;
@@ -183,7 +186,9 @@ class KTCrowdFundAssetListRequest : public KTCrowdFundListOf<CrowdFundProjectAss
 // All rights of a project, each of the kind its type names.
 class KTCrowdFundElementListRequest : public KTCrowdFundProjectScopedListOf<CrowdFundElement> {
  public:
-  std::string requestURL() const override;
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/account/get_cfproject_income_detail/"};
+  }
   std::shared_ptr<CrowdFundElement> parseDataWithDict(const kit::Value& element) const override;
 
  protected:
@@ -194,7 +199,9 @@ class KTCrowdFundElementListRequest : public KTCrowdFundProjectScopedListOf<Crow
 
 class KTCrowdFundElementWithoutBonusListRequest : public KTCrowdFundElementListRequest {
  public:
-  std::string requestURL() const override;
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/account/get_cfproject_element_detail/"};
+  }
   std::shared_ptr<CrowdFundElement> parseDataWithDict(const kit::Value& element) const override;
 
  protected:
@@ -203,7 +210,9 @@ class KTCrowdFundElementWithoutBonusListRequest : public KTCrowdFundElementListR
 
 class KTCrowdFundBonusListRequest : public KTCrowdFundElementListRequest {
  public:
-  std::string requestURL() const override;
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/account/get_cfproject_bonus_detail/"};
+  }
   std::shared_ptr<CrowdFundElement> parseDataWithDict(const kit::Value& element) const override;
 
  protected:
@@ -212,7 +221,9 @@ class KTCrowdFundBonusListRequest : public KTCrowdFundElementListRequest {
 
 class KTCrowdFundBuyDetailListRequest : public KTCrowdFundProjectScopedListOf<CrowdFundBuyDetail> {
  public:
-  std::string requestURL() const override;
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/account/get_cfproject_trans_detail/"};
+  }
   std::shared_ptr<CrowdFundBuyDetail> parseDataWithDict(const kit::Value& element) const override;
 
  protected:
@@ -221,8 +232,9 @@ class KTCrowdFundBuyDetailListRequest : public KTCrowdFundProjectScopedListOf<Cr
 
 class KTCrowdFundElementDetailRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/account/get_cfproject_element_info/"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::shared_ptr<CrowdFundElement> responseElement() const;
@@ -236,14 +248,17 @@ class KTCrowdFundElementDetailRequest : public KestrovaRequest {
 
 class KTCrowdFundBonusDetailRequest : public KTCrowdFundElementDetailRequest {
  public:
-  std::string requestURL() const override;
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/account/get_cfproject_bonus_info/"};
+  }
   std::shared_ptr<CrowdFundElement> parseElementWithDict(const kit::Value& answer) const override;
 };
 
 class KTCrowdFundTransactionDetailRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/account/get_cfproject_trans_info/"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::shared_ptr<OrderModel> responseOrder() const;

@@ -8,12 +8,6 @@ namespace kestrova {
 
 namespace {
 
-RequestParams fromOnly() {
-  RequestParams params;
-  addParamIfNotEmpty(params, "from", appVersionForRequests());
-  return params;
-}
-
 const char* flagText(bool on) { return on ? "1" : "0"; }
 
 std::optional<std::string> optionalSafeText(const kit::Value& object, std::string_view key) {
@@ -23,10 +17,6 @@ std::optional<std::string> optionalSafeText(const kit::Value& object, std::strin
 }
 
 }  // namespace
-
-std::string KTInsuranceOrderRequest::requestURL() const {
-  return apiAddress() + "/app/cashdesk/query_order_info";
-}
 
 std::optional<RequestParams> KTInsuranceOrderRequest::requestParams() const {
   RequestParams params = fromOnly();
@@ -53,18 +43,10 @@ std::shared_ptr<InsuranceOrderModel> KTInsuranceOrderRequest::insuranceOrder() c
   return preview;
 }
 
-std::string KTQueryOpenAccountRequest::requestURL() const {
-  return apiAddress() + "/app/cash_desk/query_account_result";
-}
-
 std::optional<RequestParams> KTQueryOpenAccountRequest::requestParams() const {
   RequestParams params = fromOnly();
   addParamIfNotEmpty(params, "sp_id", sp_id);
   return params;
-}
-
-std::string KTOpenInsuranceAccountRequest::requestURL() const {
-  return secureApiAddress() + "/_u/app/cash_desk/openAccount";
 }
 
 std::optional<RequestParams> KTOpenInsuranceAccountRequest::requestParams() const {
@@ -79,8 +61,6 @@ std::optional<RequestParams> KTOpenInsuranceAccountRequest::requestParams() cons
   addParamIfPresent(params, "detail_address", order.addressDetail);
   return params;
 }
-
-std::string KTInsuranceBuyRequest::requestURL() const { return secureApiAddress() + "/_u/app/cash_desk/pay"; }
 
 std::optional<RequestParams> KTInsuranceBuyRequest::requestParams() const {
   RequestParams params = fromOnly();
@@ -111,10 +91,6 @@ std::shared_ptr<InsuranceTransationOrder> KTInsuranceBuyRequest::resultOrder() {
   return order;
 }
 
-std::string KTinsuranceCheckRequest::requestURL() const {
-  return apiAddress() + "/cash_desk/query_trans_state";
-}
-
 std::optional<RequestParams> KTinsuranceCheckRequest::requestParams() const {
   RequestParams params = fromOnly();
   addParam(params, "service_type", "2");
@@ -132,10 +108,6 @@ std::shared_ptr<InsuranceTransationOrder> KTinsuranceCheckRequest::resultOrder()
   order->expiredDate = safeText(*answer, "expired_date");
   order->recieveDate = safeText(*answer, "income_receive_date");
   return order;
-}
-
-std::string KTGetBillConfirmItemArrayRequest::requestURL() const {
-  return apiAddress() + "/app/account/get_bill_confirm_info";
 }
 
 std::optional<RequestParams> KTGetBillConfirmItemArrayRequest::requestParams() const {
@@ -162,8 +134,9 @@ KTGetBillConfirmItemArrayRequest::billConfirmItemArray() const {
   return items;
 }
 
-std::string KTGetBillConformInfoRequest::requestURL() const {
-  return resourceBaseAddress() + "/insurance/insurance_policy_" + itemId + ".cfg";
+std::optional<Endpoint> KTGetBillConformInfoRequest::endpoint() const {
+  return Endpoint{HttpMethod::GET, Host::resourceFile, "/insurance/insurance_policy_" + itemId + ".cfg",
+                  Encoding::utf8};
 }
 
 std::shared_ptr<BillConfirmInfo> KTGetBillConformInfoRequest::billConfirmInfo() const {
@@ -175,15 +148,11 @@ std::shared_ptr<BillConfirmInfo> KTGetBillConformInfoRequest::billConfirmInfo() 
   return info;
 }
 
-std::string KTConfirmBillRequest::requestURL() const { return apiAddress() + "/app/account/confirm_bill"; }
-
 std::optional<RequestParams> KTConfirmBillRequest::requestParams() const {
   RequestParams params = fromOnly();
   addParamIfNotEmpty(params, "item_id", itemId);
   return params;
 }
-
-std::string KTInsurancePolicyURLRequest::requestURL() const { return apiAddress() + "/app/account/get_url"; }
 
 std::optional<RequestParams> KTInsurancePolicyURLRequest::requestParams() const {
   RequestParams params = fromOnly();

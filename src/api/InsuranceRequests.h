@@ -15,8 +15,9 @@ namespace kestrova {
 
 class KTInsuranceOrderRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/cashdesk/query_order_info"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::shared_ptr<InsuranceOrderModel> insuranceOrder() const;
@@ -28,8 +29,9 @@ class KTInsuranceOrderRequest : public KestrovaRequest {
 // Result code 0: the account is open; 1: not yet.
 class KTQueryOpenAccountRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/cash_desk/query_account_result"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::string sp_id;
@@ -37,10 +39,10 @@ class KTQueryOpenAccountRequest : public KestrovaRequest {
 
 class KTOpenInsuranceAccountRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/cash_desk/openAccount", Encoding::utf8};
+  }
   std::optional<RequestParams> requestParams() const override;
-  bool requestUseGBK() const override { return false; }
   bool requestSecretMethod() const override { return true; }
 
   std::shared_ptr<InsuranceTransationOrder> transationOrder;
@@ -48,10 +50,10 @@ class KTOpenInsuranceAccountRequest : public KestrovaRequest {
 
 class KTInsuranceBuyRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/cash_desk/pay", Encoding::utf8};
+  }
   std::optional<RequestParams> requestParams() const override;
-  bool requestUseGBK() const override { return false; }
   bool requestSecretMethod() const override { return true; }
 
   // `order`, with the order id of the payment written in.
@@ -62,8 +64,9 @@ class KTInsuranceBuyRequest : public KestrovaRequest {
 
 class KTinsuranceCheckRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/cash_desk/query_trans_state"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // `order`, with the pay time, result text and policy dates written in.
@@ -74,8 +77,9 @@ class KTinsuranceCheckRequest : public KestrovaRequest {
 
 class KTGetBillConfirmItemArrayRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/account/get_bill_confirm_info"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // Empty (not none) when the answer lists nothing.
@@ -87,11 +91,8 @@ class KTGetBillConfirmItemArrayRequest : public KestrovaRequest {
 // The product's policy file.
 class KTGetBillConformInfoRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override;
   std::optional<RequestParams> requestParams() const override { return std::nullopt; }
-  bool requestUseGBK() const override { return false; }
-  bool requestCMS() const override { return true; }
 
   std::shared_ptr<BillConfirmInfo> billConfirmInfo() const;
 
@@ -100,8 +101,9 @@ class KTGetBillConformInfoRequest : public KestrovaRequest {
 
 class KTConfirmBillRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/account/confirm_bill"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::string itemId;
@@ -109,8 +111,9 @@ class KTConfirmBillRequest : public KestrovaRequest {
 
 class KTInsurancePolicyURLRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/account/get_url"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::optional<std::string> insuranceURL() const;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <iostream>
 
+#include "api/AnswerReading.h"
 #include "api/ApiHosts.h"
 #include "api/CheckNetwork.h"
 #include "api/JSONExtensions.h"
@@ -116,8 +117,37 @@ std::string appVersionForRequests() { return kit::Bundle::main().shortVersion();
 
 // --- Hooks ----------------------------------------------------------------------------------------
 
-std::string KestrovaRequest::requestURL() const { throw NoImplementationException(); }
-int KestrovaRequest::requestMethod() const { throw NoImplementationException(); }
+RequestParams fromOnly() {
+  RequestParams params;
+  addParamIfNotEmpty(params, "from", appVersionForRequests());
+  return params;
+}
+
+std::string pageText(int32_t value, const char* notGiven) {
+  return value == kNotGiven ? std::string(notGiven) : std::to_string(value);
+}
+
+std::string KestrovaRequest::requestURL() const {
+  const auto wire = endpoint();
+  if (!wire) throw NoImplementationException();
+  return (wire->host == Host::api ? apiAddress() : resourceBaseAddress()) + wire->path;
+}
+
+int KestrovaRequest::requestMethod() const {
+  const auto wire = endpoint();
+  if (!wire) throw NoImplementationException();
+  return wire->method == HttpMethod::GET ? 1 : 0;
+}
+
+bool KestrovaRequest::requestUseGBK() const {
+  const auto wire = endpoint();
+  return !wire || wire->encoding == Encoding::gbk;
+}
+
+bool KestrovaRequest::requestCMS() const {
+  const auto wire = endpoint();
+  return wire && wire->host == Host::resourceFile;
+}
 std::optional<RequestParams> KestrovaRequest::requestParams() const { throw NoImplementationException(); }
 
 std::string KestrovaRequest::getCurrentVruss() const { return currentVruss(); }

@@ -12,10 +12,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-#include <type_traits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -57,6 +57,25 @@ void addParam(RequestParams& params, std::string name, std::string value);
 void addParamIfNotEmpty(RequestParams& params, std::string name, const std::string& value);
 // Sent whenever set, even empty (a field the user cleared); left out only when absent.
 void addParamIfPresent(RequestParams& params, std::string name, const std::optional<std::string>& value);
+// The parameters most requests start from: "from", the app's version (left out when unknown).
+RequestParams fromOnly();
+// A page number or size as sent: its digits, or `notGiven` while it is unset (kNotGiven).
+std::string pageText(int32_t value, const char* notGiven);
+
+// How one endpoint goes on the wire.
+enum class HttpMethod { GET, POST };
+// The API over HTTPS, carrying the session ticket; or a configuration file on the plain resource
+// address, never carrying the ticket, whose answer has no "ret".
+enum class Host { api, resourceFile };
+// The text of the query or form, and a GET answer's default: the simplified-Chinese GB encoding,
+// or UTF-8 throughout.
+enum class Encoding { gbk, utf8 };
+struct Endpoint {
+  HttpMethod method;
+  Host host;
+  std::string path;  // after the host's address
+  Encoding encoding = Encoding::gbk;
+};
 
 // The session ticket of the passport's current account; empty when nobody is logged in.
 std::string currentVruss();
@@ -80,18 +99,21 @@ class KestrovaRequest {
   KestrovaRequest& operator=(const KestrovaRequest&) = delete;
 
   // --- Hooks ------------------------------------------------------------------------------------
-  // The full address without query. Required.
+  // The endpoint's wire shape, in one line; the address, method, encoding and ticket hooks below
+  // follow from it. None: the subclass fills those hooks itself.
+  virtual std::optional<Endpoint> endpoint() const { return std::nullopt; }
+  // The full address without query. Required (the endpoint's by default).
   virtual std::string requestURL() const;
-  // Non-zero: GET; 0: POST. Required.
+  // Non-zero: GET; 0: POST. Required (the endpoint's by default).
   virtual int requestMethod() const;
   // The parameters, or none. Required; must answer the same on every call.
   virtual std::optional<RequestParams> requestParams() const;
   // Form text (POST) and query (GET) in the simplified-Chinese GB encoding; no UTF-8 answer
   // default for GET. Off: UTF-8 throughout.
-  virtual bool requestUseGBK() const { return true; }
+  virtual bool requestUseGBK() const;
   // A static configuration file on the resource address: its answer carries no "ret", and it never
   // carries the session ticket.
-  virtual bool requestCMS() const { return false; }
+  virtual bool requestCMS() const;
   // Raw-byte parameters travel as file parts ("phone.jpg", "image/jpeg").
   virtual bool requestParamsData() const { return false; }
   // Kept for the requests that were always secure; every API request validates the certificate.
@@ -163,7 +185,9 @@ void sendAsync(std::shared_ptr<Request> request, std::weak_ptr<Owner> owner, Rep
         request->sendHttpRequest();
         return request;
       },
-      [reply = std::move(reply)](Owner& alive, std::shared_ptr<Request> sent) mutable { reply(alive, *sent); });
+      [reply = std::move(reply)](Owner& alive, std::shared_ptr<Request> sent) mutable {
+        reply(alive, *sent);
+      });
 }
 
 template <class Request, class Owner, class Reply>

@@ -11,10 +11,6 @@ namespace kestrova {
 
 namespace {
 
-std::string pageText(int32_t value, const char* notGiven) {
-  return value == kNotGiven ? std::string(notGiven) : std::to_string(value);
-}
-
 int32_t totalCountOf(const kit::Value* answer) {
   if (!answer) return 0;
   const double total = doubleValueOf(valueForKeySafely(*answer, "sql_found_rows"));
@@ -76,8 +72,6 @@ int compareVersionStrings(std::string_view a, std::string_view b) {
 
 // --- Product list ----------------------------------------------------------------------------------
 
-std::string KestrovaProductListRequest::requestURL() const { return apiAddress() + "/app/mall/get_all_item"; }
-
 std::optional<RequestParams> KestrovaProductListRequest::requestParams() const {
   RequestParams params;
   addParamIfNotEmpty(params, "from", appVersionForRequests());
@@ -136,8 +130,6 @@ int32_t KestrovaProductListRequest::totalCount() const { return totalCountOf(suc
 
 // --- Yield table -----------------------------------------------------------------------------------
 
-std::string KestrovaRateRequest::requestURL() const { return apiAddress() + "/app/0/mall/0/get_yield/0"; }
-
 std::optional<RequestParams> KestrovaRateRequest::requestParams() const {
   RequestParams params;
   addParamIfNotEmpty(params, "from", appVersionForRequests());
@@ -186,10 +178,6 @@ double KestrovaRateRequest::getRateFromString(const std::optional<kit::Value>& v
 }
 
 // --- Product detail --------------------------------------------------------------------------------
-
-std::string KestrovaProductDetailRequest::requestURL() const {
-  return apiAddress() + "/app/mall/get_item_info";
-}
 
 std::optional<RequestParams> KestrovaProductDetailRequest::requestParams() const {
   RequestParams params;
@@ -247,10 +235,6 @@ std::shared_ptr<ProductItem> KestrovaProductDetailRequest::getTestItem() {
 }
 
 // --- Yield history ---------------------------------------------------------------------------------
-
-std::string KestrovaHistoryYieldRequest::requestURL() const {
-  return apiAddress() + "/app/0/mall/0/get_history_yield/0";
-}
 
 std::optional<RequestParams> KestrovaHistoryYieldRequest::requestParams() const {
   RequestParams params;
@@ -317,8 +301,6 @@ double KestrovaHistoryYieldRequest::getRateFromString(const std::optional<kit::V
 
 // --- Configuration files ---------------------------------------------------------------------------
 
-std::string KestrovaShareContentRequest::requestURL() const { return resourceBaseAddress() + "/content.cfg"; }
-
 std::optional<std::string> KestrovaShareContentRequest::shareContent() const {
   const kit::Value* answer = successDictionary();
   if (!answer) return std::nullopt;
@@ -333,8 +315,6 @@ std::optional<std::string> KestrovaShareContentRequest::shareContent() const {
   return std::nullopt;
 }
 
-std::string KestrovaUpdateRequest::requestURL() const { return resourceBaseAddress() + "/ios/update.cfg"; }
-
 std::shared_ptr<UpdateItem> KestrovaUpdateRequest::item() const {
   const kit::Value* answer = successAnswer();
   if (!answer) return nullptr;
@@ -343,10 +323,6 @@ std::shared_ptr<UpdateItem> KestrovaUpdateRequest::item() const {
   update->jumpUrl = textFormOf(valueForKeySafely(*answer, "jump_url"));
   update->versionString = textFormOf(valueForKeySafely(*answer, "version"));
   return update;
-}
-
-std::string KestrovaNoticeCenterRequest::requestURL() const {
-  return resourceBaseAddress() + "/noticecenter_version.cfg";
 }
 
 std::optional<std::string> KestrovaNoticeCenterRequest::dateString(const kit::Value& element) {
@@ -384,10 +360,6 @@ std::optional<std::vector<std::shared_ptr<NoticeItem>>> KestrovaNoticeCenterRequ
   return notices;
 }
 
-std::string KestrovaLaunchImageRequest::requestURL() const {
-  return resourceBaseAddress() + "/launch_ios.cfg";
-}
-
 std::shared_ptr<LaunchImageItem> KestrovaLaunchImageRequest::item() const {
   const kit::Value* answer = successAnswer();
   if (!answer) return nullptr;
@@ -399,8 +371,6 @@ std::shared_ptr<LaunchImageItem> KestrovaLaunchImageRequest::item() const {
   launch->displayTime = static_cast<float>(doubleValueOf(valueForKeySafely(*answer, "time")));
   return launch;
 }
-
-std::string KestrovaHelpInfoRequest::requestURL() const { return resourceBaseAddress() + "/helpcenter.cfg"; }
 
 std::optional<std::vector<std::shared_ptr<HelpItem>>> KestrovaHelpInfoRequest::helpInfoArray() const {
   const kit::Value* answer = successAnswer();
@@ -416,10 +386,6 @@ std::optional<std::vector<std::shared_ptr<HelpItem>>> KestrovaHelpInfoRequest::h
     entries.push_back(std::move(entry));
   }
   return entries;
-}
-
-std::string KTInsuranceIntroRequest::requestURL() const {
-  return resourceBaseAddress() + "/insurance_intro.cfg";
 }
 
 std::shared_ptr<InsuranceIntroItem> KTInsuranceIntroRequest::introItem() const {

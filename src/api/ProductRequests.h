@@ -24,8 +24,9 @@ int compareVersionStrings(std::string_view a, std::string_view b);
 
 class KestrovaProductListRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/mall/get_all_item"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // The page's products, sold-out ones last (each group in answer order).
@@ -45,8 +46,9 @@ class KestrovaProductListRequest : public KestrovaRequest {
 
 class KestrovaRateRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/0/mall/0/get_yield/0"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // Each read with a successful answer also stores it under "rate_item_request_cache".
@@ -61,8 +63,9 @@ class KestrovaRateRequest : public KestrovaRequest {
 
 class KestrovaProductDetailRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/mall/get_item_info"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // Completes `item` in place with the answer's product and answers it. Without a product in the
@@ -78,8 +81,9 @@ class KestrovaProductDetailRequest : public KestrovaRequest {
 
 class KestrovaHistoryYieldRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/0/mall/0/get_history_yield/0"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::optional<std::vector<std::shared_ptr<RateItem>>> resultArray() const;
@@ -97,18 +101,17 @@ class KestrovaHistoryYieldRequest : public KestrovaRequest {
   int32_t countPerPage = kNotGiven;
 };
 
-// The configuration files: GET on the resource address, no parameters, no ticket.
+// The configuration files (each a GET of a resource file in its endpoint): no parameters, no ticket.
 class KestrovaConfigFileRequest : public KestrovaRequest {
  public:
-  int requestMethod() const override { return 1; }
   std::optional<RequestParams> requestParams() const override { return std::nullopt; }
-  bool requestCMS() const override { return true; }
 };
 
 class KestrovaShareContentRequest : public KestrovaConfigFileRequest {
  public:
-  std::string requestURL() const override;
-  bool requestUseGBK() const override { return false; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::resourceFile, "/content.cfg", Encoding::utf8};
+  }
 
   // The share text of the product `itemId`.
   std::optional<std::string> shareContent() const;
@@ -118,15 +121,18 @@ class KestrovaShareContentRequest : public KestrovaConfigFileRequest {
 
 class KestrovaUpdateRequest : public KestrovaConfigFileRequest {
  public:
-  std::string requestURL() const override;
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::resourceFile, "/ios/update.cfg"};
+  }
 
   std::shared_ptr<UpdateItem> item() const;
 };
 
 class KestrovaNoticeCenterRequest : public KestrovaConfigFileRequest {
  public:
-  std::string requestURL() const override;
-  bool requestUseGBK() const override { return false; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::resourceFile, "/noticecenter_version.cfg", Encoding::utf8};
+  }
 
   // The notices meant for this app version (min_version ≤ version ≤ max_version, numerically;
   // a missing bound does not limit).
@@ -137,7 +143,9 @@ class KestrovaNoticeCenterRequest : public KestrovaConfigFileRequest {
 
 class KestrovaLaunchImageRequest : public KestrovaConfigFileRequest {
  public:
-  std::string requestURL() const override;
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::resourceFile, "/launch_ios.cfg"};
+  }
 
   std::shared_ptr<LaunchImageItem> item() const;
 
@@ -147,16 +155,18 @@ class KestrovaLaunchImageRequest : public KestrovaConfigFileRequest {
 
 class KestrovaHelpInfoRequest : public KestrovaConfigFileRequest {
  public:
-  std::string requestURL() const override;
-  bool requestUseGBK() const override { return false; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::resourceFile, "/helpcenter.cfg", Encoding::utf8};
+  }
 
   std::optional<std::vector<std::shared_ptr<HelpItem>>> helpInfoArray() const;
 };
 
 class KTInsuranceIntroRequest : public KestrovaConfigFileRequest {
  public:
-  std::string requestURL() const override;
-  bool requestUseGBK() const override { return false; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::resourceFile, "/insurance_intro.cfg", Encoding::utf8};
+  }
 
   std::shared_ptr<InsuranceIntroItem> introItem() const;
 

@@ -12,16 +12,6 @@ namespace kestrova {
 
 namespace {
 
-RequestParams fromOnly() {
-  RequestParams params;
-  addParamIfNotEmpty(params, "from", appVersionForRequests());
-  return params;
-}
-
-std::string pageText(int32_t value, const char* notGiven) {
-  return value == kNotGiven ? std::string(notGiven) : std::to_string(value);
-}
-
 // A text field as sent; none when missing or null.
 std::optional<std::string> optionalText(const kit::Value& element, std::string_view key) {
   auto value = valueForKeySafely(element, key);
@@ -76,8 +66,6 @@ void addPayParams(RequestParams& params, const std::string& itemID, const std::s
 
 // --- Pay and sell ----------------------------------------------------------------------------------
 
-std::string KestrovaPayRequest::requestURL() const { return secureApiAddress() + "/_u/app/cashdesk/pay"; }
-
 std::optional<RequestParams> KestrovaPayRequest::requestParams() const {
   RequestParams params = fromOnly();
   addPayParams(params, itemID, amuont, bankCode, accountNumber, paykey, payPassword);
@@ -85,8 +73,6 @@ std::optional<RequestParams> KestrovaPayRequest::requestParams() const {
 }
 
 std::optional<std::string> KestrovaPayRequest::orderID() const { return orderIdOf(successDictionary()); }
-
-std::string KestrovaSellRequest::requestURL() const { return secureApiAddress() + "/_u/app/withdraw/hx"; }
 
 std::optional<RequestParams> KestrovaSellRequest::requestParams() const {
   RequestParams params = fromOnly();
@@ -101,10 +87,6 @@ std::optional<RequestParams> KestrovaSellRequest::requestParams() const {
 std::optional<std::string> KestrovaSellRequest::orderID() const { return orderIdOf(successDictionary()); }
 
 // --- Order state and sell time ---------------------------------------------------------------------
-
-std::string KestrovaTransactionStateRequest::requestURL() const {
-  return apiAddress() + "/app/0/query_trans_state/0";
-}
 
 std::optional<RequestParams> KestrovaTransactionStateRequest::requestParams() const {
   RequestParams params = fromOnly();
@@ -131,10 +113,6 @@ std::string KestrovaTransactionStateRequest::recieveTime() const {
   return nonEmptyText(successDictionary(), "pay_time");
 }
 
-std::string KestrovaSellTimeRequest::requestURL() const {
-  return apiAddress() + "/app/0/withdraw/0/get_redeem_arrival_time/0";
-}
-
 std::optional<RequestParams> KestrovaSellTimeRequest::requestParams() const {
   RequestParams params = fromOnly();
   addParam(params, "service_type", std::to_string(type));
@@ -149,10 +127,6 @@ std::optional<std::string> KestrovaSellTimeRequest::confirmTime() const {
 }
 
 // --- Holding of one product ------------------------------------------------------------------------
-
-std::string KestrovaItemAssetRequest::requestURL() const {
-  return apiAddress() + "/app/0/account/0/get_item_asset_info/0";
-}
 
 std::optional<RequestParams> KestrovaItemAssetRequest::requestParams() const {
   RequestParams params = fromOnly();
@@ -219,8 +193,8 @@ std::shared_ptr<ItemAsset> KestrovaItemAssetRequest::itemAsset() const {
 
 // --- Tip file --------------------------------------------------------------------------------------
 
-std::string KestrovaTipsRequest::requestURL() const {
-  return resourceBaseAddress() + "/tips_" + itemId + ".cfg";
+std::optional<Endpoint> KestrovaTipsRequest::endpoint() const {
+  return Endpoint{HttpMethod::GET, Host::resourceFile, "/tips_" + itemId + ".cfg", Encoding::utf8};
 }
 
 std::shared_ptr<TipsItem> KestrovaTipsRequest::tipsItem() const {
@@ -248,10 +222,6 @@ std::shared_ptr<TipsItem> KestrovaTipsRequest::tipsItem() const {
 }
 
 // --- Transaction and income lists ------------------------------------------------------------------
-
-std::string KestrovaBuyDetailRequest::requestURL() const {
-  return apiAddress() + "/app/0/account/0/get_item_trans_detail/0";
-}
 
 std::optional<RequestParams> KestrovaBuyDetailRequest::requestParams() const {
   RequestParams params = fromOnly();
@@ -300,10 +270,6 @@ int32_t KestrovaBuyDetailRequest::totalCount() const {
   return static_cast<int32_t>(std::clamp(total, -2147483648.0, 2147483647.0));
 }
 
-std::string KestrovaIncomeDetailRequest::requestURL() const {
-  return apiAddress() + "/app/0/account/0/get_item_income_detail/0";
-}
-
 std::optional<std::vector<std::shared_ptr<IncomeDetailItem>>> KestrovaIncomeDetailRequest::incomeDetailArray()
     const {
   auto rows = pagedRows(successDictionary());
@@ -345,10 +311,10 @@ const HistoryKind* historyKind(uint32_t type) {
 
 }  // namespace
 
-std::string KestrovaAccountHistoryIncomeRequest::requestURL() const {
+std::optional<Endpoint> KestrovaAccountHistoryIncomeRequest::endpoint() const {
   const HistoryKind* kind = historyKind(type);
   // No address exists for another kind; the first stands in so that the request stays well formed.
-  return apiAddress() + (kind ? kind->path : historyKind(0)->path);
+  return Endpoint{HttpMethod::GET, Host::api, kind ? kind->path : historyKind(0)->path};
 }
 
 std::optional<RequestParams> KestrovaAccountHistoryIncomeRequest::requestParams() const {

@@ -17,8 +17,9 @@ namespace kestrova {
 
 class KestrovaPayRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/cashdesk/pay"};
+  }
   std::optional<RequestParams> requestParams() const override;
   bool requestSecretMethod() const override { return true; }
 
@@ -35,8 +36,9 @@ class KestrovaPayRequest : public KestrovaRequest {
 
 class KestrovaSellRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 0; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::POST, Host::api, "/_u/app/withdraw/hx"};
+  }
   std::optional<RequestParams> requestParams() const override;
   bool requestSecretMethod() const override { return true; }
 
@@ -56,8 +58,9 @@ class KestrovaSellRequest : public KestrovaRequest {
 
 class KestrovaTransactionStateRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/0/query_trans_state/0"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // Empty unless the answer gives a non-empty text.
@@ -71,8 +74,9 @@ class KestrovaTransactionStateRequest : public KestrovaRequest {
 
 class KestrovaSellTimeRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/0/withdraw/0/get_redeem_arrival_time/0"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::optional<std::string> confirmTime() const;
@@ -83,8 +87,9 @@ class KestrovaSellTimeRequest : public KestrovaRequest {
 
 class KestrovaItemAssetRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/0/account/0/get_item_asset_info/0"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   std::shared_ptr<ItemAsset> itemAsset() const;
@@ -101,11 +106,8 @@ class KestrovaItemAssetRequest : public KestrovaRequest {
 // The product's static tip file.
 class KestrovaTipsRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override;
   std::optional<RequestParams> requestParams() const override { return std::nullopt; }
-  bool requestUseGBK() const override { return false; }
-  bool requestCMS() const override { return true; }
 
   std::shared_ptr<TipsItem> tipsItem() const;
 
@@ -114,8 +116,9 @@ class KestrovaTipsRequest : public KestrovaRequest {
 
 class KestrovaBuyDetailRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/0/account/0/get_item_trans_detail/0"};
+  }
   std::optional<RequestParams> requestParams() const override;
 
   // None when "ret_info" is null; empty without rows.
@@ -132,15 +135,16 @@ class KestrovaBuyDetailRequest : public KestrovaRequest {
 
 class KestrovaIncomeDetailRequest : public KestrovaBuyDetailRequest {
  public:
-  std::string requestURL() const override;
+  std::optional<Endpoint> endpoint() const override {
+    return Endpoint{HttpMethod::GET, Host::api, "/app/0/account/0/get_item_income_detail/0"};
+  }
 
   std::optional<std::vector<std::shared_ptr<IncomeDetailItem>>> incomeDetailArray() const;
 };
 
 class KestrovaAccountHistoryIncomeRequest : public KestrovaRequest {
  public:
-  std::string requestURL() const override;
-  int requestMethod() const override { return 1; }
+  std::optional<Endpoint> endpoint() const override;
   std::optional<RequestParams> requestParams() const override;
 
   std::shared_ptr<HistoryIncome> historyIncome() const;

@@ -45,7 +45,8 @@ void BaseDataSource::updateDatas(std::optional<Items> datas, int page, std::func
             laid.infos.push_back(std::move(info));
           }
         }
-        for (const auto& error : laid.errors) std::cerr << self->className() << " layout failed, " << error << "\n";
+        for (const auto& error : laid.errors)
+          std::cerr << self->className() << " layout failed, " << error << "\n";
         return laid;
       },
       [page, completion = std::move(completion)](BaseDataSource& source, Laid laid) {

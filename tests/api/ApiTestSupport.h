@@ -13,7 +13,6 @@
 #include <utility>
 #include <vector>
 
-#include "support/PercentDecoding.h"
 #include "api/KestrovaRequest.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
@@ -24,6 +23,7 @@
 #include "passport/KORULoginShareService.h"
 #include "passport/KORUMainManager.h"
 #include "sample-service/SampleService.h"
+#include "support/PercentDecoding.h"
 #include "support/TestSupport.h"
 
 namespace apitest {

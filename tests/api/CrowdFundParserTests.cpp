@@ -11,8 +11,8 @@
 
 using apitest::answer;
 using apitest::ApiServiceTest;
-using apitest::sendOffMain;
 using apitest::ParserTest;
+using apitest::sendOffMain;
 using namespace kestrova;
 
 namespace {

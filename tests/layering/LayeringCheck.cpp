@@ -13,18 +13,18 @@ namespace {
 
 // Lowest first. The app's folders form one layer: their screens push each other.
 const std::map<std::string, int> kLayers = {
-    {"kit", 0},          {"passport", 1},  {"platform", 2}, {"social", 3},      {"feedback", 4},
-    {"api", 5},          {"ui", 6},        {"app", 7},      {"account", 7},     {"products", 7},
-    {"cards", 7},        {"trading", 7},   {"addresses", 7}, {"crowdfunding", 7}, {"crowdfund", 7},
-    {"insurance", 7},    {"sim", 8},
+    {"kit", 0},       {"passport", 1}, {"platform", 2},  {"social", 3},       {"feedback", 4},
+    {"api", 5},       {"ui", 6},       {"app", 7},       {"account", 7},      {"products", 7},
+    {"cards", 7},     {"trading", 7},  {"addresses", 7}, {"crowdfunding", 7}, {"crowdfund", 7},
+    {"insurance", 7}, {"sim", 8},
 };
 constexpr int kFeatureLayer = 7;
 
 // Inside kit, as its libraries link: dispatch, then foundation, then the parts built on it alone,
 // then the view tree, then the device stand-ins that show views.
 const std::map<std::string, int> kKitParts = {
-    {"dispatch", 0}, {"foundation", 1}, {"security", 2}, {"net", 2},   {"store", 2},
-    {"graphics", 2}, {"ui", 3},         {"device", 4},
+    {"dispatch", 0}, {"foundation", 1}, {"security", 2}, {"net", 2},
+    {"store", 2},    {"graphics", 2},   {"ui", 3},       {"device", 4},
 };
 
 struct Exception {

@@ -2,7 +2,6 @@
 
 #include <map>
 
-#include "support/PercentDecoding.h"
 #include "PassportTestSupport.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -12,6 +11,7 @@
 #include "passport/KORUMainManager.h"
 #include "passport/KORUStrings.h"
 #include "sample-service/SampleService.h"
+#include "support/PercentDecoding.h"
 
 using namespace koru;
 using sampleservice::Answer;
@@ -20,7 +20,9 @@ using sampleservice::RecordedRequest;
 namespace {
 
 // The passport signs values as sent: a '+' stays a '+'.
-std::string percentDecode(std::string_view text) { return testsupport::percentDecode(text, testsupport::Plus::isPlus); }
+std::string percentDecode(std::string_view text) {
+  return testsupport::percentDecode(text, testsupport::Plus::isPlus);
+}
 
 std::map<std::string, std::string> parseForm(const std::string& body) {
   std::map<std::string, std::string> form;

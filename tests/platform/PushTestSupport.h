@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "support/PercentDecoding.h"
 #include "PlatformTestSupport.h"
 #include "kit/foundation/FileIO.h"
 #include "platform/behavior/VPushStatisticsManager.h"
 #include "platform/modules/push/OrbitraPush.h"
 #include "platform/modules/push/OrbitraPushUtility.h"
+#include "support/PercentDecoding.h"
 
 namespace platformtest {
 

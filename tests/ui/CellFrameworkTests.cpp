@@ -207,10 +207,13 @@ class HoldingSource : public DataSource<Holding> {
 
 // A screen can add rows of its own type only, and no untyped ones.
 template <class Source, class Rows>
-concept AcceptsRows = requires(Source& source, Rows rows) { source.updateItems(rows, 0, [] {}); };
+concept AcceptsRows = requires(Source& source, Rows rows) {
+  source.updateItems(rows, 0, [] {});
+};
 template <class Source>
-concept AcceptsUntypedRows =
-    requires(Source& source, std::vector<std::any> rows) { source.updateDatas(rows, 0, [] {}); };
+concept AcceptsUntypedRows = requires(Source& source, std::vector<std::any> rows) {
+  source.updateDatas(rows, 0, [] {});
+};
 static_assert(AcceptsRows<HoldingSource, std::vector<Holding>>);
 static_assert(!AcceptsRows<HoldingSource, std::vector<std::string>>);
 static_assert(!AcceptsRows<HoldingSource, std::vector<std::any>>);

@@ -209,7 +209,9 @@ std::shared_ptr<View> ScreenTester::findOne(const Finder& finder) const {
   fail(message);
 }
 
-std::shared_ptr<View> ScreenTester::findOne(const std::string& text) const { return findOne(find::text(text)); }
+std::shared_ptr<View> ScreenTester::findOne(const std::string& text) const {
+  return findOne(find::text(text));
+}
 
 bool ScreenTester::isShown(const std::string& text) const { return isShown(find::text(text)); }
 
@@ -346,7 +348,8 @@ std::string ScreenTester::describe(const View& view) const {
 
 void ScreenTester::fail(const std::string& message) const {
   const std::string shown = dump();
-  throw ScreenTestFailure(message + "\non the screen:\n" + (shown.empty() ? std::string("(no text)\n") : shown));
+  throw ScreenTestFailure(message + "\non the screen:\n" +
+                          (shown.empty() ? std::string("(no text)\n") : shown));
 }
 
 std::string ScreenTester::dump() const {

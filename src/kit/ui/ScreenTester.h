@@ -154,7 +154,8 @@ class ScreenTester {
 
  private:
   [[noreturn]] void fail(const std::string& message) const;
-  void walkVisible(const std::shared_ptr<View>& root, const std::function<void(const std::shared_ptr<View>&)>& visit) const;
+  void walkVisible(const std::shared_ptr<View>& root,
+                   const std::function<void(const std::shared_ptr<View>&)>& visit) const;
 
   std::shared_ptr<Window> window_;
 };

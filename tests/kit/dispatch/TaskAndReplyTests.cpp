@@ -73,9 +73,12 @@ TEST_F(TaskAndReplyTest, VoidWorkAndRepliesWithoutOwnerOrResult) {
   auto screen = std::make_shared<Screen>();
   std::atomic<int> ran{0};
   int ownerReplies = 0, plainReplies = 0;
-  kit::postTaskAndReply(*queue, screen, [&] { ++ran; }, [&](Screen&) { ++ownerReplies; });
-  kit::postTaskAndReply(*queue, screen, [&] { ++ran; }, [&] { ++plainReplies; });
-  kit::postTaskAndReply(*queue, screen, [] { return 7; }, [&](int n) { plainReplies += n; });
+  kit::postTaskAndReply(
+      *queue, screen, [&] { ++ran; }, [&](Screen&) { ++ownerReplies; });
+  kit::postTaskAndReply(
+      *queue, screen, [&] { ++ran; }, [&] { ++plainReplies; });
+  kit::postTaskAndReply(
+      *queue, screen, [] { return 7; }, [&](int n) { plainReplies += n; });
   settle(*queue);
   EXPECT_EQ(ran, 2);
   EXPECT_EQ(ownerReplies, 1);
@@ -86,8 +89,8 @@ TEST_F(TaskAndReplyTest, RepliesKeepTheOrderOfTheirWorkOnASerialQueue) {
   auto queue = kit::makeSerialQueue("test.taskAndReply");
   auto screen = std::make_shared<Screen>();
   for (int i = 0; i < 5; ++i) {
-    kit::postTaskAndReply(*queue, screen, [i] { return i; },
-                          [](Screen& s, int n) { s.shown += std::to_string(n); });
+    kit::postTaskAndReply(
+        *queue, screen, [i] { return i; }, [](Screen& s, int n) { s.shown += std::to_string(n); });
   }
   settle(*queue);
   EXPECT_EQ(screen->shown, "01234");

@@ -10,11 +10,11 @@
 #include <map>
 #include <thread>
 
-#include "support/PercentDecoding.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/net/HttpClient.h"
 #include "kit/net/HttpRequest.h"
 #include "sample-service/SampleService.h"
+#include "support/PercentDecoding.h"
 #include "support/TestSupport.h"
 
 using namespace std::chrono_literals;

@@ -140,9 +140,11 @@ TEST_F(ScreenTesterTest, FindersFailWithWhatTheyLookedForAndTheScreen) {
     std::vector<std::string> inMessage;
   };
   const std::vector<Case> cases = {
-      {"none", kit::find::text("没有"),
+      {"none",
+       kit::find::text("没有"),
        {"expected one visible view: text \"没有\"; found none\non the screen:\nLabel \"确定\" 0,0,100,20\n"}},
-      {"two", kit::find::text("确定"),
+      {"two",
+       kit::find::text("确定"),
        {"text \"确定\"; found 2:\n  Label \"确定\" 0,0,100,20\n  Label \"确定\" 0,40,100,20\n",
         "Label \"取消\" 0,80,100,20"}},
       {"class", kit::find::byClass<kit::Label>(), {"class Label; found 3:"}},
@@ -153,7 +155,8 @@ TEST_F(ScreenTesterTest, FindersFailWithWhatTheyLookedForAndTheScreen) {
       tester.findOne(c.finder);
       ADD_FAILURE() << "found one";
     } catch (const kit::ScreenTestFailure& failure) {
-      for (const auto& part : c.inMessage) EXPECT_NE(std::string(failure.what()).find(part), std::string::npos) << failure.what();
+      for (const auto& part : c.inMessage)
+        EXPECT_NE(std::string(failure.what()).find(part), std::string::npos) << failure.what();
     }
   }
   EXPECT_THROW(tester.tap("确定"), kit::ScreenTestFailure);
