@@ -6,7 +6,6 @@
 #include <iostream>
 #include <sstream>
 
-#include "account/AccountManager.h"
 #include "addresses/AddressManager.h"
 #include "addresses/EditContactsController.h"
 #include "addresses/MyAddressViewController.h"
@@ -95,9 +94,6 @@ Simulator::Simulator(Options options, std::ostream& out, std::ostream& err)
 }
 
 Simulator::~Simulator() {
-  // Answers still on their way are waited for (a little): work on other threads must not outlive
-  // the program's statics.
-  if (tester_) tester_->pumpUntil([] { return !AccountManager::hasWorkInFlight(); }, std::chrono::seconds(5));
   if (service_) service_->stop();
 }
 

@@ -11,6 +11,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "platform/modules/deeplink/DLDBDataHandler.h"
+#include "platform/modules/push/OrbitraPushUtility.h"
 #include "platform/utilities/CommonUtilitits.h"
 
 namespace orbitra {
@@ -18,22 +19,7 @@ namespace orbitra {
 namespace {
 
 // Every byte but the unreserved ones escaped: a path or key cannot add path segments or members.
-std::string escapeComponent(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                       c == '-' || c == '.' || c == '_' || c == '~';
-    if (plain) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0f]);
-    }
-  }
-  return out;
-}
+std::string escapeComponent(const std::string& text) { return OrbitraPushUtility::formEscape(text); }
 
 std::vector<std::string> split(const std::string& text, char separator) {
   std::vector<std::string> parts;
