@@ -24,6 +24,7 @@ std::string KTCrowfundBuyDataSource::cardText(const BankInfoItem& card, size_t* 
 std::shared_ptr<TransationDisplayCell> KTCrowfundBuyDataSource::getCardCell() {
   // Built at every display, so the row always shows the chosen card.
   cardCell_ = std::make_shared<TransationDisplayCell>(kit::TableViewCellStyle::Default, "card");
+  cardCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
   cardCell_->setTitleText("投钱银行卡");
   if (bankInfoItem) {
     size_t from = 0;
@@ -41,6 +42,7 @@ std::shared_ptr<TransationDisplayCell> KTCrowfundBuyDataSource::getCardCell() {
 std::shared_ptr<TransationInputCell> KTCrowfundBuyDataSource::getPasswordCell() {
   if (!passwordCell_) {
     passwordCell_ = std::make_shared<TransationInputCell>(kit::TableViewCellStyle::Default, "password");
+    passwordCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
     passwordCell_->setTitleText("支付密码");
     passwordCell_->setPlaceholderText("瓦诺钱包支付密码");
     passwordCell_->setKeyboardType(kit::KeyboardType::Default);

@@ -34,7 +34,6 @@ class KTCrowfundBuyDataSource : public kit::TableViewDataSource, public kit::Tab
   std::shared_ptr<kit::View> viewForHeader(kit::TableView& tableView, int section) override;
   std::optional<double> heightForRow(kit::TableView&, kit::IndexPath) override { return 44; }
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
-  bool shouldHighlightRow(kit::TableView&, kit::IndexPath) override { return false; }
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
   void scrollViewDidScroll(kit::ScrollView&) override { resignKeyBoard(); }
 
