@@ -18,7 +18,7 @@
 #include "app/UserCenterController.h"
 #include "app/base/BaseViewController.h"
 #include "cards/MyCardViewController.h"
-#include "crowdfund/CrowdfundScreens.h"
+#include "crowdfund/CrowdfundScreensHelper.h"
 #include "app/base/StatisticsRecorder.h"
 #include "app/base/SystemVersion.h"
 #include "kit/dispatch/TaskAndReply.h"

@@ -34,6 +34,7 @@ std::shared_ptr<kit::Button> redButton(const kit::Rect& frame, const std::string
   button->setCornerRadius(3);
   if (auto normal = stretchedImage("btn_default_red.png")) button->setBackgroundImage(normal);
   if (auto focus = stretchedImage("btn_focus_red.png")) button->setBackgroundImage(focus, kit::controlstate::Highlighted);
+  if (auto off = stretchedImage("btn_disabled_red.png")) button->setBackgroundImage(off, kit::controlstate::Disabled);
   return button;
 }
 

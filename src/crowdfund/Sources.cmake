@@ -3,11 +3,11 @@ list(APPEND KESTROVA_APP_SOURCES
 list(APPEND KESTROVA_APP_SOURCES
   crowdfund/TransationManagerCrowdfund.cpp
   crowdfund/CrowdfundUI.cpp
-  crowdfund/project/XCDHeaderViews.cpp
+  crowdfund/project/XCDHeaderView.cpp
   crowdfund/project/CrowfundPackageCell.cpp
   crowdfund/project/KTCrowfundDetailVC.cpp)
 list(APPEND KESTROVA_APP_SOURCES
-  crowdfund/CrowdfundScreens.cpp
+  crowdfund/CrowdfundScreensHelper.cpp
   crowdfund/order/CrowfundConfirmCells.cpp
   crowdfund/order/KTCrowfundConfirmOrderVC.cpp
   crowdfund/order/MyCrowdFundTransationDetailVC.cpp

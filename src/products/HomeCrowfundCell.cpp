@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "crowdfund/CrowdfundUI.h"
-#include "crowdfund/project/XCDHeaderViews.h"
+#include "crowdfund/project/XCDHeaderView.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/Window.h"
 
@@ -11,7 +10,17 @@ namespace kestrova {
 
 namespace {
 
-using crowdfundui::grey;
+kit::Color grey(int level) { return kit::Color::white(level / 255.0); }
+const kit::Color kOrange = kit::Color::rgba(1.0, 0.447, 0);
+const kit::Color kDarkText = grey(49);
+const kit::Color kLightText = grey(165);
+
+std::shared_ptr<kit::Label> label(double size, const kit::Color& color) {
+  auto l = std::make_shared<kit::Label>();
+  l->setFont(kit::Font::system(size));
+  l->setTextColor(color);
+  return l;
+}
 
 double lineHeight(const std::string& text, double width) {
   if (text.empty()) return 0;
@@ -82,26 +91,26 @@ void HomeCrowfundContentView::initSubviews() {
   statusImageView_ = std::make_shared<kit::ImageView>();
   statusImageView_->setCornerRadius(3);
   addSubview(statusImageView_);
-  statusLabel_ = crowdfundui::label({}, 12, kit::Color::white());
+  statusLabel_ = label(12, kit::Color::white());
   statusLabel_->setTextAlignment(kit::TextAlignment::Center);
   addSubview(statusLabel_);
   progressView_ = std::make_shared<CrowFundProgressView>(kit::Rect(0, 0, 100, 7));
   addSubview(progressView_);
   auto add = [this](double size, const kit::Color& color) {
-    auto l = crowdfundui::label({}, size, color);
+    auto l = label(size, color);
     l->setLineBreakMode(kit::LineBreakMode::TruncateTail);
     addSubview(l);
     return l;
   };
-  titleLabel_ = add(15, crowdfundui::kDarkText);
-  moneyLabel_ = add(24, crowdfundui::kOrange);
-  timeLabel_ = add(24, crowdfundui::kOrange);
-  supportLabel_ = add(24, crowdfundui::kOrange);
-  moneyTitleLabel_ = add(12, crowdfundui::kLightText);
+  titleLabel_ = add(15, kDarkText);
+  moneyLabel_ = add(24, kOrange);
+  timeLabel_ = add(24, kOrange);
+  supportLabel_ = add(24, kOrange);
+  moneyTitleLabel_ = add(12, kLightText);
   moneyTitleLabel_->setText("已筹集（元）");
-  timeTitleLabel_ = add(12, crowdfundui::kLightText);
+  timeTitleLabel_ = add(12, kLightText);
   timeTitleLabel_->setText("剩余（天）");
-  supportTitleLabel_ = add(12, crowdfundui::kLightText);
+  supportTitleLabel_ = add(12, kLightText);
   supportTitleLabel_->setText("支持（人）");
   leftLine_ = std::make_shared<kit::View>();
   rightLine_ = std::make_shared<kit::View>();
@@ -116,7 +125,7 @@ void HomeCrowfundContentView::update() {
   if (!info || !project || !*project) return;
   const CrowdFundProject& p = **project;
   imageView_->setFrame(info->imageFrame);
-  imageLoader_.load(imageView_, crowdfundui::projectPictureURL(p.projectId), kit::imageNamed("img_movie.png"));
+  imageLoader_.load(imageView_, projectPictureAddress(p.projectId), kit::imageNamed("img_movie.png"));
   statusImageView_->setFrame(info->progressLabelFrame);
   statusLabel_->setFrame(info->progressLabelFrame);
   statusLabel_->setText(p.statusDescription());
@@ -124,7 +133,7 @@ void HomeCrowfundContentView::update() {
   progressView_->setProgress(p.progress / 100);
   topLineView_->setFrame(info->horLineFrameOnTop);
   const uint32_t status = p.crowdFundStatus();
-  statusImageView_->setImage(crowdfundui::stretchedImage(projectStatusTagImage(status)));
+  statusImageView_->setImage(projectStatusTagBackground(status));
   statusImageView_->setBackgroundColor(projectStatusTagColor(status));
   titleLabel_->setFrame(grown(info->titleFrame, 2));
   titleLabel_->setText(p.name);

@@ -35,6 +35,10 @@ struct Exception {
 const std::vector<Exception> kExceptions = {
     {"kit/graphics/Renderer", "kit/ui/",
      "the renderer draws the view tree; it is its own library above kit/ui and will move there"},
+    {"crowdfund/order/KTCrowfundBuyVC", "cards/SafePay",
+     "the payment form encrypts the payment password as the cards' forms do"},
+    {"crowdfund/order/KTCrowfundBuyVC", "cards/CardQueries",
+     "the payment form lists the user's cards and asks a card's channel through the account's card queries"},
 };
 
 std::vector<std::string> split(const std::string& path) {

@@ -5,7 +5,7 @@
 #include "cards/CardQueries.h"
 #include "cards/SafePay.h"
 #include "crowdfund/CrowdfundNotifications.h"
-#include "crowdfund/CrowdfundScreens.h"
+#include "crowdfund/CrowdfundScreensHelper.h"
 #include "crowdfund/CrowdfundUI.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
 #include "kit/foundation/Dates.h"

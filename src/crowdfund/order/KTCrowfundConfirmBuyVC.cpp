@@ -176,7 +176,9 @@ std::shared_ptr<kit::View> KTCrowfundConfirmBuyVC::getContactView() {
     if (auto screen = weak.lock()) screen->clickContact();
   };
   if (!empty(order_->contact, &ContactsModel::phone)) {
-    auto section = std::make_shared<kit::View>(kit::Rect{0, 0, w, 74});
+    // The whole section is one tap area holding its texts.
+    auto section = std::make_shared<kit::Button>(kit::Rect{0, 0, w, 74});
+    section->addAction(kit::ControlEvent::TouchUpInside, tap);
     section->addSubview(titleLabel({15, 15, w - 60, 15}, "联系人信息"));
     section->addSubview(valueLabel({15, 39, w - 60, 17}, order_->contact->name));
     section->addSubview(valueLabel({15, 60, w - 60, 14}, order_->contact->phone));
@@ -184,9 +186,6 @@ std::shared_ptr<kit::View> KTCrowfundConfirmBuyVC::getContactView() {
     const auto size = arrow->frame().size;
     arrow->setFrame({w - 15 - size.width, (74 - size.height) / 2, size.width, size.height});
     section->addSubview(arrow);
-    auto area = std::make_shared<kit::Button>(kit::Rect{0, 0, w, 74});
-    area->addAction(kit::ControlEvent::TouchUpInside, tap);
-    section->addSubview(area);
     return section;
   }
   auto section = std::make_shared<kit::View>(kit::Rect{0, 0, w, 59});
@@ -205,7 +204,8 @@ std::shared_ptr<kit::View> KTCrowfundConfirmBuyVC::getAddressView(double top) {
   if (order_->address && !order_->address->address.empty()) {
     const auto& a = *order_->address;
     const double textHeight = kit::TextMetrics::measure(a.address, kit::Font::system(14), w - 50).height;
-    auto section = std::make_shared<kit::View>(kit::Rect{0, top, w, textHeight + 79});
+    auto section = std::make_shared<kit::Button>(kit::Rect{0, top, w, textHeight + 79});
+    section->addAction(kit::ControlEvent::TouchUpInside, tap);
     section->addSubview(titleLabel({15, 15, w - 60, 15}, "收货地址"));
     section->addSubview(valueLabel({15, 39, w - 60, 17}, a.contact ? a.contact->name : std::string()));
     section->addSubview(valueLabel({15, 60, w - 60, 14}, a.contact ? a.contact->phone : std::string()));
@@ -216,9 +216,6 @@ std::shared_ptr<kit::View> KTCrowfundConfirmBuyVC::getAddressView(double top) {
     const auto size = arrow->frame().size;
     arrow->setFrame({w - 15 - size.width, (textHeight + 79 - size.height) / 2, size.width, size.height});
     section->addSubview(arrow);
-    auto area = std::make_shared<kit::Button>(kit::Rect{0, 0, w, textHeight + 79});
-    area->addAction(kit::ControlEvent::TouchUpInside, tap);
-    section->addSubview(area);
     return section;
   }
   auto section = std::make_shared<kit::View>(kit::Rect{0, top, w, 59});

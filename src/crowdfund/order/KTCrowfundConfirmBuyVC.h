@@ -8,7 +8,7 @@
 #include <string>
 
 #include "addresses/AddContactsController.h"
-#include "addresses/EditAddressDelegate.h"
+#include "addresses/EditAddressController.h"
 #include "addresses/SelectAddressController.h"
 #include "api/AddressRecords.h"
 #include "cards/AccountAndCardManager.h"

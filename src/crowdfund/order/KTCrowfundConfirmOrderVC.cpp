@@ -3,7 +3,7 @@
 #include "api/KestrovaRequest.h"
 #include "app/KTWebViewController.h"
 #include "app/base/StatisticsRecorder.h"
-#include "crowdfund/CrowdfundScreens.h"
+#include "crowdfund/CrowdfundScreensHelper.h"
 #include "crowdfund/CrowdfundUI.h"
 #include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 #include "kit/foundation/Format.h"

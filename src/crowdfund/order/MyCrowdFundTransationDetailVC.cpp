@@ -49,7 +49,8 @@ void MyCrowdFundTransationDetailVC::loadOrder(const std::string& id) {
 }
 
 void MyCrowdFundTransationDetailVC::showProgress() { kit::ProgressOverlay::showOn(*view()); }
-void MyCrowdFundTransationDetailVC::hideProgress() { kit::ProgressOverlay::hideAllOn(*view()); }
+// At once, so the page takes touches as soon as the answer is in.
+void MyCrowdFundTransationDetailVC::hideProgress() { kit::ProgressOverlay::hideAllOn(*view(), false); }
 
 void MyCrowdFundTransationDetailVC::handleResultData(std::shared_ptr<OrderModel> order,
                                                     const std::optional<kit::Error>& error) {

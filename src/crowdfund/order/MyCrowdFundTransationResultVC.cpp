@@ -1,6 +1,6 @@
 #include "crowdfund/order/MyCrowdFundTransationResultVC.h"
 
-#include "crowdfund/CrowdfundScreens.h"
+#include "crowdfund/CrowdfundScreensHelper.h"
 #include "crowdfund/CrowdfundUI.h"
 #include "kit/ui/Window.h"
 #include "ui/TransationStatusView.h"

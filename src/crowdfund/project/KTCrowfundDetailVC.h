@@ -13,7 +13,7 @@
 #include "app/base/BaseViewController.h"
 #include "crowdfund/CrowdfundNotifications.h"
 #include "crowdfund/project/CrowfundPackageCell.h"
-#include "crowdfund/project/XCDHeaderViews.h"
+#include "crowdfund/project/XCDHeaderView.h"
 #include "kit/ui/TableView.h"
 #include "ui/RetryView.h"
 

@@ -466,8 +466,10 @@ TEST_F(ConfirmTest, TheDefaultAddressIsFilledInAndSentOnceWhenTheContactHasAPhon
   EXPECT_TRUE(tester.isShown("剩余支付时间"));
   EXPECT_TRUE(tester.isShown("15 分钟"));
   // The page scrolls down to the pay button.
-  tester.drag({160, 420}, {160, 100});
+  EXPECT_FALSE(tester.isShown("支付"));
+  tester.dragThrough({{160, 420}, {160, 100}});
   tester.pump(1);
+  EXPECT_GT(confirm->scrollView()->contentOffset().y, 100);
   EXPECT_TRUE(tester.isShown("支付"));
   EXPECT_TRUE(confirm->payButton()->isEnabled());
 }
@@ -521,7 +523,9 @@ TEST_F(ConfirmTest, ChecksBeforePaymentShowTheFirstMissingPiece) {
     order.contact = c.contact;
     order.address = c.address;
     EXPECT_EQ(confirm->validConfirmButton(), c.message.empty());
-    if (!c.message.empty()) EXPECT_TRUE(toastShown(c.message));
+    if (!c.message.empty()) {
+      EXPECT_TRUE(toastShown(c.message));
+    }
   }
 }
 

@@ -13,6 +13,9 @@
 #include "kit/net/Reachability.h"
 #include "kit/ui/Window.h"
 #include "products/HomeCrowfundCell.h"
+#include "app/UserCenterController.h"
+#include "app/base/XJNavigationController.h"
+#include "account/AccountManager.h"
 
 namespace {
 
@@ -53,19 +56,19 @@ class ProjectDetailTest : public crowdfundtest::CrowdfundTest {
 };
 
 TEST_F(ProjectDetailTest, OpensWithItsPackagesAndTheHeaderScrollsWithThem) {
-  open();
+  open("1204");
   EXPECT_EQ(detail->packageDataSource()->count(), 4);
   EXPECT_EQ(recorder->events, (std::vector<std::string>{"hide"}));
   // Once open the header lies in the list's header and moves with it.
   EXPECT_EQ(detail->headerTitle()->superview(), detail->tableView()->tableHeaderView().get());
-  EXPECT_TRUE(tester.isShown("321,500"));
-  EXPECT_TRUE(tester.isShown("1286"));
+  EXPECT_TRUE(tester.isShown("42,600"));
+  EXPECT_TRUE(tester.isShown("12.3万"));
   const double before = detail->headerTitle()->convertRectTo(detail->headerTitle()->bounds(), nullptr).y();
   tester.tap("选择套餐");
   tester.pump(0.5);
   const double after = detail->headerTitle()->convertRectTo(detail->headerTitle()->bounds(), nullptr).y();
   EXPECT_GT(before - after, 300);
-  EXPECT_TRUE(tester.isShown("咖啡豆礼盒"));
+  EXPECT_TRUE(tester.isShown("摊位合伙人"));
 }
 
 }  // namespace
@@ -179,12 +182,13 @@ TEST(CrowdfundLayoutTest, PackageCardsAtTwoWidths) {
 namespace {
 
 TEST_F(ProjectDetailTest, CardsKnowTheirPlaceAndSoldOutOrClosedOnesAreStamped) {
-  open();
+  open("1204");
+  ASSERT_EQ(detail->packageDataSource()->count(), 4);
   struct Row {
     std::string name;
     unsigned backType;
     bool stamped;
-  } rows[] = {{"一杯咖啡", 0, false}, {"咖啡豆礼盒", 1, false}, {"咖啡馆合伙人", 1, true}, {"开业纪念套装", 2, true}};
+  } rows[] = {{"旧书盲盒", 0, false}, {"摊位合伙人", 1, true}, {"市集纪念袋", 1, true}, {"签售会门票", 2, false}};
   auto table = detail->tableView();
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(rows[i].name);
@@ -213,7 +217,7 @@ TEST_F(ProjectDetailTest, CardsKnowTheirPlaceAndSoldOutOrClosedOnesAreStamped) {
   tester.tap(*cell->packageContentView()->moreButton());
   ASSERT_FALSE(recorder->events.empty());
   EXPECT_NE(recorder->events.back().find("more "), std::string::npos);
-  EXPECT_NE(recorder->events.back().find("/crowdfund/rights_1201.html"), std::string::npos);
+  EXPECT_NE(recorder->events.back().find("/crowdfund/rights_1204.html"), std::string::npos);
 }
 
 TEST_F(ProjectDetailTest, PurchaseChecksBeforeAPackageIsBought) {
@@ -249,7 +253,7 @@ TEST_F(ProjectDetailTest, APaymentReloadsThePackagesAndABusyReloadStaysSilent) {
   ASSERT_TRUE(tester.pumpUntil([&] { return !detail->doingRequest(); }));
   tester.pump(1);
   EXPECT_EQ(alertMessage(), "<none>");
-  EXPECT_EQ(detail->packageDataSource()->count(), 4);  // the rows stay
+  EXPECT_EQ(detail->packageDataSource()->count(), 2);  // the rows stay
   // The same busy answer to a load the user started shows the alert.
   detail->loadPackageData(true);
   ASSERT_TRUE(tester.pumpUntil([&] { return !detail->doingRequest(); }));
@@ -291,6 +295,100 @@ TEST(CrowdfundHeaderTest, TheProgressBarClampsAndTheFiguresReadAsTheyShould) {
   EXPECT_EQ(projectStatusTagImage(1), "img_tip_default_red");
   EXPECT_EQ(projectStatusTagImage(3), "img_tip_default_gray");
   EXPECT_EQ(projectStatusTagImage(2), "img_tip_default_or");
+}
+
+}  // namespace
+
+// --- Buying from the home screen's project detail ---------------------------------------------------
+
+namespace {
+
+class HomeBuyTest : public crowdfundtest::CrowdfundTest {
+ protected:
+  void SetUp() override {
+    crowdfundtest::CrowdfundTest::SetUp();
+    homeScreen = KTHomeViewController::create();
+    homeNav = std::make_shared<kestrova::XJNavigationController>(homeScreen);
+    window->setRootViewController(homeNav);
+    userCenter = UserCenterController::create();
+    userCenter->setHomeViewController(homeScreen);
+    installCrowdfundScreens(*userCenter);
+    tester.pump(0.5);
+  }
+  KTCrowfundDetailVC* openProject() {
+    auto opened = project("1204");
+    opened->name = "海边的旧书市集";
+    homeScreen->openCrowdfundProject(opened, {0, 100, 320, 300});
+    tester.pump(1);
+    auto* detail = dynamic_cast<KTCrowfundDetailVC*>(homeNav->topViewController());
+    EXPECT_NE(detail, nullptr);
+    if (!detail) return nullptr;
+    EXPECT_TRUE(tester.pumpUntil([&] { return detail->packageDataSource()->count() == 4; }));
+    return detail;
+  }
+  bool settled() {
+    return tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); });
+  }
+  std::shared_ptr<KTHomeViewController> homeScreen;
+  std::shared_ptr<kestrova::XJNavigationController> homeNav;
+  std::shared_ptr<UserCenterController> userCenter;
+};
+
+TEST_F(HomeBuyTest, APackageRowGoesThroughTheChecksLoginAndGateToTheOrderForm) {
+  struct Case {
+    std::string what;
+    bool loggedIn;
+    bool hasCard;
+    int row;
+    std::string toast;    // the check's message, when one stops it
+    bool formPushed;
+  } cases[] = {
+      {"logged out", false, true, 0, "", false},
+      {"no card", true, false, 0, "", false},
+      {"sold out", true, true, 1, "该套餐已售罄", false},
+      {"closed", true, true, 2, "该套餐已关闭购买", false},
+      {"ok", true, true, 0, "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.loggedIn) holdCurrentAccount("880001", "ticket");
+    service.on("GET", "/app/user/get_account_info/",
+               Answer::json(std::string(R"({"ret":"0","display_name":"测试用户","self_channel_card_no":")") +
+                            (c.hasCard ? "1" : "0") + R"("})"));
+    service.clearRequests();
+    auto* detail = openProject();
+    ASSERT_NE(detail, nullptr);
+    detail->didSelectRow(*detail->tableView(), {0, c.row});
+    settled();
+    tester.pump(1);
+    if (!c.toast.empty()) {
+      EXPECT_TRUE(toastShown(c.toast));
+    }
+    auto* form = dynamic_cast<KTCrowfundConfirmOrderVC*>(homeNav->topViewController());
+    EXPECT_EQ(form != nullptr, c.formPushed);
+    if (form) {
+      EXPECT_EQ(form->package()->name, "旧书盲盒");
+      EXPECT_EQ(form->projectId(), "1204");
+      EXPECT_EQ(form->projectName(), "海边的旧书市集");
+    }
+    if (c.what == "logged out") {
+      EXPECT_FALSE(manager.hasLogin());
+      EXPECT_TRUE(received("GET", "/app/user/get_account_info/").empty());
+    }
+    if (c.what == "no card") {
+      ASSERT_TRUE(homeScreen->accountCardManager());
+      EXPECT_EQ(homeScreen->accountCardManager()->intoType(), KTIntoTypeCrowdfund);
+    }
+    if (homeNav->presentedViewController()) homeNav->dismissViewController(false);
+    // The gate's question is left unanswered.
+    for (int i = 0; i < 3 && tester.isShown(kit::find::byClass<kit::AlertView>()); ++i) {
+      tester.tap(kit::find::text("取消").first());
+      tester.pump(0.5);
+    }
+    homeNav->popToRootViewController(false);
+    tester.pump(1);
+    manager.resetForTesting();
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/account/SessionTestSupport.h"
-#include "crowdfund/CrowdfundScreens.h"
+#include "crowdfund/CrowdfundScreensHelper.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ProgressOverlay.h"

@@ -42,6 +42,10 @@ class CrowFundProgressView : public kit::ImageView {
 // The status tag image of a project state: 0 not started, 1 target reached, 3 ended short.
 std::string projectStatusTagImage(uint32_t crowdFundStatus);
 kit::Color projectStatusTagColor(uint32_t crowdFundStatus);
+// That image stretched about its centre, none while the package lacks it.
+kit::ImagePtr projectStatusTagBackground(uint32_t crowdFundStatus);
+// The project's picture under the resource base.
+std::string projectPictureAddress(const std::string& projectId);
 
 class XCDHeaderTitle : public kit::View {
  public:

@@ -1,4 +1,4 @@
-#include "crowdfund/project/XCDHeaderViews.h"
+#include "crowdfund/project/XCDHeaderView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +79,12 @@ kit::Color projectStatusTagColor(uint32_t status) {
       return crowdfundui::kOrange;
   }
 }
+
+kit::ImagePtr projectStatusTagBackground(uint32_t status) {
+  return crowdfundui::stretchedImage(projectStatusTagImage(status));
+}
+
+std::string projectPictureAddress(const std::string& projectId) { return crowdfundui::projectPictureURL(projectId); }
 
 // --- Title ----------------------------------------------------------------------------------------
 

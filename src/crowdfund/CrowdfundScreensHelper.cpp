@@ -1,4 +1,4 @@
-#include "crowdfund/CrowdfundScreens.h"
+#include "crowdfund/CrowdfundScreensHelper.h"
 
 #include "app/KTWebViewController.h"
 #include "app/UserCenterController.h"
