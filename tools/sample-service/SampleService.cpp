@@ -284,7 +284,13 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
   // Answers by method and path, in file order; an answer may hold only for queries containing a text.
   struct Choice {
     std::optional<std::string> queryContains;
+    std::optional<std::string> formContains;  // the same for the request body (a posted form)
     Answer answer;
+    bool conditional() const { return queryContains || formContains; }
+    bool matches(const RecordedRequest& request) const {
+      return (!queryContains || request.query.find(*queryContains) != std::string::npos) &&
+             (!formContains || request.body.find(*formContains) != std::string::npos);
+    }
   };
   std::map<std::pair<std::string, std::string>, std::vector<Choice>> routes;
   size_t count = 0;
@@ -335,12 +341,14 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
       }
       std::optional<std::string> condition;
       if (auto query = entry.find("query"); query != entry.end() && query->is_string()) condition = query->get<std::string>();
-      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, std::move(answer)});
+      std::optional<std::string> formCondition;
+      if (auto form = entry.find("form"); form != entry.end() && form->is_string()) formCondition = form->get<std::string>();
+      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, formCondition, std::move(answer)});
       ++count;
     }
   }
   for (auto& [route, choices] : routes) {
-    const bool conditional = std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.queryContains; });
+    const bool conditional = std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.conditional(); });
     if (!conditional) {
       on(route.first, route.second, choices.back().answer);  // a later answer replaces an earlier one
       continue;
@@ -348,9 +356,9 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
     on(route.first, route.second, [choices](const RecordedRequest& request) {
       const Choice* fallback = nullptr;
       for (const auto& choice : choices) {
-        if (!choice.queryContains) {
+        if (!choice.conditional()) {
           fallback = &choice;
-        } else if (request.query.find(*choice.queryContains) != std::string::npos) {
+        } else if (choice.matches(request)) {
           return choice.answer;
         }
       }

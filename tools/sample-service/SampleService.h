@@ -85,8 +85,8 @@ class SampleService {
   //  "body": <JSON value or text>}. Method defaults to GET, status to 200. A JSON body goes out as its
   // text with a JSON content type, a text body as plain text, unless the headers name a type. In place
   // of "body", "file" names a file of the same folder whose bytes are the body. An answer with
-  // "query": "text" holds only for requests whose query contains that text; the first such answer
-  // that matches wins, else the one without a query. Returns the number of answers, or none (see
+  // "query": "text" holds only for requests whose query contains that text, "form": "text" only for
+  // those whose body does; the first such answer that matches wins, else the one without either. Returns the number of answers, or none (see
   // lastError()) when a file cannot be read.
   std::optional<size_t> loadAnswers(const std::filesystem::path& folder);
 

@@ -228,7 +228,8 @@ void KTCrowfundConfirmOrderVC::createOrder(std::shared_ptr<OrderModel> order, in
   auto screen = self();
   TransationManager::sharedManager().createOrder(
       order, delay, [screen, order, attempt](const std::optional<kit::Error>& error, std::shared_ptr<OrderModel> created) {
-        kit::ProgressOverlay::hideAllOn(*windowOf(*screen));
+        // At once: a busy retry puts its own overlay up in its place.
+        kit::ProgressOverlay::hideAllOn(*windowOf(*screen), false);
         if (!error && created && !created->orderId.empty()) return screen->beginConfirmBuy(created);
         const long code = error ? error->code : 0;
         if (code == KTResultCodeNotAcceptable) {

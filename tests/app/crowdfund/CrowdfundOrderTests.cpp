@@ -610,7 +610,13 @@ class PaymentTest : public OrderRoadTest {
     const size_t asked = received("GET", kCards).size();
     root->pushViewController(pay, false);
     EXPECT_TRUE(tester.pumpUntil([&] { return received("GET", kCards).size() > asked; }));
-    tester.pumpUntil([&] { return pay->defaultBankInfo() != nullptr; }, std::chrono::milliseconds(500));
+    // The card list has answered once its overlay is on its way out.
+    EXPECT_TRUE(tester.pumpUntil([&] {
+      for (const auto& overlay : kit::ProgressOverlay::overlaysOn(*pay->view())) {
+        if (overlay->isShowing()) return false;
+      }
+      return true;
+    }));
     tester.pump(1);
     return pay;
   }
@@ -779,6 +785,41 @@ TEST_F(ResultTest, ThreeStatesWithTheirPictureAndButtons) {
   }
   EXPECT_EQ(backs, 3);
   EXPECT_EQ(opened, (std::vector<std::string>{"1201 1", "1201 1"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(OrderRoadTest, ThePackagedServiceIsBusyForOnePackageAndFailsTheOrdersOfAnother) {
+  auto order = std::make_shared<OrderModel>();
+  order->projectId = "1204";
+  order->packageId = "120404";
+  Outcome out;
+  TransationManager::sharedManager().createOrder(order, 0, [&](const std::optional<kit::Error>& e, std::shared_ptr<OrderModel> o) {
+    out = {true, e, o};
+  });
+  ASSERT_TRUE(tester.pumpUntil([&] { return out.done; }));
+  ASSERT_TRUE(out.error);
+  EXPECT_EQ(out.error->code, 406);
+
+  order->packageId = "120401";
+  out = {};
+  TransationManager::sharedManager().createOrder(order, 0, [&](const std::optional<kit::Error>& e, std::shared_ptr<OrderModel> o) {
+    out = {true, e, o};
+  });
+  ASSERT_TRUE(tester.pumpUntil([&] { return out.done; }));
+  ASSERT_FALSE(out.error);
+  EXPECT_EQ(order->orderId, "CF201512140002");
+  out = {};
+  TransationManager::sharedManager().buyOrderId(order->orderId, "4004", "1", "pw", "key",
+                                                [&](const std::optional<kit::Error>& e, std::shared_ptr<KTCrowfundCheckRequest>) {
+                                                  out = {true, e, nullptr};
+                                                });
+  ASSERT_TRUE(tester.pumpUntil([&] { return out.done; }));
+  ASSERT_TRUE(out.error);
+  EXPECT_EQ(out.error->code, TransationManager::kCrowdfundOrderFailed);
+  EXPECT_EQ(out.error->domain, "银行卡余额不足，支付失败");
 }
 
 }  // namespace
