@@ -17,7 +17,6 @@
 #include "api/AccountRequests.h"
 #include "app/base/BaseViewController.h"
 #include "cards/AccountAndCardManager.h"
-#include "cards/CardDelegates.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"

@@ -35,6 +35,9 @@ struct Exception {
 const std::vector<Exception> kExceptions = {
     {"kit/graphics/Renderer", "kit/ui/",
      "the renderer draws the view tree; it is its own library above kit/ui and will move there"},
+    {"account/KTOpenAccountViewController", "cards/SafePay.h",
+     "the account-opening form encrypts the payment password and identity number as payments do"},
+    {"app/AppDelegate", "account/IdentityScreens.h", "the launch sequence installs the identity screens"},
 };
 
 std::vector<std::string> split(const std::string& path) {

@@ -7,6 +7,7 @@
 
 #include "account/IdentityScreens.h"
 #include "account/KTOpenAccountViewController.h"
+#include "app/KTWebViewController.h"
 #include "app/UserCenterController.h"
 #include "app/account/PaySecretService.h"
 #include "app/account/SessionTestSupport.h"
@@ -372,6 +373,39 @@ TEST_F(OpenAccountTest, BackAsksAndOnlyTheConfirmationTellsTheDelegate) {
   EXPECT_EQ(outcomes->cancel, 1);
   // The screen does not pop itself: its delegate does.
   EXPECT_EQ(root->viewControllers().back(), form);
+}
+
+TEST_F(OpenAccountTest, ALowRowRaisesTheTableWhileTyping) {
+  auto form = open(false, false, KTIntoTypeMyCards);
+  const kit::Rect rest = form->recordFrame();
+  EXPECT_EQ(rest, form->tableview()->frame());
+  // The name row lies high enough: nothing moves.
+  typeInto("请输入真实姓名", "张三");
+  tester.pump(1);
+  EXPECT_EQ(form->tableview()->frame(), rest);
+  // The answer row ends 290 points down the table: with the footer it reaches 60 points into the
+  // keyboard's band, and the table rises by that much.
+  typeInto("请输入答案", "北京");
+  tester.pump(1);
+  EXPECT_EQ(form->tableview()->frame().origin.y, rest.origin.y - 60);
+  EXPECT_EQ(form->tableview()->frame().size, rest.size);
+  // A swipe puts the keyboard away and the table back.
+  tester.drag(kit::Point{160, 400}, kit::Point{160, 200});
+  tester.pump(1);
+  EXPECT_EQ(form->tableview()->frame(), rest);
+  EXPECT_FALSE(form->inputCellAnswer()->valueTextField()->isFirstResponder());
+}
+
+TEST_F(OpenAccountTest, TheAgreementLinkOpensTheAgreement) {
+  auto form = open(false, false, KTIntoTypeMyCards);
+  const auto label = form->labelArgreement()->convertRectTo(form->labelArgreement()->bounds(), nullptr);
+  tester.tapAt(kit::Point{label.midX() + 40, label.midY()});
+  tester.pump(1);
+  auto* page = dynamic_cast<KTWebViewController*>(root->viewControllers().back().get());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->title(), KTOpenAccountViewController::kAgreementTitle);
+  EXPECT_TRUE(page->urlString.ends_with("/content/resource/mobile/helpcenter/xy_vr.html"));
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("欢迎使用瓦诺金融中心。您在开户前请仔细阅读本协议。"); }));
 }
 
 TEST_F(OpenAccountTest, TheQuestionSentenceSetsBothEntriesLarger) {
