@@ -445,14 +445,13 @@ void KTOpenAccountViewController::clickNextButton() {
       });
 }
 
-std::shared_ptr<KestrovaOpenAccountRequest> KTOpenAccountViewController::makeOpenAccountRequest() const {
-  auto* me = const_cast<KTOpenAccountViewController*>(this);
+std::shared_ptr<KestrovaOpenAccountRequest> KTOpenAccountViewController::makeOpenAccountRequest() {
   auto request = std::make_shared<KestrovaOpenAccountRequest>();
-  const std::string password = SafePay::safePayEncrypt(me->inputCellPassword()->resultText()).value_or("");
+  const std::string password = SafePay::safePayEncrypt(inputCellPassword()->resultText()).value_or("");
   request->payPwd = password;
   if (!hasCompleted_ || !hasAuthenticated_) {
-    request->trueName = me->inputCellName()->resultText();
-    request->identfyCode = SafePay::safePayEncrypt(me->inputCellIdentify()->resultText()).value_or("");
+    request->trueName = inputCellName()->resultText();
+    request->identfyCode = SafePay::safePayEncrypt(inputCellIdentify()->resultText()).value_or("");
   }
   if (!hasCompleted_) {
     request->confirmPayPwd = password;
@@ -460,7 +459,7 @@ std::shared_ptr<KestrovaOpenAccountRequest> KTOpenAccountViewController::makeOpe
       request->questionHeader = entryAt(userCompleteInfo_->questionHeaderArray, recordQuestionHeaderIndex_).value_or("");
       request->questionFooter = entryAt(userCompleteInfo_->questionFooterArray, recordQuestionFooterIndex_).value_or("");
     }
-    request->answer = me->inputCellAnswer()->resultText();
+    request->answer = inputCellAnswer()->resultText();
   }
   request->key = SafePay::safePayGetPW().value_or("");
   if (userCompleteInfo_) {

@@ -91,7 +91,7 @@ class KTOpenAccountViewController : public BaseViewController,
   void backAction() override;
 
   // The request as the form fills it from its inputs (the secrets encrypted).
-  std::shared_ptr<KestrovaOpenAccountRequest> makeOpenAccountRequest() const;
+  std::shared_ptr<KestrovaOpenAccountRequest> makeOpenAccountRequest();
   // The question sentence for a who and a what entry, the two entries set larger.
   static StyledText questionText(const std::string& who, const std::string& what);
 

@@ -267,8 +267,14 @@ TEST_F(QuestionnaireTest, AFailedLoadOffersARetry) {
   ASSERT_TRUE(tester.pumpUntil([&] { return !page->coverView()->isHidden(); }));
   EXPECT_TRUE(tester.isShown("请点击重试"));
   const size_t sent = page->evaluationWebView()->sentRequests().size();
-  tester.tap("请点击重试");
+  // The retry hides the cover and loads again (the same quick failure then shows it again).
+  auto button = tester.findOne("请点击重试");
+  ASSERT_TRUE(button);
+  auto* retry = dynamic_cast<RetryView*>(button->superview());
+  ASSERT_TRUE(retry);
+  page->didClickToResty(*retry);
   EXPECT_TRUE(page->coverView()->isHidden());
+  EXPECT_TRUE(page->hud()->isShowing());
   EXPECT_EQ(page->evaluationWebView()->sentRequests().size(), sent + 1);
   ASSERT_TRUE(tester.pumpUntil([&] { return !page->coverView()->isHidden(); }));
 }
