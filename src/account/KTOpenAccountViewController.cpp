@@ -100,7 +100,7 @@ void KTOpenAccountViewController::viewDidLoad() {
   displayPasswordButtonView_->addSubview(displayPasswordButton_);
   inputCellPassword()->contentView()->addSubview(displayPasswordButtonView_);
 
-  nextButton_->setEnabled(false);
+  setNextEnabled(false);
   bringNavigationBarToFront();
 }
 
@@ -142,7 +142,6 @@ void KTOpenAccountViewController::buildFooterView() {
                                   kit::controlstate::Highlighted);
   nextButton_->setTitle("下一步");
   nextButton_->setTitleColor(kit::Color::white());
-  nextButton_->setTitleColor(kit::Color::white(1, 0.6), kit::controlstate::Disabled);
   nextButton_->addAction(kit::ControlEvent::TouchUpInside, [weak](kit::Control&) {
     if (auto s = weak.lock()) s->clickNextButton();
   });
@@ -314,14 +313,20 @@ void KTOpenAccountViewController::updateNextButton(InputTableViewCell* calling) 
   if (!(calling && calling == inputCellAnswer_.get())) {
     enabled = enabled && (hasCompleted_ || inputCellAnswer()->completeInput());
   }
+  setNextEnabled(enabled);
+}
+
+void KTOpenAccountViewController::setNextEnabled(bool enabled) {
   nextButton_->setEnabled(enabled);
+  // A switched-off button is drawn faded, so the user sees that something is missing.
+  nextButton_->setAlpha(enabled ? 1 : 0.5);
 }
 
 void KTOpenAccountViewController::completeInputByCell(InputTableViewCell& cell) { updateNextButton(&cell); }
 
-void KTOpenAccountViewController::inCompleteInputByCell(InputTableViewCell&) { nextButton_->setEnabled(false); }
+void KTOpenAccountViewController::inCompleteInputByCell(InputTableViewCell&) { setNextEnabled(false); }
 
-void KTOpenAccountViewController::clearInputByCell(InputTableViewCell&) { nextButton_->setEnabled(false); }
+void KTOpenAccountViewController::clearInputByCell(InputTableViewCell&) { setNextEnabled(false); }
 
 // --- Keyboard ------------------------------------------------------------------------------------
 

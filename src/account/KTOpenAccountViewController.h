@@ -121,6 +121,7 @@ class KTOpenAccountViewController : public BaseViewController,
   bool questionUsable() const;
   // The Next rule; `calling` is the cell whose keystroke is under way, if any.
   void updateNextButton(InputTableViewCell* calling);
+  void setNextEnabled(bool enabled);
   void afterOpenAccountRequest(std::shared_ptr<KestrovaOpenAccountRequest> request);
   void moveTable(const kit::Rect& frame);
   void showToast(const std::string& text);

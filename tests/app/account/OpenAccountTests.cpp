@@ -445,7 +445,12 @@ TEST_F(OpenAccountTest, TheFilledFormAndThePickerAsDrawn) {
   kit::installTextMetrics();
   kit::setImageResolver(
       [](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });
+  auto save = [&](const char* name) {
+    const auto png = kit::renderViewPng(*window, 2.0);
+    return kit::writeFileAtomically(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  };
   auto form = open(false, false, KTIntoTypeMyCards);
+  EXPECT_TRUE(save("open-account-empty.png"));
   typeInto("请输入真实姓名", "张三");
   typeInto("请输入身份证号", kValidId);
   typeInto("请输入6-20位支付密码", "pay135790");
@@ -453,10 +458,6 @@ TEST_F(OpenAccountTest, TheFilledFormAndThePickerAsDrawn) {
   form->hideKeyBoard();
   tester.pump(1);
   ASSERT_TRUE(form->nextButton()->isEnabled());
-  auto save = [&](const char* name) {
-    const auto png = kit::renderViewPng(*window, 2.0);
-    return kit::writeFileAtomically(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-  };
   // The enabled Next button is drawn red.
   const kit::Image shot = kit::renderView(*window, 1.0);
   const auto next = form->nextButton()->convertRectTo(form->nextButton()->bounds(), nullptr);
