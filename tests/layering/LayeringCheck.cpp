@@ -21,20 +21,10 @@ const std::map<std::string, int> kLayers = {
 constexpr int kFeatureLayer = 7;
 
 // Inside kit, as its libraries link: dispatch, then foundation, then the parts built on it alone,
-// then the view tree, then the device stand-ins that show views.
+// then the view tree, then the device stand-ins that show views and the renderer that draws them.
 const std::map<std::string, int> kKitParts = {
-    {"dispatch", 0}, {"foundation", 1}, {"security", 2}, {"net", 2},
-    {"store", 2},    {"graphics", 2},   {"ui", 3},       {"device", 4},
-};
-
-struct Exception {
-  std::string fileStem;       // the file without its extension
-  std::string includePrefix;  // what it may include against the order
-  std::string reason;
-};
-const std::vector<Exception> kExceptions = {
-    {"kit/graphics/Renderer", "kit/ui/",
-     "the renderer draws the view tree; it is its own library above kit/ui and will move there"},
+    {"dispatch", 0}, {"foundation", 1}, {"security", 2}, {"net", 2},    {"store", 2},
+    {"graphics", 2}, {"ui", 3},         {"device", 4},   {"render", 4},
 };
 
 std::vector<std::string> split(const std::string& path) {
@@ -43,11 +33,6 @@ std::vector<std::string> split(const std::string& path) {
   std::string part;
   while (std::getline(in, part, '/')) parts.push_back(part);
   return parts;
-}
-
-std::string stem(const std::string& path) {
-  const size_t dot = path.rfind('.');
-  return dot == std::string::npos ? path : path.substr(0, dot);
 }
 
 bool endsWith(const std::string& text, const std::string& end) {
@@ -63,10 +48,6 @@ std::optional<std::string> refusal(const std::string& file, const std::string& i
   if (target == kLayers.end()) return std::nullopt;  // not one of ours (a tool, a library)
   const auto source = kLayers.find(from[0]);
   if (source == kLayers.end()) return "the folder " + from[0] + " is in no layer";
-
-  for (const auto& e : kExceptions) {
-    if (stem(file) == e.fileStem && include.rfind(e.includePrefix, 0) == 0) return std::nullopt;
-  }
 
   if (from[0] == "kit" && to[0] == "kit") {
     if (from.size() < 3 || to.size() < 3) return "kit files sit in a part folder";
