@@ -1,6 +1,8 @@
 // A full 320 x 568 window holding a 20-row table (title and detail texts, an icon per row) at twice
 // scale: to PNG, as `shot` does; drawn into a fresh bitmap each time; and drawn into the one bitmap
-// the window keeps, as a frame is.
+// the window keeps, as a frame is. Medians on the build machine (Release): 12 ms to PNG, nearly all
+// of it the encoder; 0.86 ms drawn fresh; 0.82 ms drawn into the kept bitmap, where drawing a fresh
+// one and copying it out cost 0.98 ms.
 
 #include <benchmark/benchmark.h>
 
