@@ -3,12 +3,16 @@
 // button with its new-notice dot.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
 #include "kit/foundation/ApplicationNotifications.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/Reachability.h"
+#include "kit/render/Renderer.h"
+#include "support/TestSupport.h"
 #include "products/GaugeView.h"
 #include "products/KTHomeViewController.h"
 #include "products/XHHeaderViewController.h"
@@ -193,6 +197,48 @@ TEST_F(HomeHeaderTest, OpeningMyFinanceFromTheBubbleAcknowledgesTheDay) {
   make();
   arrive({1, 2, 3, 4, 12.5}, {"03.01", "03.02", "03.03", "03.04", "03.05"});
   EXPECT_TRUE(bubble().isHidden());
+}
+
+TEST(GaugeViewTest, TheArcFillsUpToTheValueWithinTheScale) {
+  testsupport::ManualTime time;
+  auto gauge = std::make_shared<GaugeView>(kit::Rect{0, 0, 60, 40});
+  gauge->fillArcColor = kit::Color::rgba(1, 0, 0);
+  gauge->backgroundArcColor = kit::Color::rgba(0, 0, 1);
+  gauge->lineWidth = 6;
+  const std::vector<std::pair<double, double>> cases = {{50, 50}, {150, 100}, {-3, 0}, {std::nan(""), 0}};
+  for (const auto& [given, held] : cases) {
+    gauge->setValue(given);
+    EXPECT_DOUBLE_EQ(gauge->value(), held) << given;
+    EXPECT_DOUBLE_EQ(gauge->shownValue(), held) << given;
+  }
+  // Half the scale: the left half of the arc in the fill, the right half in the track.
+  gauge->setValue(50);
+  const kit::Image image = kit::renderView(*gauge, 1);
+  auto isRed = [](kit::Pixel p) { return p.alpha > 200 && p.red > 200 && p.blue < 60; };
+  auto isBlue = [](kit::Pixel p) { return p.alpha > 200 && p.blue > 200 && p.red < 60; };
+  int leftRed = 0, rightBlue = 0, rightRed = 0;
+  for (int y = 0; y < image.pixelHeight(); ++y) {
+    for (int x = 0; x < image.pixelWidth(); ++x) {
+      const kit::Pixel p = image.pixelAt(x, y);
+      if (x < 27) leftRed += isRed(p);
+      if (x > 33) {
+        rightBlue += isBlue(p);
+        rightRed += isRed(p);
+      }
+    }
+  }
+  EXPECT_GT(leftRed, 50);
+  EXPECT_GT(rightBlue, 50);
+  EXPECT_EQ(rightRed, 0);
+
+  // Animated, the arc runs from where it was to the new value in half a second.
+  gauge->setValue(100, true);
+  EXPECT_DOUBLE_EQ(gauge->shownValue(), 50);
+  time.fastForward(0.2);
+  EXPECT_GT(gauge->shownValue(), 50);
+  EXPECT_LT(gauge->shownValue(), 100);
+  time.fastForward(0.5);
+  EXPECT_DOUBLE_EQ(gauge->shownValue(), 100);
 }
 
 // ---- The notices button on the home screen
