@@ -10,7 +10,6 @@
 #include "account/UploadCardViewController.h"
 #include "app/base/BaseViewController.h"
 #include "cards/AccountAndCardManager.h"
-#include "cards/CardDelegates.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"

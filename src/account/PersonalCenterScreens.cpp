@@ -1,5 +1,3 @@
-#include "account/PersonalCenterScreens.h"
-
 #include "account/PersonalCenterViewController.h"
 #include "app/UserCenterController.h"
 

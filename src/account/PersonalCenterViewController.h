@@ -16,6 +16,11 @@
 
 namespace kestrova {
 
+class UserCenterController;
+
+// Installs the personal centre as the side menu's personal-centre screen (PersonalCenterScreens.cpp).
+void installPersonalCenterScreens(UserCenterController& userCenter);
+
 class PersonalCenterViewController : public BaseViewController,
                                      public kit::TableViewDataSource,
                                      public kit::TableViewDelegate,

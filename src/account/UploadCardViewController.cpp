@@ -6,6 +6,7 @@
 #include "api/CheckNetwork.h"
 #include "kit/device/Camera.h"
 #include "kit/foundation/Localized.h"
+#include "kit/foundation/Text.h"
 #include "kit/graphics/ImageCodec.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Font.h"
@@ -290,13 +291,7 @@ void UploadCardViewController::deleteSide(UploadCardButton& button) {
 }
 
 void UploadCardViewController::returnByKestrovaUploadRequest(KestrovaUploadRequest& request) {
-  int side = 2;
-  try {
-    side = std::stoi(request.cardFace);
-  } catch (...) {
-    side = 0;
-  }
-  const auto& button = getUCBtn(side);
+  const auto& button = getUCBtn(kit::intValueOfText(request.cardFace));
   if (request.successUpload()) {
     button->hiddProgress(true);
     button->img_id = request.imageId();

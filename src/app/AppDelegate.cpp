@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "account/AccountManager.h"
-#include "account/PersonalCenterScreens.h"
+#include "account/PersonalCenterViewController.h"
 #include "addresses/AddressManager.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
