@@ -26,4 +26,9 @@ list(APPEND KESTROVA_APP_SOURCES
   account/PersonalCenterViewController.cpp
   account/RealNameTableViewCell.cpp
   account/UploadCardButton.cpp
-  account/UploadCardViewController.cpp)
+  account/UploadCardViewController.cpp
+  account/KTQuestionPickerViewController.cpp
+  account/KTOpenAccountViewController.cpp
+  account/KTEvaluationViewController.cpp
+  account/KTEvaluationResultViewController.cpp
+  account/IdentityScreens.cpp)

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "account/AccountManager.h"
+#include "account/IdentityScreens.h"
 #include "account/PersonalCenterViewController.h"
 #include "addresses/AddressManager.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
@@ -135,6 +136,7 @@ void AppDelegate::buildRootTree() {
   if (auto* child = dynamic_cast<XJMenuChildController*>(home.get())) child->setFrameController(frameController_);
   userCenter_->setScreenFactory(UserCenterDestination::More, [] { return std::make_shared<KTMoreViewController>(); });
   installPersonalCenterScreens(*userCenter_);
+  installIdentityScreens(*userCenter_);
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);
 }

@@ -1,0 +1,3 @@
+list(APPEND KESTROVA_APP_SOURCES
+  trading/OrderPolling.cpp
+  trading/TransationManager.cpp)
