@@ -314,6 +314,24 @@ TEST_F(UploadScreenTest, WithoutNetworkTheSideFailsAtOnceAndNothingIsSent) {
   EXPECT_TRUE(received("POST", kUploadPath).empty());
 }
 
+TEST_F(UploadScreenTest, AnUploadThatCannotGoOutStillReachesItsSide) {
+  // The network went between the screen's check and the send: the request reports 900000.
+  auto& front = *screen->frontBtn();
+  front.setCardImage(identitytest::codedPicture(12, 8));
+  front.showProgress();
+  auto request = std::make_shared<KestrovaUploadRequest>();
+  request->cardFace = "1";
+  request->imageData = kit::Bytes(100, 1);
+  request->delegate = screen;
+  goOffline();
+  request->sendHttpRequest();
+  tester.pump();
+  EXPECT_EQ(request->resultCode(), 900000);
+  EXPECT_FALSE(front.isDoingUpload());
+  EXPECT_TRUE(tester.isShown("上传失败，点击重试"));
+  EXPECT_FALSE(screen->submitBtn()->isEnabled());
+}
+
 TEST_F(UploadScreenTest, AFailedSubmissionKeepsTheUserHereToSubmitAgain) {
   upload(1);
   ASSERT_TRUE(settled(*screen->frontBtn()));
