@@ -34,7 +34,7 @@
 #include "platform/utilities/OrbitraSettings.h"
 #include "products/FinanceManager.h"
 #include "social/bridges/OrbitraShare.h"
-#include "trading/FundOrderScreens.h"
+#include "trading/FundOrderScreensHelper.h"
 #include "products/KTHomeViewController.h"
 #include "ui/DateFormatting.h"
 #include "ui/KTAlertView.h"

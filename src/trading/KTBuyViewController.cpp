@@ -7,8 +7,6 @@
 #include "api/SafeValue.h"
 #include "app/KTWebViewController.h"
 #include "app/base/StatisticsRecorder.h"
-#include "cards/CardProductLookup.h"
-#include "cards/CardQueries.h"
 #include "kit/foundation/Localized.h"
 #include "app/base/XJNavigationBarView.h"
 #include "kit/ui/Keyboard.h"
@@ -18,6 +16,7 @@
 #include "kit/ui/Toast.h"
 #include "products/FinanceManager.h"
 #include "trading/AmountText.h"
+#include "trading/FundCardList.h"
 #include "trading/FundTradeSupport.h"
 #include "trading/TransationManager.h"
 #include "ui/DateFormatting.h"
@@ -68,12 +67,12 @@ KTBuyDataSource::KTBuyDataSource() {
   cardCell_ = std::make_shared<TransationDisplayCell>();
   moneyCell_ = std::make_shared<TransationInputCell>();
   passwordCell_ = std::make_shared<TransationInputCell>();
+  cardCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+  moneyCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+  passwordCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
 }
 
-bool KTBuyDataSource::isBankOrInsurance() const {
-  auto product = cardProductFor(itemId);
-  return product && product->isBankOrInsurance();
-}
+bool KTBuyDataSource::isBankOrInsurance() const { return isBankOrInsuranceProduct(itemId); }
 
 const kit::Value* KTBuyDataSource::tipsEntry() const {
   if (!bankInfoItem || !tipsItem || !tipsItem->buyTipsDic) return nullptr;
@@ -182,6 +181,10 @@ std::shared_ptr<kit::TableViewCell> KTBuyDataSource::cellForRow(kit::TableView&,
     return cardCell_;
   }
   configureInputCells();
+  // The minimum follows the chosen card; only the placeholder changes, the typed text stays.
+  const std::string unit = kit::localizedString("unit_money");
+  moneyCell_->valueTextField()->setPlaceholder(lowerLimitFen() > 0 ? "≥ " + fenAsYuanText(lowerLimitFen()) + unit
+                                                                    : "≥ 1" + unit);
   return indexPath.row == 0 ? moneyCell_ : passwordCell_;
 }
 
@@ -274,11 +277,11 @@ void KTBuyViewController::updateData() {
             0, [weak](const std::optional<kit::Error>&, std::optional<ProductList>) {
               auto s = weak.lock();
               if (!s) return;
-              CardQueries::getItemCardListWithItemId(
-                  s->itemId, [weak](const std::optional<kit::Error>& error, std::optional<ItemBankLists> lists) {
+              getFundCardList(
+                  s->itemId, [weak](const std::optional<kit::Error>& error, std::optional<FundCards> cards) {
                     auto s = weak.lock();
                     if (!s) return;
-                    if (!error && lists) s->parseItemBankList(*lists);
+                    if (!error && cards) s->parseItemBankList(*cards);
                     s->loading_ = false;
                     kit::ProgressOverlay::hideAllOn(*s->view());
                     s->updateView();
@@ -287,11 +290,8 @@ void KTBuyViewController::updateData() {
       });
 }
 
-void KTBuyViewController::parseItemBankList(const std::vector<std::shared_ptr<ItemBankList>>& list) {
-  bankArray_.clear();
-  defaultBankInfo_ = nullptr;
-  if (list.empty() || !list.front()) return;
-  bankArray_ = list.front()->bankInfoList.value_or(std::vector<std::shared_ptr<BankInfoItem>>{});
+void KTBuyViewController::parseItemBankList(const std::vector<std::shared_ptr<BankInfoItem>>& cards) {
+  bankArray_ = cards;
   defaultBankInfo_ = chooseDefaultCard(bankArray_);
 }
 

@@ -93,7 +93,8 @@ class KTBuyViewController : public BaseViewController,
 
   // --- Loading.
   void updateData();
-  void parseItemBankList(const std::vector<std::shared_ptr<ItemBankList>>& list);
+  // The cards of the product: the chosen one is the last marked default, else the first.
+  void parseItemBankList(const std::vector<std::shared_ptr<BankInfoItem>>& cards);
   void updateView();
 
   // --- Input cells.

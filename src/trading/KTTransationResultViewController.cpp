@@ -2,11 +2,11 @@
 
 #include <mutex>
 
-#include "cards/CardProductLookup.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Toast.h"
+#include "trading/FundCardList.h"
 #include "ui/ImageUtilities.h"
 
 namespace kestrova {
@@ -56,10 +56,7 @@ void KTTransationResultViewController::setUploadScreenFactory(UploadScreen facto
   uploadFactory() = std::move(factory);
 }
 
-bool KTTransationResultViewController::isBankOrInsurance() const {
-  auto product = cardProductFor(itemId);
-  return product && product->isBankOrInsurance();
-}
+bool KTTransationResultViewController::isBankOrInsurance() const { return isBankOrInsuranceProduct(itemId); }
 
 void KTTransationResultViewController::prepareContent() {
   const bool bankOrInsurance = isBankOrInsurance();

@@ -5,4 +5,9 @@ list(APPEND KESTROVA_APP_SOURCES
   trading/FundTradeSupport.cpp
   trading/KTTransationResultViewController.cpp
   trading/KTBuyViewController.cpp
-  trading/FundOrderScreens.cpp)
+  trading/FundOrderScreensHelper.cpp
+  trading/FundHoldingQuery.cpp
+  trading/FundCardList.cpp
+  trading/KTAssetPickerViewController.cpp
+  trading/KTSellMoneyViewController.cpp
+  trading/KTSellPassViewController.cpp)

@@ -35,6 +35,8 @@ struct Exception {
 const std::vector<Exception> kExceptions = {
     {"kit/graphics/Renderer", "kit/ui/",
      "the renderer draws the view tree; it is its own library above kit/ui and will move there"},
+    {"trading/TransationManager", "cards/SafePay.h",
+     "the trade manager encrypts the payment password and card number of a fund order with the cards' SafePay"},
 };
 
 std::vector<std::string> split(const std::string& path) {

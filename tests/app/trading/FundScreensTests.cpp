@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/AnswerReading.h"
-#include "cards/CardProductLookup.h"
+#include "products/FinanceManager.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "support/ScreenTest.h"
@@ -101,14 +101,16 @@ TEST(FundOrderOutcome, CodesBecomeAlertsOrResultStates) {
 class ResultScreenTest : public testsupport::ScreenTest {
  protected:
   ResultScreenTest() {
-    setCardProductLookup([](const std::string& id) -> std::shared_ptr<const ProductItem> {
+    ProductDictionary products;
+    for (const auto& [id, type] : {std::pair<std::string, uint32_t>{"1001", 1}, {"ins", 3}}) {
       auto product = std::make_shared<ProductItem>();
       product->itemId = id;
-      product->productType = id == "ins" ? 3 : 1;
-      return product;
-    });
+      product->productType = type;
+      products[id] = product;
+    }
+    FinanceManager::sharedManager().setFinanceDic(products);
   }
-  ~ResultScreenTest() override { setCardProductLookup(nullptr); }
+  ~ResultScreenTest() override { FinanceManager::sharedManager().resetForTesting(); }
 
   class Delegate : public TransationResultDelegate {
    public:

@@ -1,4 +1,4 @@
-#include "trading/FundOrderScreens.h"
+#include "trading/FundOrderScreensHelper.h"
 
 #include "app/UserCenterController.h"
 #include "products/KTHomeViewController.h"
