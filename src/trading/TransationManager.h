@@ -10,7 +10,6 @@
 // insurance/TransationManagerInsurance.cpp.
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
