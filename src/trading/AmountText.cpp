@@ -62,4 +62,10 @@ int64_t fenOf(double serviceFen) {
   return std::llround(serviceFen);
 }
 
+int64_t fenMinus(int64_t a, int64_t b) {
+  int64_t out = 0;
+  if (!__builtin_sub_overflow(a, b, &out)) return out;
+  return b < 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+}
+
 }  // namespace kestrova

@@ -30,4 +30,7 @@ std::string fenAsYuanText(int64_t fen);
 // finite double) and other values beyond int64 saturate.
 int64_t fenOf(double serviceFen);
 
+// a − b, held at the int64 ends instead of overflowing (amounts read from the service may be huge).
+int64_t fenMinus(int64_t a, int64_t b);
+
 }  // namespace kestrova

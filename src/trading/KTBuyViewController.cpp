@@ -1,6 +1,7 @@
 #include "trading/KTBuyViewController.h"
 
 #include <cmath>
+#include <limits>
 
 #include "api/AnswerReading.h"
 #include "api/ApiHosts.h"
@@ -91,8 +92,13 @@ std::optional<int64_t> KTBuyDataSource::upperLimitFen() const {
   if (const kit::Value* entry = tipsEntry()) {
     // The tip file's cap for the bank, whole yuan; an entry without one caps at 0.
     const double capYuan = std::trunc(amountFromText(valueForKeySafely(*entry, "max_amount")));
-    const int64_t capFen = capYuan >= 9e16 ? std::numeric_limits<int64_t>::max() / 2
-                                           : static_cast<int64_t>(capYuan) * 100;
+    // Whole yuan into fen without overflow: nothing (or less) is 0, beyond any amount is no cap.
+    int64_t capFen = 0;
+    if (capYuan >= 9e16) {
+      capFen = std::numeric_limits<int64_t>::max() / 2;
+    } else if (capYuan > 0) {
+      capFen = static_cast<int64_t>(capYuan) * 100;
+    }
     upper = upper ? std::min(*upper, capFen) : capFen;
   }
   return upper;

@@ -40,7 +40,7 @@ int64_t KTSellMoneyDataSource::getCurrentMoney() const {
 
 int64_t KTSellMoneyDataSource::getCurrentAsset() const {
   if (!itemAsset) return 0;
-  return fenOf(itemAsset->asset) - fenOf(itemAsset->income);
+  return fenMinus(fenOf(itemAsset->asset), fenOf(itemAsset->income));
 }
 
 std::string KTSellMoneyDataSource::getTipString() const {
@@ -141,8 +141,8 @@ bool KTSellMoneyViewController::quickOffered(const ItemAsset& asset, const ItemA
   if (maxQuick < kNoUpperLimit / 2 && amountFen > fenOf(maxQuick)) return false;
   if (minQuick > 0 && amountFen < fenOf(minQuick)) return false;
   if (notRealTime) {
-    const int64_t sellable = fenOf(channel.asset) - fenOf(channel.income);
-    if (sellable - amountFen < 1) return false;
+    const int64_t sellable = fenMinus(fenOf(channel.asset), fenOf(channel.income));
+    if (fenMinus(sellable, amountFen) < 1) return false;
   }
   return true;
 }

@@ -392,3 +392,42 @@ TEST_F(FundOrderTest, SellTimesFallBackToTheLocalizedDefaultsAndNeverFail) {
 }
 
 }  // namespace
+
+namespace {
+
+class FundTipsTest : public FundOrderTest {};
+
+TEST_F(FundTipsTest, TipsComeFromTheProductsFileAndAMissingFileIsAnError) {
+  struct Case {
+    Answer answer;
+    bool tips;
+    std::optional<long> code;
+  };
+  const std::vector<Case> cases = {
+      {Answer::json(R"({"buy_tips":"15:00前买入","buy_tips_list":[{"bank_code":"4004","tip":"a"},{"bank_code":"4004","tip":"b"}]})"),
+       true, std::nullopt},
+      {Answer::json("not json"), false, std::nullopt},
+      {Answer::json("{}", 404), false, 900001},
+  };
+  for (const auto& c : cases) {
+    service.on("GET", "/content/resource/mobile/tips_1001.cfg", c.answer);
+    bool done = false;
+    std::optional<kit::Error> error;
+    std::shared_ptr<kestrova::TipsItem> tips;
+    TransationManager::sharedManager().getTransationTipsWithItemId(
+        "1001", [&](const std::optional<kit::Error>& e, std::shared_ptr<kestrova::TipsItem> t) {
+          done = true;
+          error = e;
+          tips = t;
+        });
+    ASSERT_TRUE(tester.pumpUntil([&] { return done; }));
+    EXPECT_EQ(tips != nullptr, c.tips);
+    EXPECT_EQ(error ? std::optional<long>(error->code) : std::nullopt, c.code);
+    if (tips) {
+      EXPECT_EQ(tips->buyTips, "15:00前买入");
+      EXPECT_EQ(tips->buyTipsDic->at("4004")["tip"], "b");
+    }
+  }
+}
+
+}  // namespace

@@ -53,6 +53,8 @@ TEST(AmountText, TypedAmountsAreReadStrictlyIntoWholeFen) {
   EXPECT_EQ(fenAsYuanText(5), "0.05");
   EXPECT_EQ(fenOf(kNoUpperLimit), std::numeric_limits<int64_t>::max());
   EXPECT_EQ(fenOf(1999.6), 2000);
+  EXPECT_EQ(fenMinus(fenOf(1e300), fenOf(-1e300)), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(fenMinus(100, 236), -136);
 }
 
 TEST(FundOrderOutcome, CodesBecomeAlertsOrResultStates) {
@@ -208,6 +210,43 @@ TEST_F(ResultScreenTest, AStepWithAnEmptyTextIsNotDrawnAndTheDelegateEndsTheFlow
   screen->delegate = delegate;
   tester.tap(kit::find::text("完成"));
   EXPECT_EQ(delegate->backs, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(BuyRules, ABankOrInsuranceProductIsNeverBoughtHereAndTheLimitsAreWholeFen) {
+  ProductDictionary products;
+  for (const auto& [id, type] : {std::pair<std::string, uint32_t>{"1001", 1}, {"bank", 0xFFFFFFFFu}, {"ins", 3}}) {
+    auto product = std::make_shared<ProductItem>();
+    product->itemId = id;
+    product->productType = type;
+    products[id] = product;
+  }
+  FinanceManager::sharedManager().setFinanceDic(products);
+  KTBuyDataSource source;
+  source.bankInfoItem = std::make_shared<BankInfoItem>();
+  source.bankInfoItem->bankCode = "4004";
+  source.bankInfoItem->minAmount = 10000;
+  source.bankInfoItem->maxAmount = kNoUpperLimit;
+  source.moneyCell()->setValueText("100");
+  source.passwordCell()->setValueText("135790");
+  source.itemId = "1001";
+  EXPECT_TRUE(source.checkButtonState(nullptr, std::nullopt));
+  EXPECT_EQ(source.upperLimitFen(), std::nullopt);
+  EXPECT_FALSE(source.checkButtonState(source.moneyCell().get(), std::string("99.99")));
+  for (const char* id : {"bank", "ins"}) {
+    source.itemId = id;
+    EXPECT_FALSE(source.checkButtonState(nullptr, std::nullopt)) << id;
+  }
+  // A tip entry without a cap caps at nothing, as the tip file reads.
+  source.itemId = "1001";
+  source.tipsItem = std::make_shared<TipsItem>();
+  source.tipsItem->buyTipsDic = std::map<std::string, kit::Value>{{"4004", kit::Value::object()}};
+  EXPECT_EQ(source.upperLimitFen(), 0);
+  EXPECT_FALSE(source.checkButtonState(nullptr, std::nullopt));
+  FinanceManager::sharedManager().resetForTesting();
 }
 
 }  // namespace
