@@ -33,6 +33,7 @@
 #include "platform/utilities/OrbitraSettings.h"
 #include "products/FinanceManager.h"
 #include "social/bridges/OrbitraShare.h"
+#include "trading/FundOrderScreensHelper.h"
 #include "products/KTHomeViewController.h"
 #include "ui/DateFormatting.h"
 #include "ui/KTAlertView.h"
@@ -137,6 +138,7 @@ void AppDelegate::buildRootTree() {
   userCenter_->setScreenFactory(UserCenterDestination::More, [] { return std::make_shared<KTMoreViewController>(); });
   installPersonalCenterScreens(*userCenter_);
   installIdentityScreens(*userCenter_);
+  installFundOrderScreens(*userCenter_);
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);
 }

@@ -30,6 +30,7 @@
 #include "kit/ui/Window.h"
 #include "passport/KORUMainManager.h"
 #include "sample-service/SampleService.h"
+#include "sample-service/OrderStates.h"
 #include "app/AppDelegate.h"
 
 namespace kestrova::sim {
@@ -152,6 +153,7 @@ bool Simulator::start() {
       setenv(name, https.c_str(), 0);
     }
     installLoopbackAnswers(http);
+    sampleservice::installOrderStates(*service_);
   }
 
   launchApp();
