@@ -35,6 +35,7 @@
 #include "products/FinanceManager.h"
 #include "social/bridges/OrbitraShare.h"
 #include "products/KTHomeViewController.h"
+#include "trading/MyFinanceController.h"
 #include "ui/DateFormatting.h"
 #include "ui/KTAlertView.h"
 
@@ -145,6 +146,7 @@ void AppDelegate::buildRootTree() {
   // The address book and the contact details, until the personal centre that holds them exists.
   userCenter_->addPushRow({"收货地址", ""}, [] { return std::make_shared<MyAddressViewController>(); });
   userCenter_->addPushRow({"账户信息", ""}, [] { return std::make_shared<EditContactsController>(); });
+  installTradingScreens(*userCenter_);
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);
 }

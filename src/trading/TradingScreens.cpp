@@ -1,0 +1,73 @@
+#include <memory>
+
+#include "app/UserCenterController.h"
+#include "products/KTHomeViewController.h"
+#include "products/XHHeaderViewController.h"
+#include "trading/IncomeHistory.h"
+#include "trading/MyFinanceController.h"
+
+namespace kestrova {
+
+namespace {
+
+// "我要赚钱" on my finance: from the side menu the user centre shows the fund products; from the
+// home header the home screen goes back to itself and shows them.
+class MenuFinanceRelay : public MyFinanceControllerDelegate {
+ public:
+  explicit MenuFinanceRelay(std::weak_ptr<UserCenterController> userCenter) : userCenter_(std::move(userCenter)) {}
+  void didClickToShowFinanceProducts(MyFinanceController& controller) override {
+    if (auto center = userCenter_.lock()) center->didClickToShowFinanceProducts(controller);
+  }
+
+ private:
+  std::weak_ptr<UserCenterController> userCenter_;
+};
+
+class HomeFinanceRelay : public MyFinanceControllerDelegate {
+ public:
+  explicit HomeFinanceRelay(std::weak_ptr<UserCenterController> userCenter) : userCenter_(std::move(userCenter)) {}
+  void didClickToShowFinanceProducts(MyFinanceController&) override {
+    auto center = userCenter_.lock();
+    auto home = center ? std::dynamic_pointer_cast<KTHomeViewController>(center->homeViewController()) : nullptr;
+    if (home) home->didClickToShowFinanceProducts();
+  }
+
+ private:
+  std::weak_ptr<UserCenterController> userCenter_;
+};
+
+}  // namespace
+
+void installTradingScreens(UserCenterController& userCenter) {
+  std::weak_ptr<UserCenterController> weakCenter =
+      std::static_pointer_cast<UserCenterController>(userCenter.shared_from_this());
+  auto menuRelay = std::make_shared<MenuFinanceRelay>(weakCenter);
+  userCenter.setScreenFactory(UserCenterDestination::MyFinance, [menuRelay]() -> std::shared_ptr<kit::ViewController> {
+    auto screen = std::make_shared<MyFinanceController>();
+    screen->isInMenuFrame = true;
+    screen->delegate = menuRelay;
+    return screen;
+  });
+  auto homeRelay = std::make_shared<HomeFinanceRelay>(weakCenter);
+  homeEntries().myFinance = [homeRelay]() -> std::shared_ptr<kit::ViewController> {
+    auto screen = std::make_shared<MyFinanceController>();
+    screen->delegate = homeRelay;
+    return screen;
+  };
+  // The home header's line: the daily income of all holdings.
+  XHHeaderViewController::setIncomeLoader(
+      [](int days, std::function<void(std::optional<HomeIncomeSeries>)> done) {
+        IncomeHistory::getFinanceEveryDayProfitWithItemId(
+            std::nullopt, days,
+            [done = std::move(done)](const std::optional<kit::Error>& error, std::shared_ptr<HistoryIncome> history) {
+              if (!done) return;
+              if (error || !history) return done(std::nullopt);
+              HomeIncomeSeries series;
+              series.values = history->valuesArray;
+              series.dates = history->datesArray;
+              done(series);
+            });
+      });
+}
+
+}  // namespace kestrova
