@@ -59,7 +59,8 @@ void KTTransationDetailViewController::initData() {
 }
 
 std::string KTTransationDetailViewController::stateImage() const {
-  if (!item || !item->status) return "transation_status_success";
+  // A transaction whose state the service did not send is not known to have succeeded.
+  if (!item || !item->status) return "transation_detail_waiting";
   const std::string& status = *item->status;
   if (status.find("成功") != std::string::npos) return "transation_status_success";
   if (status.find("失败") != std::string::npos) return "transation_status_faield";

@@ -31,7 +31,7 @@ class KTTransationDetailViewController : public BaseViewController {
   void viewDidLoad() override;
   void initData();
   void initSubviews();
-  // The state picture: success for "成功" (or no state at all), failed for "失败", else waiting.
+  // The state picture: success for "成功", failed for "失败", else (no state at all included) waiting.
   std::string stateImage() const;
 
   const std::vector<std::string>& titleArray() const { return titleArray_; }

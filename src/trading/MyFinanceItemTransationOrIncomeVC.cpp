@@ -23,6 +23,8 @@ void MyFinanceItemTransationOrIncomeVC::viewDidLoad() {
       kit::Rect{0, tableView_->contentSize().height, kit::mainScreenSize().width, kFooterHeight});
   refreshFooterView_->setDelegate(std::static_pointer_cast<TOVRefreshTableFooterDelegate>(self()));
   refreshFooterView_->setState(kTOVRefreshLoading);
+  // The footer is never tapped here: a drag that starts on it moves the list.
+  refreshFooterView_->setUserInteractionEnabled(false);
   tableView_->addSubview(refreshFooterView_);
   tableView_->setDataSource(std::static_pointer_cast<kit::TableViewDataSource>(self()));
   tableView_->setDelegate(std::static_pointer_cast<kit::TableViewDelegate>(self()));

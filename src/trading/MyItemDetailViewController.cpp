@@ -31,6 +31,9 @@ void markSelected(kit::SegmentedControl& control) {
   for (size_t i = 0; i < control.numberOfSegments(); ++i) {
     const bool on = static_cast<int>(i) == control.selectedSegmentIndex();
     control.segmentLabel(i)->setTextColor(on ? kSelectedRed : kit::Color::white());
+    control.segmentLabel(i)->setBackgroundColor(on ? kit::Color::white() : kit::Color::clear());
+    control.segmentLabel(i)->setTextAlignment(kit::TextAlignment::Center);
+    control.segmentLabel(i)->setCornerRadius(3);
   }
 }
 

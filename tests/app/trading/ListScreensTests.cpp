@@ -114,7 +114,8 @@ TEST(TransactionDetail, RowsAndStatePictureByTypeAndState) {
        "transation_status_success"},
       {1, std::nullopt, "2015-03-06", "失败", "1001", {"投钱金额(元)", "支付方式", "投钱时间"}, "transation_status_faield"},
       {2, "到账时间", "", "预约处理中", "1001", {"取钱金额(元)", "到账银行", "取钱时间"}, "transation_detail_waiting"},
-      {2, std::nullopt, std::nullopt, std::nullopt, "3", {"取钱金额(元)", "收钱方式", "取钱时间"}, "transation_status_success"},
+      // No state at all: waiting, as on the result screen, not a success the service never reported.
+      {2, std::nullopt, std::nullopt, std::nullopt, "3", {"取钱金额(元)", "收钱方式", "取钱时间"}, "transation_detail_waiting"},
       {3, std::nullopt, std::nullopt, "处理中", "1001", {"取钱金额(元)", "到账银行", "取钱时间"}, "transation_detail_waiting"},
   };
   for (const auto& c : cases) {
