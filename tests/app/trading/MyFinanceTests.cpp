@@ -30,7 +30,10 @@ class MyFinanceTest : public tradingtest::TradingTest {
  protected:
   std::shared_ptr<MyFinanceController> openFinance(size_t rows) {
     auto screen = push(std::make_shared<MyFinanceController>());
-    EXPECT_TRUE(tester.pumpUntil([&] { return screen->assetItemArray().size() == rows && count(kestrova::AccountAssetDidUpdate_Notification) > 0; }));
+    EXPECT_TRUE(tester.pumpUntil([&] { 
+      return screen->assetItemArray().size() == rows && count(kestrova::AccountAssetDidUpdate_Notification) > 0 &&
+             screen->dataSource()->count() == static_cast<int>(rows);
+    }));
     tester.pump(2);  // the totals count up
     return screen;
   }
@@ -107,7 +110,10 @@ TEST_F(MyFinanceTest, NoListedHoldingOffersTheProductsAndAbsentTotalsShowDashes)
   auto screen = std::make_shared<MyFinanceController>();
   screen->delegate = listener;
   push(screen);
-  ASSERT_TRUE(tester.pumpUntil([&] { return screen->allAssetItemArray().size() == 1; }));
+  ASSERT_TRUE(tester.pumpUntil([&] {
+    return screen->allAssetItemArray().size() == 1 && count(kestrova::AccountAssetDidUpdate_Notification) > 0 &&
+           tester.isShown("我要赚钱");
+  }));
   tester.pump(1);
   EXPECT_TRUE(screen->assetItemArray().empty());
   EXPECT_EQ(screen->totalAssetView()->detailLabel()->text(), "--");
