@@ -8,7 +8,12 @@
 #include "app/trading/TradingTestSupport.h"
 #include "kit/foundation/UserDefaults.h"
 #include "sample-service/SampleService.h"
+#include "account/AccountCoreDataHelper.h"
 #include "api/KestrovaRequest.h"
+#include "app/UserCenterController.h"
+#include "app/base/XJMenuFrameController.h"
+#include "products/KTHomeViewController.h"
+#include "products/XHHeaderViewController.h"
 #include "trading/MyAllDetailViewController.h"
 #include "trading/MyFinanceController.h"
 #include "trading/MyFinanceDetailViewController.h"
@@ -341,6 +346,50 @@ TEST_F(ProfitChartTest, TheDaySeriesOfAHistoryWithRowsOnTwoDays) {
   const std::vector<float> expected{0, 0, 0, 1.5f, 1.5f, 2.25f, 2.25f, 2.25f};
   for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(card->valueForIndex(i), expected[static_cast<size_t>(i)]) << i;
   EXPECT_EQ(card->chartDateArray().back(), "03.05");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MyFinanceTest, ALogoutTakesTheStackBackToItsRoot) {
+  auto screen = openFinance(3);
+  ASSERT_EQ(root->viewControllers().size(), 2u);
+  kit::NotificationCenter::defaultCenter().post(kestrova::UserDidLogout_Notification);
+  tester.pump(0.5);
+  EXPECT_EQ(root->viewControllers().size(), 1u);
+}
+
+TEST_F(MyFinanceTest, StartUpPutsMyFinanceInTheMenuAndTheHomeHeader) {
+  auto center = kestrova::UserCenterController::create();
+  auto homeScreen = std::make_shared<kestrova::BaseViewController>();
+  center->setHomeViewController(homeScreen);
+  auto frame = kestrova::XJMenuFrameController::create(center, homeScreen);
+  window->setRootViewController(std::make_shared<kestrova::XJNavigationController>(frame));
+  kestrova::installTradingScreens(*center);
+  ASSERT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
+  ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword("01020304"));
+  manager.koruManagerDidLoginSucceed(hub, loginModel("880001", std::string("ticket-1")));
+  ASSERT_TRUE(waitFor(kestrova::AccountInfoDidUpdate_Notification));
+  tester.pump(1);
+
+  center->selectIndex(1);
+  tester.pump(1);
+  auto menuScreen = std::dynamic_pointer_cast<MyFinanceController>(frame->centerViewController());
+  ASSERT_NE(menuScreen, nullptr);
+  EXPECT_TRUE(menuScreen->isInMenuFrame);
+  // "我要赚钱" from the menu goes back to the home entry.
+  menuScreen->showFinanceProducts();
+  tester.pump(1);
+  EXPECT_EQ(center->selectedIndex(), 0);
+  EXPECT_EQ(frame->centerViewController(), homeScreen);
+
+  auto headerScreen = std::dynamic_pointer_cast<MyFinanceController>(kestrova::homeEntries().myFinance());
+  ASSERT_NE(headerScreen, nullptr);
+  EXPECT_FALSE(headerScreen->isInMenuFrame);
+  EXPECT_NE(headerScreen->delegate.lock(), nullptr);
+  kestrova::homeEntries().myFinance = nullptr;
+  kestrova::XHHeaderViewController::setIncomeLoader(nullptr);
 }
 
 }  // namespace
