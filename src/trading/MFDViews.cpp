@@ -53,7 +53,7 @@ MFDFundCell::MFDFundCell(const kit::Rect& frame, unsigned type, const AccountIte
   valueLabel_->setText(text);
   if (text != "--") valueLabel_->jumpNumberFrom(0, (type == 0 ? holding.itemTotalIncome : holding.itemAsset) / 100.0);
   makeLine(*this, {0, h - 0.5, screen, 0.5}, kit::Color::white(228 / 255.0));
-  auto arrow = std::make_shared<kit::ImageView>(rightArrow());
+  auto arrow = std::make_shared<kit::ImageView>(packageImage("more_right_image"));
   arrow->setFrame({screen - 30 - 8, (h - 14) / 2, 8, 14});
   addSubview(arrow);
 }

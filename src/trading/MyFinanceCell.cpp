@@ -53,7 +53,7 @@ void MyFinanceCellContentView::initSubviews() {
   indicatorView_ = std::make_shared<kit::ImageView>(newIncomeDot());
   addSubview(indicatorView_);
   lineView_ = makeLine(*this, {}, kLineGrey);
-  arrowView_ = std::make_shared<kit::ImageView>(rightArrow());
+  arrowView_ = std::make_shared<kit::ImageView>(packageImage("more_right_image"));
   addSubview(arrowView_);
   applyBackground();
 }

@@ -101,9 +101,4 @@ class MyFinanceController : public BaseViewController,
   bool numberHasJump_ = false;
 };
 
-// Puts the holdings screens where the app opens them: my finance as the user centre's destination
-// and as the home header's entry, and the home header's income line (defined in TradingScreens.cpp).
-class UserCenterController;
-void installTradingScreens(UserCenterController& userCenter);
-
 }  // namespace kestrova

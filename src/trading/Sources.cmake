@@ -1,4 +1,6 @@
 list(APPEND KESTROVA_APP_SOURCES
+  trading/OrderPolling.cpp
+  trading/TransationManager.cpp
   trading/TradingSupport.cpp
   trading/IncomeHistory.cpp
   trading/MyProfitChartViewController.cpp

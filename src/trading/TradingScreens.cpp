@@ -1,3 +1,5 @@
+#include "trading/TradingScreens.h"
+
 #include <memory>
 
 #include "app/UserCenterController.h"

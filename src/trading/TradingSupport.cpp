@@ -150,11 +150,6 @@ kit::ImagePtr sectionArrow(bool up) {
   return std::make_shared<const kit::Image>(context.image());
 }
 
-kit::ImagePtr rightArrow() {
-  if (auto image = packageImage("noticeCenter_arrow")) return image;
-  return packageImage("more_right_image");
-}
-
 kit::ImagePtr newIncomeDot() {
   if (auto image = packageImage("mine_income_indicator")) return image;
   kit::GraphicsContext context({6, 6}, 2.0);

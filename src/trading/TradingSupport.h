@@ -47,8 +47,6 @@ kit::ImagePtr statePicture(const std::string& name);
 kit::ImagePtr cardImage(unsigned cornerType, bool highlighted);
 // The 17 by 11 arrow of a list section's header, pointing down (closed) or up (open).
 kit::ImagePtr sectionArrow(bool up);
-// The disclosure arrow of a row, pointing right (the package's "more_right_image" points left).
-kit::ImagePtr rightArrow();
 // The small dot that marks new income.
 kit::ImagePtr newIncomeDot();
 

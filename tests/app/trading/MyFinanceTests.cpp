@@ -16,6 +16,7 @@
 #include "products/XHHeaderViewController.h"
 #include "trading/MyAllDetailViewController.h"
 #include "trading/MyFinanceController.h"
+#include "trading/TradingScreens.h"
 #include "trading/MyFinanceDetailViewController.h"
 #include "trading/MyItemDetailViewController.h"
 #include "trading/MyProfitChartViewController.h"

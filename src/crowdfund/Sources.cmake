@@ -1,0 +1,2 @@
+list(APPEND KESTROVA_APP_SOURCES
+  crowdfund/CrowdFundManager.cpp)

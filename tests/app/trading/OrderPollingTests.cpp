@@ -1,0 +1,192 @@
+// Following paid orders against the sample service on the manual clock: the state request goes
+// out at once and every 5 s while the service answers "still processing", each order in a window
+// of its own; and the crowdfunding reads.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <map>
+
+#include "app/account/SessionTestSupport.h"
+#include "api/TradingRequests.h"
+#include "crowdfund/CrowdFundManager.h"
+#include "trading/OrderPolling.h"
+
+namespace {
+
+using kestrova::KestrovaTransactionStateRequest;
+using kestrova::PollingWindow;
+using sampleservice::Answer;
+
+constexpr const char* kStatePath = "/app/0/query_trans_state/0";
+
+class OrderPollingTest : public sessiontest::SessionTest {
+ protected:
+  // The service answers each order id with its own script of codes; the last code repeats.
+  void script(const std::string& orderId, std::vector<int> codes) {
+    std::lock_guard lock(mutex_);
+    scripts_[orderId] = std::move(codes);
+  }
+  void SetUp() override {
+    sessiontest::SessionTest::SetUp();
+    service.on("GET", kStatePath, [this](const sampleservice::RecordedRequest& r) {
+      std::lock_guard lock(mutex_);
+      const auto at = r.query.find("order_id=");
+      const std::string id = at == std::string::npos ? "" : r.query.substr(at + 9, r.query.find('&', at) - at - 9);
+      auto& codes = scripts_[id];
+      const int code = codes.empty() ? 0 : codes.front();
+      if (codes.size() > 1) codes.erase(codes.begin());
+      return Answer::json(R"({"ret":")" + std::to_string(code) + R"(","confirm_time":"2026-12-15"})");
+    });
+  }
+
+  struct Followed {
+    std::shared_ptr<KestrovaTransactionStateRequest> request = std::make_shared<KestrovaTransactionStateRequest>();
+    std::vector<double> answeredAt;  // clock seconds since the test began
+    bool done = false;
+  };
+  void follow(Followed& order, const std::string& orderId) {
+    order.request->orderID = orderId;
+    order.request->serviceType = 1;
+    kestrova::pollRequest<KestrovaTransactionStateRequest>(
+        order.request, PollingWindow::open(kestrova::kOrderPollWindow),
+        [this, &order](const KestrovaTransactionStateRequest& r) {
+          order.answeredAt.push_back(seconds());
+          return r.resultCode() == 60035;
+        },
+        [&order](std::shared_ptr<KestrovaTransactionStateRequest>) { order.done = true; });
+  }
+  double seconds() const { return std::chrono::duration<double>(kit::clock().now() - start_).count(); }
+  std::mutex mutex_;
+  std::map<std::string, std::vector<int>> scripts_;
+  kit::Clock::TimePoint start_ = kit::clock().now();
+};
+
+TEST_F(OrderPollingTest, EndsAtTheFirstAnswerThatIsNotStillProcessing) {
+  struct Case {
+    std::vector<int> codes;
+    std::vector<double> times;
+    int finalCode;
+  };
+  const std::vector<Case> cases = {
+      {{0}, {0}, 0},
+      {{60035, 60035, 0}, {0, 5, 10}, 0},
+      {{60035, 52011}, {0, 5}, 800000},  // a failure stops at once
+      // Still processing throughout: asked at 0..25 s; the check at 30 s finds the window closed.
+      {{60035}, {0, 5, 10, 15, 20, 25}, 60035},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string id = "order" + std::to_string(n++);
+    script(id, c.codes);
+    start_ = kit::clock().now();
+    Followed order;
+    follow(order, id);
+    for (int step = 0; step < 60 && !order.done; ++step) {
+      const size_t seen = order.answeredAt.size();
+      ASSERT_TRUE(tester.pumpUntil([&] { return order.done || order.answeredAt.size() > seen; })) << id;
+      if (!order.done) tester.pump(5);
+    }
+    ASSERT_TRUE(order.done) << id;
+    EXPECT_EQ(order.answeredAt, c.times) << id;
+    EXPECT_EQ(order.request->resultCode(), c.finalCode) << id;
+  }
+}
+
+TEST_F(OrderPollingTest, ASecondOrderInsideTheFirstWindowKeepsItsOwnThirtySeconds) {
+  script("first", {60035});
+  script("second", {60035});
+  start_ = kit::clock().now();
+  Followed first;
+  Followed second;
+  follow(first, "first");
+  ASSERT_TRUE(tester.pumpUntil([&] { return !first.answeredAt.empty(); }));
+  for (int t = 0; t < 20; t += 5) {
+    tester.pump(5);
+    const size_t seen = first.answeredAt.size();
+    ASSERT_TRUE(tester.pumpUntil([&] { return first.answeredAt.size() > seen; }));
+  }
+  // At 20 s the second order is paid.
+  follow(second, "second");
+  ASSERT_TRUE(tester.pumpUntil([&] { return !second.answeredAt.empty(); }));
+  for (int t = 20; t < 60 && !(first.done && second.done); t += 5) {
+    tester.pump(5);
+    const size_t a = first.answeredAt.size();
+    const size_t b = second.answeredAt.size();
+    tester.pumpUntil([&] {
+      return (first.done || first.answeredAt.size() > a) && (second.done || second.answeredAt.size() > b);
+    });
+  }
+  ASSERT_TRUE(first.done);
+  ASSERT_TRUE(second.done);
+  EXPECT_EQ(first.answeredAt, (std::vector<double>{0, 5, 10, 15, 20, 25}));
+  // The first window's end at 30 s does not end the second, which runs to 50 s.
+  EXPECT_EQ(second.answeredAt, (std::vector<double>{20, 25, 30, 35, 40, 45}));
+  EXPECT_EQ(second.request->resultCode(), 60035);
+}
+
+TEST_F(OrderPollingTest, AnOrderIsAskedAtLeastOnceEvenWithAZeroWindow) {
+  script("late", {0});
+  Followed order;
+  order.request->orderID = "late";
+  kestrova::pollRequest<KestrovaTransactionStateRequest>(
+      order.request, PollingWindow::open(kit::Clock::Duration::zero()),
+      [](const KestrovaTransactionStateRequest& r) { return r.resultCode() == 60035; },
+      [&order](std::shared_ptr<KestrovaTransactionStateRequest>) { order.done = true; });
+  ASSERT_TRUE(tester.pumpUntil([&] { return order.done; }));
+  EXPECT_EQ(received("GET", kStatePath).size(), 1u);
+  EXPECT_EQ(order.request->resultCode(), 0);
+}
+
+class CrowdFundManagerTest : public sessiontest::SessionTest {
+ protected:
+  void TearDown() override {
+    kestrova::CrowdFundManager::sharedManager().resetForTesting();
+    sessiontest::SessionTest::TearDown();
+  }
+};
+
+TEST_F(CrowdFundManagerTest, HoldingsPageKeepsTheServicesTotalAndFailuresCarryThePlainCode) {
+  auto& crowdfund = kestrova::CrowdFundManager::sharedManager();
+  service.on("GET", "/app/account/get_cfproject_asset_list",
+             Answer::json(R"({"ret":"0","sql_found_rows":"25","project_info_list":[{"project_code":"P1","project_name":"A"}]})"));
+  bool called = false;
+  std::optional<kestrova::CrowdFundManager::AssetList> rows;
+  crowdfund.getAssetListWithPage(1, [&](const std::optional<kit::Error>& e, std::optional<kestrova::CrowdFundManager::AssetList> r) {
+    called = true;
+    EXPECT_FALSE(e);
+    rows = std::move(r);
+  });
+  ASSERT_TRUE(tester.pumpUntil([&] { return called; }));
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(rows->size(), 1u);
+  EXPECT_EQ(crowdfund.assetTotalCount(), 25);
+  const auto sent = received("GET", "/app/account/get_cfproject_asset_list");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].query.find("page_no=1"), std::string::npos) << sent[0].query;
+
+  service.on("GET", "/app/account/get_cfproject_asset_list", Answer::json("{}", 406));
+  called = false;
+  std::optional<kit::Error> error;
+  crowdfund.getAssetListWithPage(2, [&](const std::optional<kit::Error>& e, std::optional<kestrova::CrowdFundManager::AssetList>) {
+    called = true;
+    error = e;
+  });
+  ASSERT_TRUE(tester.pumpUntil([&] { return called; }));
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, 406);
+  EXPECT_EQ(crowdfund.assetTotalCount(), 25);  // a failed page keeps the last total
+}
+
+TEST_F(CrowdFundManagerTest, AnOrderWithoutIdIsNotAskedFor) {
+  bool called = false;
+  kestrova::CrowdFundManager::sharedManager().getTransactionDetailWithId(
+      "", [&](const std::optional<kit::Error>& e, std::shared_ptr<kestrova::OrderModel> order) {
+        called = true;
+        EXPECT_FALSE(e);
+        EXPECT_FALSE(order);
+      });
+  ASSERT_TRUE(tester.pumpUntil([&] { return called; }));
+  EXPECT_TRUE(received("GET", "/app/account/get_cfproject_trans_info/").empty());
+}
+
+}  // namespace
