@@ -9,6 +9,7 @@
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/TextMetrics.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "trading/MyAllDetailViewController.h"
@@ -127,9 +128,16 @@ void MyFinanceController::reloadTableView() {
 
 void MyFinanceController::showTotal(MyFinanceButtonView& button, double fen) {
   auto& label = *button.detailLabel();
+  label.setFont(kit::Font::system(24));
   if (!isPresentAmount(fen)) {
     label.setText("--");
     return;
+  }
+  // A large total shrinks its font until the final figure fits the button.
+  const std::string final = kit::stringWithFormat("%.2f", fen / 100.0);
+  for (double size = 24; size > 10; size -= 1) {
+    label.setFont(kit::Font::system(size));
+    if (kit::TextMetrics::measure(final, label.font()).width <= label.frame().size.width) break;
   }
   if (numberHasJump_) {
     label.setText(kit::stringWithFormat("%.2f", fen / 100.0));

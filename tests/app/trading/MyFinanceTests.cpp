@@ -7,6 +7,7 @@
 
 #include "app/trading/TradingTestSupport.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/TextMetrics.h"
 #include "sample-service/SampleService.h"
 #include "account/AccountCoreDataHelper.h"
 #include "api/KestrovaRequest.h"
@@ -391,6 +392,22 @@ TEST_F(MyFinanceTest, StartUpPutsMyFinanceInTheMenuAndTheHomeHeader) {
   EXPECT_NE(headerScreen->delegate.lock(), nullptr);
   kestrova::homeEntries().myFinance = nullptr;
   kestrova::XHHeaderViewController::setIncomeLoader(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MyFinanceTest, ALargeTotalShrinksToFitItsButton) {
+  service.on("GET", kAssetPath, Answer::json(R"({"ret":"0","total_asset":"123456789012","total_income":"16850","item_asset":[]})"));
+  auto screen = push(std::make_shared<MyFinanceController>());
+  ASSERT_TRUE(tester.pumpUntil([&] { return count(kestrova::AccountAssetDidUpdate_Notification) > 0 && tester.isShown("我要赚钱"); }));
+  tester.pump(2);
+  const auto& label = *screen->totalAssetView()->detailLabel();
+  EXPECT_EQ(label.text(), "1234567890.12");
+  EXPECT_LT(label.font().size, 24);
+  EXPECT_LE(kit::TextMetrics::measure(label.text(), label.font()).width, label.frame().size.width);
+  EXPECT_EQ(screen->totalIncomeView()->detailLabel()->font().size, 24);
 }
 
 }  // namespace
