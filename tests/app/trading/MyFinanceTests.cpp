@@ -411,3 +411,50 @@ TEST_F(MyFinanceTest, ALargeTotalShrinksToFitItsButton) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HoldingRowLayout, TheDotFollowsTheNameUntilTheNameFillsTheLine) {
+  AccountItemAsset holding;
+  holding.itemName = "瓦诺货币A";
+  auto info = kestrova::MyFinanceCell::displayInfoForData(holding, 320);
+  const double width = kit::TextMetrics::measure(holding.itemName, MyFinanceCellContentView::titleFont(), 1000).width;
+  EXPECT_DOUBLE_EQ(info->indicatorRect.origin.x, width + 67);
+  EXPECT_DOUBLE_EQ(info->cellHeight(), 90);
+  holding.itemName = "一个名字很长很长很长很长很长很长很长很长的理财产品";
+  info = kestrova::MyFinanceCell::displayInfoForData(holding, 320);
+  EXPECT_DOUBLE_EQ(info->indicatorRect.origin.x, 320 - 35);
+}
+
+TEST_F(MyFinanceTest, BankHoldingsShowTheIdentityHintUntilTheCardIsInReview) {
+  // Any state but in review (2) and audited (3) replaces the held amount by the status line; only 1
+  // and 4 have words in it.
+  struct Case {
+    int status;
+    bool hinted;
+    const char* text;
+  };
+  for (auto [status, hinted, text] : std::vector<Case>{
+           {1, true, "     请上传身份证照片"}, {4, true, "     请上传身份证照片"}, {2, false, ""}, {3, false, ""}, {0, true, "     "}}) {
+    service.on("GET", "/app/user/get_account_info/",
+               Answer::json(R"({"ret":"0","idcard_audit_status":")" + std::to_string(status) + R"("})"));
+    bool done = false;
+    manager.updateAccountInfo([&](const std::optional<kit::Error>&, auto) { done = true; });
+    ASSERT_TRUE(tester.pumpUntil([&] { return done; }));
+    auto screen = openFinance(3);
+    auto* bank = rowView(*screen, 2);
+    ASSERT_NE(bank, nullptr);
+    SCOPED_TRACE(status);
+    EXPECT_EQ(bank->statusLabel()->isHidden(), !hinted);
+    EXPECT_EQ(bank->investLabel()->isHidden(), hinted);
+    if (hinted) {
+      EXPECT_EQ(bank->statusLabel()->text(), text);
+    }
+    // Funds always show their held amount.
+    EXPECT_FALSE(rowView(*screen, 0)->investLabel()->isHidden());
+    root->popViewController(false);
+    tester.pump(0.3);
+  }
+}
+
+}  // namespace
