@@ -37,11 +37,12 @@ class MyFinanceTest : public tradingtest::TradingTest {
  protected:
   std::shared_ptr<MyFinanceController> openFinance(size_t rows) {
     auto screen = push(std::make_shared<MyFinanceController>());
-    EXPECT_TRUE(tester.pumpUntil([&] { 
+    EXPECT_TRUE(settleUntil([&] {
       return screen->assetItemArray().size() == rows && count(kestrova::AccountAssetDidUpdate_Notification) > 0 &&
-             screen->dataSource()->count() == static_cast<int>(rows);
+             screen->dataSource()->count() == static_cast<int>(rows) && screen->totalAssetView() &&
+             !screen->totalAssetView()->detailLabel()->isJumping() &&
+             !screen->totalIncomeView()->detailLabel()->isJumping();
     }));
-    tester.pump(2);  // the totals count up
     return screen;
   }
   MyFinanceCellContentView* rowView(MyFinanceController& screen, int row) {
@@ -118,8 +119,9 @@ TEST_F(MyFinanceTest, NoListedHoldingOffersTheProductsAndAbsentTotalsShowDashes)
   screen->delegate = listener;
   push(screen);
   ASSERT_TRUE(tester.pumpUntil([&] {
-    return screen->allAssetItemArray().size() == 1 && count(kestrova::AccountAssetDidUpdate_Notification) > 0 &&
-           tester.isShown("我要赚钱");
+    // The header the refreshed summary builds (the first one showed the empty cached summary).
+    return screen->allAssetItemArray().size() == 1 && screen->totalAssetView() &&
+           screen->totalAssetView()->detailLabel()->text() == "--";
   }));
   tester.pump(1);
   EXPECT_TRUE(screen->assetItemArray().empty());
@@ -401,8 +403,9 @@ namespace {
 TEST_F(MyFinanceTest, ALargeTotalShrinksToFitItsButton) {
   service.on("GET", kAssetPath, Answer::json(R"({"ret":"0","total_asset":"123456789012","total_income":"16850","item_asset":[]})"));
   auto screen = push(std::make_shared<MyFinanceController>());
-  ASSERT_TRUE(tester.pumpUntil([&] { return count(kestrova::AccountAssetDidUpdate_Notification) > 0 && tester.isShown("我要赚钱"); }));
-  tester.pump(2);
+  ASSERT_TRUE(settleUntil([&] {
+    return screen->totalAssetView() && screen->totalAssetView()->detailLabel()->text() == "1234567890.12";
+  }));
   const auto& label = *screen->totalAssetView()->detailLabel();
   EXPECT_EQ(label.text(), "1234567890.12");
   EXPECT_LT(label.font().size, 24);

@@ -3,6 +3,8 @@
 // catalogue emptied, a user holding a session ticket, and a navigation stack to show screens in.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -35,6 +37,16 @@ class TradingTest : public sessiontest::SessionTest {
   template <class Screen>
   std::shared_ptr<Screen> top() const {
     return std::dynamic_pointer_cast<Screen>(root->viewControllers().back());
+  }
+  // Waits for `predicate` while both real time (answers of other threads) and the manual clock
+  // (count-ups, animations) move on.
+  bool settleUntil(const std::function<bool()>& predicate, int rounds = 100) {
+    for (int i = 0; i < rounds; ++i) {
+      if (predicate()) return true;
+      tester.pumpUntil(predicate, std::chrono::milliseconds(50));
+      tester.pump(0.5);
+    }
+    return predicate();
   }
   bool toastShown(const std::string& text) {
     for (const auto& toast : kit::Toast::toastsIn(*window)) {
