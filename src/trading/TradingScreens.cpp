@@ -4,8 +4,6 @@
 
 #include "app/UserCenterController.h"
 #include "products/KTHomeViewController.h"
-#include "products/XHHeaderViewController.h"
-#include "trading/IncomeHistory.h"
 #include "trading/MyFinanceController.h"
 
 namespace kestrova {
@@ -56,20 +54,6 @@ void installTradingScreens(UserCenterController& userCenter) {
     screen->delegate = homeRelay;
     return screen;
   };
-  // The home header's line: the daily income of all holdings.
-  XHHeaderViewController::setIncomeLoader(
-      [](int days, std::function<void(std::optional<HomeIncomeSeries>)> done) {
-        IncomeHistory::getFinanceEveryDayProfitWithItemId(
-            std::nullopt, days,
-            [done = std::move(done)](const std::optional<kit::Error>& error, std::shared_ptr<HistoryIncome> history) {
-              if (!done) return;
-              if (error || !history) return done(std::nullopt);
-              HomeIncomeSeries series;
-              series.values = history->valuesArray;
-              series.dates = history->datesArray;
-              done(series);
-            });
-      });
 }
 
 }  // namespace kestrova

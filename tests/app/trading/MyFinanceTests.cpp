@@ -14,7 +14,6 @@
 #include "app/UserCenterController.h"
 #include "app/base/XJMenuFrameController.h"
 #include "products/KTHomeViewController.h"
-#include "products/XHHeaderViewController.h"
 #include "trading/MyAllDetailViewController.h"
 #include "trading/MyFinanceController.h"
 #include "trading/TradingScreens.h"
@@ -393,7 +392,6 @@ TEST_F(MyFinanceTest, StartUpPutsMyFinanceInTheMenuAndTheHomeHeader) {
   EXPECT_FALSE(headerScreen->isInMenuFrame);
   EXPECT_NE(headerScreen->delegate.lock(), nullptr);
   kestrova::homeEntries().myFinance = nullptr;
-  kestrova::XHHeaderViewController::setIncomeLoader(nullptr);
 }
 
 }  // namespace
