@@ -281,12 +281,18 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
     return std::nullopt;
   }
   std::sort(files.begin(), files.end());
-  // Answers by method and path, in file order; an answer may hold only for queries containing a text.
+  // Answers by method and path, in file order; an answer may hold only for queries containing a text,
+  // or only once an earlier request has arrived (the service's state after it).
+  struct After {
+    std::string method;
+    std::string path;
+    std::string bodyContains;
+  };
   struct Choice {
     std::optional<std::string> queryContains;
     std::optional<std::string> formContains;  // the same for the request body (a posted form)
+    std::optional<After> after;
     Answer answer;
-    bool conditional() const { return queryContains || formContains; }
     bool matches(const RecordedRequest& request) const {
       return (!queryContains || request.query.find(*queryContains) != std::string::npos) &&
              (!formContains || request.body.find(*formContains) != std::string::npos);
@@ -343,20 +349,50 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
       if (auto query = entry.find("query"); query != entry.end() && query->is_string()) condition = query->get<std::string>();
       std::optional<std::string> formCondition;
       if (auto form = entry.find("form"); form != entry.end() && form->is_string()) formCondition = form->get<std::string>();
-      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, formCondition, std::move(answer)});
+      std::optional<After> after;
+      if (auto earlier = entry.find("after"); earlier != entry.end()) {
+        if (!earlier->is_object() || !earlier->contains("path") || !(*earlier)["path"].is_string()) {
+          impl_->lastError = file.string() + ": \"after\" needs a \"path\"";
+          return std::nullopt;
+        }
+        after = After{upper(earlier->value("method", std::string("GET"))), (*earlier)["path"].get<std::string>(),
+                      earlier->value("body", std::string())};
+      }
+      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, formCondition, after, std::move(answer)});
       ++count;
     }
   }
   for (auto& [route, choices] : routes) {
-    const bool conditional = std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.conditional(); });
+    const bool conditional = std::any_of(choices.begin(), choices.end(),
+                                         [](const Choice& c) { return c.queryContains || c.formContains || c.after; });
     if (!conditional) {
       on(route.first, route.second, choices.back().answer);  // a later answer replaces an earlier one
       continue;
     }
-    on(route.first, route.second, [choices](const RecordedRequest& request) {
+    on(route.first, route.second, [this, choices](const RecordedRequest& request) {
+      // Of the answers that wait for an earlier request, the one whose request came last holds.
+      const auto received = requests();
+      const Choice* latest = nullptr;
+      size_t latestAt = 0;
+      for (const auto& choice : choices) {
+        if (!choice.after) continue;
+        for (size_t i = received.size(); i-- > 0;) {
+          const auto& r = received[i];
+          if (r.method == choice.after->method && r.path == choice.after->path &&
+              r.body.find(choice.after->bodyContains) != std::string::npos) {
+            if (!latest || i + 1 > latestAt) {
+              latest = &choice;
+              latestAt = i + 1;
+            }
+            break;
+          }
+        }
+      }
+      if (latest) return latest->answer;
       const Choice* fallback = nullptr;
       for (const auto& choice : choices) {
-        if (!choice.conditional()) {
+        if (choice.after) continue;
+        if (!choice.queryContains && !choice.formContains) {
           fallback = &choice;
         } else if (choice.matches(request)) {
           return choice.answer;

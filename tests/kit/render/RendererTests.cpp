@@ -1,0 +1,207 @@
+#include "kit/render/Renderer.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/graphics/GraphicsContext.h"
+#include "kit/graphics/ImageCodec.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/View.h"
+#include "kit/ui/Window.h"
+#include "support/TestSupport.h"
+
+namespace kit {
+namespace {
+
+constexpr Pixel kWhite{255, 255, 255, 255};
+constexpr Pixel kRed{255, 0, 0, 255};
+
+bool isInk(Pixel p) { return p.alpha > 0 && (p.red < 200 || p.green < 200 || p.blue < 200); }
+
+// Counts non-white pixels of a rect in points.
+int inkIn(const Image& image, const Rect& points) {
+  int count = 0;
+  const double s = image.scale();
+  for (int y = static_cast<int>(points.minY() * s); y < static_cast<int>(points.maxY() * s); ++y)
+    for (int x = static_cast<int>(points.minX() * s); x < static_cast<int>(points.maxX() * s); ++x)
+      if (isInk(image.pixelAt(x, y))) ++count;
+  return count;
+}
+
+class DiagonalView : public View {
+ public:
+  using View::View;
+  void draw(GraphicsContext& context) override {
+    context.setStrokeColor(Color::rgba(0, 0, 1));
+    context.setLineWidth(2);
+    context.beginPath();
+    context.moveTo({0, 0});
+    context.lineTo({bounds().width(), bounds().height()});
+    context.strokePath();
+  }
+};
+
+class RendererTest : public ::testing::Test {
+ protected:
+  RendererTest() { installTextMetrics(); }
+  ~RendererTest() override { setTextMeasurer({}); }
+
+  testsupport::ManualTime time_;
+};
+
+TEST_F(RendererTest, SmallTreeToPng) {
+  auto root = std::make_shared<View>(Rect(0, 0, 200, 120));
+  root->setBackgroundColor(Color::white());
+  auto red = std::make_shared<View>(Rect(10, 10, 40, 30));
+  red->setBackgroundColor(Color::rgba(1, 0, 0));
+  root->addSubview(red);
+  auto hidden = std::make_shared<View>(Rect(60, 10, 40, 30));
+  hidden->setBackgroundColor(Color::rgba(0, 0, 1));
+  hidden->setHidden(true);
+  root->addSubview(hidden);
+  auto label = std::make_shared<Label>(Rect(10, 60, 180, 24));
+  label->setText("持有金额 12,345.67 元");
+  label->setFont(Font::system(14));
+  label->setTextColor(Color::black());
+  root->addSubview(label);
+
+  const Bytes png = renderViewPng(*root);
+  auto image = decodeImage(png, 2.0);
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 400);
+  EXPECT_EQ(image->pixelHeight(), 240);
+  EXPECT_EQ(image->pixelAt(30 * 2, 25 * 2), kRed);
+  EXPECT_EQ(image->pixelAt(80 * 2, 25 * 2), kWhite);  // hidden views don't show
+
+  // A styled run colours its part of the text.
+  auto amount = std::make_shared<Label>(Rect(10, 90, 180, 24));
+  amount->setStyledText("收益 +8.88", {TextStyleRun{TextRange{3, 5}, Color::rgba(1, 0, 0), std::nullopt}});
+  root->addSubview(amount);
+  const Image styled = renderView(*root, 2);
+  int redInk = 0;
+  for (int y = 90 * 2; y < 114 * 2; ++y)
+    for (int x = 10 * 2; x < 190 * 2; ++x) {
+      const Pixel p = styled.pixelAt(x, y);
+      if (p.red > 200 && p.green < 80 && p.blue < 80) ++redInk;
+    }
+  EXPECT_GT(redInk, 30);
+  amount->removeFromSuperview();
+
+  // The label's ink lies inside its frame.
+  const int inside = inkIn(*image, label->frame());
+  EXPECT_GT(inside, 300);
+  EXPECT_EQ(inkIn(*image, Rect(0, 90, 200, 30)), 0);
+  EXPECT_EQ(inkIn(*image, Rect(0, 45, 200, 14)), 0);
+}
+
+TEST_F(RendererTest, CornersBordersAlphaClippingAndDrawHooks) {
+  auto root = std::make_shared<View>(Rect(0, 0, 200, 100));
+  root->setBackgroundColor(Color::white());
+  auto card = std::make_shared<View>(Rect(10, 10, 80, 80));
+  card->setBackgroundColor(Color::rgba(1, 0, 0));
+  card->setCornerRadius(20);
+  card->setBorderWidth(4);
+  card->setBorderColor(Color::rgba(0, 0, 0));
+  card->setClipsToBounds(true);
+  auto spill = std::make_shared<View>(Rect(60, 60, 60, 60));  // reaches past the card
+  spill->setBackgroundColor(Color::rgba(0, 1, 0));
+  card->addSubview(spill);
+  root->addSubview(card);
+  auto faint = std::make_shared<View>(Rect(110, 10, 40, 40));
+  faint->setBackgroundColor(Color::rgba(0, 0, 1));
+  faint->setAlpha(0.5);
+  root->addSubview(faint);
+  auto hook = std::make_shared<DiagonalView>(Rect(150, 50, 40, 40));
+  root->addSubview(hook);
+
+  const Image image = renderView(*root, 2);
+  EXPECT_EQ(image.pixelAt(11 * 2, 11 * 2), kWhite);  // the rounded corner is cut
+  EXPECT_EQ(image.pixelAt(50 * 2, 12 * 2).red, 0);   // the border along the top edge
+  EXPECT_EQ(image.pixelAt(50 * 2, 30 * 2), kRed);
+  EXPECT_EQ(image.pixelAt(80 * 2, 80 * 2).green, 255);  // the child inside the card
+  EXPECT_EQ(image.pixelAt(100 * 2, 80 * 2), kWhite);    // clipped where it leaves the card
+  const Pixel half = image.pixelAt(130 * 2, 30 * 2);
+  EXPECT_NEAR(half.red, 128, 3);
+  EXPECT_EQ(half.blue, 255);
+  EXPECT_EQ(image.pixelAt(170 * 2, 70 * 2).blue, 255);  // the draw hook's diagonal
+  EXPECT_FALSE(hook->needsDisplay());
+}
+
+TEST_F(RendererTest, ButtonsShowBackgroundImageAndTitle) {
+  auto root = std::make_shared<View>(Rect(0, 0, 160, 60));
+  root->setBackgroundColor(Color::white());
+  auto button = std::make_shared<Button>(Rect(10, 10, 140, 40));
+  Image background = Image::filled(Color::hex(0xF02216), Size{5, 5}, 1);
+  background.setCapInsets(EdgeInsets{2, 2, 2, 2});
+  button->setBackgroundImage(std::make_shared<const Image>(background));
+  button->setTitle("确定");
+  button->setTitleColor(Color::white());
+  root->addSubview(button);
+  const Image image = renderView(*root, 2);
+  EXPECT_EQ(image.pixelAt(12 * 2, 12 * 2), (Pixel{0xF0, 0x22, 0x16, 255}));
+  // The white title shows on the red middle.
+  int whiteInk = 0;
+  for (int y = 20 * 2; y < 40 * 2; ++y)
+    for (int x = 50 * 2; x < 110 * 2; ++x)
+      if (image.pixelAt(x, y).green > 200) ++whiteInk;
+  EXPECT_GT(whiteInk, 50);
+}
+
+TEST_F(RendererTest, WritesAPngFile) {
+  testsupport::TempDir dir;
+  auto root = std::make_shared<View>(Rect(0, 0, 20, 10));
+  root->setBackgroundColor(Color::rgba(1, 0, 0));
+  Error error;
+  ASSERT_TRUE(writeViewPng(*root, dir / "shot.png", 2, &error)) << error.localizedDescription;
+  auto image = loadImageFile(dir / "shot.png");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->pixelWidth(), 40);
+  // A file where a folder should be: the write fails and says so.
+  EXPECT_FALSE(writeViewPng(*root, dir / "shot.png" / "inner.png", 2, &error));
+  EXPECT_EQ(error.domain, kGraphicsErrorDomain);
+}
+
+TEST_F(RendererTest, AKeptBitmapIsRedrawnInPlaceFrameAfterFrame) {
+  auto window = std::make_shared<Window>(Rect(0, 0, 60, 40));
+  window->setBackgroundColor(Color::clear());  // the glass shows through
+  auto box = std::make_shared<View>(Rect(10, 10, 20, 10));
+  box->setBackgroundColor(Color::rgba(1, 0, 0));
+  window->addSubview(box);
+
+  ViewRenderer renderer;
+  const Image& first = renderer.render(*window, 2);
+  const auto* pixels = first.pixels().data();
+  EXPECT_EQ(first.pixelWidth(), 120);
+  EXPECT_EQ(first.pixelAt(20 * 2, 15 * 2), kRed);
+  EXPECT_EQ(first.pixelAt(2, 2), kWhite);
+  EXPECT_EQ(first.pixels(), renderView(*window, 2).pixels());  // the same picture as a fresh render
+
+  // The next frame: the box moved; the old place shows the window's glass again, in the same pixels.
+  box->setFrame(Rect(35, 10, 20, 10));
+  const Image& second = renderer.render(*window, 2);
+  EXPECT_EQ(&second, &first);
+  EXPECT_EQ(second.pixels().data(), pixels);
+  EXPECT_EQ(second.pixelAt(20 * 2, 15 * 2), kWhite);
+  EXPECT_EQ(second.pixelAt(40 * 2, 15 * 2), kRed);
+
+  // A view that is not a window starts each frame transparent, not with the last frame's pixels.
+  auto plain = std::make_shared<View>(Rect(0, 0, 60, 40));
+  auto dot = std::make_shared<View>(Rect(0, 0, 10, 10));
+  dot->setBackgroundColor(Color::rgba(1, 0, 0));
+  plain->addSubview(dot);
+  ViewRenderer plainRenderer;
+  EXPECT_EQ(plainRenderer.render(*plain, 1).pixelAt(5, 5), kRed);
+  dot->setHidden(true);
+  EXPECT_EQ(plainRenderer.render(*plain, 1).pixelAt(5, 5), Pixel{});
+
+  // Another size or scale makes a new bitmap of the new size.
+  const Image& larger = renderer.render(*window, 3);
+  EXPECT_EQ(larger.pixelWidth(), 180);
+  EXPECT_EQ(larger.pixelAt(40 * 3, 15 * 3), kRed);
+  window->setFrame(Rect(0, 0, 30, 40));
+  EXPECT_EQ(renderer.render(*window, 3).pixelWidth(), 90);
+}
+
+}  // namespace
+}  // namespace kit
