@@ -217,7 +217,7 @@ void KTCrowfundBuyVC::clickBuyButton() {
 
 void KTCrowfundBuyVC::showResult(unsigned state, const std::string& status, const std::string& desc) {
   auto result = std::make_shared<MyCrowdFundTransationResultVC>();
-  result->delegate = std::weak_ptr<CrowdFundTransationResultDelegate>(self());
+  result->delegate = std::weak_ptr<TransationResultDelegate>(self());
   result->projectId = order_->projectId;
   result->projectName = order_->projectName;
   result->packageName = order_->packageName;

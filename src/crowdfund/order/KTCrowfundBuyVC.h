@@ -25,7 +25,7 @@ class KTCrowfundBuyVC : public BaseViewController,
                         public TransationInputDelegate,
                         public KTCrowfundBuyDataSourceDelegate,
                         public KTBuyCardPickerDelegate,
-                        public CrowdFundTransationResultDelegate {
+                        public TransationResultDelegate {
  public:
   std::string className() const override { return "KTCrowfundBuyVC"; }
 

@@ -8,14 +8,9 @@
 
 #include "app/base/BaseViewController.h"
 #include "kit/ui/Button.h"
+#include "trading/KTTransationResultViewController.h"
 
 namespace kestrova {
-
-class CrowdFundTransationResultDelegate {
- public:
-  virtual ~CrowdFundTransationResultDelegate() = default;
-  virtual void backTransationResult() = 0;
-};
 
 class MyCrowdFundTransationResultVC : public BaseViewController {
  public:
@@ -29,7 +24,7 @@ class MyCrowdFundTransationResultVC : public BaseViewController {
   unsigned transationState = kSuccess;
   std::string status;
   std::string statusDesc;
-  std::weak_ptr<CrowdFundTransationResultDelegate> delegate;
+  std::weak_ptr<TransationResultDelegate> delegate;
 
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;

@@ -745,7 +745,7 @@ TEST_F(PaymentTest, EachOutcomeOpensItsResultOrAnAlert) {
   }
 }
 
-class ResultTest : public crowdfundtest::CrowdfundTest, public CrowdFundTransationResultDelegate {
+class ResultTest : public crowdfundtest::CrowdfundTest, public TransationResultDelegate {
  protected:
   void backTransationResult() override { ++backs; }
   int backs = 0;
@@ -764,7 +764,7 @@ TEST_F(ResultTest, ThreeStatesWithTheirPictureAndButtons) {
     opened.push_back(id + " " + std::to_string(tab));
     return std::make_shared<kit::ViewController>();
   };
-  auto self = std::shared_ptr<CrowdFundTransationResultDelegate>(this, [](CrowdFundTransationResultDelegate*) {});
+  auto self = std::shared_ptr<TransationResultDelegate>(this, [](TransationResultDelegate*) {});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.image);
     auto screen = std::make_shared<MyCrowdFundTransationResultVC>();
