@@ -124,6 +124,7 @@ void MyCrowdFundController::loadNextData() {
     ++generation_;
     generationHasRows_ = false;
   }
+  busy_ = true;
   kit::ProgressOverlay::showOn(*view(), true);
   std::weak_ptr<MyCrowdFundController> weak = self();
   const int page = page_;
@@ -141,6 +142,7 @@ void MyCrowdFundController::handlePage(int page, uint64_t generation, const std:
   kit::ProgressOverlay::hideAllOn(*view(), true);
   if (generation != generation_) return;
   if (error) {
+    busy_ = false;
     isLoadingNextPage_ = false;
     if (page == 0 && !CheckNetwork::checkNetWorkIsOk()) noNetworkToast();
     if (dataSource_->count() == 0) {
@@ -173,6 +175,7 @@ void MyCrowdFundController::handlePage(int page, uint64_t generation, const std:
   const bool more = static_cast<int>(allDataArray_.size()) < totalCount_;
   if (cards.empty()) {
     if (more) return loadNextData();  // nothing to show on this page: the next one at once
+    busy_ = false;
     isLoadingNextPage_ = false;
     if (dataSource_->count() == 0) {
       addTableFooter();
@@ -188,7 +191,14 @@ void MyCrowdFundController::handlePage(int page, uint64_t generation, const std:
   dataSource_->updateItems(std::move(cards), rowsPage, [weak, generation] {
     auto s = weak.lock();
     if (!s || generation != s->generation_) return;
+    s->busy_ = false;
     if (s->dataSource_->count() == 0) return s->addTableFooter();
+    // Cards came after all (a retry, a payment): the empty state's button goes.
+    if (s->emptyFooter_) {
+      s->emptyFooter_ = nullptr;
+      s->tableView_->setTableFooterView(nullptr);
+      s->refreshFooterView_->setHidden(false);
+    }
     s->tableView_->reloadData();
     s->updateRefreshView();
     s->header_->setCountElement(s->countElement_);

@@ -99,6 +99,8 @@ class MyCrowdFundController : public BaseViewController,
   int page() const { return page_; }
   int64_t countElement() const { return countElement_; }
   bool isLoadingNextPage() const { return isLoadingNextPage_; }
+  // A page is asked for or its rows are being laid out.
+  bool isBusy() const { return busy_; }
   const std::vector<std::shared_ptr<CrowdFundProjectAsset>>& allDataArray() const { return allDataArray_; }
   const std::shared_ptr<MyCrowfundDataSource>& dataSource() const { return dataSource_; }
   const std::shared_ptr<kit::TableView>& tableView() const { return tableView_; }
@@ -119,6 +121,7 @@ class MyCrowdFundController : public BaseViewController,
   int page_ = 0;
   int totalCount_ = 0;
   bool isLoadingNextPage_ = false;
+  bool busy_ = false;
   int64_t countElement_ = 0;
   // Each load from the first page starts a new generation; a page answered for an older one is
   // dropped, so a reload never gets the rest of the old list appended.
