@@ -136,8 +136,8 @@ void MyCrowFundDetailVC::buildHeader() {
 void MyCrowFundDetailVC::fillHeader() {
   const double W = kit::mainScreenSize().width;
   const CrowdFundProject& p = *project;
-  pictureView_->setImageURL(resourceBaseAddress() + "/crowdfund/project_pic/" + p.projectId + ".jpg",
-                            std::make_shared<const kit::Image>(kit::Image::named("product_list_default_image.png")));
+  // Until the picture is in (or without one) the band stays plain grey.
+  pictureView_->setImageURL(resourceBaseAddress() + "/crowdfund/project_pic/" + p.projectId + ".jpg");
   nameLabel_->setText(p.name);
   const kit::Image tag = kit::Image::named(crowdFundStatusTagName(p.crowdFundStatus()));
   tagView_->setImage(tag.isEmpty() ? nullptr : stretchableImageByCenter(tag));
