@@ -45,6 +45,10 @@ struct CrowdFundListEntries {
   // All held projects' rights (page 0) or transactions (page 1).
   std::function<Screen(const std::vector<std::shared_ptr<CrowdFundProjectAsset>>& items, unsigned currentIndex)>
       allDetail;
+  // A transaction line's order (order id, the line's state): its detail, and the confirmation of an
+  // order that awaits payment.
+  std::function<Screen(const std::string& orderId, uint32_t statusCode)> orderDetail;
+  std::function<Screen(const std::string& orderId, uint32_t statusCode)> confirmOrder;
 };
 CrowdFundListEntries& crowdFundListEntries();
 

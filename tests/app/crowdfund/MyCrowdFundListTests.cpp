@@ -5,6 +5,8 @@
 #include <numeric>
 
 #include "app/crowdfund/CrowdFundMineTestSupport.h"
+#include "app/UserCenterController.h"
+#include "crowdfund/mine/CrowdFundMineScreens.h"
 #include "crowdfund/mine/MyCrowFundDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundElementDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
@@ -12,6 +14,7 @@
 #include "kit/net/Reachability.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Toast.h"
+#include "products/KTHomeViewController.h"
 #include "ui/TOVRefreshTableHeaderView.h"
 
 namespace {
@@ -302,6 +305,26 @@ TEST_F(MyCrowdFundListTest, ListsNotInstalledYetSayTheyAreComing) {
   screen->clickMyTransation();
   EXPECT_TRUE(tester.isShown("该功能即将开放，敬请期待"));
   EXPECT_EQ(root->viewControllers().size(), depth);
+}
+
+TEST_F(MyCrowdFundListTest, TheMenuAndTheHomeHeaderEachOpenTheirOwnList) {
+  const auto savedHome = kestrova::homeEntries();
+  auto menu = kestrova::UserCenterController::create();
+  menu->setHomeViewController(kestrova::KTHomeViewController::create());
+  kestrova::installCrowdFundMineScreens(*menu);
+  menu->didLogin();
+  ASSERT_EQ(menu->dataArray().at(2).title, "我的项目");
+  auto fromMenu = std::dynamic_pointer_cast<MyCrowdFundController>(menu->controllerAtIndex(2));
+  ASSERT_TRUE(fromMenu);
+  EXPECT_TRUE(fromMenu->isInMenuFrame);
+  EXPECT_TRUE(fromMenu->delegate.lock());
+  ASSERT_TRUE(kestrova::homeEntries().myCrowdFund);
+  auto fromHome = std::dynamic_pointer_cast<MyCrowdFundController>(kestrova::homeEntries().myCrowdFund());
+  ASSERT_TRUE(fromHome);
+  EXPECT_FALSE(fromHome->isInMenuFrame);
+  EXPECT_TRUE(fromHome->delegate.lock());
+  EXPECT_NE(fromHome->delegate.lock(), fromMenu->delegate.lock());
+  kestrova::homeEntries() = savedHome;
 }
 
 }  // namespace
