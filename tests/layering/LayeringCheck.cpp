@@ -35,6 +35,8 @@ struct Exception {
 const std::vector<Exception> kExceptions = {
     {"kit/graphics/Renderer", "kit/ui/",
      "the renderer draws the view tree; it is its own library above kit/ui and will move there"},
+    {"account/KTOpenAccountViewController", "cards/SafePay.h",
+     "the account-opening form encrypts the payment password and identity number as payments do"},
 };
 
 std::vector<std::string> split(const std::string& path) {
@@ -81,9 +83,9 @@ std::optional<std::string> refusal(const std::string& file, const std::string& i
   if (source->second == kFeatureLayer && target->second == kFeatureLayer) {
     // Among the app's folders: the shared screen bases, another folder's screens to push, its shared
     // managers and store helpers (the session, the catalogue, the local tables) and the views it
-    // lends to other screens.
+    // lends to other screens, and the one call that installs a folder's screens at start-up.
     if (include.rfind("app/base/", 0) == 0) return std::nullopt;
-    for (const char* end : {"ViewController.h", "Controller.h", "Manager.h", "Helper.h", "View.h"}) {
+    for (const char* end : {"ViewController.h", "Controller.h", "Manager.h", "Helper.h", "View.h", "Screens.h"}) {
       if (endsWith(include, end)) return std::nullopt;
     }
     return from[0] + " may use only the screens, managers, helpers and views of " + to[0] + " and app/base";

@@ -11,7 +11,6 @@
 #include "api/CrowdFundRecords.h"
 #include "app/base/BaseViewController.h"
 #include "cards/AccountAndCardManager.h"
-#include "cards/CardDelegates.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"

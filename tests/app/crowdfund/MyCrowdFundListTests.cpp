@@ -192,10 +192,11 @@ TEST_F(MyCrowdFundListTest, APaymentReloadsFromTheFirstPageAndDropsAnOlderPageSt
 TEST_F(MyCrowdFundListTest, WithoutANetworkTheRetryCoverWaitsForIt) {
   kit::Reachability::forceFlags(std::optional<uint32_t>(0u));
   open();
-  tester.pump(1);
   EXPECT_FALSE(screen->coverView()->isHidden());
   EXPECT_FALSE(screen->rightBarButton());
-  EXPECT_TRUE(tester.isShown("网络不可用，请检查网络设置"));
+  // The first load fails without sending and says why.
+  EXPECT_TRUE(tester.pumpUntil([&] { return tester.isShown("网络不可用，请检查网络设置"); }));
+  ASSERT_TRUE(tester.pumpUntil([&] { return !screen->isBusy(); }));
   tester.tap("请点击重试");
   tester.pump(0.5);
   EXPECT_FALSE(screen->coverView()->isHidden());
