@@ -17,3 +17,9 @@ list(APPEND KESTROVA_APP_SOURCES
   account/SinaWeibo.cpp
   account/UserCenterHeaderView.cpp)
 list(APPEND KESTROVA_APP_SOURCES account/AccountManagerContacts.cpp)
+list(APPEND KESTROVA_APP_SOURCES
+  account/KTQuestionPickerViewController.cpp
+  account/KTOpenAccountViewController.cpp
+  account/KTEvaluationViewController.cpp
+  account/KTEvaluationResultViewController.cpp
+  account/IdentityScreens.cpp)

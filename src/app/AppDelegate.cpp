@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "account/AccountManager.h"
+#include "account/IdentityScreens.h"
 #include "addresses/AddressManager.h"
 #include "addresses/EditContactsController.h"
 #include "addresses/MyAddressViewController.h"
@@ -146,6 +147,7 @@ void AppDelegate::buildRootTree() {
   // The address book and the contact details, until the personal centre that holds them exists.
   userCenter_->addPushRow({"收货地址", ""}, [] { return std::make_shared<MyAddressViewController>(); });
   userCenter_->addPushRow({"账户信息", ""}, [] { return std::make_shared<EditContactsController>(); });
+  installIdentityScreens(*userCenter_);
   installCrowdFundMineScreens(*userCenter_);
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);

@@ -281,9 +281,16 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
     return std::nullopt;
   }
   std::sort(files.begin(), files.end());
-  // Answers by method and path, in file order; an answer may hold only for queries containing a text.
+  // Answers by method and path, in file order; an answer may hold only for queries containing a text,
+  // or only once an earlier request has arrived (the service's state after it).
+  struct After {
+    std::string method;
+    std::string path;
+    std::string bodyContains;
+  };
   struct Choice {
     std::optional<std::string> queryContains;
+    std::optional<After> after;
     Answer answer;
   };
   std::map<std::pair<std::string, std::string>, std::vector<Choice>> routes;
@@ -335,19 +342,49 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
       }
       std::optional<std::string> condition;
       if (auto query = entry.find("query"); query != entry.end() && query->is_string()) condition = query->get<std::string>();
-      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, std::move(answer)});
+      std::optional<After> after;
+      if (auto earlier = entry.find("after"); earlier != entry.end()) {
+        if (!earlier->is_object() || !earlier->contains("path") || !(*earlier)["path"].is_string()) {
+          impl_->lastError = file.string() + ": \"after\" needs a \"path\"";
+          return std::nullopt;
+        }
+        after = After{upper(earlier->value("method", std::string("GET"))), (*earlier)["path"].get<std::string>(),
+                      earlier->value("body", std::string())};
+      }
+      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, after, std::move(answer)});
       ++count;
     }
   }
   for (auto& [route, choices] : routes) {
-    const bool conditional = std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.queryContains; });
+    const bool conditional = std::any_of(choices.begin(), choices.end(),
+                                         [](const Choice& c) { return c.queryContains || c.after; });
     if (!conditional) {
       on(route.first, route.second, choices.back().answer);  // a later answer replaces an earlier one
       continue;
     }
-    on(route.first, route.second, [choices](const RecordedRequest& request) {
+    on(route.first, route.second, [this, choices](const RecordedRequest& request) {
+      // Of the answers that wait for an earlier request, the one whose request came last holds.
+      const auto received = requests();
+      const Choice* latest = nullptr;
+      size_t latestAt = 0;
+      for (const auto& choice : choices) {
+        if (!choice.after) continue;
+        for (size_t i = received.size(); i-- > 0;) {
+          const auto& r = received[i];
+          if (r.method == choice.after->method && r.path == choice.after->path &&
+              r.body.find(choice.after->bodyContains) != std::string::npos) {
+            if (!latest || i + 1 > latestAt) {
+              latest = &choice;
+              latestAt = i + 1;
+            }
+            break;
+          }
+        }
+      }
+      if (latest) return latest->answer;
       const Choice* fallback = nullptr;
       for (const auto& choice : choices) {
+        if (choice.after) continue;
         if (!choice.queryContains) {
           fallback = &choice;
         } else if (request.query.find(*choice.queryContains) != std::string::npos) {
