@@ -21,10 +21,10 @@ const std::map<std::string, int> kLayers = {
 constexpr int kFeatureLayer = 7;
 
 // Inside kit, as its libraries link: dispatch, then foundation, then the parts built on it alone,
-// then the view tree, then the device stand-ins that show views.
+// then the view tree, then the device stand-ins that show views and the renderer that draws them.
 const std::map<std::string, int> kKitParts = {
-    {"dispatch", 0}, {"foundation", 1}, {"security", 2}, {"net", 2},
-    {"store", 2},    {"graphics", 2},   {"ui", 3},       {"device", 4},
+    {"dispatch", 0}, {"foundation", 1}, {"security", 2}, {"net", 2},    {"store", 2},
+    {"graphics", 2}, {"ui", 3},         {"device", 4},   {"render", 4},
 };
 
 struct Exception {
@@ -33,8 +33,6 @@ struct Exception {
   std::string reason;
 };
 const std::vector<Exception> kExceptions = {
-    {"kit/graphics/Renderer", "kit/ui/",
-     "the renderer draws the view tree; it is its own library above kit/ui and will move there"},
     {"account/KTOpenAccountViewController", "cards/SafePay.h",
      "the account-opening form encrypts the payment password and identity number as payments do"},
 };

@@ -16,7 +16,7 @@
 #include "cards/SafePay.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/ImageView.h"
 #include "kit/net/TextEncoding.h"
 #include "kit/ui/AlertView.h"

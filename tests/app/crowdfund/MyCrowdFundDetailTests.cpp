@@ -8,7 +8,7 @@
 #include "crowdfund/mine/MyCrowdFundBonusDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundElementDetailVC.h"
 #include "kit/foundation/FileIO.h"
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/Application.h"
 #include "products/KTHomeViewController.h"
