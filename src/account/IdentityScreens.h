@@ -1,6 +1,6 @@
 #pragma once
 // Puts the identity screens in their places: the account-opening form behind the open-account
-// gate, and the risk result (with its questionnaire) as a user-centre row.
+// gate. The risk result opens from the personal centre.
 
 namespace kestrova {
 

@@ -35,6 +35,8 @@ struct Exception {
 const std::vector<Exception> kExceptions = {
     {"account/KTOpenAccountViewController", "cards/SafePay.h",
      "the account-opening form encrypts the payment password and identity number as payments do"},
+    {"trading/TransationManager", "cards/SafePay.h",
+     "the trade manager encrypts the payment password and card number of a fund order with the cards' SafePay"},
 };
 
 std::vector<std::string> split(const std::string& path) {
