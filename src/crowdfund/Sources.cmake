@@ -8,4 +8,8 @@ list(APPEND KESTROVA_APP_SOURCES
   crowdfund/mine/MyCrowdFundElementDetailVC.cpp
   crowdfund/mine/MyCrowFundPackageCell.cpp
   crowdfund/mine/MyCrowFundDetailVC.cpp
-  crowdfund/mine/CrowdFundMineScreens.cpp)
+  crowdfund/mine/CrowdFundMineScreens.cpp
+  crowdfund/mine/CrowdFundDetailCells.cpp
+  crowdfund/mine/MyCrowdFundLists.cpp
+  crowdfund/mine/MyCrowdFundItemDetailController.cpp
+  crowdfund/mine/MyCrowdFundAllDetailController.cpp)
