@@ -7,8 +7,7 @@
 #include "app/base/XJNavigationBarView.h"
 #include "crowdfund/CrowdFundManager.h"
 #include "crowdfund/mine/MyCrowFundDetailVC.h"
-#include "crowdfund/mine/MyCrowdFundBonusDetailVC.h"
-#include "crowdfund/mine/MyCrowdFundElementDetailVC.h"
+#include "crowdfund/mine/MyCrowdFundItemDetailController.h"
 #include "kit/dispatch/TaskAndReply.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
@@ -364,22 +363,8 @@ void MyCrowdFundController::clickMyTransation() {
 
 void MyCrowdFundController::selectMyItemTransationOrIncome(const std::string& itemName,
                                                            const std::shared_ptr<CrowdFundElement>& right) {
-  if (!right) return;
-  if (std::dynamic_pointer_cast<CrowdFundBonus>(right)) {
-    auto detail = std::make_shared<MyCrowdFundBonusDetailVC>();
-    detail->orderId = right->orderId;
-    detail->elementId = right->elementId;
-    detail->projectCode = right->projectId;
-    detail->projectName = itemName;
-    return push(detail);
-  }
-  auto detail = std::make_shared<MyCrowdFundElementDetailVC>();
-  if (auto goods = std::dynamic_pointer_cast<CrowdFundGoods>(right)) detail->link = goods->link.value_or("");
-  detail->orderId = right->orderId;
-  detail->elementId = right->elementId;
-  detail->projectCode = right->projectId;
-  detail->projectName = itemName;
-  push(detail);
+  // A badge opens the badge detail, any other right the right detail (goods with their link).
+  if (right) push(crowdfundlists::rowScreen(std::any(right), itemName));
 }
 
 void MyCrowdFundController::didClickToResty(RetryView&) {

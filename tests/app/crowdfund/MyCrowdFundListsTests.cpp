@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "app/crowdfund/CrowdFundMineTestSupport.h"
+#include "app/KTWebViewController.h"
+#include "app/UserCenterController.h"
 #include "crowdfund/mine/CrowdFundDetailCells.h"
+#include "crowdfund/mine/CrowdFundMineScreens.h"
+#include "crowdfund/mine/MyCrowdFundController.h"
 #include "crowdfund/mine/MyCrowdFundAllDetailController.h"
 #include "crowdfund/mine/MyCrowdFundBonusDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundElementDetailVC.h"
@@ -286,6 +290,37 @@ TEST_F(CrowdFundListsTest, EveryProjectsListsOpenBySection) {
   EXPECT_FALSE(rights->currentDisplayState(0));
   EXPECT_EQ(rights->currentFooterStateOnSection(0), kestrova::MyFinanceAllTransationOrIncomeVC::kEmpty);
   EXPECT_EQ(paramOf(kRights, "project_code"), (std::vector<std::string>{"1201"}));
+}
+
+TEST_F(CrowdFundListsTest, TheBadgeListHasItsOwnBarAndReportsAChosenBadge) {
+  auto menu = kestrova::UserCenterController::create();
+  kestrova::installCrowdFundMineScreens(*menu);
+  answerPages(kBadges, {R"({"ret":"0","sql_found_rows":"1","bonus_detail_list":[
+      {"element_code":"E2","order_id":"O1","element_name":"出品人徽章","status":"3","status_desc":"已发放","element_counts":"2"}]})"});
+  std::vector<std::string> chosen;
+  auto list = kestrova::crowdFundListEntries().bonusList(
+      "1201", "山间咖啡馆", [&](const std::string& name, std::shared_ptr<kestrova::CrowdFundElement> right) {
+        chosen.push_back(name + " " + right->elementId);
+      });
+  auto badges = std::dynamic_pointer_cast<kestrova::MyCrowdFundItemBonusOnlyVC>(list);
+  ASSERT_TRUE(badges);
+  push(badges);
+  ASSERT_TRUE(tester.pumpUntil([&] { return badges->currentDataArrayCount() == 1; }));
+  tester.pump(1);
+  EXPECT_EQ(badges->title(), "制片人权益章");
+  EXPECT_FALSE(badges->navBarHidden());
+  EXPECT_DOUBLE_EQ(badges->tableView()->frame().minY(), badges->heightNavBar());
+  EXPECT_TRUE(tester.isShown("2个"));
+  badges->didSelectRow(*badges->tableView(), {0, 0});
+  EXPECT_EQ(chosen, (std::vector<std::string>{"山间咖啡馆 E2"}));
+
+  tester.tap(*badges->rightBarButton());
+  tester.pump(1);
+  auto* page = dynamic_cast<kestrova::KTWebViewController*>(root->viewControllers().back().get());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->title(), "制片人权益章");
+  EXPECT_NE(page->urlString.find("/content/resource/mobile/crowdfund/rights_1201.html"), std::string::npos)
+      << page->urlString;
 }
 
 }  // namespace
