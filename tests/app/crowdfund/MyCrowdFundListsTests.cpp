@@ -323,4 +323,39 @@ TEST_F(CrowdFundListsTest, TheBadgeListHasItsOwnBarAndReportsAChosenBadge) {
       << page->urlString;
 }
 
+TEST_F(CrowdFundListsTest, EveryProjectsTransactionsTakeAnOrdersNewState) {
+  answerPages(kLines, {R"({"ret":"0","sql_found_rows":"1","trans_detail_list":[
+      {"order_id":"O5","trans_amount":"100","order_status":"1","status_desc":"待支付","package_name":"甲","buy_time":"2015"}]})"});
+  auto asset = std::make_shared<kestrova::CrowdFundProjectAsset>();
+  asset->project = std::make_shared<kestrova::CrowdFundProject>();
+  asset->project->projectId = "1201";
+  asset->project->name = "山间咖啡馆";
+  auto all = std::make_shared<kestrova::MyCrowdFundAllDetailController>();
+  all->itemArray = {asset};
+  all->currentIndex = 1;
+  push(all);
+  auto lines = all->buyDetailViewController();
+  ASSERT_TRUE(tester.pumpUntil([&] { return lines->currentDataArrayCount(0) == 1; }));
+  tester.pump(1);
+  EXPECT_TRUE(tester.isShown("待支付"));
+  // Another order, and a posting without an order, change nothing.
+  auto other = std::make_shared<kestrova::OrderModel>();
+  other->orderId = "O6";
+  other->statusDesc = "支付成功";
+  kit::NotificationCenter::defaultCenter().post(kestrova::kBuyDetailStatusDidChange, other);
+  kit::NotificationCenter::defaultCenter().post(kestrova::kBuyDetailStatusDidChange, std::string("O5"));
+  tester.pump(0.1);
+  EXPECT_TRUE(tester.isShown("待支付"));
+  auto order = std::make_shared<kestrova::OrderModel>();
+  order->orderId = "O5";
+  order->status = 4;
+  order->statusDesc = "支付失败";
+  kit::NotificationCenter::defaultCenter().post(kestrova::kBuyDetailStatusDidChange, order);
+  tester.pump(0.1);
+  EXPECT_TRUE(tester.isShown("支付失败"));
+  EXPECT_FALSE(tester.isShown("待支付"));
+  auto line = std::any_cast<std::shared_ptr<kestrova::CrowdFundBuyDetail>>(lines->recordAt(0, 0));
+  EXPECT_EQ(line->statusCode, 4u);
+}
+
 }  // namespace
