@@ -18,6 +18,7 @@
 #include "app/UserCenterController.h"
 #include "app/base/BaseViewController.h"
 #include "crowdfund/CrowdfundScreensHelper.h"
+#include "crowdfund/mine/CrowdFundMineScreens.h"
 #include "app/base/StatisticsRecorder.h"
 #include "app/base/SystemVersion.h"
 #include "kit/dispatch/TaskAndReply.h"
@@ -143,6 +144,7 @@ void AppDelegate::buildRootTree() {
   installFundOrderScreens(*userCenter_);
   installTradingScreens(*userCenter_);
   installCrowdfundScreens(*userCenter_);
+  installCrowdFundMineScreens(*userCenter_);
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);
 }

@@ -35,6 +35,10 @@ struct Exception {
 const std::vector<Exception> kExceptions = {
     {"account/KTOpenAccountViewController", "cards/SafePay.h",
      "the account-opening form encrypts the payment password and identity number as payments do"},
+    {"crowdfund/mine/MyCrowdFundLists", "trading/MyFinance",
+     "the crowdfunding rights and transaction lists are the fund lists' subclasses"},
+    {"crowdfund/mine/CrowdFundDetailCells", "trading/KTItemDetailCell.h",
+     "the crowdfunding list rows are the fund list rows with an arrow"},
     {"trading/TransationManager", "cards/SafePay.h",
      "the trade manager encrypts the payment password and card number of a fund order with the cards' SafePay"},
     {"crowdfund/order/KTCrowfundBuyVC", "cards/SafePay.h",

@@ -7,7 +7,10 @@ namespace kit {
 
 namespace {
 
-std::mutex foldersMutex;
+std::mutex& foldersMutex() {
+  static auto* mutex = new std::mutex();
+  return *mutex;
+}
 
 struct Folders {
   std::filesystem::path dataDir;
@@ -15,9 +18,10 @@ struct Folders {
   bool configured = false;
 };
 
+// Never destroyed: workers still on their way at exit read it.
 Folders& folders() {
-  static Folders f;
-  return f;
+  static auto* f = new Folders();
+  return *f;
 }
 
 std::filesystem::path defaultDataDir() {
@@ -49,7 +53,7 @@ const Folders& current() {
 }  // namespace
 
 void AppFolders::configure(const std::filesystem::path& dataDir, const std::string& bundleId) {
-  std::lock_guard<std::mutex> guard(foldersMutex);
+  std::lock_guard<std::mutex> guard(foldersMutex());
   auto& f = folders();
   f.dataDir = dataDir;
   f.bundleId = bundleId;
@@ -58,12 +62,12 @@ void AppFolders::configure(const std::filesystem::path& dataDir, const std::stri
 }
 
 std::filesystem::path AppFolders::dataDir() {
-  std::lock_guard<std::mutex> guard(foldersMutex);
+  std::lock_guard<std::mutex> guard(foldersMutex());
   return current().dataDir;
 }
 
 std::string AppFolders::bundleId() {
-  std::lock_guard<std::mutex> guard(foldersMutex);
+  std::lock_guard<std::mutex> guard(foldersMutex());
   return current().bundleId;
 }
 

@@ -293,8 +293,9 @@ const char* keychainStatusName(KeychainStatus status) {
 }
 
 Keychain& Keychain::shared() {
-  static Keychain keychain;
-  return keychain;
+  // Never destroyed: requests still on their way at exit read the session from it.
+  static auto* keychain = new Keychain();
+  return *keychain;
 }
 
 std::filesystem::path Keychain::folder() const { return folder_ ? *folder_ : AppFolders::deviceDir(); }

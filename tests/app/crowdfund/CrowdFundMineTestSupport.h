@@ -1,0 +1,60 @@
+#pragma once
+// A logged-in phone for the my-crowdfunding screens: the session device with the sample service,
+// whose packaged answers hold 25 backed projects in three pages, and the crowdfunding reads' total
+// cleared before and after.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/account/SessionTestSupport.h"
+#include "crowdfund/CrowdFundManager.h"
+#include "crowdfund/mine/MyCrowdFundController.h"
+
+namespace crowdfundtest {
+
+class MineTest : public sessiontest::SessionTest {
+ protected:
+  void SetUp() override {
+    sessiontest::SessionTest::SetUp();
+    kestrova::CrowdFundManager::sharedManager().resetForTesting();
+    savedEntries = kestrova::crowdFundListEntries();
+    holdCurrentAccount("880001", "ticket");
+  }
+  void TearDown() override {
+    kestrova::crowdFundListEntries() = savedEntries;
+    sessiontest::SessionTest::TearDown();
+    kestrova::CrowdFundManager::sharedManager().resetForTesting();
+  }
+
+  // Pushes `screen` over the root and lets it load.
+  template <class Screen>
+  std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen) {
+    root->pushViewController(screen, false);
+    tester.pump();
+    return screen;
+  }
+  // The values a request carried for a query key, in arrival order.
+  std::vector<std::string> paramOf(const std::string& path, const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& r : received("GET", path)) {
+      std::string value;
+      size_t at = 0;
+      const std::string key = name + "=";
+      while ((at = r.query.find(key, at)) != std::string::npos) {
+        if (at == 0 || r.query[at - 1] == '&') {
+          const size_t end = r.query.find('&', at);
+          value = r.query.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
+          break;
+        }
+        at += key.size();
+      }
+      out.push_back(value);
+    }
+    return out;
+  }
+
+  kestrova::CrowdFundListEntries savedEntries;
+};
+
+}  // namespace crowdfundtest
