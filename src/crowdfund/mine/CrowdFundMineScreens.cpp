@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "app/UserCenterController.h"
+#include "crowdfund/CrowdfundScreensHelper.h"
+#include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
+#include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundAllDetailController.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
 #include "crowdfund/mine/MyCrowdFundItemDetailController.h"
@@ -61,6 +64,23 @@ void installCrowdFundMineScreens(UserCenterController& userCenter) {
     screen->chooser = std::make_shared<BadgeChooser>(std::move(choose));
     screen->delegate = screen->chooser;
     return screen;
+  };
+  lists.orderDetail = [](const std::string& orderId, uint32_t) -> std::shared_ptr<kit::ViewController> {
+    auto screen = std::make_shared<MyCrowdFundTransationDetailVC>();
+    screen->setOrderId(orderId);
+    return screen;
+  };
+  lists.confirmOrder = [](const std::string& orderId, uint32_t statusCode) -> std::shared_ptr<kit::ViewController> {
+    auto screen = std::make_shared<KTCrowfundConfirmBuyVC>();
+    screen->setOrderId(orderId);
+    screen->setOriginStatus(statusCode);
+    return screen;
+  };
+  // The order road's links to a project's transactions.
+  crowdfundEntries().itemDetail = [](const std::string& projectId, const std::string& projectName,
+                                     int tab) -> std::shared_ptr<kit::ViewController> {
+    auto& entry = crowdFundListEntries().itemDetail;
+    return entry ? entry(projectId, projectName, static_cast<unsigned>(tab), false) : nullptr;
   };
   lists.allDetail = [](const std::vector<std::shared_ptr<CrowdFundProjectAsset>>& items,
                        unsigned currentIndex) -> std::shared_ptr<kit::ViewController> {

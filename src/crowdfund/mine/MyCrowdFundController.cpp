@@ -6,6 +6,7 @@
 #include "api/CheckNetwork.h"
 #include "app/base/XJNavigationBarView.h"
 #include "crowdfund/CrowdFundManager.h"
+#include "crowdfund/CrowdfundNotifications.h"
 #include "crowdfund/mine/MyCrowFundDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundItemDetailController.h"
 #include "kit/dispatch/TaskAndReply.h"
@@ -22,8 +23,6 @@ namespace kestrova {
 namespace {
 
 const kit::Color kBackground = rgb255(239, 239, 239);
-// Posted after a successful crowdfunding payment.
-constexpr const char* kCrowdfundDidTransation = "CrowdfundDidTransation_Notification";
 
 void noNetworkToast() { kit::Toast::show(kit::localizedString("no_network_string"), 3.0, kit::ToastPosition::Center); }
 
@@ -62,7 +61,7 @@ void MyCrowdFundController::viewDidLoad() {
     coverView_->setHidden(false);
     setRightBarButton(nullptr);
   }
-  observeNotification(kCrowdfundDidTransation, [weak](const kit::Notification&) {
+  observeNotification(CrowdfundDidTransation_Notification, [weak](const kit::Notification&) {
     if (auto s = weak.lock()) s->didCrowfundTransation();
   });
 }

@@ -5,6 +5,7 @@
 #include "api/ApiHosts.h"
 #include "app/KTWebViewController.h"
 #include "app/base/XJNavigationBarView.h"
+#include "crowdfund/CrowdfundNotifications.h"
 #include "crowdfund/mine/CrowdFundDetailCells.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Localized.h"
@@ -202,7 +203,7 @@ void MyCrowdFundItemTransationVC::viewDidLoad() {
   MyFinanceItemTransationOrIncomeVC::viewDidLoad();
   std::weak_ptr<kit::ViewController> weak = weak_from_this();
   changeToken_ = kit::NotificationCenter::defaultCenter().addObserver(
-      kBuyDetailStatusDidChange, [weak](const kit::Notification& n) {
+      BuyDetailStatusDidChange, [weak](const kit::Notification& n) {
         if (auto s = std::dynamic_pointer_cast<MyCrowdFundItemTransationVC>(weak.lock())) s->buyDetailDidChange(n.object);
       });
 }
@@ -256,7 +257,7 @@ void MyCrowdFundAllTransationVC::viewDidLoad() {
   MyFinanceAllTransationOrIncomeVC::viewDidLoad();
   std::weak_ptr<kit::ViewController> weak = weak_from_this();
   changeToken_ = kit::NotificationCenter::defaultCenter().addObserver(
-      kBuyDetailStatusDidChange, [weak](const kit::Notification& n) {
+      BuyDetailStatusDidChange, [weak](const kit::Notification& n) {
         if (auto s = std::dynamic_pointer_cast<MyCrowdFundAllTransationVC>(weak.lock())) s->buyDetailDidChange(n.object);
       });
 }

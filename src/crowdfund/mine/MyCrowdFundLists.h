@@ -29,9 +29,6 @@ struct CrowdFundRowTexts {
   static std::vector<ListHolding> holdingsOf(const std::vector<std::shared_ptr<CrowdFundProjectAsset>>& assets);
 };
 
-// Posted by the order confirmation, with the reloaded OrderModel, when an order is found in another
-// state than the one its line showed.
-inline constexpr const char* kBuyDetailStatusDidChange = "BuyDetailStatusDidChange";
 
 class MyCrowdFundItemIncomeVC : public MyFinanceItemTransationOrIncomeVC {
  public:

@@ -6,6 +6,7 @@
 #include "app/crowdfund/CrowdFundMineTestSupport.h"
 #include "app/KTWebViewController.h"
 #include "app/UserCenterController.h"
+#include "crowdfund/CrowdfundNotifications.h"
 #include "crowdfund/mine/CrowdFundDetailCells.h"
 #include "crowdfund/mine/CrowdFundMineScreens.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
@@ -228,7 +229,7 @@ TEST_F(CrowdFundListsTest, RowsLeadToTheirDetails) {
   order->orderId = "O0";
   order->status = 3;
   order->statusDesc = "支付成功";
-  kit::NotificationCenter::defaultCenter().post(kestrova::kBuyDetailStatusDidChange, order);
+  kit::NotificationCenter::defaultCenter().post(kestrova::BuyDetailStatusDidChange, order);
   tester.pump(0.1);
   lines->didSelectRow(*lines->tableView(), {0, 0});
   tester.pump(0.1);
@@ -342,15 +343,15 @@ TEST_F(CrowdFundListsTest, EveryProjectsTransactionsTakeAnOrdersNewState) {
   auto other = std::make_shared<kestrova::OrderModel>();
   other->orderId = "O6";
   other->statusDesc = "支付成功";
-  kit::NotificationCenter::defaultCenter().post(kestrova::kBuyDetailStatusDidChange, other);
-  kit::NotificationCenter::defaultCenter().post(kestrova::kBuyDetailStatusDidChange, std::string("O5"));
+  kit::NotificationCenter::defaultCenter().post(kestrova::BuyDetailStatusDidChange, other);
+  kit::NotificationCenter::defaultCenter().post(kestrova::BuyDetailStatusDidChange, std::string("O5"));
   tester.pump(0.1);
   EXPECT_TRUE(tester.isShown("待支付"));
   auto order = std::make_shared<kestrova::OrderModel>();
   order->orderId = "O5";
   order->status = 4;
   order->statusDesc = "支付失败";
-  kit::NotificationCenter::defaultCenter().post(kestrova::kBuyDetailStatusDidChange, order);
+  kit::NotificationCenter::defaultCenter().post(kestrova::BuyDetailStatusDidChange, order);
   tester.pump(0.1);
   EXPECT_TRUE(tester.isShown("支付失败"));
   EXPECT_FALSE(tester.isShown("待支付"));
