@@ -285,6 +285,7 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
   struct Choice {
     std::optional<std::string> queryContains;
     Answer answer;
+    int times = 0;  // > 0: holds for that many matching requests only
   };
   std::map<std::pair<std::string, std::string>, std::vector<Choice>> routes;
   size_t count = 0;
@@ -335,24 +336,44 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
       }
       std::optional<std::string> condition;
       if (auto query = entry.find("query"); query != entry.end() && query->is_string()) condition = query->get<std::string>();
-      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, std::move(answer)});
+      const int times = entry.value("times", 0);
+      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, std::move(answer), times});
       ++count;
     }
   }
   for (auto& [route, choices] : routes) {
-    const bool conditional = std::any_of(choices.begin(), choices.end(), [](const Choice& c) { return c.queryContains; });
-    if (!conditional) {
+    const bool scripted = std::any_of(choices.begin(), choices.end(),
+                                      [](const Choice& c) { return c.queryContains || c.times > 0; });
+    if (!scripted) {
       on(route.first, route.second, choices.back().answer);  // a later answer replaces an earlier one
       continue;
     }
-    on(route.first, route.second, [choices](const RecordedRequest& request) {
+    // In file order, the first conditional or counted answer that holds (its text is in the query,
+    // or in a form body; a counted one has requests left) wins; else the last plain answer.
+    struct Used {
+      std::mutex mutex;
+      std::vector<int> counts;
+    };
+    auto used = std::make_shared<Used>();
+    used->counts.assign(choices.size(), 0);
+    on(route.first, route.second, [choices, used](const RecordedRequest& request) {
+      std::lock_guard<std::mutex> guard(used->mutex);
       const Choice* fallback = nullptr;
-      for (const auto& choice : choices) {
-        if (!choice.queryContains) {
+      for (size_t i = 0; i < choices.size(); ++i) {
+        const auto& choice = choices[i];
+        if (!choice.queryContains && choice.times <= 0) {
           fallback = &choice;
-        } else if (request.query.find(*choice.queryContains) != std::string::npos) {
-          return choice.answer;
+          continue;
         }
+        if (choice.queryContains && request.query.find(*choice.queryContains) == std::string::npos &&
+            request.body.find(*choice.queryContains) == std::string::npos) {
+          continue;
+        }
+        if (choice.times > 0) {
+          if (used->counts[i] >= choice.times) continue;
+          ++used->counts[i];
+        }
+        return choice.answer;
       }
       return fallback ? fallback->answer : Answer{404, {}, ""};
     });

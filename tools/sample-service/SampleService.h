@@ -86,7 +86,10 @@ class SampleService {
   // text with a JSON content type, a text body as plain text, unless the headers name a type. In place
   // of "body", "file" names a file of the same folder whose bytes are the body. An answer with
   // "query": "text" holds only for requests whose query contains that text; the first such answer
-  // that matches wins, else the one without a query. Returns the number of answers, or none (see
+  // that matches wins, else the one without a query; the text is also looked for in a form body. An
+  // answer with "times": N serves only its first N matching requests, so a route can be scripted
+  // (say, "still processing" twice, then done).
+  // Returns the number of answers, or none (see
   // lastError()) when a file cannot be read.
   std::optional<size_t> loadAnswers(const std::filesystem::path& folder);
 
