@@ -18,6 +18,7 @@
 #include "app/UserCenterController.h"
 #include "app/base/BaseViewController.h"
 #include "cards/MyCardViewController.h"
+#include "insurance/InsuranceScreens.h"
 #include "app/base/StatisticsRecorder.h"
 #include "app/base/SystemVersion.h"
 #include "kit/dispatch/TaskAndReply.h"
@@ -145,6 +146,7 @@ void AppDelegate::buildRootTree() {
   // The address book and the contact details, until the personal centre that holds them exists.
   userCenter_->addPushRow({"收货地址", ""}, [] { return std::make_shared<MyAddressViewController>(); });
   userCenter_->addPushRow({"账户信息", ""}, [] { return std::make_shared<EditContactsController>(); });
+  installInsuranceScreens();
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);
 }

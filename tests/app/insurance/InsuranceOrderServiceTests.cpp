@@ -21,7 +21,7 @@ constexpr const char* kStatePath = "/cash_desk/query_trans_state";
 
 class InsuranceOrderServiceTest : public insurancetest::InsuranceTest {
  protected:
-  std::shared_ptr<InsuranceTransationOrder> order(const std::string& itemId = "1012") {
+  std::shared_ptr<InsuranceTransationOrder> order(const std::string& itemId = "1004") {
     auto o = std::make_shared<InsuranceTransationOrder>();
     o->itemId = itemId;
     o->amuont = "300000";
@@ -67,7 +67,7 @@ TEST_F(InsuranceOrderServiceTest, TheSampleChainOpensTheAccountPaysAfterTwoResen
   auto& manager = TransationManager::sharedManager();
   std::shared_ptr<kestrova::InsuranceOrderModel> preview;
   bool previewed = false;
-  manager.getInsuranceOrder("1012", "6225880000001234",
+  manager.getInsuranceOrder("1004", "6225880000001234",
                             [&](const std::optional<kit::Error>& e, std::shared_ptr<kestrova::InsuranceOrderModel> p) {
                               EXPECT_FALSE(e);
                               previewed = true;
@@ -75,16 +75,16 @@ TEST_F(InsuranceOrderServiceTest, TheSampleChainOpensTheAccountPaysAfterTwoResen
                             });
   ASSERT_TRUE(tester.pumpUntil([&] { return previewed; }));
   ASSERT_TRUE(preview);
-  EXPECT_EQ(preview->spId, "9012");
-  EXPECT_EQ(preview->fundName, "安康医疗险");
-  EXPECT_DOUBLE_EQ(preview->productRate, 4.5);
+  EXPECT_EQ(preview->spId, "9004");
+  EXPECT_EQ(preview->fundName, "安心意外险");
+  EXPECT_DOUBLE_EQ(preview->productRate, 4.8);
 
   // Not opened (1), opened, then the poll finds it closed once and open 5 s later.
   const auto account = checkAccount(preview->spId);
   EXPECT_FALSE(account.error);
   EXPECT_EQ(received("GET", kAccountPath).size(), 3u);
   ASSERT_EQ(received("POST", kOpenPath).size(), 1u);
-  EXPECT_NE(received("POST", kOpenPath)[0].body.find("item_id=1012"), std::string::npos);
+  EXPECT_NE(received("POST", kOpenPath)[0].body.find("item_id=1004"), std::string::npos);
 
   auto o = order();
   const double paidAt = seconds();
@@ -101,13 +101,13 @@ TEST_F(InsuranceOrderServiceTest, TheSampleChainOpensTheAccountPaysAfterTwoResen
   EXPECT_DOUBLE_EQ(seconds() - paidAt, 5.0);
   const auto states = received("GET", kStatePath);
   ASSERT_EQ(states.size(), 1u);
-  EXPECT_NE(states[0].query.find("order_id=IN201512141012"), std::string::npos);
+  EXPECT_NE(states[0].query.find("order_id=IN201512141004"), std::string::npos);
   EXPECT_NE(states[0].query.find("service_type=2"), std::string::npos);
   auto check = std::dynamic_pointer_cast<KTinsuranceCheckRequest>(outcome.request);
   ASSERT_TRUE(check);
   auto filled = check->resultOrder();
   ASSERT_EQ(filled, o);  // the same order, filled in place
-  EXPECT_EQ(o->orderId, "IN201512141012");
+  EXPECT_EQ(o->orderId, "IN201512141004");
   EXPECT_EQ(o->payTime, "2015-12-14 10:05:00");
   EXPECT_TRUE(o->hasUpload);
   EXPECT_EQ(o->expiredDate, "2016-12-14");
