@@ -9,4 +9,6 @@ list(APPEND KESTROVA_APP_SOURCES
   insurance/KTProductDescriptionController.cpp
   insurance/KTInsuranceConfirmOrderVC.cpp
   insurance/KTInsuranceBuyVC.cpp
-  insurance/InsuranceDetailVC.cpp)
+  insurance/InsuranceDetailVC.cpp
+  insurance/MyInsuranceDetailVC.cpp
+  insurance/KTInsuranceDetailVC.cpp)

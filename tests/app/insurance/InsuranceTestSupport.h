@@ -12,6 +12,7 @@
 
 #include "app/products/ProductsTestSupport.h"
 #include "kit/dispatch/RunLoop.h"
+#include "kit/ui/Toast.h"
 
 namespace insurancetest {
 
@@ -53,6 +54,21 @@ class InsuranceTest : public productstest::ProductsTest {
       if (!s.extra.empty()) body += "," + s.extra;
       return sampleservice::Answer::json(body + "}");
     });
+  }
+
+  // The texts of the toasts showing now (and lets them go).
+  std::vector<std::string> toasts() {
+    std::vector<std::string> texts;
+    for (const auto& toast : kit::Toast::toastsIn(*window)) texts.push_back(toast->text());
+    tester.pump(4);
+    return texts;
+  }
+  // Pushes `screen` onto the test's navigation stack and lets it load.
+  template <class Screen>
+  std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen) {
+    root->pushViewController(screen, false);
+    tester.pump(0.5);
+    return screen;
   }
 
   std::mutex mutex_;
