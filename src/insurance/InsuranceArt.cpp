@@ -10,7 +10,9 @@ namespace kestrova {
 namespace {
 
 kit::ImagePtr packagedOr(const std::string& name, kit::Size size, const std::function<void(kit::GraphicsContext&)>& draw) {
-  if (auto packaged = kit::imageNamed(name); packaged && !packaged->isPlaceholder()) return packaged;
+  if (auto packaged = kit::imageNamed(name); packaged && !packaged->isPlaceholder() && packaged->size().width > 0) {
+    return packaged;
+  }
   kit::GraphicsContext context(size, 2.0);
   draw(context);
   auto image = std::make_shared<kit::Image>(context.image());

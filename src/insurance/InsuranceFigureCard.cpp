@@ -9,7 +9,7 @@ InsuranceFigureCard::InsuranceFigureCard(const kit::Rect& frame, const std::stri
                                          const std::string& imageName)
     : kit::View(frame) {
   setBackgroundColor(kit::Color::white());
-  if (auto image = kit::imageNamed(imageName); image && !image->isPlaceholder()) {
+  if (auto image = kit::imageNamed(imageName); image && !image->isPlaceholder() && image->size().width > 0) {
     background_ = std::make_shared<kit::ImageView>(bounds());
     background_->setImage(stretchableImageByCenter(*image));
     addSubview(background_);

@@ -4,6 +4,7 @@
 #include "insurance/InsuranceDetailVC.h"
 #include "insurance/KTInsuranceBuyVC.h"
 #include "insurance/KTProductDescriptionController.h"
+#include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Toast.h"
 #include "products/KTHomeViewController.h"
@@ -18,7 +19,7 @@ InsuranceEntries& insuranceEntries() {
 }
 
 void insuranceEntryUnavailable() {
-  kit::Toast::show("该功能即将开放，敬请期待", 3.0, kit::ToastPosition::Center);
+  kit::Toast::show(kit::localizedString("insurance_entry_unavailable"), 3.0, kit::ToastPosition::Center);
 }
 
 namespace {

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "api/AnswerReading.h"
 #include "api/ApiHosts.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/Toast.h"
-#include "products/YieldSeries.h"
 #include "ui/FormCellSupport.h"
 
 namespace kestrova {
@@ -44,6 +45,29 @@ std::vector<size_t> characterStarts(const std::string& text) {
 }
 
 size_t characters(const std::string& text) { return characterStarts(text).size(); }
+
+// A typed yuan amount read strictly: digits, optionally a point and at most two decimals; the
+// empty text is 0. None for anything else or beyond what 64-bit fen hold.
+std::optional<int64_t> parseYuanToFen(std::string_view text) {
+  const size_t point = text.find('.');
+  const std::string_view whole = text.substr(0, point);
+  const std::string_view fraction = point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
+  if (fraction.size() > 2 || (point != std::string_view::npos && whole.empty() && fraction.empty())) return std::nullopt;
+  const auto digits = [](std::string_view part) {
+    return std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (!digits(whole) || !digits(fraction)) return std::nullopt;
+  int64_t fen = 0;
+  for (char c : whole) {
+    if (fen > (INT64_MAX - (c - '0')) / 10) return std::nullopt;
+    fen = fen * 10 + (c - '0');
+  }
+  if (fen > INT64_MAX / 100) return std::nullopt;
+  fen *= 100;
+  if (fraction.size() >= 1) fen += (fraction[0] - '0') * 10;
+  if (fraction.size() == 2) fen += fraction[1] - '0';
+  return fen;
+}
 
 }  // namespace
 

@@ -230,11 +230,6 @@ void KTInsuranceBuyVC::showPicker(const std::shared_ptr<kit::ViewController>& pi
   setNavBarCanDrag(false);
 }
 
-void KTInsuranceBuyVC::closePicker(kit::ViewController& picker, std::function<void()> dismiss) {
-  (void)picker;
-  dismiss();
-}
-
 void KTInsuranceBuyVC::clickBankCell() {
   dataSource_->resignKeyBoard();
   if (bankArray_.empty()) return;

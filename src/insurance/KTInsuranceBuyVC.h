@@ -119,7 +119,6 @@ class KTInsuranceBuyVC : public BaseViewController,
   void alert(const std::string& message, const std::string& button, std::function<void(int)> handler = nullptr,
              const std::string& title = "", const std::string& cancel = "");
   void showPicker(const std::shared_ptr<kit::ViewController>& picker);
-  void closePicker(kit::ViewController& picker, std::function<void()> dismiss);
   // Province and city rows for the names, kept within the rows the pickers have.
   static std::pair<int32_t, int32_t> clampedRows(int32_t province, int32_t city);
 

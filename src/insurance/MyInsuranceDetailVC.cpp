@@ -120,7 +120,15 @@ void MyInsuranceDetailVC::initContentView() {
   buttonFooter_->setClickBuy([weak] {
     if (auto s = weak.lock()) s->clickBuy();
   });
+  // Drawn in the app's red, as on the product page.
+  const auto& buy = buttonFooter_->buyButton();
+  buy->setBackgroundImage(nullptr);
+  buy->setBackgroundImage(nullptr, kit::controlstate::Highlighted);
+  buy->setBackgroundColor(rgb255(240, 34, 22));
+  buy->setCornerRadius(3);
+  buy->setTitleColor(kit::Color::white());
   if (productItem_->productSold == 1) {
+    buy->setBackgroundColor(rgb255(199, 199, 199));
     buttonFooter_->buyButton()->setEnabled(false);
     buttonFooter_->buyButton()->setTitle(kit::localizedString("product_detail_buy_soldout_button_title"));
   }

@@ -83,9 +83,13 @@ std::optional<std::string> refusal(const std::string& file, const std::string& i
     // managers and store helpers (the session, the catalogue, the local tables) and the views it
     // lends to other screens.
     if (include.rfind("app/base/", 0) == 0) return std::nullopt;
-    for (const char* end : {"ViewController.h", "Controller.h", "Manager.h", "Helper.h", "View.h"}) {
+    // Screens named "...VC", a manager's read operations ("...Queries"), the payment-secret helper
+    // every payment form uses, and a folder's screen installer ("...Screens") count as well.
+    for (const char* end : {"ViewController.h", "Controller.h", "Manager.h", "Helper.h", "View.h", "VC.h",
+                            "Queries.h", "Screens.h"}) {
       if (endsWith(include, end)) return std::nullopt;
     }
+    if (include == "cards/SafePay.h") return std::nullopt;
     return from[0] + " may use only the screens, managers, helpers and views of " + to[0] + " and app/base";
   }
   if (target->second < source->second) return std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "api/AnswerReading.h"
 #include "app/insurance/InsuranceTestSupport.h"
+#include "app/KTWebViewController.h"
 #include "insurance/InsuranceScreens.h"
 #include "insurance/KTInsuranceBuyDataSource.h"
 #include "insurance/KTInsuranceBuyVC.h"
@@ -78,6 +79,9 @@ TEST_F(InsuranceFormTest, TheFirstFailingRuleShowsItsToast) {
       {"1000", "123456", "黑龙江", "齐齐哈", "一二三四五六七八九十一二三四五六七八九十一二三四五", true,
        "联系地址包含省市最长30个汉字，请重新输入"},
       {"5000", "12345678901234567890", "浙江省", "杭州市", "文三路1号", true, ""},
+      {"1000.50", "123456", "浙江省", "杭州市", "文三路1号", true, ""},
+      {"1000.505", "123456", "浙江省", "杭州市", "文三路1号", true, "请输入正确的购买金额"},  // read strictly
+      {"1e4", "123456", "浙江省", "杭州市", "文三路1号", true, "请输入正确的购买金额"},
   };
   for (const auto& c : cases) {
     fill(c.amount, c.password, c.province, c.city, c.street);
@@ -261,7 +265,7 @@ TEST_F(InsuranceBuyScreenTest, TheSampleRoadEndsOnTheResultAndLeadsBackBeneathTh
   ASSERT_TRUE(tester.focus("瓦诺钱包支付密码"));
   tester.type("123456");
   tester.tap("确认投钱");
-  ASSERT_TRUE(drive([&] { return root->presentedViewController() != nullptr; }));
+  ASSERT_TRUE(driveScreen([&] { return root->presentedViewController() != nullptr; }));
   tester.pump(1);
   EXPECT_TRUE(tester.isShown("订单确认"));
   auto* flow = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
@@ -283,7 +287,7 @@ TEST_F(InsuranceBuyScreenTest, TheSampleRoadEndsOnTheResultAndLeadsBackBeneathTh
   EXPECT_FALSE(order.changedBankCity);
 
   tester.tap("确认");
-  ASSERT_TRUE(drive([&] { return shown.has_value(); }));
+  ASSERT_TRUE(driveScreen([&] { return shown.has_value(); }));
   tester.pump(1);
   EXPECT_EQ(received("POST", "/_u/app/cash_desk/pay").size(), 3u);
   EXPECT_EQ(shown->transationState, 0);
@@ -306,6 +310,16 @@ TEST_F(InsuranceBuyScreenTest, AFailedAccountCheckAlertsAndItsButtonLeavesTheScr
   tester.tap("我知道了");
   tester.pump(1);
   EXPECT_EQ(root->topViewController(), home.get());
+}
+
+TEST_F(InsuranceBuyScreenTest, TheYieldExplanationOpensTheProductsProfitPage) {
+  open();
+  tester.tap("收益说明");
+  tester.pump(1);
+  auto* page = dynamic_cast<kestrova::KTWebViewController*>(root->topViewController());
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->title(), "收益说明");
+  EXPECT_TRUE(page->urlString.ends_with("/content/resource/mobile/crowdfund/profit_1004.html")) << page->urlString;
 }
 
 TEST_F(InsuranceBuyScreenTest, PickerRowsStayWithinThePickersRows) {

@@ -28,8 +28,26 @@ class InsuranceTest : public productstest::ProductsTest {
   // Runs until `finished`: whenever the chain waits for its next poll (a timer is pending and no
   // exchange is under way), 5 s of the clock pass.
   bool drive(const std::function<bool()>& finished, int maxSteps = 60) {
+    auto& loop = kit::RunLoop::main();
     for (int i = 0; i < maxSteps; ++i) {
-      if (!tester.pumpUntil([&] { return finished() || kit::RunLoop::main().timerCount() > 0; })) return false;
+      // The timers standing now; an answer that asks again adds the pause before the next poll.
+      const size_t standing = loop.timerCount();
+      const bool settled = tester.pumpUntil([&] { return finished() || loop.timerCount() > standing; },
+                                            std::chrono::seconds(30));
+      if (!settled) return false;
+      if (finished()) return true;
+      tester.pump(5);
+    }
+    return finished();
+  }
+  // For screens, whose animations and overlays keep timers of their own: whenever anything waits
+  // on the clock, 5 s pass (the chain's timing is then not exact).
+  bool driveScreen(const std::function<bool()>& finished, int maxSteps = 60) {
+    for (int i = 0; i < maxSteps; ++i) {
+      if (!tester.pumpUntil([&] { return finished() || kit::RunLoop::main().timerCount() > 0; },
+                            std::chrono::seconds(30))) {
+        return false;
+      }
       if (finished()) return true;
       tester.pump(5);
     }
