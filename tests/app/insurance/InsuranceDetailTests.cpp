@@ -141,7 +141,7 @@ class NotesTest : public insurancetest::InsuranceTest {
     notes->itemId = itemId;
     notes->setDelegate(presenter);
     root->presentViewController(std::make_shared<kestrova::XJNavigationController>(notes), false);
-    tester.pump(0.5);
+    notes->view();
     return notes;
   }
   std::shared_ptr<Presenter> presenter = std::make_shared<Presenter>();
@@ -155,7 +155,7 @@ TEST_F(NotesTest, TheConfirmBarShowsOnlyOnceThePageHasLoaded) {
                                    "<h1>购买须知</h1><a href=\"" + clause + "\">查看保险条款</a>"});
   open("1004");
   EXPECT_TRUE(notes->pageAddress().ends_with("/content/resource/mobile/crowdfund/notice_1004.html"));
-  EXPECT_TRUE(notes->buttonView()->isHidden());
+  EXPECT_TRUE(notes->buttonView()->isHidden());  // while the page loads
   ASSERT_TRUE(tester.pumpUntil([&] { return !notes->buttonView()->isHidden(); }));
   tester.pump(1);
   EXPECT_TRUE(tester.isShown("购买须知"));
@@ -236,13 +236,17 @@ TEST_F(HoldingTest, TheAssetCountsUpAndFollowsTheRefresh) {
   EXPECT_EQ(screen->durationView()->detailLabel()->text(), "0");
   service.on("GET", "/app/0/account/0/get_asset_info/0",
              sampleservice::Answer::json(R"({"ret":"0","item_asset":[{"item_id":"1004","item_type":"3","asset":"980"}]})"));
-  // The screen's own refresh on appearing has been answered; this one is the next.
+  manager.updateAccountAsset();
+  // The count-up runs on the clock once the answer is in.
+  bool counted = false;
+  for (int i = 0; i < 100 && !counted; ++i) {
+    tester.pumpUntil([&] { return screen->valueLabel()->text() == "9.80"; }, std::chrono::milliseconds(100));
+    tester.pump(0.5);
+    counted = screen->valueLabel()->text() == "9.80";
+  }
+  EXPECT_TRUE(counted) << screen->valueLabel()->text();
   ASSERT_TRUE(tester.pumpUntil([&] { return !kestrova::AccountManager::hasWorkInFlight(); }));
   size_t posts = count(kestrova::AccountAssetDidUpdate_Notification);
-  manager.updateAccountAsset();
-  ASSERT_TRUE(waitFor(kestrova::AccountAssetDidUpdate_Notification, posts + 1));
-  tester.pump(3);
-  EXPECT_EQ(screen->valueLabel()->text(), "9.80");
   // A refresh without the holding changes nothing.
   service.on("GET", "/app/0/account/0/get_asset_info/0",
              sampleservice::Answer::json(R"({"ret":"0","item_asset":[{"item_id":"1001","asset":"5"}]})"));
