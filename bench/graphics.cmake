@@ -3,3 +3,8 @@ if(TARGET kit_render)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/RenderWindow.cpp
     DEPS kit_render)
 endif()
+if(TARGET kestrova_app AND TARGET kit_render AND TARGET sample_service)
+  kestrova_bench(bench_home_scroll
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/HomeScroll.cpp
+    DEPS kestrova_app kit_render sample_service)
+endif()

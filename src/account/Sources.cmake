@@ -17,3 +17,18 @@ list(APPEND KESTROVA_APP_SOURCES
   account/SinaWeibo.cpp
   account/UserCenterHeaderView.cpp)
 list(APPEND KESTROVA_APP_SOURCES account/AccountManagerContacts.cpp)
+list(APPEND KESTROVA_APP_SOURCES
+  account/CXCaptureCameraController.cpp
+  account/KTCropperViewController.cpp
+  account/KTRealNameAuthenticationViewController.cpp
+  account/PersonalCenterCell.cpp
+  account/PersonalCenterScreens.cpp
+  account/PersonalCenterViewController.cpp
+  account/RealNameTableViewCell.cpp
+  account/UploadCardButton.cpp
+  account/UploadCardViewController.cpp
+  account/KTQuestionPickerViewController.cpp
+  account/KTOpenAccountViewController.cpp
+  account/KTEvaluationViewController.cpp
+  account/KTEvaluationResultViewController.cpp
+  account/IdentityScreens.cpp)

@@ -4,6 +4,7 @@
 #include "api/ApiHosts.h"
 #include "api/ProductRequests.h"
 #include "api/SafeValue.h"
+#include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/UserDefaults.h"
 
 namespace kestrova {
@@ -259,11 +260,26 @@ std::optional<RequestParams> KestrovaUploadRequest::requestParams() const {
 }
 
 void KestrovaUploadRequest::sendHttpRequest() {
-  if (!prepareSend()) return;
-  auto request = getCurrentRequest();
-  if (!request) return;
-  setCurrentRequest(request);
   const std::weak_ptr<KestrovaUploadRequest> weakSelf = weak_from_this();
+  // An upload that cannot start (no network: 900000) still reports, a turn of the main loop later,
+  // so that its screen leaves the uploading state.
+  auto reportUnsent = [weakSelf] {
+    kit::mainQueue().async([weakSelf] {
+      auto self = weakSelf.lock();
+      if (!self) return;
+      if (auto receiver = self->delegate.lock()) receiver->returnByKestrovaUploadRequest(*self);
+    });
+  };
+  if (!prepareSend()) {
+    reportUnsent();
+    return;
+  }
+  auto request = getCurrentRequest();
+  if (!request) {
+    reportUnsent();
+    return;
+  }
+  setCurrentRequest(request);
   auto onEnd = [weakSelf](kit::HttpRequest& finishedRequest) {
     if (auto self = weakSelf.lock()) self->finished(finishedRequest);
   };

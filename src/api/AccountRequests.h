@@ -155,8 +155,8 @@ class KestrovaUploadRequest : public KestrovaRequest,
   std::optional<RequestParams> requestParams() const override;
   bool requestParamsData() const override { return true; }
 
-  // Starts the upload and returns at once. Without network: code 900000 and no callback at all.
-  // Otherwise the delegate is called once on the main thread when the exchange ends.
+  // Starts the upload and returns at once. The delegate is called once on the main thread when the
+  // exchange ends; without network (code 900000, nothing sent) on the next turn of the main loop.
   void sendHttpRequest() override;
   // Stops a running upload; no delegate call follows.
   void cancel();

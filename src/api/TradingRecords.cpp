@@ -8,21 +8,20 @@ namespace {
 
 constexpr int64_t kSecondsPerDay = 86400;
 
-// A missing text "contains" anything: the old status checks asked a missing text for a range and
-// read the empty answer as found.
-bool containsOrMissing(const std::optional<std::string>& text, const std::string& part) {
-  return !text || (!text->empty() && text->find(part) != std::string::npos);
+// A missing status says nothing: it is neither a success nor a failure.
+bool contains(const std::optional<std::string>& text, const std::string& part) {
+  return text && !text->empty() && text->find(part) != std::string::npos;
 }
 
 }  // namespace
 
 bool BuyDetailItem::isBuySuccess() const { return status && *status == "成功"; }
 
-bool BuyDetailItem::isSuccess() const { return containsOrMissing(status, "成功"); }
+bool BuyDetailItem::isSuccess() const { return contains(status, "成功"); }
 
 bool BuyDetailItem::isFailed() const {
   for (const char* word : {"失败", "无效", "关闭"}) {
-    if (containsOrMissing(status, word)) return true;
+    if (contains(status, word)) return true;
   }
   return false;
 }

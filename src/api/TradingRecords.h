@@ -74,8 +74,7 @@ class SellTime {
 class BuyDetailItem {
  public:
   // The status words: exactly "成功"; containing "成功"; containing "失败", "无效" or "关闭".
-  // A missing status answers true to the two "containing" questions, as the insurance order
-  // screen has always seen it; an empty one answers false to all three.
+  // A missing or empty status answers false to all three: it is neither a success nor a failure.
   bool isBuySuccess() const;
   bool isSuccess() const;
   bool isFailed() const;

@@ -3,9 +3,9 @@
 #include <limits>
 
 #include "account/AccountManager.h"
+#include "account/IdentityScreens.h"
+#include "account/PersonalCenterViewController.h"
 #include "addresses/AddressManager.h"
-#include "addresses/EditContactsController.h"
-#include "addresses/MyAddressViewController.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "api/ProductRequests.h"
@@ -17,7 +17,6 @@
 #include "app/UpdateCheck.h"
 #include "app/UserCenterController.h"
 #include "app/base/BaseViewController.h"
-#include "cards/MyCardViewController.h"
 #include "insurance/InsuranceScreens.h"
 #include "app/base/StatisticsRecorder.h"
 #include "app/base/SystemVersion.h"
@@ -35,6 +34,7 @@
 #include "platform/utilities/OrbitraSettings.h"
 #include "products/FinanceManager.h"
 #include "social/bridges/OrbitraShare.h"
+#include "trading/FundOrderScreensHelper.h"
 #include "products/KTHomeViewController.h"
 #include "ui/DateFormatting.h"
 #include "ui/KTAlertView.h"
@@ -137,15 +137,9 @@ void AppDelegate::buildRootTree() {
   userCenter_->setHomeViewController(home);
   if (auto* child = dynamic_cast<XJMenuChildController*>(home.get())) child->setFrameController(frameController_);
   userCenter_->setScreenFactory(UserCenterDestination::More, [] { return std::make_shared<KTMoreViewController>(); });
-  // Until the personal centre exists, its header entry opens the user's cards.
-  userCenter_->setScreenFactory(UserCenterDestination::PersonalCenter, [] {
-    auto cards = std::make_shared<MyCardViewController>();
-    cards->isInMenuFrame = true;
-    return cards;
-  });
-  // The address book and the contact details, until the personal centre that holds them exists.
-  userCenter_->addPushRow({"收货地址", ""}, [] { return std::make_shared<MyAddressViewController>(); });
-  userCenter_->addPushRow({"账户信息", ""}, [] { return std::make_shared<EditContactsController>(); });
+  installPersonalCenterScreens(*userCenter_);
+  installIdentityScreens(*userCenter_);
+  installFundOrderScreens(*userCenter_);
   installInsuranceScreens();
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);

@@ -29,10 +29,18 @@ std::string hostOf(const std::string& url) {
   return authority;
 }
 
+// The page and its size are not used: the notice file is one page.
+class ManagerNotices : public NoticeSource {
+ public:
+  void getNoticeListAtPage(int, int, ListCompletion completion) override {
+    FinanceManager::sharedManager().getNoticeListWithBlock(std::move(completion));
+  }
+};
+
 }  // namespace
 
 KTNoticeCenterViewController::KTNoticeCenterViewController(std::shared_ptr<NoticeSource> source)
-    : source_(source ? std::move(source) : NoticeOperations::shared()) {}
+    : source_(source ? std::move(source) : std::make_shared<ManagerNotices>()) {}
 
 void KTNoticeCenterViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();

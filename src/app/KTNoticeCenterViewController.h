@@ -6,12 +6,21 @@
 #include <vector>
 
 #include "app/NoticeCell.h"
-#include "app/NoticeOperations.h"
 #include "app/base/BaseViewController.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/TableView.h"
+#include "products/FinanceManager.h"
 
 namespace kestrova {
+
+// Where the notice centre gets its list: callback (error, list) on the main queue. The catalogue
+// manager's notice list unless a test gives its own.
+class NoticeSource {
+ public:
+  virtual ~NoticeSource() = default;
+  using ListCompletion = std::function<void(const std::optional<kit::Error>& error, NoticeList list)>;
+  virtual void getNoticeListAtPage(int page, int pageSize, ListCompletion completion) = 0;
+};
 
 class KTNoticeCenterViewController : public BaseViewController,
                                      public kit::TableViewDelegate,
@@ -20,7 +29,7 @@ class KTNoticeCenterViewController : public BaseViewController,
   static constexpr const char* kTitle = "动态";
   static constexpr const char* kEmptyMessage = "暂无消息";
 
-  // The list comes from `source`; the shared notice operations unless given.
+  // The list comes from `source`; the catalogue manager's notice list unless given.
   explicit KTNoticeCenterViewController(std::shared_ptr<NoticeSource> source = nullptr);
   std::string className() const override { return "KTNoticeCenterViewController"; }
 

@@ -10,7 +10,6 @@ list(APPEND KESTROVA_APP_SOURCES
   app/KTUserGuideViewController.cpp
   app/KTWebViewController.cpp
   app/NoticeCell.cpp
-  app/NoticeOperations.cpp
   app/OrbitraStatisticsRecorder.cpp
   app/UpdateCheck.cpp
   app/UserCenterCell.cpp

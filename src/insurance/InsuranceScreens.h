@@ -2,18 +2,18 @@
 // The insurance screens' ties to screens of other features, each a settable factory, and the one
 // call that installs the insurance screens into the home screen.
 //
-// Until a factory is set: the transaction result opens the insurance result screen below, and the
-// risk evaluation, the ID-card upload and the holding's income and transaction lists show a short
-// notice that they are not available yet.
+// installInsuranceScreens() sets the transaction result, the risk evaluation and the ID-card upload
+// to the app's own screens unless they were set before; the holding's income and transaction lists
+// show a short notice that they are not available until their factory is set.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "app/base/BaseViewController.h"
-#include "kit/ui/Button.h"
-#include "ui/TransationStatusView.h"
+#include "account/UploadCardViewController.h"
+#include "kit/ui/ViewController.h"
+#include "trading/KTTransationResultViewController.h"
 
 namespace kestrova {
 
@@ -31,14 +31,15 @@ struct InsuranceResultInfo {
 
 struct InsuranceEntries {
   using Screen = std::function<std::shared_ptr<kit::ViewController>()>;
-  // The transaction result, pushed; `back` is its way back to where the purchase began.
-  std::function<std::shared_ptr<kit::ViewController>(const InsuranceResultInfo&, std::function<void()> back)>
+  // The transaction result, pushed; its delegate leads back to where the purchase began.
+  std::function<std::shared_ptr<kit::ViewController>(const InsuranceResultInfo&,
+                                                     std::weak_ptr<TransationResultDelegate> delegate)>
       transationResult;
   // The risk evaluation, pushed.
   Screen riskEvaluation;
-  // The ID-card upload, pushed; it reports a successful application or that the user left.
-  std::function<std::shared_ptr<kit::ViewController>(std::function<void()> success, std::function<void()> cancel)>
-      uploadCard;
+  // The ID-card upload, pushed; it tells its delegate of a successful application or that the user
+  // left.
+  std::function<std::shared_ptr<kit::ViewController>(std::weak_ptr<UploadCardDelegate> delegate)> uploadCard;
   // One holding's income (index 0) or transaction (index 1) list, pushed.
   std::function<std::shared_ptr<kit::ViewController>(const std::string& itemId, const std::string& itemName, int index)>
       itemDetail;
@@ -50,36 +51,5 @@ void installInsuranceScreens();
 
 // Shown when a screen of another feature is not installed.
 void insuranceEntryUnavailable();
-
-// The end of a purchase: the state mark, the status and its description, and one button that
-// returns to where the purchase began. Reservations read "预约成功" in states 0 to 2 and "预约失败"
-// in state 5; a failure shows the red mark, a booking still under way (6), timed out (7) or of no
-// known state the waiting mark.
-class InsuranceResultViewController : public BaseViewController {
- public:
-  InsuranceResultViewController(InsuranceResultInfo info, std::function<void()> back);
-  std::string className() const override { return "InsuranceResultViewController"; }
-  void viewDidLoad() override;
-  void backAction() override;
-
-  const InsuranceResultInfo& info() const { return info_; }
-  const std::shared_ptr<TransationStatusView>& statusView() const { return statusView_; }
-  const std::shared_ptr<kit::Button>& doneButton() const { return doneButton_; }
-
-  // The status line, description, mark and button title for a result.
-  struct Shown {
-    std::string status;
-    std::string desc;
-    std::string markName;
-    std::string button;
-  };
-  static Shown shownFor(const InsuranceResultInfo& info);
-
- private:
-  InsuranceResultInfo info_;
-  std::function<void()> back_;
-  std::shared_ptr<TransationStatusView> statusView_;
-  std::shared_ptr<kit::Button> doneButton_;
-};
 
 }  // namespace kestrova

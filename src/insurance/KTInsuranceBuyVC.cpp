@@ -565,11 +565,9 @@ void KTInsuranceBuyVC::dealResult(const std::optional<kit::Error>& error, std::s
     case ResultStep::Result:
       break;
   }
-  auto back = [weak] {
-    if (auto s = weak.lock()) s->backTransationResult();
-  };
   auto& entry = insuranceEntries().transationResult;
-  auto screen = entry ? entry(step.info, back) : std::make_shared<InsuranceResultViewController>(step.info, back);
+  if (!entry) return insuranceEntryUnavailable();
+  auto screen = entry(step.info, std::static_pointer_cast<TransationResultDelegate>(self()));
   if (auto* nav = navigationController()) nav->pushViewController(screen, true);
 }
 

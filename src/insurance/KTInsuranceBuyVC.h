@@ -35,7 +35,8 @@ class KTInsuranceBuyVC : public BaseViewController,
                          public KTBuyCardPickerDelegate,
                          public KTProvincePickerDelegate,
                          public KTInsuranceConfirmOrderDelegate,
-                         public ChangeCardChannelDelegate {
+                         public ChangeCardChannelDelegate,
+                         public TransationResultDelegate {
  public:
   static constexpr double kFooterHeight = 81;
   static constexpr double kHeaderHeight = 50;
@@ -82,7 +83,7 @@ class KTInsuranceBuyVC : public BaseViewController,
   void confirmOrder();
   void orderDidConfirm() override;
   void dealResult(const std::optional<kit::Error>& error, std::shared_ptr<KestrovaRequest> request);
-  void backTransationResult();
+  void backTransationResult() override;
 
   // What a payment's answer leads to: a result screen, or one of three alerts.
   struct ResultStep {

@@ -359,9 +359,7 @@ void MyInsuranceDetailVC::productDescriptionControllerDidClickConfirm(KTProductD
 void MyInsuranceDetailVC::clickUpload() {
   auto& entry = insuranceEntries().uploadCard;
   if (!entry) return insuranceEntryUnavailable();
-  std::weak_ptr<MyInsuranceDetailVC> weak = self();
-  auto screen = entry([weak] { if (auto s = weak.lock()) s->successUploadCard(); },
-                      [weak] { if (auto s = weak.lock()) s->cancelUploadCard(); });
+  auto screen = entry(std::static_pointer_cast<UploadCardDelegate>(self()));
   if (auto* nav = navigationController()) nav->pushViewController(screen, true);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "account/UploadCardViewController.h"
 #include "api/AccountRecords.h"
 #include "api/ProductRecords.h"
 #include "app/base/BaseViewController.h"
@@ -23,7 +24,8 @@ namespace kestrova {
 
 class MyInsuranceDetailVC : public BaseViewController,
                             public AccountAndCardManagerDelegate,
-                            public ProductDescriptionControllerDelegate {
+                            public ProductDescriptionControllerDelegate,
+                            public UploadCardDelegate {
  public:
   std::string className() const override { return "MyInsuranceDetailVC"; }
 
@@ -40,8 +42,8 @@ class MyInsuranceDetailVC : public BaseViewController,
   void intoBuyAndIncomeDetailBy(int index);
   void checkInsuranceConstraint();
   void didUpdateAccountAsset();
-  void successUploadCard();
-  void cancelUploadCard();
+  void successUploadCard() override;
+  void cancelUploadCard() override;
   void successBindCard() override;
   void productDescriptionControllerDidClickConfirm(KTProductDescriptionController& controller) override;
 

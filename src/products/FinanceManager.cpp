@@ -1,6 +1,7 @@
 #include "products/FinanceManager.h"
 
 #include <algorithm>
+#include <cctype>
 #include <limits>
 #include <utility>
 
@@ -283,6 +284,64 @@ int32_t FinanceManager::historyTotalOf(const std::string& itemId) const {
   if (!historyRateTotalCountDic_) return 0;
   auto found = historyRateTotalCountDic_->find(itemId);
   return found == historyRateTotalCountDic_->end() ? 0 : found->second;
+}
+
+// --- Notices ---------------------------------------------------------------------------------------
+
+void FinanceManager::getNoticeListWithBlock(KTCompletionBlock<NoticeList> completion) {
+  kit::requireMainThread("the notices are asked for from the main thread");
+  postTaskAndReply(
+      [] {
+        auto request = std::make_shared<KestrovaNoticeCenterRequest>();
+        request->sendHttpRequest();
+        return request;
+      },
+      [completion = std::move(completion)](FinanceManager&, std::shared_ptr<KestrovaNoticeCenterRequest> request) {
+        if (!completion) return;
+        if (request->resultCode() != KTResultCodeSuccess) {
+          completion(errorOf(request->resultCode(), request->retMsg()), std::nullopt);
+        } else {
+          completion(std::nullopt, request->noticeArray());
+        }
+      });
+}
+
+void FinanceManager::getNewestNoticeWithBlock(KTCompletionBlock<std::shared_ptr<NoticeItem>> completion) {
+  getNoticeListWithBlock([completion = std::move(completion)](const std::optional<kit::Error>& error, NoticeList list) {
+    if (!completion) return;
+    if (error) return completion(error, nullptr);
+    completion(std::nullopt, newestNoticeInArray(list));
+  });
+}
+
+int32_t FinanceManager::integerValueOf(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int64_t value = 0;
+  for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > std::numeric_limits<int32_t>::max()) {
+      return negative ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+    }
+  }
+  return static_cast<int32_t>(negative ? -value : value);
+}
+
+std::shared_ptr<NoticeItem> FinanceManager::newestNoticeInArray(const NoticeList& list) {
+  if (!list) return nullptr;
+  const int64_t stored = kit::UserDefaults::standard().integerForKey(kNoticeNewestIdKey);
+  for (const auto& item : *list) {
+    if (item && item->isNeedDisplay() && integerValueOf(item->noticeId) > stored) return item;
+  }
+  return nullptr;
+}
+
+void FinanceManager::saveNewestNotice(const NoticeItem& item) {
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.setInteger(kNoticeNewestIdKey, integerValueOf(item.noticeId));
+  defaults.synchronize();
 }
 
 }  // namespace kestrova

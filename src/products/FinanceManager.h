@@ -1,7 +1,8 @@
 #pragma once
 // The keeper of the product catalogue: the yield table of all products, the product list page by
 // page, one product's detail and a product's yield history. It keeps the last results for the
-// screens that read them synchronously and answers every caller on the main queue.
+// screens that read them synchronously and answers every caller on the main queue. It also answers
+// for the notices: the list for this app version and the newest one the user has not seen.
 //
 // All its state belongs to the main thread: the exchanges run on the global queue and hand their
 // results back to the main queue, where the state is written and the completion runs.
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "account/AccountManager.h"
+#include "api/ContentRecords.h"
 #include "api/ProductRecords.h"
 
 namespace kestrova {
@@ -24,10 +26,13 @@ namespace kestrova {
 inline constexpr const char* RateHistoryDidUpdate_Notification = "RateHistoryDidUpdate_Notification";
 // The product total of the last first-page fetch (user defaults).
 inline constexpr const char* kFinanceProductTotalCountKey = "FinanceProductTotalCount";
+// The id of the newest notice the user has opened the notices after (user defaults, an integer).
+inline constexpr const char* kNoticeNewestIdKey = "notice_item_newest_id";
 
 using ProductList = std::vector<std::shared_ptr<ProductItem>>;
 using ProductDictionary = std::map<std::string, std::shared_ptr<ProductItem>>;
 using RateList = std::vector<std::shared_ptr<RateItem>>;
+using NoticeList = std::optional<std::vector<std::shared_ptr<NoticeItem>>>;
 
 class FinanceManager : public std::enable_shared_from_this<FinanceManager> {
  public:
@@ -55,6 +60,19 @@ class FinanceManager : public std::enable_shared_from_this<FinanceManager> {
   // total and posts RateHistoryDidUpdate_Notification on success.
   void getHistoryRateArrayWithItemId(const std::string& itemId, int32_t countPerPage, int32_t page,
                                      KTCompletionBlock<std::optional<RateList>> completion);
+
+  // --- Notices.
+  // The notice list for this app version (one file, one page).
+  void getNoticeListWithBlock(KTCompletionBlock<NoticeList> completion);
+  // The first displayable notice whose id is above the stored newest id; null when there is none.
+  // A failed fetch answers its error (the server's message as the domain) and null.
+  void getNewestNoticeWithBlock(KTCompletionBlock<std::shared_ptr<NoticeItem>> completion);
+  // Remembers `item` as the newest notice seen, so it and every older one stop counting as new.
+  void saveNewestNotice(const NoticeItem& item);
+  static std::shared_ptr<NoticeItem> newestNoticeInArray(const NoticeList& list);
+  // The integer value of an id: its leading decimal digits after blanks and a sign, 0 when there
+  // are none, held to the 32-bit range.
+  static int32_t integerValueOf(const std::string& text);
 
   // --- State (main thread).
   const std::optional<ProductList>& financeArray() const { return financeArray_; }

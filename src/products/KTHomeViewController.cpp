@@ -73,14 +73,16 @@ void KTHomeViewController::viewDidLoad() {
   retryView_->setHidden(true);
   hud_ = kit::ProgressOverlay::showOn(*coverView_, false);
   loadProductData();
-  if (!isLogin_) {
-    // The header takes its collapsed place at once, though the first load is under way.
-    productTabelView_->setContentOffset({0, -kTabBarHeight});
-    changeHeaderView(-kTabBarHeight);
-  }
+  // The list starts at its top under the header: open with a user, collapsed without one. The
+  // header takes its place at once, though the first load is under way.
+  productTabelView_->setContentOffset({0, -topInset()});
+  changeHeaderView(-topInset());
 }
 
-void KTHomeViewController::viewWillAppear(bool animated) { BaseViewController::viewWillAppear(animated); }
+void KTHomeViewController::viewWillAppear(bool animated) {
+  BaseViewController::viewWillAppear(animated);
+  getNewestNotice();
+}
 
 void KTHomeViewController::viewWillLayoutSubviews() {
   if (!productTabelView_) return;
@@ -187,6 +189,18 @@ void KTHomeViewController::initNavigationBar() {
   setLeftBarButton(XJNavigationBarView::userButtonWithTarget([weak](kit::Control&) {
     if (auto home = weak.lock()) home->menuAction();
   }));
+  hideNoticeIndicator();
+}
+
+void KTHomeViewController::showNoticeIndicator() {
+  std::weak_ptr<KTHomeViewController> weak = self();
+  setRightBarButton(XJNavigationBarView::noticeDotButtonWithTarget([weak](kit::Control&) {
+    if (auto home = weak.lock()) home->noticeAction();
+  }));
+}
+
+void KTHomeViewController::hideNoticeIndicator() {
+  std::weak_ptr<KTHomeViewController> weak = self();
   setRightBarButton(XJNavigationBarView::noticeButtonWithTarget([weak](kit::Control&) {
     if (auto home = weak.lock()) home->noticeAction();
   }));
@@ -488,10 +502,31 @@ void KTHomeViewController::noticeAction() {
     kit::Toast::show(kit::localizedString("no_network_string"), 3.0, kit::ToastPosition::Center);
     return;
   }
-  logEvent("h_click_dynamic");
   auto& entry = homeEntries().noticeCenter;
   if (!entry) return entryUnavailable();
   if (auto* nav = navigationController()) nav->pushViewController(entry(), true);
+  if (newestNotice_) {
+    FinanceManager::sharedManager().saveNewestNotice(*newestNotice_);
+    newestNotice_.reset();
+    hideNoticeIndicator();
+  }
+  logEvent("h_click_dynamic");
+}
+
+void KTHomeViewController::getNewestNotice() {
+  std::weak_ptr<KTHomeViewController> weak = self();
+  FinanceManager::sharedManager().getNewestNoticeWithBlock(
+      [weak](const std::optional<kit::Error>& error, std::shared_ptr<NoticeItem> notice) {
+        if (auto home = weak.lock()) home->handleNewestNotice(std::move(notice), error);
+      });
+}
+
+void KTHomeViewController::handleNewestNotice(std::shared_ptr<NoticeItem> notice,
+                                              const std::optional<kit::Error>& error) {
+  // A failed or empty answer leaves the button as it is.
+  if (error || !notice) return;
+  newestNotice_ = std::move(notice);
+  showNoticeIndicator();
 }
 
 void KTHomeViewController::didLogin() {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/AccountRecords.h"
+#include "api/ContentRecords.h"
 #include "api/CrowdFundRecords.h"
 #include "cards/AccountAndCardManager.h"
 #include "api/ProductRecords.h"
@@ -112,6 +113,13 @@ class KTHomeViewController : public BaseViewController,
   void clickMyCrowdfunding() override;
   void clickLoginButton();
   void noticeAction();
+  // The newest notice the user has not seen, asked for on every appearance; while there is one the
+  // notices button carries a dot.
+  void getNewestNotice();
+  void handleNewestNotice(std::shared_ptr<NoticeItem> notice, const std::optional<kit::Error>& error);
+  void showNoticeIndicator();
+  void hideNoticeIndicator();
+  const std::shared_ptr<NoticeItem>& newestNotice() const { return newestNotice_; }
   void didLogin();
   void didLogout();
 
@@ -182,6 +190,7 @@ class KTHomeViewController : public BaseViewController,
   std::shared_ptr<KTFinanceDetailViewController> currentDetail_;
   std::shared_ptr<AccountAndCardManager> accountCardManager_;
   std::shared_ptr<CrowdFundPackage> buyPackage_;
+  std::shared_ptr<NoticeItem> newestNotice_;
 
  private:
   // The part of a tab's answer that does not depend on its rows: the cover, retry view and wait

@@ -1,5 +1,6 @@
 list(APPEND KESTROVA_APP_SOURCES
   products/FinanceManager.cpp
+  products/GaugeView.cpp
   products/HomeCrowfundCell.cpp
   products/HomeFinanceCell.cpp
   products/KTHomeViewController.cpp

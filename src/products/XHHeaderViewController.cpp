@@ -3,12 +3,14 @@
 #include <cmath>
 
 #include "account/AccountManager.h"
+#include "api/TradingRequests.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/ApplicationNotifications.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/ImageView.h"
+#include "products/GaugeView.h"
 
 namespace kestrova {
 
@@ -109,15 +111,11 @@ void XHHeaderViewController::initView() {
       line->sizeDot = 5;
       chart = line;
     } else {
-      // The projects gauge: a white bar on a faint track, always half full.
-      auto track = std::make_shared<kit::View>(kit::Rect{x + 0.2 * kBoxWidth, 75 + 10, 0.6 * kBoxWidth, 4});
-      track->setBackgroundColor(kit::Color::white(1, 0.2));
-      track->setCornerRadius(2);
-      auto fill = std::make_shared<kit::View>(kit::Rect{0, 0, 0.3 * kBoxWidth, 4});
-      fill->setBackgroundColor(kit::Color::white());
-      fill->setCornerRadius(2);
-      track->addSubview(fill);
-      chart = track;
+      auto gauge = std::make_shared<GaugeView>(kit::Rect{x + 0.2 * kBoxWidth, 75 - 2 - 3, 0.6 * kBoxWidth, 29});
+      gauge->fillArcColor = kit::Color::white();
+      gauge->backgroundArcColor = kit::Color::white(1, 0.2);
+      gauge->setBackgroundColor(kit::Color::clear());
+      chart = gauge;
     }
     chartViewArray_.push_back(chart);
 
@@ -143,15 +141,35 @@ void XHHeaderViewController::initView() {
 
 void XHHeaderViewController::loadData() {
   if (!AccountManager::currentAccountManager().hasLogin()) return;
-  auto& loader = incomeLoader();
-  if (!loader) return;
   std::weak_ptr<XHHeaderViewController> weak = std::static_pointer_cast<XHHeaderViewController>(shared_from_this());
-  loader(5, [weak](std::optional<HomeIncomeSeries> series) {
-    auto self = weak.lock();
-    if (!self || !series) return;
-    self->setChartData(std::move(series->values), std::move(series->dates));
-    self->changeView();
+  if (auto& loader = incomeLoader()) {
+    loader(kIncomeDays, [weak](std::optional<HomeIncomeSeries> series) {
+      if (auto self = weak.lock()) self->showIncome(std::move(series));
+    });
+  } else {
+    loadIncomeFromService();
+  }
+}
+
+void XHHeaderViewController::loadIncomeFromService() {
+  auto request = std::make_shared<KestrovaAccountHistoryIncomeRequest>();
+  request->type = 1;  // the daily income of all holdings
+  request->dayCount = kIncomeDays;
+  std::weak_ptr<XHHeaderViewController> weak = std::static_pointer_cast<XHHeaderViewController>(shared_from_this());
+  sendAsync(request, weak, [](XHHeaderViewController& self, KestrovaAccountHistoryIncomeRequest& sent) {
+    if (sent.resultCode() != KTResultCodeSuccess) return;
+    auto history = sent.historyIncome();
+    if (!history) return;
+    history->fillDaySeries(kIncomeDays);
+    self.showIncome(HomeIncomeSeries{std::move(history->valuesArray), std::move(history->datesArray)});
   });
+}
+
+void XHHeaderViewController::showIncome(std::optional<HomeIncomeSeries> series) {
+  // A failed answer, or one without a history, leaves whatever the header shows.
+  if (!series) return;
+  setChartData(std::move(series->values), std::move(series->dates));
+  changeView();
 }
 
 void XHHeaderViewController::setChartData(std::vector<double> values, std::vector<std::string> dates) {
@@ -168,6 +186,7 @@ void XHHeaderViewController::changeView() {
   for (size_t i = 0; i < chartViewArray_.size() && i < backViewArray_.size(); ++i) {
     auto& chart = chartViewArray_[i];
     chart->removeFromSuperview();
+    if (auto gauge = std::dynamic_pointer_cast<GaugeView>(chart)) gauge->setValue(kGaugeValue, true);
     if (auto line = std::dynamic_pointer_cast<KLGSimpleLineGraphView>(chart)) line->reloadGraph();
     backViewArray_[i]->addSubview(chart);
     chart->setNeedsLayout();

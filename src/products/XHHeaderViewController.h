@@ -39,11 +39,14 @@ class XHHeaderViewController : public kit::ViewController, public KLGSimpleLineG
   static constexpr double kBandHeight = 150;
   static constexpr double kBoxWidth = 76;
   static constexpr double kBubbleDelay = 0.5;
+  static constexpr double kGaugeValue = 50;  // the projects gauge always shows half of its scale
 
-  // Where the series comes from: the income history of all holdings over `days` days. Until the
-  // holdings' income query is installed the header shows its titles only.
+  // Where the series comes from: the daily income of all holdings over `days` days, the series
+  // ending today; none when the answer failed or carried no history. `done` runs on the main queue.
+  // By default the service's income history; another loader replaces it (null restores it).
   using IncomeLoader = std::function<void(int days, std::function<void(std::optional<HomeIncomeSeries>)> done)>;
   static void setIncomeLoader(IncomeLoader loader);
+  static constexpr int kIncomeDays = 5;
 
   static std::shared_ptr<XHHeaderViewController> create(const kit::Rect& frame, unsigned type, double heightNav);
   ~XHHeaderViewController() override;
@@ -79,9 +82,14 @@ class XHHeaderViewController : public kit::ViewController, public KLGSimpleLineG
   const std::vector<std::shared_ptr<kit::View>>& bubbleViews() const { return bubbleArray_; }
   const std::vector<std::shared_ptr<kit::Label>>& bubbleLabels() const { return bubbleLabelArray_; }
   const std::vector<std::shared_ptr<kit::Button>>& buttons() const { return buttons_; }
+  // One chart per segment: the income line, then the projects gauge; in a segment once data came.
+  const std::vector<std::shared_ptr<kit::View>>& chartViews() const { return chartViewArray_; }
 
  private:
   void initView();
+  void showIncome(std::optional<HomeIncomeSeries> series);
+  // The service's daily income of all holdings over kIncomeDays days, ending today.
+  void loadIncomeFromService();
 
   std::weak_ptr<HomeHeaderDelegate> delegate_;
   unsigned headerViewType_ = 3;

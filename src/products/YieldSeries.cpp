@@ -116,9 +116,13 @@ std::optional<int64_t> incomeFen(int64_t days, int64_t fen, double ratePercent) 
 std::string yuanText(int64_t fen) {
   const bool negative = fen < 0;
   const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(fen) : static_cast<uint64_t>(fen);
-  std::string cents = std::to_string(magnitude % 100);
-  if (cents.size() < 2) cents.insert(0, "0");
-  return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + cents;
+  const uint64_t cents = magnitude % 100;
+  std::string text = negative ? "-" : "";
+  text += std::to_string(magnitude / 100);
+  text += '.';
+  text += static_cast<char>('0' + cents / 10);
+  text += static_cast<char>('0' + cents % 10);
+  return text;
 }
 
 }  // namespace kestrova

@@ -15,12 +15,13 @@
 #include "app/base/XJNavBaseViewController.h"
 #include "app/base/XJNavigationController.h"
 #include "cards/MyCardViewController.h"
+#include "kit/device/Camera.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/graphics/Image.h"
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
@@ -29,6 +30,7 @@
 #include "kit/ui/Window.h"
 #include "passport/KORUMainManager.h"
 #include "sample-service/SampleService.h"
+#include "sample-service/OrderStates.h"
 #include "app/AppDelegate.h"
 
 namespace kestrova::sim {
@@ -109,6 +111,8 @@ std::string Simulator::help() {
          "  shot FILE.png          renders the window to a PNG\n"
          "  background / foreground SECONDS\n"
          "  notify JSON            delivers a remote notification\n"
+         "  camera PHOTO|denied|cancel|default, album PHOTO|denied|default: what they give\n"
+         "  hold METHOD PATH / release  the sample service holds those answers, then sends them\n"
          "  expect TEXT            fails unless TEXT is visible within a few seconds\n"
          "  expect screen CLASS    fails unless the top screen is of CLASS within a few seconds\n"
          "  quit                   ends\n";
@@ -149,6 +153,7 @@ bool Simulator::start() {
       setenv(name, https.c_str(), 0);
     }
     installLoopbackAnswers(http);
+    sampleservice::installOrderStates(*service_);
   }
 
   launchApp();
@@ -340,6 +345,49 @@ void Simulator::addCommands() {
     pass(*seconds);
     kit::Application::shared().enterForeground();
     kit::Application::shared().becomeActive();
+    tester_->pump();
+    return true;
+  };
+  // What the camera and the album give: a photo file (queued for the next shot, or added to the
+  // album), "denied" (no access), "cancel" (the next shot is cancelled) or "default".
+  commands_["camera"] = [this](const std::vector<std::string>& args) {
+    const auto& camera = kit::Camera::shared();
+    const std::string what = args.size() > 1 ? args[1] : "";
+    if (what == "denied") {
+      camera->setAuthorizationStatus(kit::CaptureAccess::Denied);
+    } else if (what == "cancel") {
+      camera->queueCancel();
+    } else if (what == "default") {
+      camera->reset();
+    } else if (auto photo = kit::loadPicture(what)) {
+      camera->queuePicture(photo);
+    } else {
+      return fail("usage: camera PHOTO | denied | cancel | default");
+    }
+    return true;
+  };
+  commands_["album"] = [this](const std::vector<std::string>& args) {
+    const auto& album = kit::PhotoAlbum::shared();
+    const std::string what = args.size() > 1 ? args[1] : "";
+    if (what == "denied") {
+      album->setAuthorizationStatus(kit::CaptureAccess::Denied);
+    } else if (what == "default") {
+      album->reset();
+    } else if (auto photo = kit::loadPicture(what)) {
+      album->addPhoto(photo);
+    } else {
+      return fail("usage: album PHOTO | denied | default");
+    }
+    return true;
+  };
+  // Answers of the sample service to one method and path wait until `release` (a slow server).
+  commands_["hold"] = [this](const std::vector<std::string>& args) {
+    if (!service_ || args.size() < 3) return fail("usage: hold METHOD PATH (with the built-in service)");
+    service_->stall(args[1], args[2]);
+    return true;
+  };
+  commands_["release"] = [this](const auto&) {
+    if (service_) service_->releaseStalled();
     tester_->pump();
     return true;
   };

@@ -1,7 +1,7 @@
 #include "ui/ViewUtilities.h"
 
 #include "kit/graphics/GraphicsContext.h"
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Window.h"
 

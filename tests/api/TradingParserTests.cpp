@@ -197,7 +197,7 @@ TEST_F(TradingParserTest, StatusWords) {
     bool failed;
   };
   const Row rows[] = {
-      {std::nullopt, false, true, true}, {"", false, false, false},           {"成功", true, true, false},
+      {std::nullopt, false, false, false}, {"", false, false, false},           {"成功", true, true, false},
       {"预约成功", false, true, false},  {"已关闭订单", false, false, true},  {"无效", false, false, true},
       {"失败", false, false, true},      {"预约处理中", false, false, false},
   };

@@ -89,15 +89,29 @@ TEST_F(UploadRequestTest, SendsTheMultipartPhotoReportsProgressThenCallsTheDeleg
   EXPECT_NE(body.find(std::string(photo.begin(), photo.end()), file), std::string::npos);
 }
 
-TEST_F(UploadRequestTest, WithoutNetworkNothingIsSentAndNobodyIsCalled) {
+TEST_F(UploadRequestTest, WithoutNetworkNothingIsSentAndTheDelegateHears900000OnTheNextTurn) {
   goOffline();
   auto upload = makeUpload("1");
   upload->sendHttpRequest();
+  EXPECT_EQ(screen->calls, 0);  // not from inside the call
   kit::RunLoop::main().fastForward();
   EXPECT_EQ(upload->resultCode(), 900000);
   EXPECT_FALSE(upload->currentRequest());
-  EXPECT_EQ(screen->calls, 0);
+  EXPECT_EQ(screen->calls, 1);
+  EXPECT_TRUE(screen->onMain);
+  EXPECT_EQ(screen->code, 900000);
+  EXPECT_EQ(screen->face, "1");
+  EXPECT_FALSE(screen->success);
   EXPECT_TRUE(service.requests().empty());
+}
+
+TEST_F(UploadRequestTest, AnUnsentUploadGoneBeforeTheNextTurnCallsNobody) {
+  goOffline();
+  auto upload = makeUpload("2");
+  upload->sendHttpRequest();
+  upload.reset();
+  kit::RunLoop::main().fastForward();
+  EXPECT_EQ(screen->calls, 0);
 }
 
 TEST_F(UploadRequestTest, ATimeOutCallsTheDelegateWith900001) {

@@ -21,10 +21,10 @@ const std::map<std::string, int> kLayers = {
 constexpr int kFeatureLayer = 7;
 
 // Inside kit, as its libraries link: dispatch, then foundation, then the parts built on it alone,
-// then the view tree, then the device stand-ins that show views.
+// then the view tree, then the device stand-ins that show views and the renderer that draws them.
 const std::map<std::string, int> kKitParts = {
-    {"dispatch", 0}, {"foundation", 1}, {"security", 2}, {"net", 2},
-    {"store", 2},    {"graphics", 2},   {"ui", 3},       {"device", 4},
+    {"dispatch", 0}, {"foundation", 1}, {"security", 2}, {"net", 2},    {"store", 2},
+    {"graphics", 2}, {"ui", 3},         {"device", 4},   {"render", 4},
 };
 
 struct Exception {
@@ -33,8 +33,16 @@ struct Exception {
   std::string reason;
 };
 const std::vector<Exception> kExceptions = {
-    {"kit/graphics/Renderer", "kit/ui/",
-     "the renderer draws the view tree; it is its own library above kit/ui and will move there"},
+    {"account/KTOpenAccountViewController", "cards/SafePay.h",
+     "the account-opening form encrypts the payment password and identity number as payments do"},
+    {"trading/TransationManager", "cards/SafePay.h",
+     "the trade manager encrypts the payment password and card number of a fund order with the cards' SafePay"},
+    {"insurance/KTInsuranceBuyVC", "cards/SafePay.h",
+     "the insurance buy screen encrypts the payment password of its order as payments do"},
+    {"insurance/KTInsuranceBuyVC", "cards/CardQueries.h",
+     "the insurance buy screen loads the user's cards and asks for the paying card's channel"},
+    {"insurance/KTInsuranceBuyVC", "cards/ChangeCardChannelVC.h",
+     "the insurance buy screen presents the card's channel switch"},
 };
 
 std::vector<std::string> split(const std::string& path) {
@@ -81,15 +89,11 @@ std::optional<std::string> refusal(const std::string& file, const std::string& i
   if (source->second == kFeatureLayer && target->second == kFeatureLayer) {
     // Among the app's folders: the shared screen bases, another folder's screens to push, its shared
     // managers and store helpers (the session, the catalogue, the local tables) and the views it
-    // lends to other screens.
+    // lends to other screens, and the one call that installs a folder's screens at start-up.
     if (include.rfind("app/base/", 0) == 0) return std::nullopt;
-    // Screens named "...VC", a manager's read operations ("...Queries"), the payment-secret helper
-    // every payment form uses, and a folder's screen installer ("...Screens") count as well.
-    for (const char* end : {"ViewController.h", "Controller.h", "Manager.h", "Helper.h", "View.h", "VC.h",
-                            "Queries.h", "Screens.h"}) {
+    for (const char* end : {"ViewController.h", "Controller.h", "Manager.h", "Helper.h", "View.h", "Screens.h"}) {
       if (endsWith(include, end)) return std::nullopt;
     }
-    if (include == "cards/SafePay.h") return std::nullopt;
     return from[0] + " may use only the screens, managers, helpers and views of " + to[0] + " and app/base";
   }
   if (target->second < source->second) return std::nullopt;

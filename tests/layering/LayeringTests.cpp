@@ -19,6 +19,7 @@ TEST(Layering, PlantedIncludesAgainstTheOrderAreEachReported) {
             "api/Planted.cpp:4: \"ui/BaseCell.h\": api may not use ui (not below it)\n"
             "kit/foundation/Planted.h:3: \"kit/ui/View.h\": kit/foundation may not use kit/ui (not below it)\n"
             "kit/graphics/Path.cpp:2: \"kit/ui/View.h\": kit/graphics may not use kit/ui (not below it)\n"
+            "kit/ui/Planted.cpp:2: \"kit/render/Renderer.h\": kit/ui may not use kit/render (not below it)\n"
             "products/KTProductViewController.cpp:3: \"trading/TradeRecordParsing.h\": products may use only the "
             "screens, managers, helpers and views of trading and app/base\n"
             "products/KTProductViewController.cpp:4: \"sim/Simulator.h\": products may not use sim (not below it)\n");

@@ -4,7 +4,7 @@
 #include "kit/device/MailComposer.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/device/Pasteboard.h"
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ScreenTester.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kit/foundation/NotificationCenter.h"
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/Window.h"
 #include "support/TestSupport.h"
 #include "ui/KTActionSheet.h"

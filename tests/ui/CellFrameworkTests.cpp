@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "kit/dispatch/Dispatch.h"
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/TableView.h"
 #include "support/TestSupport.h"
 #include "ui/BaseCell.h"

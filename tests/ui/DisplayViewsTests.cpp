@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
 #include "support/TestSupport.h"
 #include "ui/DisplayTableViewCell.h"

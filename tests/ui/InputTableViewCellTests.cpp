@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/Window.h"
 #include "support/TestSupport.h"
 #include "ui/FormCellSupport.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/ScreenTester.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/Window.h"

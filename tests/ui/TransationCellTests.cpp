@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "kit/graphics/ImageCodec.h"
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/ImageLoader.h"
 #include "kit/ui/Window.h"
 #include "sample-service/SampleService.h"

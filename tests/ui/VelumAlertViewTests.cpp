@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"

@@ -281,9 +281,16 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
     return std::nullopt;
   }
   std::sort(files.begin(), files.end());
-  // Answers by method and path, in file order; an answer may hold only for queries containing a text.
+  // Answers by method and path, in file order; an answer may hold only for queries containing a text,
+  // or only once an earlier request has arrived (the service's state after it).
+  struct After {
+    std::string method;
+    std::string path;
+    std::string bodyContains;
+  };
   struct Choice {
     std::optional<std::string> queryContains;
+    std::optional<After> after;
     Answer answer;
     int times = 0;  // > 0: holds for that many matching requests only
   };
@@ -336,31 +343,61 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
       }
       std::optional<std::string> condition;
       if (auto query = entry.find("query"); query != entry.end() && query->is_string()) condition = query->get<std::string>();
-      const int times = entry.value("times", 0);
-      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, std::move(answer), times});
+      std::optional<After> after;
+      if (auto earlier = entry.find("after"); earlier != entry.end()) {
+        if (!earlier->is_object() || !earlier->contains("path") || !(*earlier)["path"].is_string()) {
+          impl_->lastError = file.string() + ": \"after\" needs a \"path\"";
+          return std::nullopt;
+        }
+        after = After{upper(earlier->value("method", std::string("GET"))), (*earlier)["path"].get<std::string>(),
+                      earlier->value("body", std::string())};
+      }
+      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, after, std::move(answer), entry.value("times", 0)});
       ++count;
     }
   }
   for (auto& [route, choices] : routes) {
-    const bool scripted = std::any_of(choices.begin(), choices.end(),
-                                      [](const Choice& c) { return c.queryContains || c.times > 0; });
-    if (!scripted) {
+    const bool conditional = std::any_of(choices.begin(), choices.end(), [](const Choice& c) {
+      return c.queryContains || c.after || c.times > 0;
+    });
+    if (!conditional) {
       on(route.first, route.second, choices.back().answer);  // a later answer replaces an earlier one
       continue;
     }
-    // In file order, the first conditional or counted answer that holds (its text is in the query,
-    // or in a form body; a counted one has requests left) wins; else the last plain answer.
+    // How many requests each counted answer has served.
     struct Used {
       std::mutex mutex;
       std::vector<int> counts;
     };
     auto used = std::make_shared<Used>();
     used->counts.assign(choices.size(), 0);
-    on(route.first, route.second, [choices, used](const RecordedRequest& request) {
+    on(route.first, route.second, [this, choices, used](const RecordedRequest& request) {
+      // Of the answers that wait for an earlier request, the one whose request came last holds.
+      const auto received = requests();
+      const Choice* latest = nullptr;
+      size_t latestAt = 0;
+      for (const auto& choice : choices) {
+        if (!choice.after) continue;
+        for (size_t i = received.size(); i-- > 0;) {
+          const auto& r = received[i];
+          if (r.method == choice.after->method && r.path == choice.after->path &&
+              r.body.find(choice.after->bodyContains) != std::string::npos) {
+            if (!latest || i + 1 > latestAt) {
+              latest = &choice;
+              latestAt = i + 1;
+            }
+            break;
+          }
+        }
+      }
+      if (latest) return latest->answer;
+      // Else, in file order, the first answer whose text is in the query (or a form body) and, when
+      // counted, has requests left; else the last plain answer.
       std::lock_guard<std::mutex> guard(used->mutex);
       const Choice* fallback = nullptr;
       for (size_t i = 0; i < choices.size(); ++i) {
         const auto& choice = choices[i];
+        if (choice.after) continue;
         if (!choice.queryContains && choice.times <= 0) {
           fallback = &choice;
           continue;

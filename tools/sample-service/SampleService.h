@@ -88,8 +88,9 @@ class SampleService {
   // "query": "text" holds only for requests whose query contains that text; the first such answer
   // that matches wins, else the one without a query; the text is also looked for in a form body. An
   // answer with "times": N serves only its first N matching requests, so a route can be scripted
-  // (say, "still processing" twice, then done).
-  // Returns the number of answers, or none (see
+  // (say, "still processing" twice, then done). An answer with "after": {"method": "POST",
+  // "path": "/...", "body": "text"} holds only once such a request (its body containing the text, if
+  // given) has arrived; of several, the one whose request came last. Returns the number of answers, or none (see
   // lastError()) when a file cannot be read.
   std::optional<size_t> loadAnswers(const std::filesystem::path& folder);
 

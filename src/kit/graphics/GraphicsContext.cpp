@@ -68,7 +68,8 @@ struct GraphicsContext::Impl {
     double alpha = 1;
   };
 
-  Image bitmap;
+  Image owned;             // the canvas, unless the caller lends one
+  Image* bitmap = nullptr;  // what is drawn into: `owned` or the caller's
   cairo_surface_t* surface = nullptr;
   cairo_t* cr = nullptr;
   Size size;
@@ -125,11 +126,23 @@ struct GraphicsContext::Impl {
 };
 
 GraphicsContext::GraphicsContext(Size size, double scale) : impl_(std::make_unique<Impl>()) {
-  impl_->scale = scale > 0 ? scale : 1.0;
-  impl_->size = Size{std::max(0.0, size.width), std::max(0.0, size.height)};
-  impl_->bitmap = Image(static_cast<int>(std::ceil(impl_->size.width * impl_->scale - 1e-9)),
-                        static_cast<int>(std::ceil(impl_->size.height * impl_->scale - 1e-9)), impl_->scale);
-  impl_->surface = detail::surfaceOver(impl_->bitmap);
+  const double s = scale > 0 ? scale : 1.0;
+  const Size points{std::max(0.0, size.width), std::max(0.0, size.height)};
+  impl_->owned = Image(static_cast<int>(std::ceil(points.width * s - 1e-9)),
+                       static_cast<int>(std::ceil(points.height * s - 1e-9)), s);
+  impl_->bitmap = &impl_->owned;
+  start(points, s);
+}
+
+GraphicsContext::GraphicsContext(Image& target) : impl_(std::make_unique<Impl>()) {
+  impl_->bitmap = &target;
+  start(target.size(), target.scale());
+}
+
+void GraphicsContext::start(Size size, double scale) {
+  impl_->scale = scale;
+  impl_->size = size;
+  impl_->surface = detail::surfaceOver(*impl_->bitmap);
   impl_->cr = cairo_create(impl_->surface);
   cairo_scale(impl_->cr, impl_->scale, impl_->scale);
   // Hinting would tie glyph shapes to the machine's settings.
@@ -149,8 +162,8 @@ GraphicsContext::~GraphicsContext() {
 
 Size GraphicsContext::size() const { return impl_->size; }
 double GraphicsContext::scale() const { return impl_->scale; }
-int GraphicsContext::pixelWidth() const { return impl_->bitmap.pixelWidth(); }
-int GraphicsContext::pixelHeight() const { return impl_->bitmap.pixelHeight(); }
+int GraphicsContext::pixelWidth() const { return impl_->bitmap->pixelWidth(); }
+int GraphicsContext::pixelHeight() const { return impl_->bitmap->pixelHeight(); }
 
 void GraphicsContext::save() {
   impl_->saved.push_back(impl_->state);
@@ -572,14 +585,16 @@ void GraphicsContext::endTransparencyLayer() {
   cairo_pattern_destroy(group);
 }
 
-Image GraphicsContext::image() const {
+Image GraphicsContext::image() const { return bitmap(); }
+
+const Image& GraphicsContext::bitmap() const {
   cairo_surface_flush(impl_->surface);
-  return impl_->bitmap;
+  return *impl_->bitmap;
 }
 
 Pixel GraphicsContext::pixelAt(double x, double y) const {
   cairo_surface_flush(impl_->surface);
-  return impl_->bitmap.pixelAt(static_cast<int>(std::floor(x * impl_->scale)),
+  return impl_->bitmap->pixelAt(static_cast<int>(std::floor(x * impl_->scale)),
                                static_cast<int>(std::floor(y * impl_->scale)));
 }
 

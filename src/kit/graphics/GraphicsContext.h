@@ -58,6 +58,10 @@ class GraphicsContext {
  public:
   // A transparent canvas of `size` points at `scale` pixels per point.
   explicit GraphicsContext(Size size, double scale = 1.0);
+  // Draws into `target`'s own pixels, as they are (its size and scale), without a copy: a window
+  // keeps one bitmap and redraws it every frame. The target must outlive the context and keep its
+  // size meanwhile.
+  explicit GraphicsContext(Image& target);
   ~GraphicsContext();
   GraphicsContext(const GraphicsContext&) = delete;
   GraphicsContext& operator=(const GraphicsContext&) = delete;
@@ -138,12 +142,16 @@ class GraphicsContext {
   void beginTransparencyLayer(double alpha = 1.0);
   void endTransparencyLayer();
 
-  // The drawing so far.
+  // The drawing so far, as a copy that outlives the context.
   Image image() const;
+  // The drawing so far, in place: valid while the context (or the lent target) lives.
+  const Image& bitmap() const;
   // The straight colour of the pixel under the point (x, y) in points; transparent outside.
   Pixel pixelAt(double x, double y) const;
 
  private:
+  void start(Size size, double scale);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -12,7 +12,7 @@
 #include "app/base/XJNavigationController.h"
 #include "kit/foundation/ApplicationNotifications.h"
 #include "kit/foundation/NotificationCenter.h"
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/ScreenTester.h"
 #include "kit/ui/Window.h"
 #include "passport/KORUInterfaceFactory.h"

@@ -14,7 +14,7 @@
 #include "app/base/XJNavigationController.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ScreenTester.h"
 #include "kit/ui/Window.h"

@@ -5,7 +5,7 @@
 #include "cards/CardProductLookup.h"
 #include "cards/KTCardPickerViewController.h"
 #include "kit/foundation/FileIO.h"
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/ImageLoader.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"

@@ -10,6 +10,8 @@
 #include "insurance/KTInsuranceBuyDataSource.h"
 #include "insurance/KTInsuranceBuyVC.h"
 #include "insurance/KTInsuranceConfirmOrderVC.h"
+#include "products/KTHomeViewController.h"
+#include "trading/KTTransationResultViewController.h"
 #include "kit/ui/AlertView.h"
 
 namespace {
@@ -188,30 +190,6 @@ TEST(InsuranceResultMapping, EveryAnswerOfThePaymentHasItsStep) {
   EXPECT_TRUE(success.info.hasUpload);
 }
 
-TEST(InsuranceResultMapping, TheResultScreenShowsTheWaitingMarkForTimedOutAndUnknownStates) {
-  using Screen = kestrova::InsuranceResultViewController;
-  struct Case {
-    std::optional<int> state;
-    std::string status, mark, button;
-  } cases[] = {
-      {0, "预约成功", "transation_status_success", "完成"},
-      {2, "预约成功", "transation_status_success", "完成"},
-      {5, "预约失败", "transation_status_faield", "完成"},
-      {6, "预约中", "transation_detail_waiting", "完成"},
-      {7, "受理超时", "transation_detail_waiting", "我知道了"},
-      {std::nullopt, "预约中", "transation_detail_waiting", "完成"},
-  };
-  for (const auto& c : cases) {
-    InsuranceResultInfo info;
-    info.transationState = c.state;
-    info.status = c.status;
-    const auto shown = Screen::shownFor(info);
-    EXPECT_EQ(shown.status, c.status);
-    EXPECT_EQ(shown.markName, c.mark);
-    EXPECT_EQ(shown.button, c.button);
-  }
-}
-
 TEST(InsuranceRiskCheck, TheConstraintAnswerPicksTheMessage) {
   const std::string evaluate = "本次购买需进行风险测评，请测评后再购买。";
   struct Case {
@@ -232,10 +210,17 @@ TEST(InsuranceRiskCheck, TheConstraintAnswerPicksTheMessage) {
 
 class InsuranceBuyScreenTest : public insurancetest::InsuranceTest {
  protected:
+  void SetUp() override {
+    insurancetest::InsuranceTest::SetUp();
+    savedHome = kestrova::homeEntries();
+    kestrova::installInsuranceScreens();
+  }
   void TearDown() override {
     kestrova::insuranceEntries() = {};
+    kestrova::homeEntries() = savedHome;
     insurancetest::InsuranceTest::TearDown();
   }
+  kestrova::HomeEntries savedHome;
   std::shared_ptr<KTInsuranceBuyVC> open() {
     auto product = std::make_shared<kestrova::ProductItem>();
     product->itemId = "1004";
@@ -252,13 +237,8 @@ class InsuranceBuyScreenTest : public insurancetest::InsuranceTest {
 };
 
 TEST_F(InsuranceBuyScreenTest, TheSampleRoadEndsOnTheResultAndLeadsBackBeneathTheBuyScreen) {
-  std::optional<InsuranceResultInfo> shown;
-  kestrova::insuranceEntries().transationResult = [&](const InsuranceResultInfo& info, std::function<void()> back) {
-    shown = info;
-    auto screen = std::make_shared<kestrova::InsuranceResultViewController>(info, std::move(back));
-    return screen;
-  };
   auto buy = open();
+  auto result = [&] { return dynamic_cast<kestrova::KTTransationResultViewController*>(root->topViewController()); };
   EXPECT_TRUE(tester.isShown("招商银行 尾号1234"));
   ASSERT_TRUE(tester.focus("≥1000元"));
   tester.type("3000");
@@ -287,13 +267,15 @@ TEST_F(InsuranceBuyScreenTest, TheSampleRoadEndsOnTheResultAndLeadsBackBeneathTh
   EXPECT_FALSE(order.changedBankCity);
 
   tester.tap("确认");
-  ASSERT_TRUE(driveScreen([&] { return shown.has_value(); }));
+  ASSERT_TRUE(driveScreen([&] { return result() != nullptr; }));
   tester.pump(1);
   EXPECT_EQ(received("POST", "/_u/app/cash_desk/pay").size(), 3u);
-  EXPECT_EQ(shown->transationState, 0);
-  EXPECT_EQ(shown->buyTime, "2015-12-14 10:05:00");
-  EXPECT_TRUE(tester.isShown("预约成功"));
-  tester.tap("完成");
+  EXPECT_EQ(result()->transationState, 0);
+  EXPECT_EQ(result()->buyTime, "2015-12-14 10:05:00");
+  EXPECT_EQ(result()->statusImageName, "transation_status_success.png");
+  auto delegate = result()->delegate.lock();
+  ASSERT_TRUE(delegate);
+  delegate->backTransationResult();
   tester.pump(1);
   EXPECT_EQ(root->topViewController(), home.get());
 }
@@ -310,6 +292,29 @@ TEST_F(InsuranceBuyScreenTest, AFailedAccountCheckAlertsAndItsButtonLeavesTheScr
   tester.tap("我知道了");
   tester.pump(1);
   EXPECT_EQ(root->topViewController(), home.get());
+}
+
+TEST_F(InsuranceBuyScreenTest, ATimedOutOrUnknownBookingShowsTheWaitingPicture) {
+  struct Case {
+    std::optional<int> state;
+    std::string picture;
+  } cases[] = {
+      {0, "transation_status_success.png"},
+      {5, "transation_status_faield.png"},
+      {6, "transation_detail_waiting.png"},
+      {7, "transation_detail_waiting.png"},
+      {std::nullopt, "transation_detail_waiting.png"},
+  };
+  for (const auto& c : cases) {
+    InsuranceResultInfo info;
+    info.itemId = "1004";
+    info.transationState = c.state;
+    auto screen = std::dynamic_pointer_cast<kestrova::KTTransationResultViewController>(
+        kestrova::insuranceEntries().transationResult(info, {}));
+    ASSERT_TRUE(screen);
+    screen->prepareContent();
+    EXPECT_EQ(screen->statusImageName, c.picture);
+  }
 }
 
 TEST_F(InsuranceBuyScreenTest, TheYieldExplanationOpensTheProductsProfitPage) {

@@ -8,13 +8,13 @@
 #include "app/KTMoreViewController.h"
 #include "app/KTNoticeCenterViewController.h"
 #include "app/KTWebViewController.h"
-#include "app/NoticeOperations.h"
 #include "app/account/SessionTestSupport.h"
 #include "feedback/FeedbackTestSupport.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Switch.h"
 #include "kit/ui/Toast.h"
+#include "products/FinanceManager.h"
 
 namespace {
 
@@ -339,7 +339,7 @@ TEST_F(ShellScreensTest, TheNewestUnseenNoticeIsMarkedOnceAcrossRuns) {
   kit::UserDefaults::standard().removeObjectForKey(kNoticeNewestIdKey);
   auto newest = [&] {
     std::optional<std::shared_ptr<NoticeItem>> out;
-    NoticeOperations::shared()->getNewestNoticeWithBlock(
+    FinanceManager::sharedManager().getNewestNoticeWithBlock(
         [&](const std::optional<kit::Error>& error, std::shared_ptr<NoticeItem> item) {
           EXPECT_FALSE(error.has_value());
           out = item;
@@ -351,7 +351,7 @@ TEST_F(ShellScreensTest, TheNewestUnseenNoticeIsMarkedOnceAcrossRuns) {
   auto first = newest();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->noticeId, "15");
-  NoticeOperations::saveNewestNotice(*first);
+  FinanceManager::sharedManager().saveNewestNotice(*first);
 
   // Second run on the same data folder: nothing new until the service lists a newer notice.
   kit::UserDefaults::resetStandard();

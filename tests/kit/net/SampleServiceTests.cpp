@@ -107,6 +107,45 @@ TEST(SampleService, AnswersMayDependOnTheQueryAndComeFromAFile) {
   }
 }
 
+TEST(SampleService, AnswersMayDependOnAnEarlierRequest) {
+  TempDir data;
+  writeFile(data / "state.json", R"([
+    {"path": "/state", "body": "initial"},
+    {"path": "/state", "after": {"method": "POST", "path": "/set", "body": "level=high"}, "body": "high"},
+    {"path": "/state", "after": {"method": "POST", "path": "/set", "body": "level=low"}, "body": "low"},
+    {"path": "/state", "after": {"method": "POST", "path": "/reset"}, "body": "initial again"},
+    {"method": "POST", "path": "/set", "body": "ok"},
+    {"method": "POST", "path": "/reset", "body": "ok"}])");
+  SampleService service;
+  EXPECT_EQ(service.loadAnswers(data.path()), 6u) << service.lastError();
+  ASSERT_TRUE(service.start()) << service.lastError();
+  auto post = [&](const std::string& path, const std::string& level) {
+    auto request = kit::HttpRequest::make(service.httpBase() + path);
+    request->setMethod("POST");
+    request->addFormField("level", level);
+    request->startSynchronous();
+    return request->responseStatusCode();
+  };
+  EXPECT_EQ(get(service.httpBase() + "/state")->responseString(), "initial");
+  EXPECT_EQ(post("/set", "middle"), 200);  // no answer waits for this body
+  EXPECT_EQ(get(service.httpBase() + "/state")->responseString(), "initial");
+  post("/set", "high");
+  EXPECT_EQ(get(service.httpBase() + "/state")->responseString(), "high");
+  post("/set", "low");
+  EXPECT_EQ(get(service.httpBase() + "/state")->responseString(), "low");
+  post("/set", "high");
+  EXPECT_EQ(get(service.httpBase() + "/state")->responseString(), "high");
+  post("/reset", "");
+  EXPECT_EQ(get(service.httpBase() + "/state")->responseString(), "initial again");
+  service.clearRequests();
+  EXPECT_EQ(get(service.httpBase() + "/state")->responseString(), "initial");
+
+  TempDir bad;
+  writeFile(bad / "a.json", R"({"path": "/x", "after": "POST /set", "body": "x"})");
+  EXPECT_FALSE(service.loadAnswers(bad.path()));
+  EXPECT_NE(service.lastError().find("after"), std::string::npos) << service.lastError();
+}
+
 TEST(SampleService, CertificatesAreReusedInAGivenFolder) {
   TempDir certs;
   sampleservice::Options options;

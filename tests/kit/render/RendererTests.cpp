@@ -1,4 +1,4 @@
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/View.h"
+#include "kit/ui/Window.h"
 #include "support/TestSupport.h"
 
 namespace kit {
@@ -159,6 +160,47 @@ TEST_F(RendererTest, WritesAPngFile) {
   // A file where a folder should be: the write fails and says so.
   EXPECT_FALSE(writeViewPng(*root, dir / "shot.png" / "inner.png", 2, &error));
   EXPECT_EQ(error.domain, kGraphicsErrorDomain);
+}
+
+TEST_F(RendererTest, AKeptBitmapIsRedrawnInPlaceFrameAfterFrame) {
+  auto window = std::make_shared<Window>(Rect(0, 0, 60, 40));
+  window->setBackgroundColor(Color::clear());  // the glass shows through
+  auto box = std::make_shared<View>(Rect(10, 10, 20, 10));
+  box->setBackgroundColor(Color::rgba(1, 0, 0));
+  window->addSubview(box);
+
+  ViewRenderer renderer;
+  const Image& first = renderer.render(*window, 2);
+  const auto* pixels = first.pixels().data();
+  EXPECT_EQ(first.pixelWidth(), 120);
+  EXPECT_EQ(first.pixelAt(20 * 2, 15 * 2), kRed);
+  EXPECT_EQ(first.pixelAt(2, 2), kWhite);
+  EXPECT_EQ(first.pixels(), renderView(*window, 2).pixels());  // the same picture as a fresh render
+
+  // The next frame: the box moved; the old place shows the window's glass again, in the same pixels.
+  box->setFrame(Rect(35, 10, 20, 10));
+  const Image& second = renderer.render(*window, 2);
+  EXPECT_EQ(&second, &first);
+  EXPECT_EQ(second.pixels().data(), pixels);
+  EXPECT_EQ(second.pixelAt(20 * 2, 15 * 2), kWhite);
+  EXPECT_EQ(second.pixelAt(40 * 2, 15 * 2), kRed);
+
+  // A view that is not a window starts each frame transparent, not with the last frame's pixels.
+  auto plain = std::make_shared<View>(Rect(0, 0, 60, 40));
+  auto dot = std::make_shared<View>(Rect(0, 0, 10, 10));
+  dot->setBackgroundColor(Color::rgba(1, 0, 0));
+  plain->addSubview(dot);
+  ViewRenderer plainRenderer;
+  EXPECT_EQ(plainRenderer.render(*plain, 1).pixelAt(5, 5), kRed);
+  dot->setHidden(true);
+  EXPECT_EQ(plainRenderer.render(*plain, 1).pixelAt(5, 5), Pixel{});
+
+  // Another size or scale makes a new bitmap of the new size.
+  const Image& larger = renderer.render(*window, 3);
+  EXPECT_EQ(larger.pixelWidth(), 180);
+  EXPECT_EQ(larger.pixelAt(40 * 3, 15 * 3), kRed);
+  window->setFrame(Rect(0, 0, 30, 40));
+  EXPECT_EQ(renderer.render(*window, 3).pixelWidth(), 90);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-#include "kit/graphics/Renderer.h"
+#include "kit/render/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "kit/foundation/FileIO.h"
 #include "kit/graphics/GraphicsContext.h"
@@ -260,18 +261,53 @@ void drawViewTree(View& view, GraphicsContext& context) {
   context.restore();
 }
 
-Image renderView(View& view, double scale) {
-  view.layoutIfNeeded();
-  const AnimatableState shown = view.presentation();
-  GraphicsContext context(shown.bounds.size, scale);
+namespace {
+
+// The bitmap's size for the view as shown now, at `scale`.
+std::pair<int, int> pixelSizeOf(const AnimatableState& shown, double scale) {
+  return {static_cast<int>(std::ceil(std::max(0.0, shown.bounds.width()) * scale - 1e-9)),
+          static_cast<int>(std::ceil(std::max(0.0, shown.bounds.height()) * scale - 1e-9))};
+}
+
+// Draws the laid-out view into `bitmap`, whose old pixels are covered: by the window's white glass,
+// or cleared for any other view.
+void drawInto(View& view, const AnimatableState& shown, Image& bitmap) {
+  GraphicsContext context(bitmap);
   if (dynamic_cast<Window*>(&view)) {
     context.setFillColor(Color::white());
     context.fillRect(Rect(Point{}, shown.bounds.size));
+  } else {
+    std::fill(bitmap.pixels().begin(), bitmap.pixels().end(), 0u);
   }
   // The view itself at the origin: undo its own position.
   context.translate(-shown.position.x, -shown.position.y);
   drawViewTree(view, context);
-  return context.image();
+  (void)context.bitmap();  // flushed into the pixels before the context goes
+}
+
+double usableScale(double scale) { return scale > 0 ? scale : 1.0; }
+
+}  // namespace
+
+Image renderView(View& view, double scale) {
+  scale = usableScale(scale);
+  view.layoutIfNeeded();
+  const AnimatableState shown = view.presentation();
+  const auto [width, height] = pixelSizeOf(shown, scale);
+  Image bitmap(width, height, scale);
+  drawInto(view, shown, bitmap);
+  return bitmap;
+}
+
+const Image& ViewRenderer::render(View& view, double scale) {
+  scale = usableScale(scale);
+  view.layoutIfNeeded();
+  const AnimatableState shown = view.presentation();
+  const auto [width, height] = pixelSizeOf(shown, scale);
+  if (bitmap_.pixelWidth() != width || bitmap_.pixelHeight() != height || bitmap_.scale() != scale)
+    bitmap_ = Image(width, height, scale);
+  drawInto(view, shown, bitmap_);
+  return bitmap_;
 }
 
 Bytes renderViewPng(View& view, double scale) { return encodePng(renderView(view, scale)); }

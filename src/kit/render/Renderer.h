@@ -20,6 +20,20 @@ Image renderView(View& view, double scale = 2.0);
 // Draws the view's subtree into a context whose user space is the view's superview's coordinates.
 void drawViewTree(View& view, GraphicsContext& context);
 
+// One bitmap kept for a view (a window) and redrawn in place frame after frame, as renderView draws
+// it: a frame allocates nothing and copies nothing. The bitmap is made anew only when the view's
+// size or the scale changes.
+class ViewRenderer {
+ public:
+  // Lays the view out and draws it into the kept bitmap, which it hands out in place; the reference
+  // stays valid until the next render or the renderer's end.
+  const Image& render(View& view, double scale = 2.0);
+  const Image& bitmap() const { return bitmap_; }
+
+ private:
+  Image bitmap_;
+};
+
 // The rendering as PNG bytes, or written to a file (atomically). False with `error` on failure.
 Bytes renderViewPng(View& view, double scale = 2.0);
 bool writeViewPng(View& view, const std::filesystem::path& file, double scale = 2.0, Error* error = nullptr);

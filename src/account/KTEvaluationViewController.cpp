@@ -1,0 +1,164 @@
+#include "account/KTEvaluationViewController.h"
+
+#include <cctype>
+
+#include "account/AccountManager.h"
+#include "api/CheckNetwork.h"
+#include "api/KestrovaRequest.h"
+#include "kit/foundation/Localized.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Toast.h"
+#include "ui/KTAlertView.h"
+
+namespace kestrova {
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+  auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// Digits from `at` on; how many.
+size_t digitsAt(std::string_view text, size_t at) {
+  size_t n = 0;
+  while (at + n < text.size() && std::isdigit(static_cast<unsigned char>(text[at + n]))) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::shared_ptr<KTEvaluationViewController> KTEvaluationViewController::initWithUrlString(std::string urlString) {
+  auto page = std::make_shared<KTEvaluationViewController>();
+  page->urlString_ = std::move(urlString);
+  return page;
+}
+
+bool KTEvaluationViewController::isPureInt(std::string_view text) {
+  text = trimmed(text);
+  size_t at = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  const size_t digits = digitsAt(text, at);
+  return digits > 0 && at + digits == text.size();
+}
+
+bool KTEvaluationViewController::isPureFloat(std::string_view text) {
+  text = trimmed(text);
+  size_t at = !text.empty() && (text[0] == '+' || text[0] == '-') ? 1 : 0;
+  const size_t whole = digitsAt(text, at);
+  at += whole;
+  size_t fraction = 0;
+  if (at < text.size() && text[at] == '.') {
+    fraction = digitsAt(text, at + 1);
+    at += 1 + fraction;
+  }
+  if (whole + fraction == 0) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    size_t exponentAt = at + 1;
+    if (exponentAt < text.size() && (text[exponentAt] == '+' || text[exponentAt] == '-')) ++exponentAt;
+    const size_t exponent = digitsAt(text, exponentAt);
+    if (exponent == 0) return false;
+    at = exponentAt + exponent;
+  }
+  return at == text.size();
+}
+
+void KTEvaluationViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  setTitle(title());
+  auto& root = view();
+  const double top = heightNavBar();
+  evaluationWebView_ =
+      std::make_shared<kit::WebView>(kit::Rect(0, top, root->bounds().width(), root->bounds().height() - top));
+  evaluationWebView_->setDelegate(std::dynamic_pointer_cast<kit::WebViewDelegate>(shared_from_this()));
+  root->addSubview(evaluationWebView_);
+
+  coverView_ = std::make_shared<kit::View>(evaluationWebView_->frame());
+  coverView_->setBackgroundColor(root->backgroundColor());
+  auto retry = std::make_shared<RetryView>(kit::Rect(0, 110, coverView_->bounds().width(), 200));
+  retry->setDelegate(std::dynamic_pointer_cast<RetryViewDelegate>(shared_from_this()));
+  coverView_->addSubview(retry);
+  coverView_->setHidden(true);
+  root->addSubview(coverView_);
+
+  loadRequest();
+  showHUD();
+  bringNavigationBarToFront();
+}
+
+void KTEvaluationViewController::loadRequest() { evaluationWebView_->loadRequest(urlString_); }
+
+void KTEvaluationViewController::showHUD() {
+  auto& root = view();
+  if (!hud_) {
+    hud_ = std::make_shared<kit::ProgressOverlay>(*root);
+    hud_->setFrame(kit::Rect((root->bounds().width() - 200) / 2, (root->bounds().height() - 200) / 2, 200, 200));
+    root->addSubview(hud_);
+  }
+  root->bringSubviewToFront(hud_.get());
+  hud_->show(true);
+}
+
+void KTEvaluationViewController::hideHUD() {
+  if (hud_) hud_->hide(true);
+}
+
+bool KTEvaluationViewController::webViewShouldStartLoad(kit::WebView&, const kit::WebRequest& request,
+                                                        kit::WebNavigationType) {
+  if (KestrovaRequest::checkHostString(request.url)) return true;
+  hideHUD();
+  if (request.url.find("callback") != std::string::npos) handleCallback(request.url);
+  return false;
+}
+
+void KTEvaluationViewController::handleCallback(const std::string& address) {
+  const size_t question = address.find('?');
+  if (question == std::string::npos) return;
+  // The second piece when split at "?", then the second piece of that when split at "=".
+  const size_t nextQuestion = address.find('?', question + 1);
+  const std::string query = address.substr(question + 1, nextQuestion == std::string::npos
+                                                              ? std::string::npos
+                                                              : nextQuestion - question - 1);
+  const size_t equals = query.find('=');
+  if (equals == std::string::npos) return;
+  const size_t nextEquals = query.find('=', equals + 1);
+  const std::string score =
+      query.substr(equals + 1, nextEquals == std::string::npos ? std::string::npos : nextEquals - equals - 1);
+  if (!CheckNetwork::checkNetWorkIsOk()) {
+    kit::Toast::show(kit::localizedString("no_network_string"), AccountManager::kToastDuration,
+                     kit::ToastPosition::Center);
+    return;
+  }
+  auto d = delegate.lock();
+  if (!d || !(isPureFloat(score) || isPureInt(score))) return;
+  d->getScore(score);
+  if (auto* nav = navigationController()) nav->popViewController(true);
+}
+
+void KTEvaluationViewController::webViewDidFinishLoad(kit::WebView&) { hideHUD(); }
+
+void KTEvaluationViewController::webViewDidFailLoad(kit::WebView&, const kit::Error&) {
+  hideHUD();
+  coverView_->setHidden(false);
+  view()->bringSubviewToFront(coverView_.get());
+}
+
+void KTEvaluationViewController::didClickToResty(RetryView&) {
+  coverView_->setHidden(true);
+  showHUD();
+  loadRequest();
+}
+
+void KTEvaluationViewController::backAction() {
+  std::weak_ptr<KTEvaluationViewController> weak =
+      std::static_pointer_cast<KTEvaluationViewController>(shared_from_this());
+  auto alert = std::make_shared<KTAlertView>("提示", kLeaveMessage, std::weak_ptr<kit::AlertViewDelegate>(), "取消",
+                                             std::vector<std::string>{"确定"});
+  alert->setHandler([weak](kit::AlertView&, int index) {
+    if (auto s = weak.lock(); s && index == 1) s->BaseViewController::backAction();
+  });
+  alert->show();
+}
+
+}  // namespace kestrova

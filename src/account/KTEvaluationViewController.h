@@ -1,0 +1,67 @@
+#pragma once
+// "风险测评": the risk questionnaire, a page of the service. The app only loads it and watches its
+// navigations: the page ends by navigating to an address outside the trusted hosts that contains
+// "callback" and carries the score as the value of its first query parameter, with nothing after
+// it (…callback?score=62). The score goes to the delegate and the page closes itself.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/base/BaseViewController.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/WebView.h"
+#include "ui/RetryView.h"
+
+namespace kestrova {
+
+class KTEvaluationViewControllerDelegate {
+ public:
+  virtual ~KTEvaluationViewControllerDelegate() = default;
+  virtual void getScore(const std::string& score) = 0;
+};
+
+class KTEvaluationViewController : public BaseViewController,
+                                   public kit::WebViewDelegate,
+                                   public RetryViewDelegate {
+ public:
+  static std::shared_ptr<KTEvaluationViewController> initWithUrlString(std::string urlString);
+  std::string className() const override { return "KTEvaluationViewController"; }
+
+  static constexpr const char* kLeaveMessage =
+      "您还未完成风险测评，终止测评将不会保存当前的测评进度，确定终止？";
+
+  const std::string& urlString() const { return urlString_; }
+  std::weak_ptr<KTEvaluationViewControllerDelegate> delegate;
+
+  void viewDidLoad() override;
+  void loadRequest();
+  void showHUD();
+  void hideHUD();
+  void backAction() override;
+
+  bool webViewShouldStartLoad(kit::WebView& webView, const kit::WebRequest& request,
+                              kit::WebNavigationType type) override;
+  void webViewDidFinishLoad(kit::WebView& webView) override;
+  void webViewDidFailLoad(kit::WebView& webView, const kit::Error& error) override;
+  void didClickToResty(RetryView& retryView) override;
+
+  // One whole number, or one decimal number, with nothing but white space around it.
+  static bool isPureInt(std::string_view text);
+  static bool isPureFloat(std::string_view text);
+
+  const std::shared_ptr<kit::WebView>& evaluationWebView() const { return evaluationWebView_; }
+  const std::shared_ptr<kit::ProgressOverlay>& hud() const { return hud_; }
+  const std::shared_ptr<kit::View>& coverView() const { return coverView_; }
+
+ private:
+  // Reads the score out of a callback address and hands it on when it is usable.
+  void handleCallback(const std::string& address);
+
+  std::string urlString_;
+  std::shared_ptr<kit::WebView> evaluationWebView_;
+  std::shared_ptr<kit::ProgressOverlay> hud_;
+  std::shared_ptr<kit::View> coverView_;
+};
+
+}  // namespace kestrova

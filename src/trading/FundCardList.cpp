@@ -1,0 +1,37 @@
+#include "trading/FundCardList.h"
+
+#include "api/CardRequests.h"
+#include "kit/dispatch/Dispatch.h"
+#include "products/FinanceManager.h"
+
+namespace kestrova {
+
+void getFundCardList(const std::string& itemId, KTCompletionBlock<std::optional<FundCards>> block) {
+  auto request = std::make_shared<KestrovaBankListRequest>();
+  request->type = 0;
+  request->itemID = itemId;
+  kit::globalQueue().async([request, block = std::move(block)] {
+    request->sendHttpRequest();
+    kit::mainQueue().async([request, block] {
+      if (!block) return;
+      if (request->resultCode() != 0) {
+        const std::string message = request->retMsg();
+        return block(kit::Error{message, request->resultCode(), message}, std::nullopt);
+      }
+      FundCards cards;
+      if (auto lists = request->itemBankList(); lists && !lists->empty() && lists->front()) {
+        cards = lists->front()->bankInfoList.value_or(FundCards{});
+      }
+      block(std::nullopt, cards);
+    });
+  });
+}
+
+bool isBankOrInsuranceProduct(const std::string& itemId) {
+  const auto& products = FinanceManager::sharedManager().financeDic();
+  if (!products) return false;
+  const auto found = products->find(itemId);
+  return found != products->end() && found->second && found->second->isBankOrInsurance();
+}
+
+}  // namespace kestrova

@@ -1,0 +1,334 @@
+#include "trading/KTSellMoneyViewController.h"
+
+#include <algorithm>
+
+#include "api/AnswerReading.h"
+#include "api/ApiHosts.h"
+#include "app/KTWebViewController.h"
+#include "app/base/XJNavigationBarView.h"
+#include "kit/foundation/Localized.h"
+#include "kit/ui/Keyboard.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/Window.h"
+#include "products/FinanceManager.h"
+#include "trading/AmountText.h"
+#include "trading/FundHoldingQuery.h"
+#include "trading/FundTradeSupport.h"
+#include "trading/KTSellPassViewController.h"
+#include "trading/TransationManager.h"
+
+namespace kestrova {
+
+// --- Data source ---------------------------------------------------------------------------------
+
+KTSellMoneyDataSource::KTSellMoneyDataSource() {
+  const double width = kit::mainScreenSize().width;
+  hintView_ = std::make_shared<KTTransationHintView>(kit::Rect(0, 0, width, 15));
+  hintView_->setTitleType(KTTransationHintView::kTitleWord);
+  cardCell_ = std::make_shared<TransationDisplayCell>();
+  assetCell_ = std::make_shared<TransationDisplayCell>();
+  moneyCell_ = std::make_shared<TransationInputCell>();
+  cardCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+  assetCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+  moneyCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+}
+
+int64_t KTSellMoneyDataSource::getCurrentMoney() const {
+  return amountFenOrZero(editingMoneyStr ? *editingMoneyStr : moneyCell_->valueText());
+}
+
+int64_t KTSellMoneyDataSource::getCurrentAsset() const {
+  if (!itemAsset) return 0;
+  return fenMinus(fenOf(itemAsset->asset), fenOf(itemAsset->income));
+}
+
+std::string KTSellMoneyDataSource::getTipString() const {
+  const std::string typed = editingMoneyStr ? *editingMoneyStr : moneyCell_->valueText();
+  if (!typed.empty()) {
+    const ParsedAmount parsed = parseAmountFen(typed);
+    if (!parsed.fen) return parsed.message;
+  }
+  if (getCurrentMoney() > getCurrentAsset()) return kit::localizedString("sell_bank_money_hint_error_header");
+  if (assetCanQuick && itemAsset && itemAsset->canQuick && tipsItem) {
+    if (tipsItem->sellAllTips && !tipsItem->sellAllTips->empty()) return *tipsItem->sellAllTips;
+    if (tipsItem->sellAllHeader && !tipsItem->sellAllHeader->empty()) {
+      return *tipsItem->sellAllHeader + fenAsYuanText(getCurrentAsset()) + tipsItem->sellAllFooter.value_or("");
+    }
+  }
+  return {};
+}
+
+bool KTSellMoneyDataSource::checkButtonState(const TransationInputCell* cell,
+                                             const std::optional<std::string>& text) const {
+  const bool editing = cell == moneyCell_.get() && text && !text->empty();
+  const int64_t amount = editing ? amountFenOrZero(*text) : getCurrentMoney();
+  return amount > 0 && amount <= getCurrentAsset();
+}
+
+void KTSellMoneyDataSource::resignKeyBoard() { moneyCell_->resignInput(); }
+
+std::shared_ptr<kit::TableViewCell> KTSellMoneyDataSource::cellForRow(kit::TableView&, kit::IndexPath indexPath) {
+  if (indexPath.section == 0 && indexPath.row == 0) {
+    cardCell_->setTitleText("投钱银行卡");
+    cardCell_->setSepratorState(2 | 4);
+    if (itemAsset) {
+      cardCell_->setImageUrl(resourceBaseAddress() + "/bank/ic_" + itemAsset->channelID + ".png");
+      cardCell_->setValueText(
+          cardValueText(itemAsset->channelName, itemAsset->displayAccount, kit::Color::white(102.0 / 255)));
+    }
+    cardCell_->setImage(countCard >= 2 ? kit::imageNamed("more_right_image.png") : nullptr);
+    cardCell_->updateView();
+    return cardCell_;
+  }
+  if (indexPath.section == 0) {
+    assetCell_->setTitleText("持有金额");
+    assetCell_->setSepratorState(1 | 8);
+    assetCell_->setValueText(
+        itemAsset ? StyledText{fenAsYuanText(getCurrentAsset()) + " " + kit::localizedString("unit_money"), {}}
+                  : StyledText{});
+    assetCell_->updateView();
+    return assetCell_;
+  }
+  if (!moneyCellConfigured_) {
+    // Made once: the typed amount survives every reload.
+    moneyCellConfigured_ = true;
+    moneyCell_->setTitleText("收钱金额（元）");
+    moneyCell_->setPlaceholderText("请输入收钱金额");
+    moneyCell_->setKeyboardType(kit::KeyboardType::DecimalPad);
+    moneyCell_->setInputCheck(kInputCheckDecimal | kInputCheckLength);
+    moneyCell_->setLocDot(2);
+    moneyCell_->setMaxLength(8);
+    moneyCell_->setMinLength(1);
+    moneyCell_->setDisplayMode(false);
+    moneyCell_->setSepratorState(2 | 8);
+    moneyCell_->setDelegate(inputDelegate);
+    moneyCell_->updateView();
+  }
+  return moneyCell_;
+}
+
+std::optional<double> KTSellMoneyDataSource::heightForHeader(kit::TableView&, int section) {
+  if (section == 0) return 15;
+  const double height = hintView_->heightWithHint(getTipString());
+  return height > 0 ? height : 15;
+}
+
+std::shared_ptr<kit::View> KTSellMoneyDataSource::viewForHeader(kit::TableView& tableView, int section) {
+  if (section == 0) return std::make_shared<kit::View>(kit::Rect(0, 0, tableView.bounds().width(), 15));
+  const double height = hintView_->heightWithHint(getTipString());
+  kit::Rect frame = hintView_->frame();
+  frame.size.height = height > 0 ? height : 15;
+  hintView_->setFrame(frame);
+  return hintView_;
+}
+
+void KTSellMoneyDataSource::didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) {
+  tableView.deselectRow(indexPath, false);
+  if (indexPath.section == 0 && indexPath.row == 0 && countCard > 1) {
+    if (auto d = delegate.lock()) d->clickBankCell();
+  }
+}
+
+// --- Screen --------------------------------------------------------------------------------------
+
+bool KTSellMoneyViewController::quickOffered(const ItemAsset& asset, const ItemAssetDetail& channel,
+                                             int64_t amountFen, bool notRealTime) {
+  if (!asset.canQuick || !channel.canQuick) return false;
+  // The service's amounts are fen; a missing limit is no limit.
+  const double maxQuick = std::min(channel.maxQuickMoney, asset.maxQuickMoney);
+  const double minQuick = std::max(channel.minQuickMoney, asset.minQuickMoney);
+  if (maxQuick < kNoUpperLimit / 2 && amountFen > fenOf(maxQuick)) return false;
+  if (minQuick > 0 && amountFen < fenOf(minQuick)) return false;
+  if (notRealTime) {
+    const int64_t sellable = fenMinus(fenOf(channel.asset), fenOf(channel.income));
+    if (fenMinus(sellable, amountFen) < 1) return false;
+  }
+  return true;
+}
+
+std::shared_ptr<KTSellMoneyViewController> KTSellMoneyViewController::create(const std::string& itemId,
+                                                                            const std::string& title) {
+  auto screen = std::make_shared<KTSellMoneyViewController>();
+  screen->itemId = itemId;
+  screen->setTitle(title);
+  return screen;
+}
+
+std::shared_ptr<KTSellMoneyViewController> KTSellMoneyViewController::self() {
+  return std::static_pointer_cast<KTSellMoneyViewController>(shared_from_this());
+}
+
+void KTSellMoneyViewController::viewDidLoad() {
+  BaseViewController::viewDidLoad();
+  setTitle(title());
+  std::weak_ptr<KTSellMoneyViewController> weak = self();
+  setRightBarButton(XJNavigationBarView::createNavTextButtonWithTarget(
+      [weak](kit::Control&) {
+        if (auto s = weak.lock()) s->clickRight();
+      },
+      "到账说明"));
+  const auto bounds = view()->bounds();
+  view()->setBackgroundColor(kFormBackground);
+  const double top = heightNavBar() - 40;
+  tableView_ = std::make_shared<kit::TableView>(kit::Rect(0, top, bounds.width(), bounds.height() - top));
+  tableView_->setBackgroundColor(kFormBackground);
+  tableView_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
+  tableView_->setTableHeaderView(std::make_shared<kit::View>(kit::Rect(0, 0, bounds.width(), 40)));
+  dataSource_ = std::make_shared<KTSellMoneyDataSource>();
+  dataSource_->itemId = itemId;
+  dataSource_->inputDelegate = std::static_pointer_cast<TransationInputDelegate>(self());
+  dataSource_->delegate = std::static_pointer_cast<KTSellMoneyDataSourceDelegate>(self());
+  tableView_->setDataSource(dataSource_);
+  tableView_->setDelegate(dataSource_);
+  sellButton_ = makeRedButton("下一步", bounds.width());
+  sellButton_->setEnabled(false);
+  sellButton_->addAction(kit::ControlEvent::TouchUpInside, [weak](kit::Control&) {
+    if (auto s = weak.lock()) s->clickNext();
+  });
+  tableView_->setTableFooterView(footerWith(sellButton_, bounds.width()));
+  view()->addSubview(tableView_);
+  bringNavigationBarToFront();
+  fetchData();
+  observeNotification(kit::kKeyboardWillShowNotification, [weak](const kit::Notification& n) {
+    if (auto s = weak.lock()) s->keyboardWillShow(n);
+  });
+  observeNotification(kit::kKeyboardWillHideNotification, [weak](const kit::Notification&) {
+    if (auto s = weak.lock()) s->moveTable(0);
+  });
+}
+
+void KTSellMoneyViewController::fetchData() {
+  kit::ProgressOverlay::showOn(*view());
+  std::weak_ptr<KTSellMoneyViewController> weak = self();
+  TransationManager::sharedManager().getTransationTipsWithItemId(
+      itemId, [weak](const std::optional<kit::Error>& error, std::shared_ptr<TipsItem> tips) {
+        auto s = weak.lock();
+        if (!s) return;
+        s->tipsItem_ = error ? nullptr : tips;
+        FinanceManager::sharedManager().getFinanceArrayWithPage(
+            0, [weak](const std::optional<kit::Error>&, std::optional<ProductList>) {
+              auto s = weak.lock();
+              if (!s) return;
+              getItemAssetWithItemId(s->itemId, [weak](const std::optional<kit::Error>&,
+                                                       std::shared_ptr<ItemAsset> asset) {
+                auto s = weak.lock();
+                if (!s) return;
+                if (asset) {
+                  s->itemAsset_ = asset;
+                  s->assetArray_ = asset->assetDetailArray.value_or(std::vector<std::shared_ptr<ItemAssetDetail>>{});
+                  s->defaultAssetInfo_ = s->assetArray_.empty() ? nullptr : s->assetArray_.front();
+                  s->refreshForm();
+                }
+                kit::ProgressOverlay::hideAllOn(*s->view());
+              });
+            });
+      });
+}
+
+void KTSellMoneyViewController::refreshForm() {
+  if (!defaultAssetInfo_) return;
+  dataSource_->itemAsset = defaultAssetInfo_;
+  dataSource_->tipsItem = tipsItem_;
+  dataSource_->itemId = itemId;
+  dataSource_->countCard = static_cast<int>(assetArray_.size());
+  dataSource_->assetCanQuick = itemAsset_ && itemAsset_->canQuick;
+  tableView_->reloadData();
+}
+
+void KTSellMoneyViewController::completeInputByCell(TransationInputCell& cell, const std::string& text) {
+  sellButton_->setEnabled(dataSource_->checkButtonState(&cell, text));
+  dataSource_->editingMoneyStr = text;
+  refreshHeights(*tableView_);
+}
+
+void KTSellMoneyViewController::incompleteInputByCell(TransationInputCell&, const std::string& text) {
+  sellButton_->setEnabled(false);
+  dataSource_->editingMoneyStr = text;
+  refreshHeights(*tableView_);
+}
+
+void KTSellMoneyViewController::endInputByCell(TransationInputCell&) {
+  sellButton_->setEnabled(dataSource_->checkButtonState(nullptr, std::nullopt));
+  dataSource_->editingMoneyStr = std::nullopt;
+  refreshHeights(*tableView_);
+}
+
+void KTSellMoneyViewController::beginInputByCell(TransationInputCell& cell) {
+  bottom_ = rowBottomIn(*tableView_, cell) + 45 + 30;
+}
+
+void KTSellMoneyViewController::keyboardWillShow(const kit::Notification& notification) {
+  auto info = kit::keyboardInfo(notification);
+  if (!info) return;
+  const double overlap = bottom_ - (view()->bounds().height() - info->frameEnd.height());
+  if (overlap > 0) moveTable(overlap);
+}
+
+void KTSellMoneyViewController::moveTable(double overlap) {
+  kit::Rect frame = tableView_->frame();
+  frame.origin.y = heightNavBar() - 40 - overlap;
+  auto table = tableView_;
+  kit::View::animate(0.2, [table, frame] { table->setFrame(frame); });
+}
+
+void KTSellMoneyViewController::clickBankCell() {
+  dataSource_->resignKeyBoard();
+  if (!assetPicker_) {
+    assetPicker_ = KTAssetPickerViewController::create();
+    assetPicker_->assetArray = assetArray_;
+    assetPicker_->delegate = std::static_pointer_cast<KTSellAssetPickerDelegate>(self());
+    assetPicker_->recordIndex = 0;
+  } else {
+    assetPicker_->recordIndex = pickerIndex_;
+  }
+  assetPicker_->view()->setFrame(view()->bounds());
+  view()->addSubview(assetPicker_->view());
+  assetPicker_->displayPicker();
+  setNavBarCanDrag(false);
+}
+
+void KTSellMoneyViewController::selectIndex(int index) {
+  if (index >= 0 && static_cast<size_t>(index) < assetArray_.size()) {
+    pickerIndex_ = index;
+    defaultAssetInfo_ = assetArray_[static_cast<size_t>(index)];
+    refreshForm();
+    sellButton_->setEnabled(dataSource_->checkButtonState(nullptr, std::nullopt));
+  }
+  if (!assetPicker_) return;
+  std::weak_ptr<KTSellMoneyViewController> weak = self();
+  assetPicker_->dismissPicker([weak] {
+    auto s = weak.lock();
+    if (!s) return;
+    s->assetPicker_->view()->removeFromSuperview();
+    s->setNavBarCanDrag(true);
+  });
+}
+
+void KTSellMoneyViewController::clickRight() {
+  auto page = std::make_shared<KTWebViewController>();
+  page->setTitle("到账说明");
+  page->urlString = resourceBaseAddress() + "/helpcenter/sell_" + itemId + ".html";
+  page->setHidesBottomBarWhenPushed(true);
+  if (auto* nav = navigationController()) nav->pushViewController(page, true);
+}
+
+void KTSellMoneyViewController::clickNext() {
+  dataSource_->resignKeyBoard();
+  const ParsedAmount amount = parseAmountFen(dataSource_->moneyCell()->valueText());
+  if (!amount.fen) {
+    showPlainAlert(kit::localizedString("alert_title"), amount.message);
+    return;
+  }
+  if (!defaultAssetInfo_ || !itemAsset_ || *amount.fen <= 0 || *amount.fen > dataSource_->getCurrentAsset()) return;
+  const auto& marks = AccountManager::currentAccountManager().notRealTimeTaDic();
+  const auto mark = marks.find(itemId);
+  const bool notRealTime = mark != marks.end() && mark->second;
+  const bool quick = quickOffered(*itemAsset_, *defaultAssetInfo_, *amount.fen, notRealTime);
+  auto next = KTSellPassViewController::create(itemId, title(), defaultAssetInfo_, *amount.fen, quick);
+  next->setHidesBottomBarWhenPushed(true);
+  if (auto* nav = navigationController()) nav->pushViewController(next, true);
+  logStatistics("f_redeem_button_next", itemId);
+}
+
+}  // namespace kestrova

@@ -1,2 +1,0 @@
-#include "kit/graphics/Renderer.h"
-#include "kit/ui/View.h"

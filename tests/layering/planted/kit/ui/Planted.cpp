@@ -1,0 +1,2 @@
+#include "kit/ui/View.h"
+#include "kit/render/Renderer.h"
