@@ -36,6 +36,7 @@
 #include "social/bridges/OrbitraShare.h"
 #include "trading/FundOrderScreensHelper.h"
 #include "products/KTHomeViewController.h"
+#include "trading/TradingScreens.h"
 #include "ui/DateFormatting.h"
 #include "ui/KTAlertView.h"
 
@@ -140,6 +141,7 @@ void AppDelegate::buildRootTree() {
   installPersonalCenterScreens(*userCenter_);
   installIdentityScreens(*userCenter_);
   installFundOrderScreens(*userCenter_);
+  installTradingScreens(*userCenter_);
   installInsuranceScreens();
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);

@@ -10,4 +10,22 @@ list(APPEND KESTROVA_APP_SOURCES
   trading/FundCardList.cpp
   trading/KTAssetPickerViewController.cpp
   trading/KTSellMoneyViewController.cpp
-  trading/KTSellPassViewController.cpp)
+  trading/KTSellPassViewController.cpp
+  trading/TradingSupport.cpp
+  trading/IncomeHistory.cpp
+  trading/MyProfitChartViewController.cpp
+  trading/MyFinanceButtonView.cpp
+  trading/MyFinanceCell.cpp
+  trading/MyFinanceController.cpp
+  trading/MFDViews.cpp
+  trading/MyFinanceDetailViewController.cpp
+  trading/KTItemDetailCell.cpp
+  trading/KTLoadMoreCell.cpp
+  trading/MyFinanceItemHeaderView.cpp
+  trading/MyFinanceAllTransationOrIncomeVC.cpp
+  trading/MyFinanceItemTransationOrIncomeVC.cpp
+  trading/MyFinanceLists.cpp
+  trading/MyAllDetailViewController.cpp
+  trading/MyItemDetailViewController.cpp
+  trading/KTTransationDetailViewController.cpp
+  trading/TradingScreens.cpp)
