@@ -3,11 +3,16 @@
 #include "account/KTEvaluationResultViewController.h"
 #include "insurance/InsuranceDetailVC.h"
 #include "insurance/KTInsuranceBuyVC.h"
+#include "insurance/KTInsuranceDetailVC.h"
 #include "insurance/KTProductDescriptionController.h"
+#include "insurance/MyInsuranceDetailVC.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Toast.h"
 #include "products/KTHomeViewController.h"
+#include "trading/KTTransationDetailViewController.h"
+#include "trading/MyFinanceController.h"
+#include "trading/MyItemDetailViewController.h"
 
 namespace kestrova {
 
@@ -76,6 +81,28 @@ void installInsuranceScreens() {
       return upload;
     };
   }
+  if (!entries.itemDetail) {
+    entries.itemDetail = [](const std::string& itemId, const std::string& itemName, int index) {
+      auto lists = std::make_shared<MyItemDetailViewController>();
+      lists->itemID = itemId;
+      lists->itemName = itemName;
+      lists->currentIndex = index;
+      return lists;
+    };
+  }
+  // My finance opens an insurance holding, and a bank or insurance transaction, here.
+  MyFinanceController::setInsuranceHoldingScreen([](std::shared_ptr<AccountItemAsset> asset) {
+    auto holding = std::make_shared<MyInsuranceDetailVC>();
+    holding->itemAsset = std::move(asset);
+    return holding;
+  });
+  KTTransationDetailViewController::setInsuranceOrderScreen(
+      [](std::shared_ptr<BuyDetailItem> item, const std::string& productName) {
+        auto order = std::make_shared<KTInsuranceDetailVC>();
+        order->buyDetail = std::move(item);
+        order->itemName = productName;
+        return order;
+      });
   home.insuranceBuy = [](std::shared_ptr<ProductItem> product) -> std::shared_ptr<kit::ViewController> {
     auto buy = std::make_shared<KTInsuranceBuyVC>();
     buy->productItem = std::move(product);

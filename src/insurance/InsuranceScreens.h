@@ -2,9 +2,7 @@
 // The insurance screens' ties to screens of other features, each a settable factory, and the one
 // call that installs the insurance screens into the home screen.
 //
-// installInsuranceScreens() sets the transaction result, the risk evaluation and the ID-card upload
-// to the app's own screens unless they were set before; the holding's income and transaction lists
-// show a short notice that they are not available until their factory is set.
+// installInsuranceScreens() sets each of them to the app's own screen unless it was set before.
 
 #include <functional>
 #include <memory>
@@ -46,7 +44,8 @@ struct InsuranceEntries {
 };
 InsuranceEntries& insuranceEntries();
 
-// Sets the home screen's insurance entries: product detail, purchase notes and buy screen.
+// Sets the home screen's insurance entries (product detail, purchase notes and buy screen) and my
+// finance's screens of an insurance holding and of a bank or insurance transaction.
 void installInsuranceScreens();
 
 // Shown when a screen of another feature is not installed.
