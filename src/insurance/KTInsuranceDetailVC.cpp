@@ -183,6 +183,11 @@ void KTInsuranceDetailVC::initPackageDescView() {
     note->setFont(kit::Font::system(14));
     note->setTextColor(kGreyText);
     note->setText("请使用电脑登录" + InsuranceSettings::webSiteHost() + "下载保单");
+    // A long host wraps rather than being cut off.
+    note->setNumberOfLines(0);
+    note->setLineBreakMode(kit::LineBreakMode::CharWrap);
+    const double noteWidth = view()->bounds().width() - 30;
+    note->setFrame({15, bottom + 15, noteWidth, std::max(14.0, std::ceil(note->sizeThatFits({noteWidth, 0}).height))});
     container->addSubview(note);
     bottom = note->frame().maxY();
   }
