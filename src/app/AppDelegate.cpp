@@ -17,6 +17,7 @@
 #include "app/UpdateCheck.h"
 #include "app/UserCenterController.h"
 #include "app/base/BaseViewController.h"
+#include "crowdfund/CrowdfundScreensHelper.h"
 #include "insurance/InsuranceScreens.h"
 #include "app/base/StatisticsRecorder.h"
 #include "app/base/SystemVersion.h"
@@ -142,6 +143,7 @@ void AppDelegate::buildRootTree() {
   installIdentityScreens(*userCenter_);
   installFundOrderScreens(*userCenter_);
   installTradingScreens(*userCenter_);
+  installCrowdfundScreens(*userCenter_);
   installInsuranceScreens();
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);

@@ -63,6 +63,25 @@ class TransationManager {
   // ----------------------------------------------------------------------------------------------
   // Crowdfunding orders
   // ----------------------------------------------------------------------------------------------
+  // Creates the order after `delaySeconds` of the clock (the busy retries wait 5 and 10 s): the
+  // block gets the same order with its id, state text, creation time and time left to pay, or an
+  // error with the plain result code (406 with an empty message when the service is busy).
+  void createOrder(std::shared_ptr<OrderModel> order, int32_t delaySeconds, KTCompletionBlock<std::shared_ptr<OrderModel>> block);
+  // Sends the order's contact and delivery address; errors carry the negated result code.
+  void updateOrder(std::shared_ptr<OrderModel> order, KTCompletionBlock<std::shared_ptr<OrderModel>> block);
+  // Pays the order, then follows its state in a 30 s window of its own, asking at once and 5 s
+  // after each answer while the service reports it waiting or in process. The block gets:
+  //  - a refused payment: (error with the negated result code, none); no state is asked;
+  //  - a failed state query: (error with the plain result code, the state request);
+  //  - the order paid (service state 3 or 6): (none, the state request);
+  //  - the order failed (state 4 or 7): (error with the service's state text, kCrowdfundOrderFailed);
+  //  - still waiting when the window closed, or a state this client does not know:
+  //    (error with the service's state text, kCrowdfundOrderUnsettled).
+  void buyOrderId(const std::string& orderId, const std::string& bankCode, const std::string& accountNo,
+                  const std::string& password, const std::string& key,
+                  KTCompletionBlock<std::shared_ptr<KTCrowfundCheckRequest>> block);
+  static constexpr int32_t kCrowdfundOrderUnsettled = 2;
+  static constexpr int32_t kCrowdfundOrderFailed = 4;
 
 
   // ----------------------------------------------------------------------------------------------

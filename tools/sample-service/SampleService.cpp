@@ -290,9 +290,14 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
   };
   struct Choice {
     std::optional<std::string> queryContains;
+    std::optional<std::string> formContains;  // the same for the request body (a posted form)
     std::optional<After> after;
     Answer answer;
     int times = 0;  // > 0: holds for that many matching requests only
+    bool matches(const RecordedRequest& request) const {
+      return (!queryContains || request.query.find(*queryContains) != std::string::npos) &&
+             (!formContains || request.body.find(*formContains) != std::string::npos);
+    }
   };
   std::map<std::pair<std::string, std::string>, std::vector<Choice>> routes;
   size_t count = 0;
@@ -343,6 +348,8 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
       }
       std::optional<std::string> condition;
       if (auto query = entry.find("query"); query != entry.end() && query->is_string()) condition = query->get<std::string>();
+      std::optional<std::string> formCondition;
+      if (auto form = entry.find("form"); form != entry.end() && form->is_string()) formCondition = form->get<std::string>();
       std::optional<After> after;
       if (auto earlier = entry.find("after"); earlier != entry.end()) {
         if (!earlier->is_object() || !earlier->contains("path") || !(*earlier)["path"].is_string()) {
@@ -352,13 +359,14 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
         after = After{upper(earlier->value("method", std::string("GET"))), (*earlier)["path"].get<std::string>(),
                       earlier->value("body", std::string())};
       }
-      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, after, std::move(answer), entry.value("times", 0)});
+      routes[{upper(method), entry["path"].get<std::string>()}].push_back(
+          {condition, formCondition, after, std::move(answer), entry.value("times", 0)});
       ++count;
     }
   }
   for (auto& [route, choices] : routes) {
     const bool conditional = std::any_of(choices.begin(), choices.end(), [](const Choice& c) {
-      return c.queryContains || c.after || c.times > 0;
+      return c.queryContains || c.formContains || c.after || c.times > 0;
     });
     if (!conditional) {
       on(route.first, route.second, choices.back().answer);  // a later answer replaces an earlier one
@@ -391,21 +399,18 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
         }
       }
       if (latest) return latest->answer;
-      // Else, in file order, the first answer whose text is in the query (or a form body) and, when
+      // Else, in file order, the first answer whose texts are in the query and body and, when
       // counted, has requests left; else the last plain answer.
       std::lock_guard<std::mutex> guard(used->mutex);
       const Choice* fallback = nullptr;
       for (size_t i = 0; i < choices.size(); ++i) {
         const auto& choice = choices[i];
         if (choice.after) continue;
-        if (!choice.queryContains && choice.times <= 0) {
+        if (!choice.queryContains && !choice.formContains && choice.times <= 0) {
           fallback = &choice;
           continue;
         }
-        if (choice.queryContains && request.query.find(*choice.queryContains) == std::string::npos &&
-            request.body.find(*choice.queryContains) == std::string::npos) {
-          continue;
-        }
+        if (!choice.matches(request)) continue;
         if (choice.times > 0) {
           if (used->counts[i] >= choice.times) continue;
           ++used->counts[i];

@@ -81,7 +81,9 @@ size_t TableView::pooledCellCount(const std::string& reuseIdentifier) const {
   return it == pool_.end() ? 0 : it->second.size();
 }
 
-void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell, IndexPath indexPath, bool tellDelegate) {
+void TableView::enqueue(const std::shared_ptr<TableViewCell>& visibleCell, IndexPath indexPath, bool tellDelegate) {
+  // `visibleCell` may be the entry erased below: hold the cell first.
+  const std::shared_ptr<TableViewCell> cell = visibleCell;
   cell->removeFromSuperview();
   visible_.erase(indexPath);
   cell->table_ = nullptr;

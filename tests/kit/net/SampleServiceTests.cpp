@@ -146,6 +146,28 @@ TEST(SampleService, AnswersMayDependOnAnEarlierRequest) {
   EXPECT_NE(service.lastError().find("after"), std::string::npos) << service.lastError();
 }
 
+TEST(SampleService, PostedAnswersMayDependOnTheForm) {
+  TempDir data;
+  writeFile(data / "orders.json", R"([
+    {"method": "POST", "path": "/order", "body": "made"},
+    {"method": "POST", "path": "/order", "form": "package=busy", "status": 406, "body": "busy"}])");
+  SampleService service;
+  EXPECT_EQ(service.loadAnswers(data.path()), 2u) << service.lastError();
+  ASSERT_TRUE(service.start()) << service.lastError();
+  auto post = [&](const std::string& form) {
+    auto request = kit::HttpRequest::make(service.httpBase() + "/order");
+    request->setMethod("POST");
+    request->setBody(kit::toBytes(form), "application/x-www-form-urlencoded");
+    request->setDefaultResponseEncoding(kit::TextEncoding::kUTF8);
+    request->startSynchronous();
+    return request;
+  };
+  auto busy = post("count=1&package=busy");
+  EXPECT_EQ(busy->responseStatusCode(), 406);
+  EXPECT_EQ(busy->responseString(), "busy");
+  EXPECT_EQ(post("count=1&package=quiet")->responseString(), "made");
+}
+
 TEST(SampleService, CertificatesAreReusedInAGivenFolder) {
   TempDir certs;
   sampleservice::Options options;

@@ -1,0 +1,87 @@
+#include "crowdfund/CrowdfundUI.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "api/ApiHosts.h"
+#include "api/KestrovaRequest.h"
+#include "kit/foundation/Format.h"
+#include "kit/foundation/Localized.h"
+#include "kit/ui/Toast.h"
+#include "ui/ImageUtilities.h"
+#include "ui/KTAlertView.h"
+
+namespace kestrova::crowdfundui {
+
+kit::ImagePtr packageImage(const std::string& name) {
+  auto image = kit::imageNamed(name);
+  return image && image->size().width > 0 ? image : nullptr;
+}
+
+kit::ImagePtr rightArrowImage() { return packageImage("userCenter_cell_arrow"); }
+
+kit::ImagePtr stretchedImage(const std::string& name) {
+  auto image = packageImage(name);
+  return image ? stretchableImageByCenter(*image) : nullptr;
+}
+
+std::shared_ptr<kit::Button> redButton(const kit::Rect& frame, const std::string& title) {
+  auto button = std::make_shared<kit::Button>(frame);
+  button->setTitle(title);
+  button->setTitleColor(kit::Color::white());
+  button->setTitleColor(kit::Color::white(1, 0.6), kit::controlstate::Disabled);
+  button->setBackgroundColor(kRed);
+  button->setCornerRadius(3);
+  if (auto normal = stretchedImage("btn_default_red.png")) button->setBackgroundImage(normal);
+  if (auto focus = stretchedImage("btn_focus_red.png")) button->setBackgroundImage(focus, kit::controlstate::Highlighted);
+  if (auto off = stretchedImage("btn_disabled_red.png")) button->setBackgroundImage(off, kit::controlstate::Disabled);
+  return button;
+}
+
+std::shared_ptr<kit::Label> label(const kit::Rect& frame, double fontSize, const kit::Color& color) {
+  auto l = std::make_shared<kit::Label>(frame);
+  l->setFont(kit::Font::system(fontSize));
+  l->setTextColor(color);
+  return l;
+}
+
+void checkToast(const std::string& text) { kit::Toast::show(text, 1.0, kit::ToastPosition::Center); }
+void outcomeToast(const std::string& text) { kit::Toast::show(text, 3.0, kit::ToastPosition::Center); }
+void noNetworkToast() { outcomeToast(kit::localizedString("no_network_string")); }
+
+void alert(const std::string& title, const std::string& message, const std::string& button) {
+  auto view = std::make_shared<KTAlertView>(title, message, std::weak_ptr<kit::AlertViewDelegate>(), button);
+  view->show();
+}
+
+void tipError(const kit::Error& error) {
+  if (error.code == KTResultCodeSessionInvalid) return;
+  if (error.code == KTResultCodeNoNetwork) return noNetworkToast();
+  alert(kit::localizedString("alert_title"), error.domain, kit::localizedString("alert_confirm"));
+}
+
+std::string projectPictureURL(const std::string& projectId) {
+  return resourceBaseAddress() + "/crowdfund/project_pic/" + projectId + ".jpg";
+}
+std::string projectDetailURL(const std::string& projectId) {
+  return resourceBaseAddress() + "/crowdfund/detail_" + projectId + ".html";
+}
+std::string projectRightsURL(const std::string& projectId) {
+  return resourceBaseAddress() + "/crowdfund/rights_" + projectId + ".html";
+}
+std::string agreementURL(const std::string& projectId) {
+  return resourceBaseAddress() + "/helpcenter/agreement_" + projectId + ".html";
+}
+
+int64_t fen(double amount) { return std::isfinite(amount) ? static_cast<int64_t>(std::llround(amount)) : 0; }
+
+std::string plainYuanText(int64_t fen) {
+  const int64_t whole = std::llabs(fen / 100);
+  const int64_t cents = std::llabs(fen % 100);
+  return kit::stringWithFormat("%s%lld.%02lld", fen < 0 ? "-" : "", static_cast<long long>(whole),
+                               static_cast<long long>(cents));
+}
+
+std::string yuanText(int64_t fen) { return "¥ " + plainYuanText(fen); }
+
+}  // namespace kestrova::crowdfundui
