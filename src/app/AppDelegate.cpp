@@ -19,6 +19,7 @@
 #include "app/base/BaseViewController.h"
 #include "crowdfund/CrowdfundScreensHelper.h"
 #include "crowdfund/mine/CrowdFundMineScreens.h"
+#include "insurance/InsuranceScreens.h"
 #include "app/base/StatisticsRecorder.h"
 #include "app/base/SystemVersion.h"
 #include "kit/dispatch/TaskAndReply.h"
@@ -145,6 +146,7 @@ void AppDelegate::buildRootTree() {
   installTradingScreens(*userCenter_);
   installCrowdfundScreens(*userCenter_);
   installCrowdFundMineScreens(*userCenter_);
+  installInsuranceScreens();
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);
 }

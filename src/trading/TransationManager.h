@@ -87,6 +87,31 @@ class TransationManager {
   // ----------------------------------------------------------------------------------------------
   // Insurance orders
   // ----------------------------------------------------------------------------------------------
+  // The insurance purchase chain: preview, the user's account at the insurer (opened on the spot
+  // and followed for 30 s), the payment (sent again for 30 s while the insurer answers 41017) and
+  // the transaction state (followed for 90 s). Each step's window belongs to its order alone.
+  // Errors carry the service's message and its result code; payment failures before the state
+  // check carry the code negated, so the buy screen can tell them from state-check outcomes.
+
+  // The preview of an order of `itemId` paid with the card `accountNum`.
+  void getInsuranceOrder(const std::string& itemId, const std::string& accountNum,
+                         KTCompletionBlock<std::shared_ptr<InsuranceOrderModel>> block);
+  // (none, null) when the account at insurer `spId` exists or was opened for `order`.
+  void checkInsuranceAccount(std::shared_ptr<InsuranceTransationOrder> order, const std::string& spId,
+                             KTCompletionBlock<std::nullptr_t> block);
+  void openInsuranceAccount(std::shared_ptr<InsuranceTransationOrder> order, const std::string& spId,
+                            KTCompletionBlock<std::nullptr_t> block);
+  void checkLoopAccount(const std::string& spId, KTCompletionBlock<std::nullptr_t> block);
+  // Pays `order` and follows it. The result is the state-check request (read the filled order
+  // through its resultOrder()), the pay request after a failed resend loop, or null.
+  void buyInsuranceOrder(std::shared_ptr<InsuranceTransationOrder> order,
+                         KTCompletionBlock<std::shared_ptr<KestrovaRequest>> block);
+  void doLoopPayInsuranceBuy(std::shared_ptr<InsuranceTransationOrder> order,
+                             KTCompletionBlock<std::shared_ptr<KestrovaRequest>> block);
+  void doCheckInsuranceBuy(std::shared_ptr<InsuranceTransationOrder> order,
+                           KTCompletionBlock<std::shared_ptr<KestrovaRequest>> block);
+  // The fixed text of a failed account opening, ending with the service hotline (a setting).
+  static std::string insuranceAccountFailedMessage();
 
 
   // ----------------------------------------------------------------------------------------------

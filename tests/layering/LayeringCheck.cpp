@@ -45,6 +45,12 @@ const std::vector<Exception> kExceptions = {
      "the payment form encrypts the payment password as the cards' forms do"},
     {"crowdfund/order/KTCrowfundBuyVC", "cards/CardQueries.h",
      "the payment form lists the user's cards and asks a card's channel through the account's card queries"},
+    {"insurance/KTInsuranceBuyVC", "cards/SafePay.h",
+     "the insurance buy screen encrypts the payment password of its order as payments do"},
+    {"insurance/KTInsuranceBuyVC", "cards/CardQueries.h",
+     "the insurance buy screen loads the user's cards and asks for the paying card's channel"},
+    {"insurance/KTInsuranceBuyVC", "cards/ChangeCardChannelVC.h",
+     "the insurance buy screen presents the card's channel switch"},
 };
 
 std::vector<std::string> split(const std::string& path) {

@@ -293,6 +293,7 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
     std::optional<std::string> formContains;  // the same for the request body (a posted form)
     std::optional<After> after;
     Answer answer;
+    int times = 0;  // > 0: holds for that many matching requests only
     bool matches(const RecordedRequest& request) const {
       return (!queryContains || request.query.find(*queryContains) != std::string::npos) &&
              (!formContains || request.body.find(*formContains) != std::string::npos);
@@ -358,18 +359,27 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
         after = After{upper(earlier->value("method", std::string("GET"))), (*earlier)["path"].get<std::string>(),
                       earlier->value("body", std::string())};
       }
-      routes[{upper(method), entry["path"].get<std::string>()}].push_back({condition, formCondition, after, std::move(answer)});
+      routes[{upper(method), entry["path"].get<std::string>()}].push_back(
+          {condition, formCondition, after, std::move(answer), entry.value("times", 0)});
       ++count;
     }
   }
   for (auto& [route, choices] : routes) {
-    const bool conditional = std::any_of(choices.begin(), choices.end(),
-                                         [](const Choice& c) { return c.queryContains || c.formContains || c.after; });
+    const bool conditional = std::any_of(choices.begin(), choices.end(), [](const Choice& c) {
+      return c.queryContains || c.formContains || c.after || c.times > 0;
+    });
     if (!conditional) {
       on(route.first, route.second, choices.back().answer);  // a later answer replaces an earlier one
       continue;
     }
-    on(route.first, route.second, [this, choices](const RecordedRequest& request) {
+    // How many requests each counted answer has served.
+    struct Used {
+      std::mutex mutex;
+      std::vector<int> counts;
+    };
+    auto used = std::make_shared<Used>();
+    used->counts.assign(choices.size(), 0);
+    on(route.first, route.second, [this, choices, used](const RecordedRequest& request) {
       // Of the answers that wait for an earlier request, the one whose request came last holds.
       const auto received = requests();
       const Choice* latest = nullptr;
@@ -389,14 +399,23 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
         }
       }
       if (latest) return latest->answer;
+      // Else, in file order, the first answer whose texts are in the query and body and, when
+      // counted, has requests left; else the last plain answer.
+      std::lock_guard<std::mutex> guard(used->mutex);
       const Choice* fallback = nullptr;
-      for (const auto& choice : choices) {
+      for (size_t i = 0; i < choices.size(); ++i) {
+        const auto& choice = choices[i];
         if (choice.after) continue;
-        if (!choice.queryContains && !choice.formContains) {
+        if (!choice.queryContains && !choice.formContains && choice.times <= 0) {
           fallback = &choice;
-        } else if (choice.matches(request)) {
-          return choice.answer;
+          continue;
         }
+        if (!choice.matches(request)) continue;
+        if (choice.times > 0) {
+          if (used->counts[i] >= choice.times) continue;
+          ++used->counts[i];
+        }
+        return choice.answer;
       }
       return fallback ? fallback->answer : Answer{404, {}, ""};
     });

@@ -86,7 +86,9 @@ class SampleService {
   // text with a JSON content type, a text body as plain text, unless the headers name a type. In place
   // of "body", "file" names a file of the same folder whose bytes are the body. An answer with
   // "query": "text" holds only for requests whose query contains that text, "form": "text" only for
-  // those whose body does; the first such answer that matches wins, else the one without either. An answer with "after": {"method": "POST",
+  // those whose body does; the first such answer that matches wins, else the one without either. An
+  // answer with "times": N serves only its first N matching requests, so a route can be scripted
+  // (say, "still processing" twice, then done). An answer with "after": {"method": "POST",
   // "path": "/...", "body": "text"} holds only once such a request (its body containing the text, if
   // given) has arrived; of several, the one whose request came last. Returns the number of answers, or none (see
   // lastError()) when a file cannot be read.

@@ -1,0 +1,71 @@
+#include "insurance/InsuranceBillManager.h"
+
+#include "api/InsuranceRequests.h"
+#include "kit/dispatch/Dispatch.h"
+#include "kit/dispatch/TaskAndReply.h"
+
+namespace kestrova {
+
+namespace {
+
+kit::Error errorOf(const KestrovaRequest& r) { return kit::Error{r.retMsg(), r.resultCode(), r.retMsg()}; }
+
+// Runs `work` on the global queue and `reply` on the main queue.
+void onWorker(std::function<void()> work, std::function<void()> reply) {
+  kit::globalQueue().async([work = std::move(work), reply = std::move(reply)]() mutable {
+    work();
+    kit::mainQueue().async(std::move(reply));
+  });
+}
+
+}  // namespace
+
+InsuranceBillManager& InsuranceBillManager::sharedManager() {
+  static auto* manager = new InsuranceBillManager();
+  return *manager;
+}
+
+void InsuranceBillManager::getBillConfirmInfoWithItemId(const std::string& itemId,
+                                                        KTCompletionBlock<std::shared_ptr<BillConfirmInfo>> block) {
+  auto list = std::make_shared<KTGetBillConfirmItemArrayRequest>();
+  auto policy = std::make_shared<KTGetBillConformInfoRequest>();
+  list->itemId = itemId;
+  policy->itemId = itemId;
+  onWorker(
+      [list, policy] {
+        list->sendHttpRequest();
+        policy->sendHttpRequest();
+      },
+      [list, policy, block] {
+        if (!block) return;
+        if (list->resultCode() != KTResultCodeSuccess) return block(errorOf(*list), nullptr);
+        auto info = policy->resultCode() == KTResultCodeSuccess ? policy->billConfirmInfo() : nullptr;
+        if (info) info->confirmItemArray = list->billConfirmItemArray().value_or(decltype(info->confirmItemArray){});
+        block(std::nullopt, info);
+      });
+}
+
+void InsuranceBillManager::confirmBillWithItemId(const std::string& itemId, KTCompletionBlock<std::nullptr_t> block) {
+  auto request = std::make_shared<KTConfirmBillRequest>();
+  request->itemId = itemId;
+  onWorker([request] { request->sendHttpRequest(); },
+           [request, block] {
+             if (!block) return;
+             if (request->resultCode() != KTResultCodeSuccess) return block(errorOf(*request), nullptr);
+             block(std::nullopt, nullptr);
+           });
+}
+
+void InsuranceBillManager::getInsuranceURLWithOrderId(const std::string& orderId,
+                                                      KTCompletionBlock<std::optional<std::string>> block) {
+  auto request = std::make_shared<KTInsurancePolicyURLRequest>();
+  request->orderId = orderId;
+  onWorker([request] { request->sendHttpRequest(); },
+           [request, block] {
+             if (!block) return;
+             if (request->resultCode() != KTResultCodeSuccess) return block(errorOf(*request), std::nullopt);
+             block(std::nullopt, request->insuranceURL());
+           });
+}
+
+}  // namespace kestrova

@@ -1,0 +1,75 @@
+#pragma once
+// The purchase notes and policyholder declaration of an insurance product: the service's page
+// named after the product, with the confirm button "我已阅读并同意" shown only once the page has
+// loaded. Tapped links on the service's own hosts open as pages of their own; a failed load shows
+// the retry cover. Presented modally in its own navigation controller; it dismisses itself.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/base/BaseViewController.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/WebView.h"
+#include "ui/RetryView.h"
+
+namespace kestrova {
+
+class KTProductDescriptionController;
+
+class ProductDescriptionControllerDelegate {
+ public:
+  virtual ~ProductDescriptionControllerDelegate() = default;
+  virtual void productDescriptionControllerDidClickConfirm(KTProductDescriptionController& controller) = 0;
+  virtual void productDescriptionControllerDidClickCancel(KTProductDescriptionController& /*controller*/) {}
+};
+
+class KTProductDescriptionController : public BaseViewController,
+                                       public kit::WebViewDelegate,
+                                       public RetryViewDelegate {
+ public:
+  static constexpr double kButtonBarHeight = 65;
+
+  std::string className() const override { return "KTProductDescriptionController"; }
+
+  std::string itemId;
+  void setDelegate(std::weak_ptr<ProductDescriptionControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+  // What confirm does when no delegate is set (the home screen's road).
+  void setConfirmHandler(std::function<void(KTProductDescriptionController&)> handler) {
+    confirmHandler_ = std::move(handler);
+  }
+
+  // The page: the resource base, "/crowdfund/notice_", the product id, ".html".
+  std::string pageAddress() const;
+
+  void viewDidLoad() override;
+  void pressConfirm();
+  void pressCancel();
+  void didClickToResty(RetryView& retryView) override;
+  bool webViewShouldStartLoad(kit::WebView& webView, const kit::WebRequest& request,
+                              kit::WebNavigationType type) override;
+  void webViewDidFinishLoad(kit::WebView& webView) override;
+  void webViewDidFailLoad(kit::WebView& webView, const kit::Error& error) override;
+
+  const std::shared_ptr<kit::WebView>& webview() const { return webview_; }
+  const std::shared_ptr<kit::View>& buttonView() const { return buttonView_; }
+  const std::shared_ptr<kit::View>& coverView() const { return coverView_; }
+  const std::shared_ptr<kit::ProgressOverlay>& hud() const { return hud_; }
+
+ private:
+  void initSubviews();
+  void loadRequest();
+  void showHUD();
+  void hideHUD();
+
+  std::weak_ptr<ProductDescriptionControllerDelegate> delegate_;
+  std::function<void(KTProductDescriptionController&)> confirmHandler_;
+  std::shared_ptr<kit::View> backgroundView_;
+  std::shared_ptr<kit::WebView> webview_;
+  std::shared_ptr<kit::View> buttonView_;
+  std::shared_ptr<kit::View> coverView_;
+  std::shared_ptr<kit::ProgressOverlay> hud_;
+};
+
+}  // namespace kestrova
