@@ -184,15 +184,20 @@ void Simulator::installLoopbackAnswers(const std::string& httpHost) {
     std::ifstream in(entry.path());
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.find("{{HTTP_HOST}}") == std::string::npos) continue;
-    for (size_t at; (at = text.find("{{HTTP_HOST}}")) != std::string::npos;) text.replace(at, 13, httpHost);
     auto document = kit::Value::parse(text, nullptr, false);
     if (!document.is_array()) continue;
     for (const auto& answer : document) {
       if (!answer.is_object() || !answer.contains("path") || !answer.contains("body")) continue;
-      const auto& body = answer["body"];
+      // Only the answers that name the service are given again, and only plain ones: an answer
+      // with conditions keeps the form the service loaded, or its conditions would be lost.
+      std::string body = answer["body"].is_string() ? answer["body"].get<std::string>() : answer["body"].dump();
+      if (body.find("{{HTTP_HOST}}") == std::string::npos) continue;
+      if (answer.contains("after") || answer.contains("form") || answer.contains("times")) continue;
+      for (size_t at; (at = body.find("{{HTTP_HOST}}")) != std::string::npos;) body.replace(at, 13, httpHost);
       service_->on(answer.value("method", std::string("GET")), answer["path"].get<std::string>(),
-                   body.is_string() ? sampleservice::Answer{answer.value("status", 200), {{"Content-Type", "text/html; charset=utf-8"}}, body.get<std::string>()}
-                                    : sampleservice::Answer::json(body.dump(), answer.value("status", 200)));
+                   answer["body"].is_string()
+                       ? sampleservice::Answer{answer.value("status", 200), {{"Content-Type", "text/html; charset=utf-8"}}, body}
+                       : sampleservice::Answer::json(body, answer.value("status", 200)));
     }
   }
 }
