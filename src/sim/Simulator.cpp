@@ -202,7 +202,23 @@ void Simulator::installLoopbackAnswers(const std::string& httpHost) {
   }
 }
 
-void Simulator::pass(double seconds) { tester_->pump(seconds); }
+void Simulator::pass(double seconds) {
+  // As on a phone, answers on their way come back while a few seconds pass: the clock moves in
+  // quarter seconds, each once the work under way has ended (up to a second of real time; work
+  // that takes longer, such as a stalled answer, no longer holds the clock up in this wait).
+  const auto settled = [] { return kit::globalQueueTaskCount() == 0; };
+  bool patient = true;
+  double left = std::max(0.0, seconds);
+  for (;;) {
+    if (patient) patient = kit::RunLoop::main().runUntil(settled, std::chrono::seconds(1));
+    const double step = std::min(left, 0.25);
+    tester_->pump(step);
+    left -= step;
+    if (left <= 0) break;
+  }
+  if (patient) kit::RunLoop::main().runUntil(settled, std::chrono::seconds(1));
+  tester_->pump(0);
+}
 
 bool Simulator::fail(const std::string& message) {
   err_ << message << "\n";

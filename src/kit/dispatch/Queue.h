@@ -27,6 +27,9 @@ class Queue {
 Queue& mainQueue();
 // The global concurrent queue: a pool that grows while every worker is busy.
 Queue& globalQueue();
+// The global queue's tasks that are queued or running: whether work (answers on their way) is
+// still under way, for a driver that lets time pass only once it has come back.
+size_t globalQueueTaskCount();
 // A labelled serial queue: its tasks run one at a time, in order, off the main thread.
 std::shared_ptr<Queue> makeSerialQueue(std::string label);
 

@@ -42,6 +42,7 @@ class GlobalQueue final : public Queue {
   void async(Task task) override {
     std::lock_guard<std::mutex> guard(mutex_);
     tasks_.push_back(std::move(task));
+    ++unfinished_;
     if (idle_ == 0 && threads_ < kMaxThreads) {
       ++threads_;
       std::thread([this] { work(); }).detach();
@@ -53,6 +54,11 @@ class GlobalQueue final : public Queue {
   void sync(Task task) override { task(); }
 
   const std::string& label() const override { return label_; }
+
+  size_t unfinished() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return unfinished_;
+  }
 
  private:
   static constexpr int kMaxThreads = 64;
@@ -73,13 +79,16 @@ class GlobalQueue final : public Queue {
       tasks_.pop_front();
       lock.unlock();
       task();
+      task = nullptr;  // what the task held goes before it counts as finished
       lock.lock();
+      --unfinished_;
     }
   }
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Task> tasks_;
+  size_t unfinished_ = 0;
   int idle_ = 0;
   int threads_ = 0;
   std::string label_ = "global";
@@ -264,10 +273,16 @@ Queue& mainQueue() {
   return *queue;
 }
 
-Queue& globalQueue() {
+namespace {
+GlobalQueue& theGlobalQueue() {
   static GlobalQueue* queue = new GlobalQueue();
   return *queue;
 }
+}  // namespace
+
+Queue& globalQueue() { return theGlobalQueue(); }
+
+size_t globalQueueTaskCount() { return theGlobalQueue().unfinished(); }
 
 std::shared_ptr<Queue> makeSerialQueue(std::string label) {
   return std::make_shared<SerialQueue>(std::move(label));
