@@ -25,6 +25,7 @@ list(APPEND KESTROVA_APP_SOURCES
   trading/MyFinanceAllTransationOrIncomeVC.cpp
   trading/MyFinanceItemTransationOrIncomeVC.cpp
   trading/MyFinanceLists.cpp
+  trading/DetailListsViewController.cpp
   trading/MyAllDetailViewController.cpp
   trading/MyItemDetailViewController.cpp
   trading/KTTransationDetailViewController.cpp
