@@ -4,6 +4,7 @@ list(APPEND KESTROVA_APP_SOURCES
   trading/AmountText.cpp
   trading/FundTradeSupport.cpp
   trading/KTTransationResultViewController.cpp
+  trading/FundTradeForm.cpp
   trading/KTBuyViewController.cpp
   trading/FundOrderScreensHelper.cpp
   trading/FundHoldingQuery.cpp
