@@ -6,13 +6,8 @@
 #include "api/AnswerReading.h"
 #include "api/ApiHosts.h"
 #include "api/SafeValue.h"
-#include "app/KTWebViewController.h"
-#include "app/base/StatisticsRecorder.h"
 #include "kit/foundation/Localized.h"
-#include "app/base/XJNavigationBarView.h"
-#include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/Window.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
 #include "products/FinanceManager.h"
@@ -20,58 +15,13 @@
 #include "trading/FundCardList.h"
 #include "trading/FundTradeSupport.h"
 #include "trading/TransationManager.h"
-#include "ui/DateFormatting.h"
 
 namespace kestrova {
 
-// --- Outcome of a fund order ---------------------------------------------------------------------
-
-FundOrderOutcome fundOrderOutcome(const std::optional<kit::Error>& error, int32_t successState) {
-  FundOrderOutcome outcome;
-  if (!error) {
-    outcome.state = successState;
-    return outcome;
-  }
-  const long code = error->code;
-  if (code == -KTResultCodeNoNetwork) {
-    outcome.alert = true;
-    outcome.alertTitle = kit::localizedString("alert_title");
-    outcome.alertMessage = kit::localizedString("no_network_string");
-    return outcome;
-  }
-  if (code < 0 && code != -KTResultCodeHttpFailure) {
-    outcome.alert = true;
-    outcome.alertTitle = "受理失败";
-    outcome.alertMessage = error->domain;
-    return outcome;
-  }
-  outcome.state = KTTransationResultViewController::kStateProcessing;
-  outcome.status = "受理中";
-  const bool plainProcessing = code == -KTResultCodeHttpFailure || code == KTResultCodeNoNetwork ||
-                               code == KTResultCodeHttpFailure || code == KTResultCodeProcessing;
-  if (!plainProcessing) outcome.statusDesc = error->domain;
-  return outcome;
-}
-
-std::string fundOrderTime(const KestrovaTransactionStateRequest* request) {
-  const std::string text = request ? request->recieveTime() : std::string();
-  const kit::Date date = longDate(text).value_or(kit::Date::now());
-  return normalDateString(date) + " " + shortDateString(date);
-}
-
 // --- Data source ---------------------------------------------------------------------------------
 
-KTBuyDataSource::KTBuyDataSource() {
-  const double width = kit::mainScreenSize().width;
-  hintView_ = std::make_shared<KTTransationHintView>(kit::Rect(0, 0, width, 15));
-  hintView_->setTitleType(KTTransationHintView::kTitleWord);
-  cardCell_ = std::make_shared<TransationDisplayCell>();
-  moneyCell_ = std::make_shared<TransationInputCell>();
-  passwordCell_ = std::make_shared<TransationInputCell>();
-  cardCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-  moneyCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-  passwordCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-}
+KTBuyDataSource::KTBuyDataSource()
+    : moneyCell_(makeCell<TransationInputCell>()), passwordCell_(makeCell<TransationInputCell>()) {}
 
 bool KTBuyDataSource::isBankOrInsurance() const { return isBankOrInsuranceProduct(itemId); }
 
@@ -156,17 +106,7 @@ void KTBuyDataSource::configureInputCells() {
   moneyCell_->setSepratorState(2 | 4);
   moneyCell_->setDelegate(inputDelegate);
   moneyCell_->updateView();
-
-  passwordCell_->setTitleText("支付密码");
-  passwordCell_->setPlaceholderText("瓦诺钱包支付密码");
-  passwordCell_->setKeyboardType(kit::KeyboardType::Default);
-  passwordCell_->setMinLength(6);
-  passwordCell_->setMaxLength(20);
-  passwordCell_->setInputCheck(kInputCheckLength);
-  passwordCell_->setSecureTextEntry(true);
-  passwordCell_->setSepratorState(1 | 8);
-  passwordCell_->setDelegate(inputDelegate);
-  passwordCell_->updateView();
+  configurePasswordCell(*passwordCell_, 1 | 8);
 }
 
 std::shared_ptr<kit::TableViewCell> KTBuyDataSource::cellForRow(kit::TableView&, kit::IndexPath indexPath) {
@@ -194,22 +134,6 @@ std::shared_ptr<kit::TableViewCell> KTBuyDataSource::cellForRow(kit::TableView&,
   return indexPath.row == 0 ? moneyCell_ : passwordCell_;
 }
 
-std::optional<double> KTBuyDataSource::heightForHeader(kit::TableView&, int section) {
-  if (section == 0) return 15;
-  const double height = hintView_->heightWithHint(getTipString());
-  return height > 0 ? height : 15;
-}
-
-std::shared_ptr<kit::View> KTBuyDataSource::viewForHeader(kit::TableView& tableView, int section) {
-  if (section == 0) return std::make_shared<kit::View>(kit::Rect(0, 0, tableView.bounds().width(), 15));
-  const std::string tip = getTipString();
-  const double height = hintView_->heightWithHint(tip);
-  kit::Rect frame = hintView_->frame();
-  frame.size.height = height > 0 ? height : 15;
-  hintView_->setFrame(frame);
-  return hintView_;
-}
-
 void KTBuyDataSource::didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) {
   tableView.deselectRow(indexPath, false);
   if (indexPath.section != 0) return;
@@ -233,67 +157,33 @@ std::shared_ptr<KTBuyViewController> KTBuyViewController::self() {
 
 void KTBuyViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  setTitle(title());
   std::weak_ptr<KTBuyViewController> weak = self();
-  setRightBarButton(XJNavigationBarView::createNavTextButtonWithTarget(
-      [weak](kit::Control&) {
-        if (auto s = weak.lock()) s->clickRight();
-      },
-      "收益说明"));
-  const auto bounds = view()->bounds();
-  view()->setBackgroundColor(kFormBackground);
-  const double top = heightNavBar() - 40;
-  tableView_ = std::make_shared<kit::TableView>(kit::Rect(0, top, bounds.width(), bounds.height() - top));
-  tableView_->setBackgroundColor(kFormBackground);
-  tableView_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
-  tableView_->setTableHeaderView(std::make_shared<kit::View>(kit::Rect(0, 0, bounds.width(), 40)));
   dataSource_ = std::make_shared<KTBuyDataSource>();
-  dataSource_->itemId = itemId;
-  dataSource_->inputDelegate = std::static_pointer_cast<TransationInputDelegate>(self());
   dataSource_->delegate = std::static_pointer_cast<KTBuyDataSourceDelegate>(self());
-  tableView_->setDataSource(dataSource_);
-  tableView_->setDelegate(dataSource_);
-  buyButton_ = makeRedButton("确认投钱", bounds.width());
-  buyButton_->addAction(kit::ControlEvent::TouchUpInside, [weak](kit::Control&) {
+  buildForm({"收益说明", "buy_", 40, "确认投钱"}, dataSource_, [weak] {
     if (auto s = weak.lock()) s->clickBuyButton();
-  });
-  buyButton_->setEnabled(false);
-  tableView_->setTableFooterView(footerWith(buyButton_, bounds.width()));
-  view()->addSubview(tableView_);
-  bringNavigationBarToFront();
-  observeNotification(kit::kKeyboardWillShowNotification, [weak](const kit::Notification& n) {
-    if (auto s = weak.lock()) s->keyboardWillShow(n);
-  });
-  observeNotification(kit::kKeyboardWillHideNotification, [weak](const kit::Notification&) {
-    if (auto s = weak.lock()) s->keyboardWillHide();
   });
   updateData();
 }
 
 void KTBuyViewController::updateData() {
   loading_ = true;
-  kit::ProgressOverlay::showOn(*view());
   std::weak_ptr<KTBuyViewController> weak = self();
-  TransationManager::sharedManager().getTransationTipsWithItemId(
-      itemId, [weak](const std::optional<kit::Error>& error, std::shared_ptr<TipsItem> tips) {
-        auto s = weak.lock();
-        if (!s) return;
-        s->tipsItem_ = error ? nullptr : tips;
-        FinanceManager::sharedManager().getFinanceArrayWithPage(
-            0, [weak](const std::optional<kit::Error>&, std::optional<ProductList>) {
-              auto s = weak.lock();
-              if (!s) return;
-              getFundCardList(
-                  s->itemId, [weak](const std::optional<kit::Error>& error, std::optional<FundCards> cards) {
-                    auto s = weak.lock();
-                    if (!s) return;
-                    if (!error && cards) s->parseItemBankList(*cards);
-                    s->loading_ = false;
-                    kit::ProgressOverlay::hideAllOn(*s->view());
-                    s->updateView();
-                  });
-            });
-      });
+  loadTips([weak] {
+    FinanceManager::sharedManager().getFinanceArrayWithPage(
+        0, [weak](const std::optional<kit::Error>&, std::optional<ProductList>) {
+          auto s = weak.lock();
+          if (!s) return;
+          getFundCardList(s->itemId, [weak](const std::optional<kit::Error>& error, std::optional<FundCards> cards) {
+            auto s = weak.lock();
+            if (!s) return;
+            if (!error && cards) s->parseItemBankList(*cards);
+            s->loading_ = false;
+            kit::ProgressOverlay::hideAllOn(*s->view());
+            s->updateView();
+          });
+        });
+  });
 }
 
 void KTBuyViewController::parseItemBankList(const std::vector<std::shared_ptr<BankInfoItem>>& cards) {
@@ -319,81 +209,19 @@ void KTBuyViewController::updateView() {
 }
 
 void KTBuyViewController::completeInputByCell(TransationInputCell& cell, const std::string& text) {
-  buyButton_->setEnabled(dataSource_->checkButtonState(&cell, text));
+  formButton_->setEnabled(dataSource_->checkButtonState(&cell, text));
   if (&cell == dataSource_->moneyCell().get()) refreshHeights(*tableView_);
 }
 
 void KTBuyViewController::incompleteInputByCell(TransationInputCell& cell, const std::string&) {
-  buyButton_->setEnabled(false);
+  formButton_->setEnabled(false);
   if (&cell == dataSource_->moneyCell().get()) refreshHeights(*tableView_);
 }
 
 void KTBuyViewController::endInputByCell(TransationInputCell& cell) {
-  buyButton_->setEnabled(dataSource_->checkButtonState(&cell, std::nullopt));
+  formButton_->setEnabled(dataSource_->checkButtonState(&cell, std::nullopt));
   tableView_->reloadSections({0});
   refreshHeights(*tableView_);
-}
-
-void KTBuyViewController::beginInputByCell(TransationInputCell& cell) {
-  bottom_ = rowBottomIn(*tableView_, cell) + 45 + 30;
-}
-
-void KTBuyViewController::keyboardWillShow(const kit::Notification& notification) {
-  auto info = kit::keyboardInfo(notification);
-  if (!info) return;
-  const double overlap = bottom_ - (view()->bounds().height() - info->frameEnd.height());
-  if (overlap > 0) moveTable(overlap);
-}
-
-void KTBuyViewController::keyboardWillHide() { moveTable(0); }
-
-void KTBuyViewController::moveTable(double overlap) {
-  kit::Rect frame = tableView_->frame();
-  frame.origin.y = heightNavBar() - 40 - overlap;
-  auto table = tableView_;
-  kit::View::animate(0.2, [table, frame] { table->setFrame(frame); });
-}
-
-void KTBuyViewController::clickRight() {
-  auto page = std::make_shared<KTWebViewController>();
-  page->setTitle("收益说明");
-  page->urlString = resourceBaseAddress() + "/helpcenter/buy_" + itemId + ".html";
-  page->setHidesBottomBarWhenPushed(true);
-  if (auto* nav = navigationController()) nav->pushViewController(page, true);
-}
-
-void KTBuyViewController::clickBankCell() {
-  dataSource_->resignKeyBoard();
-  if (!cardPicker_) {
-    cardPicker_ = KTCardPickerViewController::create();
-    cardPicker_->itemId = itemId;
-    cardPicker_->bankArray = bankArray_;
-    cardPicker_->delegate = std::static_pointer_cast<KTBuyCardPickerDelegate>(self());
-    cardPicker_->recordIndex = 0;
-  } else {
-    cardPicker_->recordIndex = pickerIndex_;
-  }
-  cardPicker_->view()->setFrame(view()->bounds());
-  view()->addSubview(cardPicker_->view());
-  cardPicker_->displayPicker();
-  setNavBarCanDrag(false);
-}
-
-void KTBuyViewController::selectIndex(int index) {
-  if (index >= 0 && static_cast<size_t>(index) < bankArray_.size()) {
-    pickerIndex_ = index;
-    defaultBankInfo_ = bankArray_[static_cast<size_t>(index)];
-    updateView();
-    buyButton_->setEnabled(dataSource_->checkButtonState(nullptr, std::nullopt));
-  }
-  if (!cardPicker_) return;
-  std::weak_ptr<KTBuyViewController> weak = self();
-  cardPicker_->dismissPicker([weak] {
-    auto s = weak.lock();
-    if (!s) return;
-    s->cardPicker_->view()->removeFromSuperview();
-    s->setNavBarCanDrag(true);
-  });
 }
 
 void KTBuyViewController::clickBuyButton() {
@@ -405,80 +233,29 @@ void KTBuyViewController::clickBuyButton() {
   }
   if (!defaultBankInfo_) return;
   const std::string password = dataSource_->passwordCell()->valueText();
-  kit::ProgressOverlay::showOn(*view());
-  std::weak_ptr<KTBuyViewController> weak = self();
-  const int64_t fen = *amount.fen;
-  lastAmountFen_ = fen;
-  resultScreen_.reset();
-  TransationManager::sharedManager().buyItemId(
-      itemId, fen, *defaultBankInfo_, password,
-      [weak](const std::optional<kit::Error>& error, std::shared_ptr<KestrovaTransactionStateRequest> request) {
-        auto s = weak.lock();
-        if (!s) return;
-        kit::ProgressOverlay::hideAllOn(*s->view());
-        s->dealResult(error, request);
-      },
-      [weak] {
-        if (auto s = weak.lock()) s->orderAccepted();
-      });
+  lastAmountFen_ = *amount.fen;
+  auto blocks = startOrder();
+  TransationManager::sharedManager().buyItemId(itemId, lastAmountFen_, *defaultBankInfo_, password,
+                                               std::move(blocks.outcome), std::move(blocks.accepted));
   logStatistics("f_open_pay_button", itemId);
 }
 
-void KTBuyViewController::orderAccepted() {
-  kit::ProgressOverlay::hideAllOn(*view());
-  auto result = KTTransationResultViewController::create();
-  result->delegate = std::static_pointer_cast<TransationResultDelegate>(self());
-  result->itemId = itemId;
-  result->itemName = title();
-  result->transationState = KTTransationResultViewController::kStateProcessing;
-  result->status = StyledText{"受理中", {}};
-  result->setHidesBottomBarWhenPushed(true);
-  resultScreen_ = result;
-  if (auto* nav = navigationController()) nav->pushViewController(result, true);
-}
-
-void KTBuyViewController::dealResult(const std::optional<kit::Error>& error,
-                                     std::shared_ptr<KestrovaTransactionStateRequest> request) {
-  const FundOrderOutcome outcome = fundOrderOutcome(error, KTTransationResultViewController::kStateBought);
-  if (outcome.alert) {
-    showPlainAlert(outcome.alertTitle, outcome.alertMessage);
-    return;
-  }
-  auto shown = resultScreen_.lock();
-  auto result = shown ? shown : KTTransationResultViewController::create();
-  result->delegate = std::static_pointer_cast<TransationResultDelegate>(self());
-  result->itemId = itemId;
-  result->itemName = title();
-  result->transationState = outcome.state;
-  result->status = StyledText{outcome.status, {}};
-  result->statusDesc = outcome.statusDesc;
-  if (!error) {
-    result->money = fenAsYuanText(lastAmountFen_);
-    result->buyTime = fundOrderTime(request.get());
-    result->textDateOne = request ? request->confirmTime() : std::string();
-    result->textTitleOne = "收益开始时间";
-    result->textDateTwo = request ? request->displayTime() : std::string();
-    result->textTitleTwo = "收益显示时间";
-    logStatistics("f_open_pay_succese", itemId);
-  }
-  if (shown) {
-    shown->refreshContent();
-    return;
-  }
-  result->setHidesBottomBarWhenPushed(true);
-  if (auto* nav = navigationController()) nav->pushViewController(result, true);
+void KTBuyViewController::fillSuccess(KTTransationResultViewController& result,
+                                      const KestrovaTransactionStateRequest* request) {
+  result.money = fenAsYuanText(lastAmountFen_);
+  result.buyTime = fundOrderTime(request);
+  result.textDateOne = request ? request->confirmTime() : std::string();
+  result.textTitleOne = "收益开始时间";
+  result.textDateTwo = request ? request->displayTime() : std::string();
+  result.textTitleTwo = "收益显示时间";
+  logStatistics("f_open_pay_succese", itemId);
 }
 
 void KTBuyViewController::backTransationResult() {
   // Back to the screen beneath this one: the result screen and this form both go.
   auto* nav = navigationController();
-  if (!nav) return;
-  const auto& stack = nav->viewControllers();
-  for (size_t i = 0; i < stack.size(); ++i) {
-    if (stack[i].get() != this) continue;
-    if (i > 0) nav->popToViewController(stack[i - 1].get(), true);
-    return;
-  }
+  const auto at = stackIndex();
+  if (nav && at && *at > 0) nav->popToViewController(nav->viewControllers()[*at - 1].get(), true);
 }
 
 }  // namespace kestrova

@@ -4,13 +4,9 @@
 
 #include "api/AnswerReading.h"
 #include "api/ApiHosts.h"
-#include "app/KTWebViewController.h"
-#include "app/base/XJNavigationBarView.h"
 #include "kit/foundation/Localized.h"
-#include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
-#include "kit/ui/Window.h"
 #include "products/FinanceManager.h"
 #include "trading/AmountText.h"
 #include "trading/FundHoldingQuery.h"
@@ -22,17 +18,8 @@ namespace kestrova {
 
 // --- Data source ---------------------------------------------------------------------------------
 
-KTSellMoneyDataSource::KTSellMoneyDataSource() {
-  const double width = kit::mainScreenSize().width;
-  hintView_ = std::make_shared<KTTransationHintView>(kit::Rect(0, 0, width, 15));
-  hintView_->setTitleType(KTTransationHintView::kTitleWord);
-  cardCell_ = std::make_shared<TransationDisplayCell>();
-  assetCell_ = std::make_shared<TransationDisplayCell>();
-  moneyCell_ = std::make_shared<TransationInputCell>();
-  cardCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-  assetCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-  moneyCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-}
+KTSellMoneyDataSource::KTSellMoneyDataSource()
+    : assetCell_(makeCell<TransationDisplayCell>()), moneyCell_(makeCell<TransationInputCell>()) {}
 
 int64_t KTSellMoneyDataSource::getCurrentMoney() const {
   return amountFenOrZero(editingMoneyStr ? *editingMoneyStr : moneyCell_->valueText());
@@ -108,21 +95,6 @@ std::shared_ptr<kit::TableViewCell> KTSellMoneyDataSource::cellForRow(kit::Table
   return moneyCell_;
 }
 
-std::optional<double> KTSellMoneyDataSource::heightForHeader(kit::TableView&, int section) {
-  if (section == 0) return 15;
-  const double height = hintView_->heightWithHint(getTipString());
-  return height > 0 ? height : 15;
-}
-
-std::shared_ptr<kit::View> KTSellMoneyDataSource::viewForHeader(kit::TableView& tableView, int section) {
-  if (section == 0) return std::make_shared<kit::View>(kit::Rect(0, 0, tableView.bounds().width(), 15));
-  const double height = hintView_->heightWithHint(getTipString());
-  kit::Rect frame = hintView_->frame();
-  frame.size.height = height > 0 ? height : 15;
-  hintView_->setFrame(frame);
-  return hintView_;
-}
-
 void KTSellMoneyDataSource::didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) {
   tableView.deselectRow(indexPath, false);
   if (indexPath.section == 0 && indexPath.row == 0 && countCard > 1) {
@@ -161,57 +133,24 @@ std::shared_ptr<KTSellMoneyViewController> KTSellMoneyViewController::self() {
 
 void KTSellMoneyViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  setTitle(title());
   std::weak_ptr<KTSellMoneyViewController> weak = self();
-  setRightBarButton(XJNavigationBarView::createNavTextButtonWithTarget(
-      [weak](kit::Control&) {
-        if (auto s = weak.lock()) s->clickRight();
-      },
-      "到账说明"));
-  const auto bounds = view()->bounds();
-  view()->setBackgroundColor(kFormBackground);
-  const double top = heightNavBar() - 40;
-  tableView_ = std::make_shared<kit::TableView>(kit::Rect(0, top, bounds.width(), bounds.height() - top));
-  tableView_->setBackgroundColor(kFormBackground);
-  tableView_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
-  tableView_->setTableHeaderView(std::make_shared<kit::View>(kit::Rect(0, 0, bounds.width(), 40)));
   dataSource_ = std::make_shared<KTSellMoneyDataSource>();
-  dataSource_->itemId = itemId;
-  dataSource_->inputDelegate = std::static_pointer_cast<TransationInputDelegate>(self());
   dataSource_->delegate = std::static_pointer_cast<KTSellMoneyDataSourceDelegate>(self());
-  tableView_->setDataSource(dataSource_);
-  tableView_->setDelegate(dataSource_);
-  sellButton_ = makeRedButton("下一步", bounds.width());
-  sellButton_->setEnabled(false);
-  sellButton_->addAction(kit::ControlEvent::TouchUpInside, [weak](kit::Control&) {
+  buildForm({"到账说明", "sell_", 40, "下一步"}, dataSource_, [weak] {
     if (auto s = weak.lock()) s->clickNext();
   });
-  tableView_->setTableFooterView(footerWith(sellButton_, bounds.width()));
-  view()->addSubview(tableView_);
-  bringNavigationBarToFront();
   fetchData();
-  observeNotification(kit::kKeyboardWillShowNotification, [weak](const kit::Notification& n) {
-    if (auto s = weak.lock()) s->keyboardWillShow(n);
-  });
-  observeNotification(kit::kKeyboardWillHideNotification, [weak](const kit::Notification&) {
-    if (auto s = weak.lock()) s->moveTable(0);
-  });
 }
 
 void KTSellMoneyViewController::fetchData() {
-  kit::ProgressOverlay::showOn(*view());
   std::weak_ptr<KTSellMoneyViewController> weak = self();
-  TransationManager::sharedManager().getTransationTipsWithItemId(
-      itemId, [weak](const std::optional<kit::Error>& error, std::shared_ptr<TipsItem> tips) {
-        auto s = weak.lock();
-        if (!s) return;
-        s->tipsItem_ = error ? nullptr : tips;
-        FinanceManager::sharedManager().getFinanceArrayWithPage(
-            0, [weak](const std::optional<kit::Error>&, std::optional<ProductList>) {
-              auto s = weak.lock();
-              if (!s) return;
-              getItemAssetWithItemId(s->itemId, [weak](const std::optional<kit::Error>&,
-                                                       std::shared_ptr<ItemAsset> asset) {
+  loadTips([weak] {
+    FinanceManager::sharedManager().getFinanceArrayWithPage(
+        0, [weak](const std::optional<kit::Error>&, std::optional<ProductList>) {
+          auto s = weak.lock();
+          if (!s) return;
+          getItemAssetWithItemId(
+              s->itemId, [weak](const std::optional<kit::Error>&, std::shared_ptr<ItemAsset> asset) {
                 auto s = weak.lock();
                 if (!s) return;
                 if (asset) {
@@ -222,8 +161,8 @@ void KTSellMoneyViewController::fetchData() {
                 }
                 kit::ProgressOverlay::hideAllOn(*s->view());
               });
-            });
-      });
+        });
+  });
 }
 
 void KTSellMoneyViewController::refreshForm() {
@@ -237,39 +176,21 @@ void KTSellMoneyViewController::refreshForm() {
 }
 
 void KTSellMoneyViewController::completeInputByCell(TransationInputCell& cell, const std::string& text) {
-  sellButton_->setEnabled(dataSource_->checkButtonState(&cell, text));
+  formButton_->setEnabled(dataSource_->checkButtonState(&cell, text));
   dataSource_->editingMoneyStr = text;
   refreshHeights(*tableView_);
 }
 
 void KTSellMoneyViewController::incompleteInputByCell(TransationInputCell&, const std::string& text) {
-  sellButton_->setEnabled(false);
+  formButton_->setEnabled(false);
   dataSource_->editingMoneyStr = text;
   refreshHeights(*tableView_);
 }
 
 void KTSellMoneyViewController::endInputByCell(TransationInputCell&) {
-  sellButton_->setEnabled(dataSource_->checkButtonState(nullptr, std::nullopt));
+  formButton_->setEnabled(dataSource_->checkButtonState(nullptr, std::nullopt));
   dataSource_->editingMoneyStr = std::nullopt;
   refreshHeights(*tableView_);
-}
-
-void KTSellMoneyViewController::beginInputByCell(TransationInputCell& cell) {
-  bottom_ = rowBottomIn(*tableView_, cell) + 45 + 30;
-}
-
-void KTSellMoneyViewController::keyboardWillShow(const kit::Notification& notification) {
-  auto info = kit::keyboardInfo(notification);
-  if (!info) return;
-  const double overlap = bottom_ - (view()->bounds().height() - info->frameEnd.height());
-  if (overlap > 0) moveTable(overlap);
-}
-
-void KTSellMoneyViewController::moveTable(double overlap) {
-  kit::Rect frame = tableView_->frame();
-  frame.origin.y = heightNavBar() - 40 - overlap;
-  auto table = tableView_;
-  kit::View::animate(0.2, [table, frame] { table->setFrame(frame); });
 }
 
 void KTSellMoneyViewController::clickBankCell() {
@@ -282,10 +203,7 @@ void KTSellMoneyViewController::clickBankCell() {
   } else {
     assetPicker_->recordIndex = pickerIndex_;
   }
-  assetPicker_->view()->setFrame(view()->bounds());
-  view()->addSubview(assetPicker_->view());
-  assetPicker_->displayPicker();
-  setNavBarCanDrag(false);
+  showPicker(*assetPicker_);
 }
 
 void KTSellMoneyViewController::selectIndex(int index) {
@@ -293,24 +211,9 @@ void KTSellMoneyViewController::selectIndex(int index) {
     pickerIndex_ = index;
     defaultAssetInfo_ = assetArray_[static_cast<size_t>(index)];
     refreshForm();
-    sellButton_->setEnabled(dataSource_->checkButtonState(nullptr, std::nullopt));
+    formButton_->setEnabled(dataSource_->checkButtonState(nullptr, std::nullopt));
   }
-  if (!assetPicker_) return;
-  std::weak_ptr<KTSellMoneyViewController> weak = self();
-  assetPicker_->dismissPicker([weak] {
-    auto s = weak.lock();
-    if (!s) return;
-    s->assetPicker_->view()->removeFromSuperview();
-    s->setNavBarCanDrag(true);
-  });
-}
-
-void KTSellMoneyViewController::clickRight() {
-  auto page = std::make_shared<KTWebViewController>();
-  page->setTitle("到账说明");
-  page->urlString = resourceBaseAddress() + "/helpcenter/sell_" + itemId + ".html";
-  page->setHidesBottomBarWhenPushed(true);
-  if (auto* nav = navigationController()) nav->pushViewController(page, true);
+  if (assetPicker_) closePicker(*assetPicker_);
 }
 
 void KTSellMoneyViewController::clickNext() {

@@ -10,14 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "api/TradingRecords.h"
-#include "app/base/BaseViewController.h"
-#include "kit/ui/Button.h"
-#include "kit/ui/TableView.h"
+#include "trading/FundTradeForm.h"
 #include "trading/KTAssetPickerViewController.h"
-#include "ui/KTTransationHintView.h"
-#include "ui/TransationDisplayCell.h"
-#include "ui/TransationInputCell.h"
 
 namespace kestrova {
 
@@ -27,16 +21,12 @@ class KTSellMoneyDataSourceDelegate {
   virtual void clickBankCell() = 0;
 };
 
-class KTSellMoneyDataSource : public kit::TableViewDataSource, public kit::TableViewDelegate {
+class KTSellMoneyDataSource : public FundTipFormDataSource {
  public:
   KTSellMoneyDataSource();
 
-  std::weak_ptr<TransationInputDelegate> inputDelegate;
   std::weak_ptr<KTSellMoneyDataSourceDelegate> delegate;
   std::shared_ptr<ItemAssetDetail> itemAsset;  // the chosen channel
-  std::shared_ptr<TipsItem> tipsItem;
-  std::string itemId;
-  int countCard = 0;
   std::optional<std::string> editingMoneyStr;
   bool assetCanQuick = false;
 
@@ -44,34 +34,25 @@ class KTSellMoneyDataSource : public kit::TableViewDataSource, public kit::Table
   int64_t getCurrentMoney() const;
   // What the channel can sell: its asset less its income, whole fen.
   int64_t getCurrentAsset() const;
-  std::string getTipString() const;
+  std::string getTipString() const override;
   bool checkButtonState(const TransationInputCell* cell, const std::optional<std::string>& text) const;
-  void resignKeyBoard();
+  void resignKeyBoard() override;
 
-  const std::shared_ptr<TransationDisplayCell>& cardCell() const { return cardCell_; }
   const std::shared_ptr<TransationDisplayCell>& assetCell() const { return assetCell_; }
   const std::shared_ptr<TransationInputCell>& moneyCell() const { return moneyCell_; }
 
   int numberOfSections(kit::TableView&) override { return 2; }
   int numberOfRows(kit::TableView&, int section) override { return section == 0 ? 2 : 1; }
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
-  std::optional<double> heightForRow(kit::TableView&, kit::IndexPath) override { return 44; }
-  std::optional<double> heightForHeader(kit::TableView& tableView, int section) override;
-  std::optional<double> heightForFooter(kit::TableView&, int) override { return 0; }
-  std::shared_ptr<kit::View> viewForHeader(kit::TableView& tableView, int section) override;
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
-  void scrollViewWillBeginDragging(kit::ScrollView&) override { resignKeyBoard(); }
 
  private:
-  std::shared_ptr<KTTransationHintView> hintView_;
-  std::shared_ptr<TransationDisplayCell> cardCell_;
   std::shared_ptr<TransationDisplayCell> assetCell_;
   std::shared_ptr<TransationInputCell> moneyCell_;
   bool moneyCellConfigured_ = false;
 };
 
-class KTSellMoneyViewController : public BaseViewController,
-                                  public TransationInputDelegate,
+class KTSellMoneyViewController : public FundTradeFormViewController,
                                   public KTSellMoneyDataSourceDelegate,
                                   public KTSellAssetPickerDelegate {
  public:
@@ -84,8 +65,6 @@ class KTSellMoneyViewController : public BaseViewController,
   static bool quickOffered(const ItemAsset& asset, const ItemAssetDetail& channel, int64_t amountFen,
                            bool notRealTime);
 
-  std::string itemId;
-
   void viewDidLoad() override;
   void fetchData();
   void refreshForm();
@@ -93,34 +72,26 @@ class KTSellMoneyViewController : public BaseViewController,
   void completeInputByCell(TransationInputCell& cell, const std::string& text) override;
   void incompleteInputByCell(TransationInputCell& cell, const std::string& text) override;
   void endInputByCell(TransationInputCell& cell) override;
-  void beginInputByCell(TransationInputCell& cell) override;
 
   void clickBankCell() override;
   void selectIndex(int index) override;
-  void clickRight();
   void clickNext();
 
   const std::shared_ptr<KTSellMoneyDataSource>& dataSource() const { return dataSource_; }
-  const std::shared_ptr<kit::Button>& sellButton() const { return sellButton_; }
+  const std::shared_ptr<kit::Button>& sellButton() const { return formButton_; }
   const std::shared_ptr<ItemAssetDetail>& defaultAssetInfo() const { return defaultAssetInfo_; }
   const std::shared_ptr<ItemAsset>& itemAsset() const { return itemAsset_; }
   const std::shared_ptr<KTAssetPickerViewController>& assetPicker() const { return assetPicker_; }
 
  private:
   std::shared_ptr<KTSellMoneyViewController> self();
-  void keyboardWillShow(const kit::Notification& notification);
-  void moveTable(double overlap);
 
-  std::shared_ptr<kit::TableView> tableView_;
   std::shared_ptr<KTSellMoneyDataSource> dataSource_;
-  std::shared_ptr<kit::Button> sellButton_;
-  std::shared_ptr<TipsItem> tipsItem_;
   std::shared_ptr<ItemAsset> itemAsset_;
   std::vector<std::shared_ptr<ItemAssetDetail>> assetArray_;
   std::shared_ptr<ItemAssetDetail> defaultAssetInfo_;
   std::shared_ptr<KTAssetPickerViewController> assetPicker_;
   int pickerIndex_ = 0;
-  double bottom_ = 0;
 };
 
 }  // namespace kestrova

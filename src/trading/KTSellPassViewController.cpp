@@ -2,17 +2,12 @@
 
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "api/ApiHosts.h"
-#include "app/KTWebViewController.h"
-#include "app/base/XJNavigationBarView.h"
 #include "kit/foundation/Localized.h"
-#include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
-#include "kit/ui/Window.h"
 #include "trading/AmountText.h"
 #include "trading/FundCardList.h"
 #include "trading/FundTradeSupport.h"
-#include "trading/KTBuyViewController.h"
 #include "trading/TransationManager.h"
 #include "ui/KTActionSheet.h"
 
@@ -26,21 +21,12 @@ constexpr const char* kQuickWay = "快速收钱";
 
 // --- Data source ---------------------------------------------------------------------------------
 
-KTSellPassDataSource::KTSellPassDataSource() {
-  const double width = kit::mainScreenSize().width;
-  hintBankView_ = std::make_shared<KTTransationHintView>(kit::Rect(0, 0, width, 15));
-  hintBankView_->setTitleType(KTTransationHintView::kTitleWord);
-  hintTimeView_ = std::make_shared<KTTransationHintView>(kit::Rect(0, 0, width, 15));
-  hintTimeView_->setTitleType(KTTransationHintView::kTitleWord);
-  cardCell_ = std::make_shared<TransationDisplayCell>();
-  provinceCell_ = std::make_shared<TransationInputCell>();
-  timeCell_ = std::make_shared<TransationDisplayCell>();
-  passwordCell_ = std::make_shared<TransationInputCell>();
-  cardCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-  provinceCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-  timeCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-  passwordCell_->setSelectionStyle(kit::TableViewCellSelectionStyle::None);
-}
+KTSellPassDataSource::KTSellPassDataSource()
+    : hintBankView_(makeHintView()),
+      hintTimeView_(makeHintView()),
+      provinceCell_(makeCell<TransationInputCell>()),
+      timeCell_(makeCell<TransationDisplayCell>()),
+      passwordCell_(makeCell<TransationInputCell>()) {}
 
 std::string KTSellPassDataSource::getCurrentPassword() const { return passwordCell_->valueText(); }
 
@@ -125,17 +111,7 @@ std::shared_ptr<kit::TableViewCell> KTSellPassDataSource::cellForRow(kit::TableV
   if (!passwordConfigured_) {
     // Made once: the typed password survives every reload.
     passwordConfigured_ = true;
-    passwordCell_->setTitleText("支付密码");
-    passwordCell_->setPlaceholderText("瓦诺钱包支付密码");
-    passwordCell_->setKeyboardType(kit::KeyboardType::Default);
-    passwordCell_->setSecureTextEntry(true);
-    passwordCell_->setMinLength(6);
-    passwordCell_->setMaxLength(20);
-    passwordCell_->setInputCheck(kInputCheckLength);
-    passwordCell_->setDisplayMode(false);
-    passwordCell_->setSepratorState(2 | 8);
-    passwordCell_->setDelegate(inputDelegate);
-    passwordCell_->updateView();
+    configurePasswordCell(*passwordCell_, 2 | 8);
   }
   return passwordCell_;
 }
@@ -144,18 +120,13 @@ std::optional<double> KTSellPassDataSource::heightForHeader(kit::TableView&, int
   double height = 0;
   if (section == 1) height = hintBankView_->heightWithHint(getBankTipString());
   if (section == 2) height = hintTimeView_->heightWithAttributeHint(getTimeTipString());
-  return height > 0 ? height : 15;
+  return hintHeight(height);
 }
 
 std::shared_ptr<kit::View> KTSellPassDataSource::viewForHeader(kit::TableView& tableView, int section) {
-  if (section == 0) return std::make_shared<kit::View>(kit::Rect(0, 0, tableView.bounds().width(), 15));
-  auto& hint = section == 1 ? hintBankView_ : hintTimeView_;
-  const double height = section == 1 ? hint->heightWithHint(getBankTipString())
-                                     : hint->heightWithAttributeHint(getTimeTipString());
-  kit::Rect frame = hint->frame();
-  frame.size.height = height > 0 ? height : 15;
-  hint->setFrame(frame);
-  return hint;
+  if (section == 0) return gapHeader(tableView);
+  if (section == 1) return sizedHint(hintBankView_, hintBankView_->heightWithHint(getBankTipString()));
+  return sizedHint(hintTimeView_, hintTimeView_->heightWithAttributeHint(getTimeTipString()));
 }
 
 void KTSellPassDataSource::didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) {
@@ -202,69 +173,37 @@ std::shared_ptr<KTSellPassViewController> KTSellPassViewController::self() {
 
 void KTSellPassViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  setTitle(title());
   std::weak_ptr<KTSellPassViewController> weak = self();
-  setRightBarButton(XJNavigationBarView::createNavTextButtonWithTarget(
-      [weak](kit::Control&) {
-        if (auto s = weak.lock()) s->clickRight();
-      },
-      "到账说明"));
-  const auto bounds = view()->bounds();
-  view()->setBackgroundColor(kFormBackground);
-  const double top = heightNavBar() - 50;
-  tableView_ = std::make_shared<kit::TableView>(kit::Rect(0, top, bounds.width(), bounds.height() - top));
-  tableView_->setBackgroundColor(kFormBackground);
-  tableView_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
-  tableView_->setTableHeaderView(std::make_shared<kit::View>(kit::Rect(0, 0, bounds.width(), 50)));
   dataSource_ = std::make_shared<KTSellPassDataSource>();
-  dataSource_->itemId = itemId;
-  dataSource_->inputDelegate = std::static_pointer_cast<TransationInputDelegate>(self());
   dataSource_->delegate = std::static_pointer_cast<KTSellPassDataSourceDelegate>(self());
-  tableView_->setDataSource(dataSource_);
-  tableView_->setDelegate(dataSource_);
-  sellButton_ = makeRedButton("确认收钱", bounds.width());
-  sellButton_->setEnabled(false);
-  sellButton_->addAction(kit::ControlEvent::TouchUpInside, [weak](kit::Control&) {
+  buildForm({"到账说明", "sell_", 50, "确认收钱"}, dataSource_, [weak] {
     if (auto s = weak.lock()) s->clickConfirm();
   });
-  tableView_->setTableFooterView(footerWith(sellButton_, bounds.width()));
-  view()->addSubview(tableView_);
-  bringNavigationBarToFront();
   fetchData();
-  observeNotification(kit::kKeyboardWillShowNotification, [weak](const kit::Notification& n) {
-    if (auto s = weak.lock()) s->keyboardWillShow(n);
-  });
-  observeNotification(kit::kKeyboardWillHideNotification, [weak](const kit::Notification&) {
-    if (auto s = weak.lock()) s->moveTable(0);
-  });
 }
 
 void KTSellPassViewController::fetchData() {
-  kit::ProgressOverlay::showOn(*view());
   std::weak_ptr<KTSellPassViewController> weak = self();
-  TransationManager::sharedManager().getTransationTipsWithItemId(
-      itemId, [weak](const std::optional<kit::Error>& error, std::shared_ptr<TipsItem> tips) {
-        auto s = weak.lock();
-        if (!s) return;
-        s->tipsItem_ = error ? nullptr : tips;
-        TransationManager::sharedManager().getTransationTimeWithItemId(
-            s->itemId, [weak](const std::optional<kit::Error>&, std::shared_ptr<SellTime> time) {
-              auto s = weak.lock();
-              if (!s) return;
-              s->timeItem_ = time;
-              getFundCardList(
-                  s->itemId, [weak](const std::optional<kit::Error>& error, std::optional<FundCards> cards) {
-                    auto s = weak.lock();
-                    if (!s) return;
-                    if (!error && cards) {
-                      s->bankArray_ = *cards;
-                      s->defaultBankInfo_ = s->assetDetail ? receivingCard(s->bankArray_, *s->assetDetail) : nullptr;
-                      s->refreshForm();
-                    }
-                    kit::ProgressOverlay::hideAllOn(*s->view());
-                  });
-            });
-      });
+  loadTips([weak] {
+    auto s = weak.lock();
+    if (!s) return;
+    TransationManager::sharedManager().getTransationTimeWithItemId(
+        s->itemId, [weak](const std::optional<kit::Error>&, std::shared_ptr<SellTime> time) {
+          auto s = weak.lock();
+          if (!s) return;
+          s->timeItem_ = time;
+          getFundCardList(s->itemId, [weak](const std::optional<kit::Error>& error, std::optional<FundCards> cards) {
+            auto s = weak.lock();
+            if (!s) return;
+            if (!error && cards) {
+              s->bankArray_ = *cards;
+              s->defaultBankInfo_ = s->assetDetail ? receivingCard(s->bankArray_, *s->assetDetail) : nullptr;
+              s->refreshForm();
+            }
+            kit::ProgressOverlay::hideAllOn(*s->view());
+          });
+        });
+  });
 }
 
 void KTSellPassViewController::refreshForm() {
@@ -284,68 +223,16 @@ void KTSellPassViewController::refreshForm() {
 }
 
 void KTSellPassViewController::completeInputByCell(TransationInputCell& cell, const std::string& text) {
-  sellButton_->setEnabled(dataSource_->checkButtonState(&cell, text));
+  formButton_->setEnabled(dataSource_->checkButtonState(&cell, text));
 }
 
 void KTSellPassViewController::incompleteInputByCell(TransationInputCell&, const std::string&) {
-  sellButton_->setEnabled(false);
+  formButton_->setEnabled(false);
 }
 
 void KTSellPassViewController::endInputByCell(TransationInputCell& cell) {
-  sellButton_->setEnabled(dataSource_->checkButtonState(&cell, std::nullopt));
+  formButton_->setEnabled(dataSource_->checkButtonState(&cell, std::nullopt));
   refreshHeights(*tableView_);
-}
-
-void KTSellPassViewController::beginInputByCell(TransationInputCell& cell) {
-  bottom_ = rowBottomIn(*tableView_, cell) + 45 + 30;
-}
-
-void KTSellPassViewController::keyboardWillShow(const kit::Notification& notification) {
-  auto info = kit::keyboardInfo(notification);
-  if (!info) return;
-  const double overlap = bottom_ - (view()->bounds().height() - info->frameEnd.height());
-  if (overlap > 0) moveTable(overlap);
-}
-
-void KTSellPassViewController::moveTable(double overlap) {
-  kit::Rect frame = tableView_->frame();
-  frame.origin.y = heightNavBar() - 50 - overlap;
-  auto table = tableView_;
-  kit::View::animate(0.2, [table, frame] { table->setFrame(frame); });
-}
-
-void KTSellPassViewController::clickBankCell() {
-  dataSource_->resignKeyBoard();
-  if (!cardPicker_) {
-    cardPicker_ = KTCardPickerViewController::create();
-    cardPicker_->itemId = itemId;
-    cardPicker_->bankArray = bankArray_;
-    cardPicker_->delegate = std::static_pointer_cast<KTBuyCardPickerDelegate>(self());
-    cardPicker_->recordIndex = 0;
-  } else {
-    cardPicker_->recordIndex = pickerIndex_;
-  }
-  cardPicker_->view()->setFrame(view()->bounds());
-  view()->addSubview(cardPicker_->view());
-  cardPicker_->displayPicker();
-  setNavBarCanDrag(false);
-}
-
-void KTSellPassViewController::selectIndex(int index) {
-  if (index >= 0 && static_cast<size_t>(index) < bankArray_.size()) {
-    pickerIndex_ = index;
-    defaultBankInfo_ = bankArray_[static_cast<size_t>(index)];
-    refreshForm();
-    sellButton_->setEnabled(dataSource_->checkPasswordState());
-  }
-  if (!cardPicker_) return;
-  std::weak_ptr<KTSellPassViewController> weak = self();
-  cardPicker_->dismissPicker([weak] {
-    auto s = weak.lock();
-    if (!s) return;
-    s->cardPicker_->view()->removeFromSuperview();
-    s->setNavBarCanDrag(true);
-  });
 }
 
 void KTSellPassViewController::clickProvinceCell() {
@@ -370,12 +257,9 @@ void KTSellPassViewController::clickProvinceCell() {
       if (cityIndex_ >= cities) cityIndex_ = 0;
     }
   }
-  provincePicker_->view()->setFrame(view()->bounds());
-  view()->addSubview(provincePicker_->view());
   provincePicker_->setRecordProvinceIndex(provinceIndex_);
   provincePicker_->setRecordCityIndex(cityIndex_);
-  provincePicker_->displayPicker();
-  setNavBarCanDrag(false);
+  showPicker(*provincePicker_);
 }
 
 void KTSellPassViewController::selectPicker(KTProvincePickerViewController& picker, const std::string& province,
@@ -386,14 +270,9 @@ void KTSellPassViewController::selectPicker(KTProvincePickerViewController& pick
     provinceIndex_ = provinceRow;
     cityIndex_ = cityRow;
     refreshForm();
-    sellButton_->setEnabled(dataSource_->checkPasswordState());
+    formButton_->setEnabled(dataSource_->checkPasswordState());
   }
-  std::weak_ptr<KTSellPassViewController> weak = self();
-  std::weak_ptr<kit::View> pickerView = picker.view();
-  picker.dismissPicker([weak, pickerView] {
-    if (auto v = pickerView.lock()) v->removeFromSuperview();
-    if (auto s = weak.lock()) s->setNavBarCanDrag(true);
-  });
+  closePicker(picker);
 }
 
 void KTSellPassViewController::clickTimeCell() {
@@ -416,89 +295,32 @@ void KTSellPassViewController::chooseWay(bool quick) {
   tableView_->reloadData();
 }
 
-void KTSellPassViewController::clickRight() {
-  auto page = std::make_shared<KTWebViewController>();
-  page->setTitle("到账说明");
-  page->urlString = resourceBaseAddress() + "/helpcenter/sell_" + itemId + ".html";
-  page->setHidesBottomBarWhenPushed(true);
-  if (auto* nav = navigationController()) nav->pushViewController(page, true);
-}
-
 void KTSellPassViewController::clickConfirm() {
   dataSource_->resignKeyBoard();
   if (!defaultBankInfo_ || !assetDetail || amountFen <= 0) return;
   const std::string password = dataSource_->getCurrentPassword();
   const bool quick = dataSource_->isQucik;
-  kit::ProgressOverlay::showOn(*view());
-  resultScreen_.reset();
-  std::weak_ptr<KTSellPassViewController> weak = self();
-  TransationManager::sharedManager().sellItemId(
-      itemId, amountFen, *defaultBankInfo_, password, assetDetail->channelID, quick ? 1 : 2,
-      [weak](const std::optional<kit::Error>& error, std::shared_ptr<KestrovaTransactionStateRequest> request) {
-        auto s = weak.lock();
-        if (!s) return;
-        kit::ProgressOverlay::hideAllOn(*s->view());
-        s->dealResult(error, request);
-      },
-      [weak] {
-        if (auto s = weak.lock()) s->orderAccepted();
-      });
+  auto blocks = startOrder();
+  TransationManager::sharedManager().sellItemId(itemId, amountFen, *defaultBankInfo_, password,
+                                                assetDetail->channelID, quick ? 1 : 2, std::move(blocks.outcome),
+                                                std::move(blocks.accepted));
   logStatistics("f_redeem_password_button_next", itemId + (quick ? "（快速收钱）" : "（普通收钱）"));
 }
 
-void KTSellPassViewController::orderAccepted() {
-  kit::ProgressOverlay::hideAllOn(*view());
-  auto result = KTTransationResultViewController::create();
-  result->delegate = std::static_pointer_cast<TransationResultDelegate>(self());
-  result->itemId = itemId;
-  result->itemName = title();
-  result->transationState = KTTransationResultViewController::kStateProcessing;
-  result->status = StyledText{"受理中", {}};
-  result->setHidesBottomBarWhenPushed(true);
-  resultScreen_ = result;
-  if (auto* nav = navigationController()) nav->pushViewController(result, true);
-}
-
-void KTSellPassViewController::dealResult(const std::optional<kit::Error>& error,
-                                          std::shared_ptr<KestrovaTransactionStateRequest> request) {
-  const FundOrderOutcome outcome = fundOrderOutcome(error, KTTransationResultViewController::kStateSold);
-  if (outcome.alert) {
-    showPlainAlert(outcome.alertTitle, outcome.alertMessage);
-    return;
-  }
-  auto shown = resultScreen_.lock();
-  auto result = shown ? shown : KTTransationResultViewController::create();
-  result->delegate = std::static_pointer_cast<TransationResultDelegate>(self());
-  result->itemId = itemId;
-  result->itemName = title();
-  result->transationState = outcome.state;
-  result->status = StyledText{outcome.status, {}};
-  result->statusDesc = outcome.statusDesc;
-  if (!error) {
-    result->money = fenAsYuanText(amountFen);
-    result->buyTime = fundOrderTime(request.get());
-    result->textDateOne = request ? request->confirmTime() : std::string();
-    result->textTitleOne = "预计到账时间";
-    logStatistics("f_redeem_seccess", itemId);
-  }
-  if (shown) {
-    shown->refreshContent();
-    return;
-  }
-  result->setHidesBottomBarWhenPushed(true);
-  if (auto* nav = navigationController()) nav->pushViewController(result, true);
+void KTSellPassViewController::fillSuccess(KTTransationResultViewController& result,
+                                           const KestrovaTransactionStateRequest* request) {
+  result.money = fenAsYuanText(amountFen);
+  result.buyTime = fundOrderTime(request);
+  result.textDateOne = request ? request->confirmTime() : std::string();
+  result.textTitleOne = "预计到账时间";
+  logStatistics("f_redeem_seccess", itemId);
 }
 
 void KTSellPassViewController::backTransationResult() {
   // Back to the screen that opened the sale: two beneath this step (beneath the amount step).
   auto* nav = navigationController();
-  if (!nav) return;
-  const auto& stack = nav->viewControllers();
-  for (size_t i = 0; i < stack.size(); ++i) {
-    if (stack[i].get() != this) continue;
-    nav->popToViewController(stack[i >= 2 ? i - 2 : 0].get(), true);
-    return;
-  }
+  const auto at = stackIndex();
+  if (nav && at) nav->popToViewController(nav->viewControllers()[*at >= 2 ? *at - 2 : 0].get(), true);
 }
 
 }  // namespace kestrova

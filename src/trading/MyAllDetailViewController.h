@@ -7,13 +7,12 @@
 #include <vector>
 
 #include "api/AccountRecords.h"
-#include "app/base/BaseViewController.h"
-#include "kit/ui/SegmentedControl.h"
+#include "trading/DetailListsViewController.h"
 #include "trading/MyFinanceLists.h"
 
 namespace kestrova {
 
-class MyAllDetailViewController : public BaseViewController, public MyAllBuyDetailViewControllerDelegate {
+class MyAllDetailViewController : public DetailListsViewController, public MyAllBuyDetailViewControllerDelegate {
  public:
   std::string className() const override { return "MyAllDetailViewController"; }
 
@@ -25,18 +24,16 @@ class MyAllDetailViewController : public BaseViewController, public MyAllBuyDeta
   void setHoldings(const std::vector<std::shared_ptr<AccountItemAsset>>& holdings);
 
   void viewDidLoad() override;
-  void clickSegmentedButton(int segment);
+  void clickSegmentedButton(int segment) override;
   void selectMyAllBuyDetailViewController(MyFinanceAllTransationOrIncomeVC& list, const std::string& itemName,
                                           const std::any& record) override;
 
   const std::shared_ptr<MyFinanceAllIncomeVC>& incomeDetailViewController() const { return incomeList_; }
   const std::shared_ptr<MyFinanceAllTransactionVC>& buyDetailViewController() const { return transactionList_; }
-  const std::shared_ptr<kit::SegmentedControl>& segmentedControl() const { return segment_; }
 
  private:
   std::shared_ptr<MyFinanceAllIncomeVC> incomeList_;
   std::shared_ptr<MyFinanceAllTransactionVC> transactionList_;
-  std::shared_ptr<kit::SegmentedControl> segment_;
 };
 
 }  // namespace kestrova

@@ -30,34 +30,33 @@ std::string TransactionTexts::incomeText(const IncomeDetailItem& item) {
   return kit::stringWithFormat(item.incomeAmount < 0 ? "%.2f%s" : "+%.2f%s", yuan, unit.c_str());
 }
 
-ListPage TransactionTexts::fetchTransactions(const std::string& itemId, int32_t page) {
-  KestrovaBuyDetailRequest request;
-  request.startDate = kStartDate;
+namespace {
+
+// One page of a holding's rows: `rows` reads them from the answered request.
+template <class Request, class Rows>
+ListPage fetchPage(const std::string& itemId, int32_t page, Rows rows) {
+  Request request;
+  request.startDate = TransactionTexts::kStartDate;
   request.pageNum = page;
   request.itemID = itemId;
   request.sendHttpRequest();
   ListPage result{request.resultCode(), 0, {}};
   if (result.resultCode != KTResultCodeSuccess) return result;
   result.total = request.totalCount();
-  if (auto rows = request.buyDetailArray()) {
-    for (auto& row : *rows) result.rows.emplace_back(std::move(row));
+  if (auto read = rows(request)) {
+    for (auto& row : *read) result.rows.emplace_back(std::move(row));
   }
   return result;
 }
 
+}  // namespace
+
+ListPage TransactionTexts::fetchTransactions(const std::string& itemId, int32_t page) {
+  return fetchPage<KestrovaBuyDetailRequest>(itemId, page, [](auto& r) { return r.buyDetailArray(); });
+}
+
 ListPage TransactionTexts::fetchIncome(const std::string& itemId, int32_t page) {
-  KestrovaIncomeDetailRequest request;
-  request.startDate = kStartDate;
-  request.pageNum = page;
-  request.itemID = itemId;
-  request.sendHttpRequest();
-  ListPage result{request.resultCode(), 0, {}};
-  if (result.resultCode != KTResultCodeSuccess) return result;
-  result.total = request.totalCount();
-  if (auto rows = request.incomeDetailArray()) {
-    for (auto& row : *rows) result.rows.emplace_back(std::move(row));
-  }
-  return result;
+  return fetchPage<KestrovaIncomeDetailRequest>(itemId, page, [](auto& r) { return r.incomeDetailArray(); });
 }
 
 namespace {
@@ -124,78 +123,117 @@ MyFinanceItemTransationOrIncomeVC::CellClass cellOf() {
   };
 }
 
+// What sets the transaction lists apart from the income lists: the cell, the page, the row filling,
+// the texts and the header's figure (the holding's asset, or its income).
+struct RowKind {
+  MyFinanceItemTransationOrIncomeVC::CellClass cellClass;
+  ListPage (*fetch)(const std::string& itemId, int32_t page);
+  void (*fill)(KTItemDetailCell& cell, const std::any& record, unsigned kind);
+  const char* emptyText;
+  const char* loadingText;
+  bool assetFigure;
+};
+
+const RowKind& transactionRows() {
+  static const RowKind kind{cellOf<KTBuyDetailCell>(), &TransactionTexts::fetchTransactions, &fillTransaction,
+                            "暂无交易记录", "正在查询交易明细...", true};
+  return kind;
+}
+
+const RowKind& incomeRows() {
+  static const RowKind kind{cellOf<KTIncomeDetailCell>(), &TransactionTexts::fetchIncome, &fillIncome,
+                            "暂无收益记录", "正在查询收益明细...", false};
+  return kind;
+}
+
+ListPageLoader pageOf(const RowKind& kind, const std::string& itemId, int32_t page) {
+  return [fetch = kind.fetch, itemId, page] { return fetch(itemId, page); };
+}
+
+// One holding's list: rows of kind 0.
+void setUpList(MyFinanceItemTransationOrIncomeVC& list, const RowKind& kind) {
+  list.cellClass = kind.cellClass;
+  list.notFoundText = kind.emptyText;
+}
+
+void fillRow(const MyFinanceItemTransationOrIncomeVC& list, const RowKind& kind, KTItemDetailCell& cell,
+             kit::IndexPath indexPath) {
+  if (indexPath.row < 0 || indexPath.row >= list.currentDataArrayCount()) return;
+  kind.fill(cell, list.dataArray()[static_cast<size_t>(indexPath.row)], 0);
+}
+
+// Every holding's list: rows of kind 1, a header a holding.
+void setUpList(MyFinanceAllTransationOrIncomeVC& list, const RowKind& kind) {
+  list.cellClass = kind.cellClass;
+  list.moreLoadText = kind.loadingText;
+  list.nullAlertText = kind.emptyText;
+}
+
+void fillRow(const MyFinanceAllTransationOrIncomeVC& list, const RowKind& kind, KTItemDetailCell& cell,
+             kit::IndexPath indexPath) {
+  kind.fill(cell, list.recordAt(indexPath.section, indexPath.row), 1);
+}
+
+void fillSectionHeader(const MyFinanceAllTransationOrIncomeVC& list, const RowKind& kind,
+                       MyFinanceItemHeaderView& header, int section) {
+  if (const ListHolding* holding = list.currentAccountItemAssetOnSection(section)) {
+    fillHeader(header, *holding, list.currentHeaderImageOnSection(section), list.currentDisplayState(section),
+               kind.assetFigure);
+  }
+}
+
 }  // namespace
 
 // --- One holding -----------------------------------------------------------------------------------------
 
-MyFinanceItemTransactionVC::MyFinanceItemTransactionVC() {
-  cellClass = cellOf<KTBuyDetailCell>();
-  notFoundText = "暂无交易记录";
-}
+MyFinanceItemTransactionVC::MyFinanceItemTransactionVC() { setUpList(*this, transactionRows()); }
 
 ListPageLoader MyFinanceItemTransactionVC::loadNextPageBuyDetail(const std::string& itemID, int32_t page) const {
-  return [itemID, page] { return TransactionTexts::fetchTransactions(itemID, page); };
+  return pageOf(transactionRows(), itemID, page);
 }
 
 void MyFinanceItemTransactionVC::configueCell(KTItemDetailCell& cell, kit::IndexPath indexPath) {
-  if (indexPath.row < 0 || indexPath.row >= currentDataArrayCount()) return;
-  fillTransaction(cell, dataArray()[static_cast<size_t>(indexPath.row)], 0);
+  fillRow(*this, transactionRows(), cell, indexPath);
 }
 
-MyFinanceItemIncomeVC::MyFinanceItemIncomeVC() {
-  cellClass = cellOf<KTIncomeDetailCell>();
-  notFoundText = "暂无收益记录";
-}
+MyFinanceItemIncomeVC::MyFinanceItemIncomeVC() { setUpList(*this, incomeRows()); }
 
 ListPageLoader MyFinanceItemIncomeVC::loadNextPageBuyDetail(const std::string& itemID, int32_t page) const {
-  return [itemID, page] { return TransactionTexts::fetchIncome(itemID, page); };
+  return pageOf(incomeRows(), itemID, page);
 }
 
 void MyFinanceItemIncomeVC::configueCell(KTItemDetailCell& cell, kit::IndexPath indexPath) {
-  if (indexPath.row < 0 || indexPath.row >= currentDataArrayCount()) return;
-  fillIncome(cell, dataArray()[static_cast<size_t>(indexPath.row)], 0);
+  fillRow(*this, incomeRows(), cell, indexPath);
 }
 
 // --- Every holding ---------------------------------------------------------------------------------------
 
-MyFinanceAllTransactionVC::MyFinanceAllTransactionVC() {
-  cellClass = cellOf<KTBuyDetailCell>();
-  moreLoadText = "正在查询交易明细...";
-  nullAlertText = "暂无交易记录";
-}
+MyFinanceAllTransactionVC::MyFinanceAllTransactionVC() { setUpList(*this, transactionRows()); }
 
 ListPageLoader MyFinanceAllTransactionVC::loadNextPageIncomeDetail(const ListHolding& holding, int32_t page) const {
-  return [itemId = holding.itemId, page] { return TransactionTexts::fetchTransactions(itemId, page); };
+  return pageOf(transactionRows(), holding.itemId, page);
 }
 
 void MyFinanceAllTransactionVC::configueCell(KTItemDetailCell& cell, kit::IndexPath indexPath) {
-  fillTransaction(cell, recordAt(indexPath.section, indexPath.row), 1);
+  fillRow(*this, transactionRows(), cell, indexPath);
 }
 
 void MyFinanceAllTransactionVC::configueHeaderView(MyFinanceItemHeaderView& header, int section) {
-  if (const ListHolding* holding = currentAccountItemAssetOnSection(section)) {
-    fillHeader(header, *holding, currentHeaderImageOnSection(section), currentDisplayState(section), true);
-  }
+  fillSectionHeader(*this, transactionRows(), header, section);
 }
 
-MyFinanceAllIncomeVC::MyFinanceAllIncomeVC() {
-  cellClass = cellOf<KTIncomeDetailCell>();
-  moreLoadText = "正在查询收益明细...";
-  nullAlertText = "暂无收益记录";
-}
+MyFinanceAllIncomeVC::MyFinanceAllIncomeVC() { setUpList(*this, incomeRows()); }
 
 ListPageLoader MyFinanceAllIncomeVC::loadNextPageIncomeDetail(const ListHolding& holding, int32_t page) const {
-  return [itemId = holding.itemId, page] { return TransactionTexts::fetchIncome(itemId, page); };
+  return pageOf(incomeRows(), holding.itemId, page);
 }
 
 void MyFinanceAllIncomeVC::configueCell(KTItemDetailCell& cell, kit::IndexPath indexPath) {
-  fillIncome(cell, recordAt(indexPath.section, indexPath.row), 1);
+  fillRow(*this, incomeRows(), cell, indexPath);
 }
 
 void MyFinanceAllIncomeVC::configueHeaderView(MyFinanceItemHeaderView& header, int section) {
-  if (const ListHolding* holding = currentAccountItemAssetOnSection(section)) {
-    fillHeader(header, *holding, currentHeaderImageOnSection(section), currentDisplayState(section), false);
-  }
+  fillSectionHeader(*this, incomeRows(), header, section);
 }
 
 }  // namespace kestrova

@@ -1,125 +1,26 @@
 #include "trading/MyItemDetailViewController.h"
 
 #include "kit/foundation/Localized.h"
-#include "kit/ui/NavigationController.h"
-#include "products/FinanceManager.h"
-#include "trading/KTTransationDetailViewController.h"
 
 namespace kestrova {
 
-namespace detaillists {
-
-namespace {
-const kit::Color kSelectedRed = kit::Color::rgba(210 / 255.0, 0, 0);
-}
-
-std::shared_ptr<kit::SegmentedControl> makeSegment(int selected) {
-  auto control = std::make_shared<kit::SegmentedControl>(std::vector<std::string>{
-      kit::localizedString("income_detail_title"), kit::localizedString("transaction_detail_title")});
-  control->setFrame({30, 7, 140, 30});
-  control->setTintColor(kit::Color::rgba(252 / 255.0, 237 / 255.0, 237 / 255.0));
-  control->setBorderWidth(1);
-  control->setBorderColor(kit::Color::white(1.0, 0.8));
-  control->setCornerRadius(4);
-  for (size_t i = 0; i < control->numberOfSegments(); ++i) control->segmentLabel(i)->setFont(kit::Font::system(14));
-  control->setSelectedSegmentIndex(selected == 1 ? 1 : 0);
-  markSelected(*control);
-  return control;
-}
-
-void markSelected(kit::SegmentedControl& control) {
-  for (size_t i = 0; i < control.numberOfSegments(); ++i) {
-    const bool on = static_cast<int>(i) == control.selectedSegmentIndex();
-    control.segmentLabel(i)->setTextColor(on ? kSelectedRed : kit::Color::white());
-    control.segmentLabel(i)->setBackgroundColor(on ? kit::Color::white() : kit::Color::clear());
-    control.segmentLabel(i)->setTextAlignment(kit::TextAlignment::Center);
-    control.segmentLabel(i)->setCornerRadius(3);
-  }
-}
-
-void showList(kit::View& shown, kit::View& hidden) {
-  if (auto* parent = shown.superview()) parent->bringSubviewToFront(&shown);
-  shown.setHidden(false);
-  hidden.setHidden(true);
-}
-
-std::shared_ptr<kit::ViewController> transactionScreen(const std::any& record, const std::string& itemName) {
-  const auto* item = std::any_cast<std::shared_ptr<BuyDetailItem>>(&record);
-  if (!item || !*item) return nullptr;
-  const auto& catalogue = FinanceManager::sharedManager().financeDic();
-  if (catalogue) {
-    auto product = catalogue->find((*item)->itemId);
-    const auto& orderScreen = KTTransationDetailViewController::insuranceOrderScreen();
-    if (product != catalogue->end() && product->second && product->second->isBankOrInsurance() && orderScreen) {
-      if (auto screen = orderScreen(*item, product->second->productName)) return screen;
-    }
-  }
-  auto detail = std::make_shared<KTTransationDetailViewController>();
-  detail->itemName = itemName;
-  detail->item = *item;
-  return detail;
-}
-
-}  // namespace detaillists
-
 void MyItemDetailViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
-  auto& root = *view();
-  const double top = heightNavBar();
-  const kit::Rect frame{0, top, root.frame().size.width, root.frame().size.height - top};
-  auto me = std::static_pointer_cast<MyItemDetailViewController>(shared_from_this());
-
   incomeList_ = std::make_shared<MyFinanceItemIncomeVC>();
   incomeList_->itemID = itemID;
-  incomeList_->view()->setFrame(frame);
-  root.addSubview(incomeList_->view());
-  addChildViewController(incomeList_);
-
   transactionList_ = std::make_shared<MyFinanceItemTransactionVC>();
   transactionList_->itemID = itemID;
   transactionList_->itemName = itemName;
-  transactionList_->delegate = std::static_pointer_cast<MyItemTransationOrIncomeVCDelegate>(me);
-  transactionList_->view()->setFrame(frame);
-  root.addSubview(transactionList_->view());
-  addChildViewController(transactionList_);
-
-  clickSegmentedButton(currentIndex);
-  segment_ = detaillists::makeSegment(currentIndex);
-  segment_->setBackgroundColor(kit::Color::clear());
-  std::weak_ptr<MyItemDetailViewController> weak = me;
-  segment_->addAction(kit::ControlEvent::ValueChanged, [weak](kit::Control& control) {
-    auto screen = weak.lock();
-    auto* segment = dynamic_cast<kit::SegmentedControl*>(&control);
-    if (!screen || !segment) return;
-    detaillists::markSelected(*segment);
-    screen->clickSegmentedButton(segment->selectedSegmentIndex());
-  });
-  navBarAddTitleView(segment_);
-  bringNavigationBarToFront();
-}
-
-void MyItemDetailViewController::clickSegmentedButton(int segment) {
-  if (!incomeList_ || !transactionList_) return;
-  if (segment == 1) {
-    detaillists::showList(*transactionList_->view(), *incomeList_->view());
-  } else {
-    detaillists::showList(*incomeList_->view(), *transactionList_->view());
-  }
-  bringNavigationBarToFront();
-}
-
-void MyItemDetailViewController::backAction() {
-  if (auto listener = delegate.lock()) {
-    if (listener->backAfterTransation()) return;
-  }
-  if (auto* nav = navigationController()) nav->popViewController(true);
+  transactionList_->delegate = std::static_pointer_cast<MyItemTransationOrIncomeVCDelegate>(
+      std::static_pointer_cast<MyItemDetailViewController>(shared_from_this()));
+  installLists(incomeList_, transactionList_);
+  installSegment({kit::localizedString("income_detail_title"), kit::localizedString("transaction_detail_title")},
+                 currentIndex);
 }
 
 void MyItemDetailViewController::selectMyItemTransationOrIncomeVC(MyFinanceItemTransationOrIncomeVC&,
                                                                   const std::string& name, const std::any& record) {
-  auto screen = detaillists::transactionScreen(record, name);
-  if (!screen) return;
-  if (auto* nav = navigationController()) nav->pushViewController(screen, true);
+  openScreen(detaillists::transactionScreen(record, name));
 }
 
 }  // namespace kestrova

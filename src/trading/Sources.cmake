@@ -4,6 +4,7 @@ list(APPEND KESTROVA_APP_SOURCES
   trading/AmountText.cpp
   trading/FundTradeSupport.cpp
   trading/KTTransationResultViewController.cpp
+  trading/FundTradeForm.cpp
   trading/KTBuyViewController.cpp
   trading/FundOrderScreensHelper.cpp
   trading/FundHoldingQuery.cpp
@@ -25,6 +26,7 @@ list(APPEND KESTROVA_APP_SOURCES
   trading/MyFinanceAllTransationOrIncomeVC.cpp
   trading/MyFinanceItemTransationOrIncomeVC.cpp
   trading/MyFinanceLists.cpp
+  trading/DetailListsViewController.cpp
   trading/MyAllDetailViewController.cpp
   trading/MyItemDetailViewController.cpp
   trading/KTTransationDetailViewController.cpp

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "api/CrowdFundRecords.h"
-#include "app/base/BaseViewController.h"
 #include "crowdfund/mine/MyCrowdFundLists.h"
-#include "kit/ui/SegmentedControl.h"
+#include "trading/DetailListsViewController.h"
 
 namespace kestrova {
 
-class MyCrowdFundAllDetailController : public BaseViewController, public MyAllBuyDetailViewControllerDelegate {
+class MyCrowdFundAllDetailController : public DetailListsViewController, public MyAllBuyDetailViewControllerDelegate {
  public:
   std::string className() const override { return "MyCrowdFundAllDetailController"; }
 
@@ -25,18 +24,16 @@ class MyCrowdFundAllDetailController : public BaseViewController, public MyAllBu
   unsigned currentIndex = 0;
 
   void viewDidLoad() override;
-  void clickSegmentedButton(int segment);
+  void clickSegmentedButton(int segment) override;
   void selectMyAllBuyDetailViewController(MyFinanceAllTransationOrIncomeVC& list, const std::string& itemName,
                                           const std::any& record) override;
 
   const std::shared_ptr<MyCrowdFundAllIncomeVC>& incomeDetailViewController() const { return incomeList_; }
   const std::shared_ptr<MyCrowdFundAllTransationVC>& buyDetailViewController() const { return transactionList_; }
-  const std::shared_ptr<kit::SegmentedControl>& segmentedControl() const { return segment_; }
 
  private:
   std::shared_ptr<MyCrowdFundAllIncomeVC> incomeList_;
   std::shared_ptr<MyCrowdFundAllTransationVC> transactionList_;
-  std::shared_ptr<kit::SegmentedControl> segment_;
 };
 
 }  // namespace kestrova

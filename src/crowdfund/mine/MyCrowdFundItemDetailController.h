@@ -5,16 +5,15 @@
 #include <any>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "api/CrowdFundRecords.h"
-#include "app/base/BaseViewController.h"
 #include "crowdfund/mine/MyCrowdFundLists.h"
-#include "kit/ui/SegmentedControl.h"
-#include "trading/MyItemDetailViewController.h"
+#include "trading/DetailListsViewController.h"
 
 namespace kestrova {
 
-class MyCrowdFundItemDetailController : public BaseViewController, public MyItemTransationOrIncomeVCDelegate {
+class MyCrowdFundItemDetailController : public DetailListsViewController, public MyItemTransationOrIncomeVCDelegate {
  public:
   std::string className() const override { return "MyCrowdFundItemDetailController"; }
 
@@ -27,24 +26,21 @@ class MyCrowdFundItemDetailController : public BaseViewController, public MyItem
   std::weak_ptr<MyBuyAndIncomeDetailDelegate> delegate;
 
   void viewDidLoad() override;
-  void backAction() override;
-  void clickSegmentedButton(int segment);
+  void backAction() override { backThrough(delegate); }
   void selectMyItemTransationOrIncomeVC(MyFinanceItemTransationOrIncomeVC& list, const std::string& itemName,
                                         const std::any& record) override;
 
   const std::shared_ptr<MyCrowdFundItemIncomeVC>& incomeDetailViewController() const { return incomeList_; }
   const std::shared_ptr<MyCrowdFundItemTransationVC>& buyDetailViewController() const { return transactionList_; }
-  const std::shared_ptr<kit::SegmentedControl>& segmentedControl() const { return segment_; }
 
  private:
   std::shared_ptr<MyCrowdFundItemIncomeVC> incomeList_;
   std::shared_ptr<MyCrowdFundItemTransationVC> transactionList_;
-  std::shared_ptr<kit::SegmentedControl> segment_;
 };
 
-// What both containers share: their switch, and the screens a chosen row opens.
+// What both containers share: the titles of their switch, and the screens a chosen row opens.
 namespace crowdfundlists {
-std::shared_ptr<kit::SegmentedControl> makeSegment(unsigned selected);
+std::vector<std::string> segmentTitles();
 // A right (its project name set from `itemName`) opens its detail; a transaction its order or the
 // confirmation of an order awaiting payment. None for another record.
 std::shared_ptr<kit::ViewController> rowScreen(const std::any& record, const std::string& itemName);
