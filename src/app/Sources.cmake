@@ -16,6 +16,7 @@ list(APPEND KESTROVA_APP_SOURCES
   app/UserCenterController.cpp
   app/base/BaseViewController.cpp
   app/base/KTSlideUpPickerViewController.cpp
+  app/base/KTWebPageViewController.cpp
   app/base/StatisticsRecorder.cpp
   app/base/SystemVersion.cpp
   app/base/XJMenuFrameController.cpp
