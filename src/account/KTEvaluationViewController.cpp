@@ -67,41 +67,11 @@ bool KTEvaluationViewController::isPureFloat(std::string_view text) {
 void KTEvaluationViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   setTitle(title());
-  auto& root = view();
-  const double top = heightNavBar();
-  evaluationWebView_ =
-      std::make_shared<kit::WebView>(kit::Rect(0, top, root->bounds().width(), root->bounds().height() - top));
-  evaluationWebView_->setDelegate(std::dynamic_pointer_cast<kit::WebViewDelegate>(shared_from_this()));
-  root->addSubview(evaluationWebView_);
-
-  coverView_ = std::make_shared<kit::View>(evaluationWebView_->frame());
-  coverView_->setBackgroundColor(root->backgroundColor());
-  auto retry = std::make_shared<RetryView>(kit::Rect(0, 110, coverView_->bounds().width(), 200));
-  retry->setDelegate(std::dynamic_pointer_cast<RetryViewDelegate>(shared_from_this()));
-  coverView_->addSubview(retry);
-  coverView_->setHidden(true);
-  root->addSubview(coverView_);
-
+  addWebView(*view(), pageFrame());
+  addCoverView(webView()->frame());
   loadRequest();
   showHUD();
   bringNavigationBarToFront();
-}
-
-void KTEvaluationViewController::loadRequest() { evaluationWebView_->loadRequest(urlString_); }
-
-void KTEvaluationViewController::showHUD() {
-  auto& root = view();
-  if (!hud_) {
-    hud_ = std::make_shared<kit::ProgressOverlay>(*root);
-    hud_->setFrame(kit::Rect((root->bounds().width() - 200) / 2, (root->bounds().height() - 200) / 2, 200, 200));
-    root->addSubview(hud_);
-  }
-  root->bringSubviewToFront(hud_.get());
-  hud_->show(true);
-}
-
-void KTEvaluationViewController::hideHUD() {
-  if (hud_) hud_->hide(true);
 }
 
 bool KTEvaluationViewController::webViewShouldStartLoad(kit::WebView&, const kit::WebRequest& request,
@@ -134,20 +104,6 @@ void KTEvaluationViewController::handleCallback(const std::string& address) {
   if (!d || !(isPureFloat(score) || isPureInt(score))) return;
   d->getScore(score);
   if (auto* nav = navigationController()) nav->popViewController(true);
-}
-
-void KTEvaluationViewController::webViewDidFinishLoad(kit::WebView&) { hideHUD(); }
-
-void KTEvaluationViewController::webViewDidFailLoad(kit::WebView&, const kit::Error&) {
-  hideHUD();
-  coverView_->setHidden(false);
-  view()->bringSubviewToFront(coverView_.get());
-}
-
-void KTEvaluationViewController::didClickToResty(RetryView&) {
-  coverView_->setHidden(true);
-  showHUD();
-  loadRequest();
 }
 
 void KTEvaluationViewController::backAction() {

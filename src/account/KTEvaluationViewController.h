@@ -8,10 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/base/BaseViewController.h"
-#include "kit/ui/ProgressOverlay.h"
-#include "kit/ui/WebView.h"
-#include "ui/RetryView.h"
+#include "app/base/KTWebPageViewController.h"
 
 namespace kestrova {
 
@@ -21,9 +18,7 @@ class KTEvaluationViewControllerDelegate {
   virtual void getScore(const std::string& score) = 0;
 };
 
-class KTEvaluationViewController : public BaseViewController,
-                                   public kit::WebViewDelegate,
-                                   public RetryViewDelegate {
+class KTEvaluationViewController : public KTWebPageViewController {
  public:
   static std::shared_ptr<KTEvaluationViewController> initWithUrlString(std::string urlString);
   std::string className() const override { return "KTEvaluationViewController"; }
@@ -32,36 +27,26 @@ class KTEvaluationViewController : public BaseViewController,
       "您还未完成风险测评，终止测评将不会保存当前的测评进度，确定终止？";
 
   const std::string& urlString() const { return urlString_; }
+  std::string pageAddress() const override { return urlString_; }
   std::weak_ptr<KTEvaluationViewControllerDelegate> delegate;
 
   void viewDidLoad() override;
-  void loadRequest();
-  void showHUD();
-  void hideHUD();
   void backAction() override;
 
   bool webViewShouldStartLoad(kit::WebView& webView, const kit::WebRequest& request,
                               kit::WebNavigationType type) override;
-  void webViewDidFinishLoad(kit::WebView& webView) override;
-  void webViewDidFailLoad(kit::WebView& webView, const kit::Error& error) override;
-  void didClickToResty(RetryView& retryView) override;
 
   // One whole number, or one decimal number, with nothing but white space around it.
   static bool isPureInt(std::string_view text);
   static bool isPureFloat(std::string_view text);
 
-  const std::shared_ptr<kit::WebView>& evaluationWebView() const { return evaluationWebView_; }
-  const std::shared_ptr<kit::ProgressOverlay>& hud() const { return hud_; }
-  const std::shared_ptr<kit::View>& coverView() const { return coverView_; }
+  const std::shared_ptr<kit::WebView>& evaluationWebView() const { return webView(); }
 
  private:
   // Reads the score out of a callback address and hands it on when it is usable.
   void handleCallback(const std::string& address);
 
   std::string urlString_;
-  std::shared_ptr<kit::WebView> evaluationWebView_;
-  std::shared_ptr<kit::ProgressOverlay> hud_;
-  std::shared_ptr<kit::View> coverView_;
 };
 
 }  // namespace kestrova

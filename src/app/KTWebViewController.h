@@ -5,39 +5,25 @@
 #include <memory>
 #include <string>
 
-#include "app/base/BaseViewController.h"
-#include "kit/ui/ProgressOverlay.h"
-#include "kit/ui/WebView.h"
-#include "ui/RetryView.h"
+#include "app/base/KTWebPageViewController.h"
 
 namespace kestrova {
 
-class KTWebViewController : public BaseViewController, public kit::WebViewDelegate, public RetryViewDelegate {
+class KTWebViewController : public KTWebPageViewController {
  public:
   std::string className() const override { return "KTWebViewController"; }
 
   std::string urlString;
+  std::string pageAddress() const override { return urlString; }
+
+  // Pushes `address` as a page of its own, under `from`'s title, on `from`'s navigation stack.
+  static void pushLinkedPage(kit::ViewController& from, const std::string& address);
 
   void viewDidLoad() override;
   void initCoverView();
-  void loadRequest();
-  void showHUD();
-  void hideHUD();
 
   bool webViewShouldStartLoad(kit::WebView& webView, const kit::WebRequest& request,
                               kit::WebNavigationType type) override;
-  void webViewDidFinishLoad(kit::WebView& webView) override;
-  void webViewDidFailLoad(kit::WebView& webView, const kit::Error& error) override;
-  void didClickToResty(RetryView& retryView) override;
-
-  const std::shared_ptr<kit::WebView>& webView() const { return webView_; }
-  const std::shared_ptr<kit::ProgressOverlay>& hud() const { return hud_; }
-  const std::shared_ptr<kit::View>& coverView() const { return coverView_; }
-
- private:
-  std::shared_ptr<kit::WebView> webView_;
-  std::shared_ptr<kit::ProgressOverlay> hud_;
-  std::shared_ptr<kit::View> coverView_;
 };
 
 // A page of the forum site: every navigation is followed in place, with no overlay and no retry.

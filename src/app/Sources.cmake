@@ -15,6 +15,8 @@ list(APPEND KESTROVA_APP_SOURCES
   app/UserCenterCell.cpp
   app/UserCenterController.cpp
   app/base/BaseViewController.cpp
+  app/base/KTSlideUpPickerViewController.cpp
+  app/base/KTWebPageViewController.cpp
   app/base/StatisticsRecorder.cpp
   app/base/SystemVersion.cpp
   app/base/XJMenuFrameController.cpp

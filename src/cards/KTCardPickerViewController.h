@@ -7,15 +7,12 @@
 // before each opening set recordIndex, lay the picker's view over the form's view and call
 // displayPicker().
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "api/CardRecords.h"
-#include "kit/ui/PickerView.h"
-#include "kit/ui/Toolbar.h"
-#include "kit/ui/ViewController.h"
+#include "app/base/KTSlideUpPickerViewController.h"
 
 namespace kestrova {
 
@@ -29,19 +26,12 @@ class KTBuyCardPickerDelegate {
   virtual void selectAddCard() { selectIndex(-1); }
 };
 
-class KTCardPickerViewController : public kit::ViewController,
-                                   public kit::PickerViewDataSource,
-                                   public kit::PickerViewDelegate {
+class KTCardPickerViewController : public KTSlideUpPickerViewController {
  public:
   static std::shared_ptr<KTCardPickerViewController> create();
   std::string className() const override { return "KTCardPickerViewController"; }
 
   static constexpr double kRowHeight = 50;
-  static constexpr double kAnimationDuration = 0.3;
-  static constexpr double kDimmedAlpha = 0.2;
-  static constexpr int kLogoTag = 1;
-  static constexpr int kBankNameTag = 2;
-  static constexpr int kCardNumberTag = 3;
 
   std::weak_ptr<KTBuyCardPickerDelegate> delegate;
   // The product paid for; only decides whether the add-card row is shown.
@@ -50,20 +40,14 @@ class KTCardPickerViewController : public kit::ViewController,
   // The highlighted row.
   int recordIndex = 0;
 
-  void loadView() override;
-  void viewDidLoad() override;
-
-  void displayPicker();
-  void dismissPicker(std::function<void()> block);
-
   // True when a row for adding a card follows the cards: the product is a loaded bank or
   // insurance product.
   bool hasAddCardRow() const;
   // The card of a reported row, or none when the row names no card.
   std::shared_ptr<BankInfoItem> cardAtIndex(int index) const;
 
-  void clickCancel();
-  void clickDone();
+  void clickCancel() override;
+  void clickDone() override;
 
   // --- Wheel.
   int numberOfComponents(kit::PickerView&) override { return 1; }
@@ -72,18 +56,10 @@ class KTCardPickerViewController : public kit::ViewController,
   std::optional<double> rowHeightForComponent(kit::PickerView&, int) override { return kRowHeight; }
   void didSelectRow(kit::PickerView& picker, int row, int component) override;
 
-  const std::shared_ptr<kit::View>& backView() const { return backView_; }
-  const std::shared_ptr<kit::View>& alertView() const { return alertView_; }
-  const std::shared_ptr<kit::PickerView>& pickerView() const { return pickerView_; }
-  const std::shared_ptr<kit::Toolbar>& toolbar() const { return toolbar_; }
-
- private:
-  void ensureLoaded();
-
-  std::shared_ptr<kit::View> backView_;
-  std::shared_ptr<kit::View> alertView_;
-  std::shared_ptr<kit::Toolbar> toolbar_;
-  std::shared_ptr<kit::PickerView> pickerView_;
+ protected:
+  // Every opening starts from the caller's row, not the one last turned to.
+  void willDisplayPicker() override;
+  void didDisplayPicker() override;
 };
 
 }  // namespace kestrova

@@ -29,22 +29,18 @@ void KTProductDescriptionController::viewDidLoad() {
 }
 
 void KTProductDescriptionController::initSubviews() {
-  const double top = heightNavBar();
-  const auto bounds = view()->bounds();
-  backgroundView_ = std::make_shared<kit::View>(kit::Rect(0, top, bounds.width(), bounds.height() - top));
+  backgroundView_ = std::make_shared<kit::View>(pageFrame());
   backgroundView_->setBackgroundColor(kit::Color::white());
   view()->addSubview(backgroundView_);
   const double w = backgroundView_->bounds().width();
   const double h = backgroundView_->bounds().height();
 
-  webview_ = std::make_shared<kit::WebView>(kit::Rect(0, 0, w, h - kButtonBarHeight));
-  webview_->setBackgroundColor(kit::Color::white());
-  webview_->setDelegate(std::dynamic_pointer_cast<kit::WebViewDelegate>(shared_from_this()));
+  addWebView(*backgroundView_, kit::Rect(0, 0, w, h - kButtonBarHeight));
+  webView()->setBackgroundColor(kit::Color::white());
   // The page's edge shadows are image views; they are not wanted here.
-  for (const auto& sub : webview_->subviews()) {
+  for (const auto& sub : webView()->subviews()) {
     if (std::dynamic_pointer_cast<kit::ImageView>(sub)) sub->setHidden(true);
   }
-  backgroundView_->addSubview(webview_);
 
   buttonView_ = std::make_shared<kit::View>(kit::Rect(0, h - kButtonBarHeight, w, kButtonBarHeight));
   buttonView_->setBackgroundColor(kit::Color::white(1, 0.9));
@@ -66,30 +62,7 @@ void KTProductDescriptionController::initSubviews() {
   buttonView_->setHidden(true);  // until the page has loaded
   backgroundView_->addSubview(buttonView_);
 
-  coverView_ = std::make_shared<kit::View>(kit::Rect(0, top, bounds.width(), bounds.height() - top));
-  coverView_->setBackgroundColor(view()->backgroundColor());
-  auto retry = std::make_shared<RetryView>(kit::Rect(0, 110, bounds.width(), 200));
-  retry->setDelegate(std::dynamic_pointer_cast<RetryViewDelegate>(shared_from_this()));
-  coverView_->addSubview(retry);
-  coverView_->setHidden(true);
-  view()->addSubview(coverView_);
-}
-
-void KTProductDescriptionController::loadRequest() { webview_->loadRequest(pageAddress()); }
-
-void KTProductDescriptionController::showHUD() {
-  auto& root = view();
-  if (!hud_) {
-    hud_ = std::make_shared<kit::ProgressOverlay>(*root);
-    hud_->setFrame(kit::Rect((root->bounds().width() - 200) / 2, (root->bounds().height() - 200) / 2, 200, 200));
-    root->addSubview(hud_);
-  }
-  root->bringSubviewToFront(hud_.get());
-  hud_->show(true);
-}
-
-void KTProductDescriptionController::hideHUD() {
-  if (hud_) hud_->hide(true);
+  addCoverView(pageFrame());
 }
 
 void KTProductDescriptionController::pressConfirm() {
@@ -106,34 +79,21 @@ void KTProductDescriptionController::pressCancel() {
   dismissViewController(true);
 }
 
-void KTProductDescriptionController::didClickToResty(RetryView&) {
-  coverView_->setHidden(true);
+void KTProductDescriptionController::didClickToResty(RetryView& retryView) {
   buttonView_->setHidden(true);
-  showHUD();
-  loadRequest();
+  KTWebPageViewController::didClickToResty(retryView);
 }
 
 bool KTProductDescriptionController::webViewShouldStartLoad(kit::WebView&, const kit::WebRequest& request,
                                                             kit::WebNavigationType type) {
   if (type != kit::WebNavigationType::LinkClicked || !KestrovaRequest::checkHostString(request.url)) return true;
-  if (auto* nav = navigationController()) {
-    auto page = std::make_shared<KTWebViewController>();
-    page->urlString = request.url;
-    page->setTitle(title());
-    nav->pushViewController(page, true);
-  }
+  KTWebViewController::pushLinkedPage(*this, request.url);
   return false;
 }
 
-void KTProductDescriptionController::webViewDidFinishLoad(kit::WebView&) {
-  hideHUD();
+void KTProductDescriptionController::webViewDidFinishLoad(kit::WebView& webView) {
+  KTWebPageViewController::webViewDidFinishLoad(webView);
   buttonView_->setHidden(false);
-}
-
-void KTProductDescriptionController::webViewDidFailLoad(kit::WebView&, const kit::Error&) {
-  hideHUD();
-  coverView_->setHidden(false);
-  view()->bringSubviewToFront(coverView_.get());
 }
 
 }  // namespace kestrova

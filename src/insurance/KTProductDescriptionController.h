@@ -8,11 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "app/base/BaseViewController.h"
+#include "app/base/KTWebPageViewController.h"
 #include "kit/ui/Button.h"
-#include "kit/ui/ProgressOverlay.h"
-#include "kit/ui/WebView.h"
-#include "ui/RetryView.h"
 
 namespace kestrova {
 
@@ -25,9 +22,7 @@ class ProductDescriptionControllerDelegate {
   virtual void productDescriptionControllerDidClickCancel(KTProductDescriptionController& /*controller*/) {}
 };
 
-class KTProductDescriptionController : public BaseViewController,
-                                       public kit::WebViewDelegate,
-                                       public RetryViewDelegate {
+class KTProductDescriptionController : public KTWebPageViewController {
  public:
   static constexpr double kButtonBarHeight = 65;
 
@@ -41,35 +36,28 @@ class KTProductDescriptionController : public BaseViewController,
   }
 
   // The page: the resource base, "/crowdfund/notice_", the product id, ".html".
-  std::string pageAddress() const;
+  std::string pageAddress() const override;
 
   void viewDidLoad() override;
   void pressConfirm();
   void pressCancel();
+  // Also hides the confirm bar until the page is back.
   void didClickToResty(RetryView& retryView) override;
   bool webViewShouldStartLoad(kit::WebView& webView, const kit::WebRequest& request,
                               kit::WebNavigationType type) override;
+  // Also shows the confirm bar.
   void webViewDidFinishLoad(kit::WebView& webView) override;
-  void webViewDidFailLoad(kit::WebView& webView, const kit::Error& error) override;
 
-  const std::shared_ptr<kit::WebView>& webview() const { return webview_; }
+  const std::shared_ptr<kit::WebView>& webview() const { return webView(); }
   const std::shared_ptr<kit::View>& buttonView() const { return buttonView_; }
-  const std::shared_ptr<kit::View>& coverView() const { return coverView_; }
-  const std::shared_ptr<kit::ProgressOverlay>& hud() const { return hud_; }
 
  private:
   void initSubviews();
-  void loadRequest();
-  void showHUD();
-  void hideHUD();
 
   std::weak_ptr<ProductDescriptionControllerDelegate> delegate_;
   std::function<void(KTProductDescriptionController&)> confirmHandler_;
   std::shared_ptr<kit::View> backgroundView_;
-  std::shared_ptr<kit::WebView> webview_;
   std::shared_ptr<kit::View> buttonView_;
-  std::shared_ptr<kit::View> coverView_;
-  std::shared_ptr<kit::ProgressOverlay> hud_;
 };
 
 }  // namespace kestrova
