@@ -9,6 +9,7 @@
 #include "app/KTWebViewController.h"
 #include "app/base/XJNavigationBarView.h"
 #include "crowdfund/CrowdFundManager.h"
+#include "crowdfund/CrowdfundUI.h"
 #include "crowdfund/mine/MyCrowFundPackageCell.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
 #include "crowdfund/mine/MyCrowfundCell.h"
@@ -139,7 +140,7 @@ void MyCrowFundDetailVC::fillHeader() {
   // Until the picture is in (or without one) the band stays plain grey.
   pictureView_->setImageURL(resourceBaseAddress() + "/crowdfund/project_pic/" + p.projectId + ".jpg");
   nameLabel_->setText(p.name);
-  const kit::Image tag = kit::Image::named(crowdFundStatusTagName(p.crowdFundStatus()));
+  const kit::Image tag = kit::Image::named(crowdfundui::statusTagImageName(p.crowdFundStatus()));
   tagView_->setImage(tag.isEmpty() ? nullptr : stretchableImageByCenter(tag));
   tagLabel_->setText(p.statusDescription());
   const double share = std::clamp(static_cast<double>(p.progress) / 100.0, 0.0, 1.0);
@@ -231,16 +232,7 @@ void MyCrowFundDetailVC::openItemDetail(unsigned index) {
 // --- Buying ------------------------------------------------------------------------------------------
 
 std::string MyCrowFundDetailVC::purchaseBlocker(const CrowdFundProject& project, const CrowdFundPackage& package) {
-  std::string message;
-  if (project.timeStatus == 0) message = "该项目尚未开放购买";
-  if (package.status == 0) {
-    message = "该套餐尚未开放购买";
-  } else if (package.status == 3) {
-    message = "该套餐已关闭购买";
-  } else if (package.status == 2 || package.remainCount == 0) {
-    message = "该套餐已售罄";
-  }
-  return message;
+  return crowdfundui::purchaseBlocker(project, package);
 }
 
 void MyCrowFundDetailVC::buyPackage(std::shared_ptr<CrowdFundPackage> package) {

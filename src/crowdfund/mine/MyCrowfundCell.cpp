@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crowdfund/CrowdfundUI.h"
 #include "kit/graphics/GraphicsContext.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Window.h"
@@ -38,19 +39,6 @@ kit::ImagePtr stretched(const std::string& name) {
 }
 
 }  // namespace
-
-std::string crowdFundStatusTagName(uint32_t crowdFundStatus) {
-  switch (crowdFundStatus) {
-    case 0:
-      return "img_tip_default_or_2";
-    case 1:
-      return "img_tip_default_red";
-    case 3:
-      return "img_tip_default_gray";
-    default:
-      return "img_tip_default_or";
-  }
-}
 
 // --- Layout ------------------------------------------------------------------------------------------
 
@@ -160,7 +148,7 @@ void MyCrowfundContentView::update() {
   const CrowdFundProject& project = asset.project ? *asset.project : empty;
 
   statusImageView_->setFrame(info->progressLabelFrame);
-  statusImageView_->setImage(stretched(crowdFundStatusTagName(asset.crowdFundStatus())));
+  statusImageView_->setImage(stretched(crowdfundui::statusTagImageName(asset.crowdFundStatus())));
   statusLabel_->setFrame(info->progressLabelFrame);
   statusLabel_->setText(project.statusDescription());
   titleLabel_->setFrame(info->titleFrame);

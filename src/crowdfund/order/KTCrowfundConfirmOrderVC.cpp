@@ -51,11 +51,7 @@ void KTCrowfundConfirmOrderVC::viewDidLoad() {
   count_ = 1;
   hasConfirm_ = true;
   view()->setBackgroundColor(crowdfundui::kBackground);
-  const double bar = heightNavBar();
-  const auto size = view()->bounds().size;
-  tableView_ = std::make_shared<kit::TableView>(kit::Rect{0, bar, size.width, size.height - bar});
-  tableView_->setBackgroundColor(crowdfundui::kBackground);
-  tableView_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
+  tableView_ = crowdfundui::formTable(*view(), heightNavBar());
   tableView_->setDataSource(std::weak_ptr<kit::TableViewDataSource>(self()));
   tableView_->setDelegate(std::weak_ptr<kit::TableViewDelegate>(self()));
   view()->addSubview(tableView_);
@@ -300,13 +296,7 @@ void KTCrowfundConfirmOrderVC::keyboardWillShow(const kit::Notification& notific
 }
 
 void KTCrowfundConfirmOrderVC::changeTableView(double offset) {
-  auto table = tableView_;
-  const double top = heightNavBar() - offset;
-  kit::View::animate(0.3, [table, top] {
-    auto frame = table->frame();
-    frame.origin.y = top;
-    table->setFrame(frame);
-  });
+  crowdfundui::slideTable(tableView_, heightNavBar() - offset, 0.3);
 }
 
 }  // namespace kestrova
