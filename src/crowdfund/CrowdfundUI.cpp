@@ -88,6 +88,22 @@ void slideTable(const std::shared_ptr<kit::TableView>& table, double top, double
   });
 }
 
+kit::ImagePtr stretchedFile(const std::string& name) {
+  const kit::Image image = kit::Image::named(name);
+  if (image.isEmpty()) return nullptr;
+  return stretchableImageByCenter(image);
+}
+
+std::shared_ptr<kit::Label> addLabel(kit::View& parent, double fontSize, const kit::Color& color,
+                                     const kit::Rect& frame) {
+  auto l = std::make_shared<kit::Label>(frame);
+  l->setFont(kit::Font::system(fontSize));
+  l->setTextColor(color);
+  l->setBackgroundColor(kit::Color::clear());
+  parent.addSubview(l);
+  return l;
+}
+
 void checkToast(const std::string& text) { kit::Toast::show(text, 1.0, kit::ToastPosition::Center); }
 void outcomeToast(const std::string& text) { kit::Toast::show(text, 3.0, kit::ToastPosition::Center); }
 void noNetworkToast() { outcomeToast(kit::localizedString("no_network_string")); }

@@ -38,7 +38,12 @@ kit::ImagePtr packageImage(const std::string& name);
 kit::ImagePtr rightArrowImage();
 // A package image stretched about its centre; none when the package lacks it.
 kit::ImagePtr stretchedImage(const std::string& name);
+// The bundled picture file of that name stretched about its centre; none when the file is missing.
+kit::ImagePtr stretchedFile(const std::string& name);
 std::shared_ptr<kit::Label> label(const kit::Rect& frame, double fontSize, const kit::Color& color);
+// A label on a clear background, added to `parent`.
+std::shared_ptr<kit::Label> addLabel(kit::View& parent, double fontSize, const kit::Color& color,
+                                     const kit::Rect& frame = kit::Rect());
 
 // The status tag picture of a project by its raising state: 0 not started, 1 target reached,
 // 3 ended short, anything else raising.

@@ -23,20 +23,7 @@ kit::Size measure(const std::string& text, double fontSize, double width) {
   return {std::ceil(size.width), std::ceil(size.height)};
 }
 
-std::shared_ptr<kit::Label> addLabel(kit::View& parent, double fontSize, const kit::Color& color) {
-  auto label = std::make_shared<kit::Label>();
-  label->setFont(kit::Font::system(fontSize));
-  label->setTextColor(color);
-  label->setBackgroundColor(kit::Color::clear());
-  parent.addSubview(label);
-  return label;
-}
-
-kit::ImagePtr stretched(const std::string& name) {
-  const kit::Image image = kit::Image::named(name);
-  if (image.isEmpty()) return nullptr;
-  return stretchableImageByCenter(image);
-}
+using crowdfundui::addLabel;
 
 }  // namespace
 
@@ -115,7 +102,7 @@ void MyCrowfundContentView::initSubviews() {
 
   auto makeButton = [this](kit::Control::ActionId& id, void (MyCrowfundContentView::*action)()) {
     auto button = std::make_shared<kit::Button>();
-    if (auto pressed = stretched("bg_focus_cardsquare.png")) {
+    if (auto pressed = crowdfundui::stretchedFile("bg_focus_cardsquare.png")) {
       button->setBackgroundImage(pressed, kit::controlstate::Highlighted);
     }
     // Removed in the destructor, so the button never calls into a view that is gone.
@@ -148,7 +135,7 @@ void MyCrowfundContentView::update() {
   const CrowdFundProject& project = asset.project ? *asset.project : empty;
 
   statusImageView_->setFrame(info->progressLabelFrame);
-  statusImageView_->setImage(stretched(crowdfundui::statusTagImageName(asset.crowdFundStatus())));
+  statusImageView_->setImage(crowdfundui::stretchedFile(crowdfundui::statusTagImageName(asset.crowdFundStatus())));
   statusLabel_->setFrame(info->progressLabelFrame);
   statusLabel_->setText(project.statusDescription());
   titleLabel_->setFrame(info->titleFrame);
