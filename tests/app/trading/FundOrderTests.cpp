@@ -46,13 +46,6 @@ std::map<std::string, std::string> formFields(const std::string& body) {
   return fields;
 }
 
-std::string queryField(const std::string& query, const std::string& name) {
-  const auto at = query.find(name + "=");
-  if (at == std::string::npos) return {};
-  const auto end = query.find('&', at);
-  return query.substr(at + name.size() + 1, end == std::string::npos ? std::string::npos : end - at - name.size() - 1);
-}
-
 BankInfoItem card() {
   BankInfoItem item;
   item.bankCode = "4004";
@@ -80,7 +73,7 @@ class FundOrderTest : public sessiontest::SessionTest {
     service.on("POST", kSellPath, pay);
     service.on("GET", kStatePath, [this](const sampleservice::RecordedRequest& r) {
       std::lock_guard lock(mutex_);
-      const std::string id = queryField(r.query, "order_id");
+      const std::string id = testsupport::queryValue(r.query, "order_id");
       auto& codes = scripts_[id];
       const int code = codes.empty() ? 0 : codes.front();
       if (codes.size() > 1) codes.erase(codes.begin());
@@ -301,8 +294,8 @@ TEST_F(FundOrderTest, ThePayAndSellBodiesCarryWholeFenAndSecretsOnlyTheServiceOp
   // The state after a sell is asked with service type 2.
   auto states = received("GET", kStatePath);
   ASSERT_EQ(states.size(), 2u);
-  EXPECT_EQ(queryField(states[0].query, "service_type"), "1");
-  EXPECT_EQ(queryField(states[1].query, "service_type"), "2");
+  EXPECT_EQ(testsupport::queryValue(states[0].query, "service_type"), "1");
+  EXPECT_EQ(testsupport::queryValue(states[1].query, "service_type"), "2");
 }
 
 TEST_F(FundOrderTest, SellTimesFallBackToTheLocalizedDefaultsAndNeverFail) {
@@ -318,7 +311,7 @@ TEST_F(FundOrderTest, SellTimesFallBackToTheLocalizedDefaultsAndNeverFail) {
   };
   for (const auto& c : cases) {
     service.on("GET", kTimePath, [c](const sampleservice::RecordedRequest& r) {
-      return Answer::json(queryField(r.query, "service_type") == "1" ? c.quickAnswer : c.normalAnswer);
+      return Answer::json(testsupport::queryValue(r.query, "service_type") == "1" ? c.quickAnswer : c.normalAnswer);
     });
     bool done = false;
     std::shared_ptr<kestrova::SellTime> time;
