@@ -58,6 +58,15 @@ std::shared_ptr<kit::Label> addLinesBelow(kit::View& parent, const kit::Label& a
   return label;
 }
 
+// Ends a wait on the account service: the overlay goes and a failure shows its message at the
+// bottom. True when the call succeeded.
+bool endAccountWait(kit::ViewController& screen, const std::optional<kit::Error>& error) {
+  kit::ProgressOverlay::hideAllOn(*screen.view(), true);
+  if (!error) return true;
+  kit::Toast::show(error->domain, AccountManager::kToastDuration, kit::ToastPosition::Bottom);
+  return false;
+}
+
 std::shared_ptr<kit::View> line(double y, double width) {
   auto view = std::make_shared<kit::View>(kit::Rect(0, y, width, kPixel));
   view->setBackgroundColor(kLine);
@@ -258,14 +267,7 @@ void KTEvaluationResultViewController::getScore(const std::string& score) {
   std::weak_ptr<KTEvaluationResultViewController> weak = self();
   AccountManager::currentAccountManager().updateRiskLevel(
       score, [weak](const std::optional<kit::Error>& error, std::optional<kit::Value>) {
-        auto s = weak.lock();
-        if (!s) return;
-        kit::ProgressOverlay::hideAllOn(*s->view(), true);
-        if (error) {
-          kit::Toast::show(error->domain, AccountManager::kToastDuration, kit::ToastPosition::Bottom);
-          return;
-        }
-        s->updateAccountInfo();
+        if (auto s = weak.lock(); s && endAccountWait(*s, error)) s->updateAccountInfo();
       });
 }
 
@@ -274,14 +276,7 @@ void KTEvaluationResultViewController::updateAccountInfo() {
   std::weak_ptr<KTEvaluationResultViewController> weak = self();
   AccountManager::currentAccountManager().updateAccountInfo(
       [weak](const std::optional<kit::Error>& error, std::shared_ptr<AccountInfoModel>) {
-        auto s = weak.lock();
-        if (!s) return;
-        kit::ProgressOverlay::hideAllOn(*s->view(), true);
-        if (error) {
-          kit::Toast::show(error->domain, AccountManager::kToastDuration, kit::ToastPosition::Bottom);
-          return;
-        }
-        s->queryRistLevel();
+        if (auto s = weak.lock(); s && endAccountWait(*s, error)) s->queryRistLevel();
       });
 }
 
