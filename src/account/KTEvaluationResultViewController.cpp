@@ -39,6 +39,34 @@ void fitLines(kit::Label& label) {
   label.setFrame(frame);
 }
 
+// A one-line text in `parent`.
+std::shared_ptr<kit::Label> addText(kit::View& parent, const kit::Rect& frame, const std::string& text, double fontSize,
+                                    int grey, bool centred) {
+  auto label = makeLabel(frame, fontSize, grey, centred);
+  label->setText(text);
+  parent.addSubview(label);
+  return label;
+}
+
+// A text of as many lines as it needs, `gap` below `above` across `width` less the margins.
+std::shared_ptr<kit::Label> addLinesBelow(kit::View& parent, const kit::Label& above, double gap, double width,
+                                          const std::string& text, double fontSize, int grey, bool centred) {
+  auto label = makeLabel(kit::Rect(10, above.frame().maxY() + gap, width - 20, 0), fontSize, grey, centred);
+  label->setText(text);
+  fitLines(*label);
+  parent.addSubview(label);
+  return label;
+}
+
+// Ends a wait on the account service: the overlay goes and a failure shows its message at the
+// bottom. True when the call succeeded.
+bool endAccountWait(kit::ViewController& screen, const std::optional<kit::Error>& error) {
+  kit::ProgressOverlay::hideAllOn(*screen.view(), true);
+  if (!error) return true;
+  kit::Toast::show(error->domain, AccountManager::kToastDuration, kit::ToastPosition::Bottom);
+  return false;
+}
+
 std::shared_ptr<kit::View> line(double y, double width) {
   auto view = std::make_shared<kit::View>(kit::Rect(0, y, width, kPixel));
   view->setBackgroundColor(kLine);
@@ -142,15 +170,11 @@ double KTEvaluationResultViewController::buildHead(double width) {
   if (auto image = getRiskImage(type)) headRiskImageView_->setImage(kit::imageNamed(*image));
   headView_->addSubview(headRiskImageView_);
 
-  headInvestmentStyleLabel_ = makeLabel(kit::Rect(10, headRiskImageView_->frame().maxY() + 20, width - 20, 16), 16, 49, true);
-  headInvestmentStyleLabel_->setText("您的投资风格：" + (info ? info->itemRiskName : std::string()));
-  headView_->addSubview(headInvestmentStyleLabel_);
-
-  headRiskSummaryLabel_ =
-      makeLabel(kit::Rect(10, headInvestmentStyleLabel_->frame().maxY() + 8.5, width - 20, 0), 14, 102, true);
-  headRiskSummaryLabel_->setText(getRiskSummary(type).value_or(""));
-  fitLines(*headRiskSummaryLabel_);
-  headView_->addSubview(headRiskSummaryLabel_);
+  headInvestmentStyleLabel_ =
+      addText(*headView_, kit::Rect(10, headRiskImageView_->frame().maxY() + 20, width - 20, 16),
+              "您的投资风格：" + (info ? info->itemRiskName : std::string()), 16, 49, true);
+  headRiskSummaryLabel_ = addLinesBelow(*headView_, *headInvestmentStyleLabel_, 8.5, width,
+                                        getRiskSummary(type).value_or(""), 14, 102, true);
 
   const double height = headRiskSummaryLabel_->frame().maxY() + 23.5;
   headView_->setFrame(kit::Rect(0, 0, width, height));
@@ -165,15 +189,10 @@ double KTEvaluationResultViewController::buildDescription(double top, double wid
   descriptionView_ = std::make_shared<kit::View>(kit::Rect(0, top, width, 0));
   descriptionView_->setBackgroundColor(kBackground);
 
-  descriptionTitleLabel_ = makeLabel(kit::Rect(10, 15, width - 20, 14), 14, 165, false);
-  descriptionTitleLabel_->setText(AccountInfoModel::getRiskName(type).value_or("") + "投资者特点：");
-  descriptionView_->addSubview(descriptionTitleLabel_);
-
-  descriptionDetailLabel_ =
-      makeLabel(kit::Rect(10, descriptionTitleLabel_->frame().maxY() + 14, width - 20, 0), 12, 165, false);
-  descriptionDetailLabel_->setText(getRiskDetail(type).value_or(""));
-  fitLines(*descriptionDetailLabel_);
-  descriptionView_->addSubview(descriptionDetailLabel_);
+  descriptionTitleLabel_ = addText(*descriptionView_, kit::Rect(10, 15, width - 20, 14),
+                                   AccountInfoModel::getRiskName(type).value_or("") + "投资者特点：", 14, 165, false);
+  descriptionDetailLabel_ = addLinesBelow(*descriptionView_, *descriptionTitleLabel_, 14, width,
+                                          getRiskDetail(type).value_or(""), 12, 165, false);
 
   const double height = descriptionDetailLabel_->frame().maxY() + 14;
   descriptionView_->setFrame(kit::Rect(0, top, width, height));
@@ -248,14 +267,7 @@ void KTEvaluationResultViewController::getScore(const std::string& score) {
   std::weak_ptr<KTEvaluationResultViewController> weak = self();
   AccountManager::currentAccountManager().updateRiskLevel(
       score, [weak](const std::optional<kit::Error>& error, std::optional<kit::Value>) {
-        auto s = weak.lock();
-        if (!s) return;
-        kit::ProgressOverlay::hideAllOn(*s->view(), true);
-        if (error) {
-          kit::Toast::show(error->domain, AccountManager::kToastDuration, kit::ToastPosition::Bottom);
-          return;
-        }
-        s->updateAccountInfo();
+        if (auto s = weak.lock(); s && endAccountWait(*s, error)) s->updateAccountInfo();
       });
 }
 
@@ -264,14 +276,7 @@ void KTEvaluationResultViewController::updateAccountInfo() {
   std::weak_ptr<KTEvaluationResultViewController> weak = self();
   AccountManager::currentAccountManager().updateAccountInfo(
       [weak](const std::optional<kit::Error>& error, std::shared_ptr<AccountInfoModel>) {
-        auto s = weak.lock();
-        if (!s) return;
-        kit::ProgressOverlay::hideAllOn(*s->view(), true);
-        if (error) {
-          kit::Toast::show(error->domain, AccountManager::kToastDuration, kit::ToastPosition::Bottom);
-          return;
-        }
-        s->queryRistLevel();
+        if (auto s = weak.lock(); s && endAccountWait(*s, error)) s->queryRistLevel();
       });
 }
 

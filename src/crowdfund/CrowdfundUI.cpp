@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "api/ApiHosts.h"
+#include "api/CrowdFundRecords.h"
 #include "api/KestrovaRequest.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Localized.h"
@@ -42,6 +43,64 @@ std::shared_ptr<kit::Label> label(const kit::Rect& frame, double fontSize, const
   auto l = std::make_shared<kit::Label>(frame);
   l->setFont(kit::Font::system(fontSize));
   l->setTextColor(color);
+  return l;
+}
+
+std::string statusTagImageName(uint32_t crowdFundStatus) {
+  switch (crowdFundStatus) {
+    case 0:
+      return "img_tip_default_or_2";
+    case 1:
+      return "img_tip_default_red";
+    case 3:
+      return "img_tip_default_gray";
+    default:
+      return "img_tip_default_or";
+  }
+}
+
+std::string purchaseBlocker(const CrowdFundProject& project, const CrowdFundPackage& package) {
+  std::string message;
+  if (project.timeStatus == 0) message = "该项目尚未开放购买";
+  if (package.status == 0) {
+    message = "该套餐尚未开放购买";
+  } else if (package.status == 3) {
+    message = "该套餐已关闭购买";
+  } else if (package.status == 2 || package.remainCount == 0) {
+    message = "该套餐已售罄";
+  }
+  return message;
+}
+
+std::shared_ptr<kit::TableView> formTable(const kit::View& view, double top) {
+  const auto size = view.bounds().size;
+  auto table = std::make_shared<kit::TableView>(kit::Rect{0, top, size.width, size.height - top});
+  table->setBackgroundColor(kBackground);
+  table->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
+  return table;
+}
+
+void slideTable(const std::shared_ptr<kit::TableView>& table, double top, double seconds) {
+  kit::View::animate(seconds, [table, top] {
+    auto frame = table->frame();
+    frame.origin.y = top;
+    table->setFrame(frame);
+  });
+}
+
+kit::ImagePtr stretchedFile(const std::string& name) {
+  const kit::Image image = kit::Image::named(name);
+  if (image.isEmpty()) return nullptr;
+  return stretchableImageByCenter(image);
+}
+
+std::shared_ptr<kit::Label> addLabel(kit::View& parent, double fontSize, const kit::Color& color,
+                                     const kit::Rect& frame) {
+  auto l = std::make_shared<kit::Label>(frame);
+  l->setFont(kit::Font::system(fontSize));
+  l->setTextColor(color);
+  l->setBackgroundColor(kit::Color::clear());
+  parent.addSubview(l);
   return l;
 }
 

@@ -11,7 +11,13 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
 #include "kit/ui/View.h"
+
+namespace kestrova {
+class CrowdFundPackage;
+class CrowdFundProject;
+}  // namespace kestrova
 
 namespace kestrova::crowdfundui {
 
@@ -32,7 +38,25 @@ kit::ImagePtr packageImage(const std::string& name);
 kit::ImagePtr rightArrowImage();
 // A package image stretched about its centre; none when the package lacks it.
 kit::ImagePtr stretchedImage(const std::string& name);
+// The bundled picture file of that name stretched about its centre; none when the file is missing.
+kit::ImagePtr stretchedFile(const std::string& name);
 std::shared_ptr<kit::Label> label(const kit::Rect& frame, double fontSize, const kit::Color& color);
+// A label on a clear background, added to `parent`.
+std::shared_ptr<kit::Label> addLabel(kit::View& parent, double fontSize, const kit::Color& color,
+                                     const kit::Rect& frame = kit::Rect());
+
+// The status tag picture of a project by its raising state: 0 not started, 1 target reached,
+// 3 ended short, anything else raising.
+std::string statusTagImageName(uint32_t crowdFundStatus);
+
+// Why a package cannot be bought now, empty when it can; the package's own state speaks over the
+// project's.
+std::string purchaseBlocker(const CrowdFundProject& project, const CrowdFundPackage& package);
+
+// A form's plain table filling `view` below the navigation bar at `top`.
+std::shared_ptr<kit::TableView> formTable(const kit::View& view, double top);
+// Slides a form's table to `top` over `seconds`, as the keyboard comes and goes.
+void slideTable(const std::shared_ptr<kit::TableView>& table, double top, double seconds);
 
 // Toasts centred on the screen: 1 s for input checks, 3 s for outcomes.
 void checkToast(const std::string& text);

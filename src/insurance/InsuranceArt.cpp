@@ -87,4 +87,19 @@ kit::ImagePtr checkboxImage(bool checked) {
   });
 }
 
+std::shared_ptr<kit::Button> redFormButton(const kit::Rect& frame, const std::string& title) {
+  auto button = std::make_shared<kit::Button>(frame);
+  for (auto [name, state] : {std::pair{"btn_default_red.png", kit::controlstate::Normal},
+                             std::pair{"btn_focus_red.png", kit::controlstate::Highlighted}}) {
+    if (auto image = kit::imageNamed(name)) {
+      auto capped = std::make_shared<kit::Image>(*image);
+      capped->setCapInsets(kit::EdgeInsets{3, 3, 3, 3});
+      button->setBackgroundImage(capped, state);
+    }
+  }
+  button->setTitle(title);
+  button->setTitleColor(kit::Color::white());
+  return button;
+}
+
 }  // namespace kestrova

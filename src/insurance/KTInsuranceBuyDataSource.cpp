@@ -69,6 +69,19 @@ std::optional<int64_t> parseYuanToFen(std::string_view text) {
   return fen;
 }
 
+// A row that opens the province and city picker: "PROVINCE CITY" once both are known.
+void showPlace(TransationInputCell& cell, const std::string& title, const std::string& placeholder,
+               const std::string& province, const std::string& city) {
+  cell.setTitleText(title);
+  cell.setPlaceholderText(placeholder);
+  cell.setDisplayMode(true);
+  if (!province.empty() && !city.empty()) {
+    cell.setValueText(province + " " + city);
+  } else {
+    cell.setValueText(std::nullopt);
+  }
+}
+
 }  // namespace
 
 KTInsuranceBuyDataSource::KTInsuranceBuyDataSource()
@@ -142,16 +155,10 @@ std::shared_ptr<TransationDisplayCell> KTInsuranceBuyDataSource::getCardCell(kit
 
 std::shared_ptr<TransationInputCell> KTInsuranceBuyDataSource::getCardCityCell(kit::TableView&) {
   if (!cardCityCell_) cardCityCell_ = std::make_shared<TransationInputCell>(kit::TableViewCellStyle::Default, "TransationInputCell");
-  auto& cell = *cardCityCell_;
-  cell.setTitleText("开户行所在地");
-  cell.setPlaceholderText("请选择开户行所在地");
-  cell.setDisplayMode(true);
-  if (bankInfoItem && !bankInfoItem->bankProvinceCode.empty() && !bankInfoItem->bankCityCode.empty()) {
-    cell.setValueText(bankInfoItem->bankProvinceCode + " " + bankInfoItem->bankCityCode);
-  } else {
-    cell.setValueText(std::nullopt);
-  }
-  cell.setDelegate(delegate);
+  showPlace(*cardCityCell_, "开户行所在地", "请选择开户行所在地",
+            bankInfoItem ? bankInfoItem->bankProvinceCode : std::string(),
+            bankInfoItem ? bankInfoItem->bankCityCode : std::string());
+  cardCityCell_->setDelegate(delegate);
   return cardCityCell_;
 }
 
@@ -189,16 +196,9 @@ std::shared_ptr<TransationInputCell> KTInsuranceBuyDataSource::getPasswordCell()
 
 std::shared_ptr<TransationInputCell> KTInsuranceBuyDataSource::getAddressCityCell(kit::TableView&) {
   if (!addressCityCell_) addressCityCell_ = std::make_shared<TransationInputCell>(kit::TableViewCellStyle::Default, "TransationInputCell");
-  auto& cell = *addressCityCell_;
-  cell.setTitleText("省市");
-  cell.setPlaceholderText("请选择所在省市");
-  cell.setDisplayMode(true);
-  if (address && !address->province.empty() && !address->city.empty()) {
-    cell.setValueText(address->province + " " + address->city);
-  } else {
-    cell.setValueText(std::nullopt);
-  }
-  cell.setDelegate(delegate);
+  showPlace(*addressCityCell_, "省市", "请选择所在省市", address ? address->province : std::string(),
+            address ? address->city : std::string());
+  addressCityCell_->setDelegate(delegate);
   return addressCityCell_;
 }
 

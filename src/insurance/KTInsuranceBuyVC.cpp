@@ -10,6 +10,7 @@
 #include "app/base/XJNavigationController.h"
 #include "cards/CardQueries.h"
 #include "cards/SafePay.h"
+#include "insurance/InsuranceArt.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationController.h"
@@ -68,17 +69,7 @@ void KTInsuranceBuyVC::viewDidLoad() {
 void KTInsuranceBuyVC::addFooterView() {
   const double width = view()->bounds().width();
   auto footer = std::make_shared<kit::View>(kit::Rect(0, 0, width, kFooterHeight));
-  buyButton_ = std::make_shared<kit::Button>(kit::Rect(10, 18, width - 20, 45));
-  for (auto [name, state] : {std::pair{"btn_default_red.png", kit::controlstate::Normal},
-                             std::pair{"btn_focus_red.png", kit::controlstate::Highlighted}}) {
-    if (auto image = kit::imageNamed(name)) {
-      auto capped = std::make_shared<kit::Image>(*image);
-      capped->setCapInsets(kit::EdgeInsets{3, 3, 3, 3});
-      buyButton_->setBackgroundImage(capped, state);
-    }
-  }
-  buyButton_->setTitle("确认投钱");
-  buyButton_->setTitleColor(kit::Color::white());
+  buyButton_ = redFormButton(kit::Rect(10, 18, width - 20, 45), "确认投钱");
   std::weak_ptr<KTInsuranceBuyVC> weak = self();
   buyButton_->addAction(kit::ControlEvent::TouchUpInside, [weak](kit::Control&) {
     if (auto s = weak.lock()) s->clickBuyButton();

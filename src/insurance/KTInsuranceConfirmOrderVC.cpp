@@ -1,6 +1,7 @@
 #include "insurance/KTInsuranceConfirmOrderVC.h"
 
 #include "app/base/XJNavigationBarView.h"
+#include "insurance/InsuranceArt.h"
 #include "insurance/KTInsuranceBuyDataSource.h"
 #include "kit/ui/Window.h"
 #include "ui/FormCellSupport.h"
@@ -84,17 +85,7 @@ std::shared_ptr<kit::View> KTInsuranceConfirmOrderVC::getButtonView() {
   auto bar = std::make_shared<kit::View>(
       kit::Rect(0, bounds.height() - kButtonBarHeight, bounds.width(), kButtonBarHeight));
   bar->setBackgroundColor(kit::Color::white(1, 0.9));
-  confirmButton_ = std::make_shared<kit::Button>(kit::Rect(10, 10, bounds.width() - 20, 45));
-  for (auto [name, state] : {std::pair{"btn_default_red.png", kit::controlstate::Normal},
-                             std::pair{"btn_focus_red.png", kit::controlstate::Highlighted}}) {
-    if (auto image = kit::imageNamed(name)) {
-      auto capped = std::make_shared<kit::Image>(*image);
-      capped->setCapInsets(kit::EdgeInsets{3, 3, 3, 3});
-      confirmButton_->setBackgroundImage(capped, state);
-    }
-  }
-  confirmButton_->setTitle("确认");
-  confirmButton_->setTitleColor(kit::Color::white());
+  confirmButton_ = redFormButton(kit::Rect(10, 10, bounds.width() - 20, 45), "确认");
   std::weak_ptr<kit::ViewController> weak = weak_from_this();
   confirmButton_->addAction(kit::ControlEvent::TouchUpInside, [weak](kit::Control&) {
     if (auto self = std::dynamic_pointer_cast<KTInsuranceConfirmOrderVC>(weak.lock())) self->clickBuyButton();

@@ -123,37 +123,30 @@ void KTInsuranceDetailVC::initStatusView() {
   initLineWithOriginY(contentMaxY_);
 }
 
-void KTInsuranceDetailVC::initAmountView() {
-  if (amountTitleArray.empty()) return;
-  const double height = TransationLabel::heightForValues(amountValueArray);
-  auto block = std::make_shared<TransationLabel>(kit::Rect(0, contentMaxY_, view()->bounds().width(), height),
-                                                 amountTitleArray, amountValueArray, amountHilightIndexs);
+void KTInsuranceDetailVC::addValueBlock(const std::vector<std::string>& titles, const std::vector<std::string>& values,
+                                        std::vector<int> highlights) {
+  const double height = TransationLabel::heightForValues(values);
+  auto block = std::make_shared<TransationLabel>(kit::Rect(0, contentMaxY_, view()->bounds().width(), height), titles,
+                                                 values, std::move(highlights));
   block->setBackgroundColor(kit::Color::white());
   contentView_->addSubview(block);
   contentMaxY_ = block->frame().maxY();
   initLineWithOriginY(contentMaxY_);
+}
+
+void KTInsuranceDetailVC::initAmountView() {
+  if (amountTitleArray.empty()) return;
+  addValueBlock(amountTitleArray, amountValueArray, amountHilightIndexs);
 }
 
 void KTInsuranceDetailVC::initOrderView() {
   if (orderTitleArray.empty()) return;
-  const double height = TransationLabel::heightForValues(orderValueArray);
-  auto block = std::make_shared<TransationLabel>(kit::Rect(0, contentMaxY_, view()->bounds().width(), height),
-                                                 orderTitleArray, orderValueArray, -1);
-  block->setBackgroundColor(kit::Color::white());
-  contentView_->addSubview(block);
-  contentMaxY_ = block->frame().maxY();
-  initLineWithOriginY(contentMaxY_);
+  addValueBlock(orderTitleArray, orderValueArray, {-1});
 }
 
 void KTInsuranceDetailVC::initUserInfoView() {
   if (bankValueArray.empty()) return;
-  const double height = TransationLabel::heightForValues(bankValueArray);
-  auto block = std::make_shared<TransationLabel>(kit::Rect(0, contentMaxY_, view()->bounds().width(), height),
-                                                 bankTitleArray, bankValueArray, -1);
-  block->setBackgroundColor(kit::Color::white());
-  contentView_->addSubview(block);
-  contentMaxY_ = block->frame().maxY();
-  initLineWithOriginY(contentMaxY_);
+  addValueBlock(bankTitleArray, bankValueArray, {-1});
 }
 
 void KTInsuranceDetailVC::initPackageDescView() {

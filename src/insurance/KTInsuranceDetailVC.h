@@ -65,6 +65,9 @@ class KTInsuranceDetailVC : public BaseViewController, public VelumAlertViewDele
   void initPackageDescView();
   void initPhoneView();
   void initLineWithOriginY(double y);
+  // A white block of title and value rows at the bottom of the page, a line beneath it.
+  void addValueBlock(const std::vector<std::string>& titles, const std::vector<std::string>& values,
+                     std::vector<int> highlights);
 
   std::shared_ptr<kit::ScrollView> contentView_;
   std::shared_ptr<VelumAlertView> dialog_;

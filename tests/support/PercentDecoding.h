@@ -29,4 +29,19 @@ inline std::string percentDecode(std::string_view text, Plus plus = Plus::isSpac
   return out;
 }
 
+// The raw value of the first `name` in a query ("a=1&name=v"), as sent; empty when it is absent.
+inline std::string queryValue(std::string_view query, std::string_view name) {
+  const std::string key = std::string(name) + "=";
+  size_t at = 0;
+  while ((at = query.find(key, at)) != std::string_view::npos) {
+    if (at == 0 || query[at - 1] == '&') {
+      const size_t end = query.find('&', at);
+      return std::string(query.substr(at + key.size(), end == std::string_view::npos ? std::string_view::npos
+                                                                                        : end - at - key.size()));
+    }
+    at += key.size();
+  }
+  return {};
+}
+
 }  // namespace testsupport

@@ -9,6 +9,7 @@
 #include "app/KTWebViewController.h"
 #include "app/base/XJNavigationBarView.h"
 #include "crowdfund/CrowdFundManager.h"
+#include "crowdfund/CrowdfundUI.h"
 #include "crowdfund/mine/MyCrowFundPackageCell.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
 #include "crowdfund/mine/MyCrowfundCell.h"
@@ -33,15 +34,6 @@ const kit::Color kOrange = rgb255(255, 114, 0);
 MyCrowFundDetailVC::OrderScreenFactory& orderScreenFactory() {
   static MyCrowFundDetailVC::OrderScreenFactory factory;
   return factory;
-}
-
-std::shared_ptr<kit::Label> addLabel(kit::View& parent, const kit::Rect& frame, double size, const kit::Color& color) {
-  auto label = std::make_shared<kit::Label>(frame);
-  label->setFont(kit::Font::system(size));
-  label->setTextColor(color);
-  label->setBackgroundColor(kit::Color::clear());
-  parent.addSubview(label);
-  return label;
 }
 
 }  // namespace
@@ -96,10 +88,10 @@ void MyCrowFundDetailVC::buildHeader() {
   auto band = std::make_shared<kit::View>(kit::Rect(0, pictureHeight, W, 0));
   band->setBackgroundColor(kit::Color::white());
   headerView_->addSubview(band);
-  nameLabel_ = addLabel(*band, {15, 14, W - 120, 20}, 16, rgb255(49, 49, 49));
+  nameLabel_ = crowdfundui::addLabel(*band, 16, rgb255(49, 49, 49), {15, 14, W - 120, 20});
   tagView_ = std::make_shared<kit::ImageView>(kit::Rect(W - 100, 13, 85, 22));
   band->addSubview(tagView_);
-  tagLabel_ = addLabel(*band, {W - 100, 13, 85, 22}, 12, kit::Color::white());
+  tagLabel_ = crowdfundui::addLabel(*band, 12, kit::Color::white(), {W - 100, 13, 85, 22});
   tagLabel_->setTextAlignment(kit::TextAlignment::Center);
   auto track = std::make_shared<kit::View>(kit::Rect(15, 46, W - 30, 7));
   track->setBackgroundColor(rgb255(235, 235, 235));
@@ -115,10 +107,10 @@ void MyCrowFundDetailVC::buildHeader() {
   const std::vector<std::string> captions = {"已筹金额（元）", "支持人数", "剩余天数"};
   std::vector<std::shared_ptr<kit::Label>> values;
   for (size_t i = 0; i < captions.size(); ++i) {
-    auto value = addLabel(*band, {15 + column * i, 64, column, 24}, 18, kOrange);
+    auto value = crowdfundui::addLabel(*band, 18, kOrange, {15 + column * i, 64, column, 24});
     value->setTextAlignment(kit::TextAlignment::Center);
     values.push_back(value);
-    auto caption = addLabel(*band, {15 + column * i, 90, column, 16}, 12, rgb255(165, 165, 165));
+    auto caption = crowdfundui::addLabel(*band, 12, rgb255(165, 165, 165), {15 + column * i, 90, column, 16});
     caption->setTextAlignment(kit::TextAlignment::Center);
     caption->setText(captions[i]);
   }
@@ -128,7 +120,7 @@ void MyCrowFundDetailVC::buildHeader() {
   auto line = std::make_shared<kit::View>(kit::Rect(15, 117, W - 30, 0.5));
   line->setBackgroundColor(rgb255(225, 225, 225));
   band->addSubview(line);
-  descLabel_ = addLabel(*band, {15, 128, W - 30, 0}, 14, rgb255(102, 102, 102));
+  descLabel_ = crowdfundui::addLabel(*band, 14, rgb255(102, 102, 102), {15, 128, W - 30, 0});
   descLabel_->setNumberOfLines(0);
   descLabel_->setLineBreakMode(kit::LineBreakMode::CharWrap);
 }
@@ -139,7 +131,7 @@ void MyCrowFundDetailVC::fillHeader() {
   // Until the picture is in (or without one) the band stays plain grey.
   pictureView_->setImageURL(resourceBaseAddress() + "/crowdfund/project_pic/" + p.projectId + ".jpg");
   nameLabel_->setText(p.name);
-  const kit::Image tag = kit::Image::named(crowdFundStatusTagName(p.crowdFundStatus()));
+  const kit::Image tag = kit::Image::named(crowdfundui::statusTagImageName(p.crowdFundStatus()));
   tagView_->setImage(tag.isEmpty() ? nullptr : stretchableImageByCenter(tag));
   tagLabel_->setText(p.statusDescription());
   const double share = std::clamp(static_cast<double>(p.progress) / 100.0, 0.0, 1.0);
@@ -173,7 +165,7 @@ void MyCrowFundDetailVC::fillHeader() {
   band->setFrame(bandFrame);
 
   if (loadingLabel_) loadingLabel_->removeFromSuperview();
-  loadingLabel_ = addLabel(*headerView_, {15, bandFrame.maxY() + 12, W - 30, 20}, 15, rgb255(49, 49, 49));
+  loadingLabel_ = crowdfundui::addLabel(*headerView_, 15, rgb255(49, 49, 49), {15, bandFrame.maxY() + 12, W - 30, 20});
   loadingLabel_->setText("选择套餐");
   headerView_->setFrame({0, 0, W, loadingLabel_->frame().maxY() + 2});
   tableView_->setTableHeaderView(headerView_);
@@ -231,16 +223,7 @@ void MyCrowFundDetailVC::openItemDetail(unsigned index) {
 // --- Buying ------------------------------------------------------------------------------------------
 
 std::string MyCrowFundDetailVC::purchaseBlocker(const CrowdFundProject& project, const CrowdFundPackage& package) {
-  std::string message;
-  if (project.timeStatus == 0) message = "该项目尚未开放购买";
-  if (package.status == 0) {
-    message = "该套餐尚未开放购买";
-  } else if (package.status == 3) {
-    message = "该套餐已关闭购买";
-  } else if (package.status == 2 || package.remainCount == 0) {
-    message = "该套餐已售罄";
-  }
-  return message;
+  return crowdfundui::purchaseBlocker(project, package);
 }
 
 void MyCrowFundDetailVC::buyPackage(std::shared_ptr<CrowdFundPackage> package) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "crowdfund/CrowdfundUI.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Window.h"
 #include "ui/FormCellSupport.h"
@@ -18,14 +19,7 @@ double briefHeight(const std::string& brief, double width) {
   return std::ceil(kit::textSize(brief, kit::Font::system(14), {width, 1000}, kit::LineBreakMode::CharWrap).height);
 }
 
-std::shared_ptr<kit::Label> addLabel(kit::View& parent, double size, const kit::Color& color) {
-  auto label = std::make_shared<kit::Label>();
-  label->setFont(kit::Font::system(size));
-  label->setTextColor(color);
-  label->setBackgroundColor(kit::Color::clear());
-  parent.addSubview(label);
-  return label;
-}
+using crowdfundui::addLabel;
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "app/base/XJNavigationBarView.h"
 #include "crowdfund/CrowdFundManager.h"
 #include "crowdfund/CrowdfundNotifications.h"
+#include "crowdfund/CrowdfundUI.h"
 #include "crowdfund/mine/MyCrowFundDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundItemDetailController.h"
 #include "kit/dispatch/TaskAndReply.h"
@@ -23,14 +24,6 @@ namespace kestrova {
 namespace {
 
 const kit::Color kBackground = rgb255(239, 239, 239);
-
-void noNetworkToast() { kit::Toast::show(kit::localizedString("no_network_string"), 3.0, kit::ToastPosition::Center); }
-
-kit::ImagePtr stretched(const std::string& name) {
-  const kit::Image image = kit::Image::named(name);
-  if (image.isEmpty()) return nullptr;
-  return stretchableImageByCenter(image);
-}
 
 }  // namespace
 
@@ -142,7 +135,7 @@ void MyCrowdFundController::handlePage(int page, uint64_t generation, const std:
   if (error) {
     busy_ = false;
     isLoadingNextPage_ = false;
-    if (page == 0 && !CheckNetwork::checkNetWorkIsOk()) noNetworkToast();
+    if (page == 0 && !CheckNetwork::checkNetWorkIsOk()) crowdfundui::noNetworkToast();
     if (dataSource_->count() == 0) {
       addTableFooter();
     } else {
@@ -233,8 +226,8 @@ void MyCrowdFundController::addTableFooter() {
   auto button = std::make_shared<kit::Button>(kit::Rect(10, 15, width - 20, 44));
   button->setTitle("我要赚钱");
   button->setTitleColor(kit::Color::white());
-  if (auto normal = stretched("btn_default_red.png")) button->setBackgroundImage(normal);
-  if (auto pressed = stretched("btn_focus_red.png")) button->setBackgroundImage(pressed, kit::controlstate::Highlighted);
+  if (auto normal = crowdfundui::stretchedFile("btn_default_red.png")) button->setBackgroundImage(normal);
+  if (auto pressed = crowdfundui::stretchedFile("btn_focus_red.png")) button->setBackgroundImage(pressed, kit::controlstate::Highlighted);
   std::weak_ptr<MyCrowdFundController> weak = self();
   button->addAction(kit::ControlEvent::TouchUpInside, [weak](kit::Control&) {
     if (auto s = weak.lock()) s->clickShowCrowFundProducts();
@@ -287,7 +280,7 @@ void MyCrowdFundController::didSelectRow(kit::TableView& tableView, kit::IndexPa
   tableView.deselectRow(indexPath, false);
   const auto* holding = dataSource_->itemAt(indexPath.row);
   if (!holding || !*holding || !(*holding)->project) return;
-  if (!CheckNetwork::checkNetWorkIsOk()) return noNetworkToast();
+  if (!CheckNetwork::checkNetWorkIsOk()) return crowdfundui::noNetworkToast();
   auto detail = std::make_shared<MyCrowFundDetailVC>();
   detail->project = (*holding)->project;
   detail->startFrame = kit::Rect(0, 0, kit::mainScreenSize().width, 0);
@@ -367,7 +360,7 @@ void MyCrowdFundController::selectMyItemTransationOrIncome(const std::string& it
 }
 
 void MyCrowdFundController::didClickToResty(RetryView&) {
-  if (!CheckNetwork::checkNetWorkIsOk()) return noNetworkToast();
+  if (!CheckNetwork::checkNetWorkIsOk()) return crowdfundui::noNetworkToast();
   coverView_->setHidden(true);
   installMoreButton();
   page_ = 0;

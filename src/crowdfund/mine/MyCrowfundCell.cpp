@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "crowdfund/CrowdfundUI.h"
 #include "kit/graphics/GraphicsContext.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Window.h"
@@ -22,35 +23,9 @@ kit::Size measure(const std::string& text, double fontSize, double width) {
   return {std::ceil(size.width), std::ceil(size.height)};
 }
 
-std::shared_ptr<kit::Label> addLabel(kit::View& parent, double fontSize, const kit::Color& color) {
-  auto label = std::make_shared<kit::Label>();
-  label->setFont(kit::Font::system(fontSize));
-  label->setTextColor(color);
-  label->setBackgroundColor(kit::Color::clear());
-  parent.addSubview(label);
-  return label;
-}
-
-kit::ImagePtr stretched(const std::string& name) {
-  const kit::Image image = kit::Image::named(name);
-  if (image.isEmpty()) return nullptr;
-  return stretchableImageByCenter(image);
-}
+using crowdfundui::addLabel;
 
 }  // namespace
-
-std::string crowdFundStatusTagName(uint32_t crowdFundStatus) {
-  switch (crowdFundStatus) {
-    case 0:
-      return "img_tip_default_or_2";
-    case 1:
-      return "img_tip_default_red";
-    case 3:
-      return "img_tip_default_gray";
-    default:
-      return "img_tip_default_or";
-  }
-}
 
 // --- Layout ------------------------------------------------------------------------------------------
 
@@ -127,7 +102,7 @@ void MyCrowfundContentView::initSubviews() {
 
   auto makeButton = [this](kit::Control::ActionId& id, void (MyCrowfundContentView::*action)()) {
     auto button = std::make_shared<kit::Button>();
-    if (auto pressed = stretched("bg_focus_cardsquare.png")) {
+    if (auto pressed = crowdfundui::stretchedFile("bg_focus_cardsquare.png")) {
       button->setBackgroundImage(pressed, kit::controlstate::Highlighted);
     }
     // Removed in the destructor, so the button never calls into a view that is gone.
@@ -160,7 +135,7 @@ void MyCrowfundContentView::update() {
   const CrowdFundProject& project = asset.project ? *asset.project : empty;
 
   statusImageView_->setFrame(info->progressLabelFrame);
-  statusImageView_->setImage(stretched(crowdFundStatusTagName(asset.crowdFundStatus())));
+  statusImageView_->setImage(crowdfundui::stretchedFile(crowdfundui::statusTagImageName(asset.crowdFundStatus())));
   statusLabel_->setFrame(info->progressLabelFrame);
   statusLabel_->setText(project.statusDescription());
   titleLabel_->setFrame(info->titleFrame);

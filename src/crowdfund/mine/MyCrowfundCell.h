@@ -110,7 +110,4 @@ class MyCrowfundDataSource : public DataSource<std::shared_ptr<CrowdFundProjectA
   std::string cellIdentifierForItem(const Row&) override { return "MyCrowfundCell"; }
 };
 
-// The stretched status tag of a project by its raising state.
-std::string crowdFundStatusTagName(uint32_t crowdFundStatus);
-
 }  // namespace kestrova

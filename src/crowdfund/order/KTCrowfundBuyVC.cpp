@@ -50,11 +50,7 @@ void KTCrowfundBuyVC::viewDidLoad() {
   if (!order_) order_ = std::make_shared<OrderModel>();
   setTitle("支付确认");
   view()->setBackgroundColor(crowdfundui::kBackground);
-  const double bar = heightNavBar();
-  const auto size = view()->bounds().size;
-  tableView_ = std::make_shared<kit::TableView>(kit::Rect{0, bar, size.width, size.height - bar});
-  tableView_->setBackgroundColor(crowdfundui::kBackground);
-  tableView_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
+  tableView_ = crowdfundui::formTable(*view(), heightNavBar());
   dataSource_ = std::make_shared<KTCrowfundBuyDataSource>();
   dataSource_->inputDelegate = std::weak_ptr<TransationInputDelegate>(self());
   dataSource_->delegate = std::weak_ptr<KTCrowfundBuyDataSourceDelegate>(self());
@@ -179,13 +175,7 @@ void KTCrowfundBuyVC::keyboardWillShow(const kit::Notification& notification) {
 }
 
 void KTCrowfundBuyVC::changeTableView(double offset) {
-  auto table = tableView_;
-  const double top = heightNavBar() - offset;
-  kit::View::animate(0.2, [table, top] {
-    auto frame = table->frame();
-    frame.origin.y = top;
-    table->setFrame(frame);
-  });
+  crowdfundui::slideTable(tableView_, heightNavBar() - offset, 0.2);
 }
 
 // --- Paying ---------------------------------------------------------------------------------------

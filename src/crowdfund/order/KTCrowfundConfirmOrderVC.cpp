@@ -1,5 +1,7 @@
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
 
+#include <functional>
+
 #include "api/KestrovaRequest.h"
 #include "app/KTWebViewController.h"
 #include "app/base/StatisticsRecorder.h"
@@ -27,6 +29,17 @@ kit::View* windowOf(kit::ViewController& screen) {
   return window ? window : screen.view().get();
 }
 
+// An alert offering `button` beside "取消"; choosing it runs `action`.
+void offer(const std::string& message, int tag, const std::string& button, std::function<void()> action) {
+  auto alert = std::make_shared<KTAlertView>("提示", message, std::weak_ptr<kit::AlertViewDelegate>(), "取消",
+                                             std::vector<std::string>{button});
+  alert->setTag(tag);
+  alert->setHandler([action = std::move(action)](kit::AlertView&, int index) {
+    if (index == 1) action();
+  });
+  alert->show();
+}
+
 }  // namespace
 
 KTCrowfundConfirmOrderVC::KTCrowfundConfirmOrderVC(std::shared_ptr<CrowdFundPackage> package, std::string projectId,
@@ -51,11 +64,7 @@ void KTCrowfundConfirmOrderVC::viewDidLoad() {
   count_ = 1;
   hasConfirm_ = true;
   view()->setBackgroundColor(crowdfundui::kBackground);
-  const double bar = heightNavBar();
-  const auto size = view()->bounds().size;
-  tableView_ = std::make_shared<kit::TableView>(kit::Rect{0, bar, size.width, size.height - bar});
-  tableView_->setBackgroundColor(crowdfundui::kBackground);
-  tableView_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
+  tableView_ = crowdfundui::formTable(*view(), heightNavBar());
   tableView_->setDataSource(std::weak_ptr<kit::TableViewDataSource>(self()));
   tableView_->setDelegate(std::weak_ptr<kit::TableViewDelegate>(self()));
   view()->addSubview(tableView_);
@@ -241,29 +250,16 @@ void KTCrowfundConfirmOrderVC::createOrder(std::shared_ptr<OrderModel> order, in
             screen->showBusy("人山人海，拼命尝试中");
             return screen->createOrder(order, 3);
           }
-          auto alert = std::make_shared<KTAlertView>("提示", "壕友太多了，请稍后再试",
-                                                     std::weak_ptr<kit::AlertViewDelegate>(), "取消",
-                                                     std::vector<std::string>{"重新提交"});
-          alert->setTag(100);
           std::weak_ptr<KTCrowfundConfirmOrderVC> weak = screen;
-          alert->setHandler([weak](kit::AlertView&, int index) {
-            auto s = weak.lock();
-            if (s && index == 1) s->clickConfirmButton();
+          return offer("壕友太多了，请稍后再试", 100, "重新提交", [weak] {
+            if (auto s = weak.lock()) s->clickConfirmButton();
           });
-          alert->show();
-          return;
         }
         if (code == KTResultCodeUnsettledOrder && attempt == 1) {
-          auto alert = std::make_shared<KTAlertView>("提示", error->domain, std::weak_ptr<kit::AlertViewDelegate>(),
-                                                     "取消", std::vector<std::string>{"交易明细"});
-          alert->setTag(101);
           std::weak_ptr<KTCrowfundConfirmOrderVC> weak = screen;
-          alert->setHandler([weak](kit::AlertView&, int index) {
-            auto s = weak.lock();
-            if (s && index == 1) s->beginSelectTransationDetail();
+          return offer(error->domain, 101, "交易明细", [weak] {
+            if (auto s = weak.lock()) s->beginSelectTransationDetail();
           });
-          alert->show();
-          return;
         }
         screen->tipError(error);
       });
@@ -300,13 +296,7 @@ void KTCrowfundConfirmOrderVC::keyboardWillShow(const kit::Notification& notific
 }
 
 void KTCrowfundConfirmOrderVC::changeTableView(double offset) {
-  auto table = tableView_;
-  const double top = heightNavBar() - offset;
-  kit::View::animate(0.3, [table, top] {
-    auto frame = table->frame();
-    frame.origin.y = top;
-    table->setFrame(frame);
-  });
+  crowdfundui::slideTable(tableView_, heightNavBar() - offset, 0.3);
 }
 
 }  // namespace kestrova

@@ -19,17 +19,7 @@ constexpr double kAnimation = 0.3;
 }
 
 std::string KTCrowfundDetailVC::purchaseCheck(const CrowdFundProject& project, const CrowdFundPackage& package) {
-  std::string message;
-  if (project.timeStatus == 0) message = "该项目尚未开放购买";
-  // The package's own state speaks over the project's.
-  if (package.status == 0) {
-    message = "该套餐尚未开放购买";
-  } else if (package.status == 3) {
-    message = "该套餐已关闭购买";
-  } else if (package.status == 2 || package.remainCount == 0) {
-    message = "该套餐已售罄";
-  }
-  return message;
+  return crowdfundui::purchaseBlocker(project, package);
 }
 
 void KTCrowfundDetailVC::logEvent(const std::string& eventId, const std::string& label) {

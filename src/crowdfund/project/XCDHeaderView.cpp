@@ -54,19 +54,6 @@ void CrowFundProgressView::setProgress(float progress) {
   progressImageView_->setFrame(frame);
 }
 
-std::string projectStatusTagImage(uint32_t status) {
-  switch (status) {
-    case 0:
-      return "img_tip_default_or_2";
-    case 1:
-      return "img_tip_default_red";
-    case 3:
-      return "img_tip_default_gray";
-    default:
-      return "img_tip_default_or";
-  }
-}
-
 kit::Color projectStatusTagColor(uint32_t status) {
   switch (status) {
     case 0:
@@ -81,7 +68,7 @@ kit::Color projectStatusTagColor(uint32_t status) {
 }
 
 kit::ImagePtr projectStatusTagBackground(uint32_t status) {
-  return crowdfundui::stretchedImage(projectStatusTagImage(status));
+  return crowdfundui::stretchedImage(crowdfundui::statusTagImageName(status));
 }
 
 std::string projectPictureAddress(const std::string& projectId) { return crowdfundui::projectPictureURL(projectId); }
@@ -176,7 +163,7 @@ void XCDHeaderTitle::updateData() {
   if (!data_ || !progressLabel_) return;
   progressLabel_->setText(data_->statusDescription());
   const uint32_t status = data_->crowdFundStatus();
-  progressLabelImageView_->setImage(crowdfundui::stretchedImage(projectStatusTagImage(status)));
+  progressLabelImageView_->setImage(crowdfundui::stretchedImage(crowdfundui::statusTagImageName(status)));
   progressLabelImageView_->setBackgroundColor(projectStatusTagColor(status));
   titleLabel_->setText(data_->name);
 }

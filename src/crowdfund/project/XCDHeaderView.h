@@ -39,8 +39,7 @@ class CrowFundProgressView : public kit::ImageView {
   std::shared_ptr<kit::ImageView> progressImageView_;
 };
 
-// The status tag image of a project state: 0 not started, 1 target reached, 3 ended short.
-std::string projectStatusTagImage(uint32_t crowdFundStatus);
+// The status tag colour of a project state (its picture is crowdfundui::statusTagImageName).
 kit::Color projectStatusTagColor(uint32_t crowdFundStatus);
 // That image stretched about its centre, none while the package lacks it.
 kit::ImagePtr projectStatusTagBackground(uint32_t crowdFundStatus);

@@ -9,7 +9,7 @@
 #include "account/KTOpenAccountViewController.h"
 #include "app/KTWebViewController.h"
 #include "app/UserCenterController.h"
-#include "app/account/PaySecretService.h"
+#include "support/PaySecretService.h"
 #include "app/account/SessionTestSupport.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/KTBindCardViewController.h"

@@ -25,6 +25,7 @@
 #include "passport/KORUMainManager.h"
 #include "passport/PassportTestSupport.h"
 #include "sample-service/SampleService.h"
+#include "support/PercentDecoding.h"
 
 namespace sessiontest {
 
@@ -137,6 +138,12 @@ class SessionTest : public ::testing::Test {
     for (const auto& r : service.requests()) {
       if (r.method == method && r.path == path) out.push_back(r);
     }
+    return out;
+  }
+  // The query values the GET requests for `path` carried for `name`, in arrival order.
+  std::vector<std::string> paramOf(const std::string& path, const std::string& name) const {
+    std::vector<std::string> out;
+    for (const auto& r : received("GET", path)) out.push_back(testsupport::queryValue(r.query, name));
     return out;
   }
   // Waits, without running the main loop, until the main queue holds `tasks` tasks: answers of

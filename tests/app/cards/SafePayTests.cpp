@@ -1,6 +1,4 @@
 #include <gtest/gtest.h>
-#include <mbedtls/bignum.h>
-#include <mbedtls/rsa.h>
 
 #include <array>
 #include <cctype>
@@ -12,74 +10,16 @@
 
 #include "cards/SafePay.h"
 #include "kit/foundation/Bytes.h"
-#include "kit/security/Aes.h"
 #include "kit/security/Base64.h"
-#include "kit/security/Random.h"
+#include "support/PaySecretService.h"
 #include "support/TestSupport.h"
 
 using kestrova::SafePay;
 
 namespace {
 
-// The service's side: a throw-away key pair made for this test run, holding the private half.
-class ServiceKey {
- public:
-  ServiceKey() {
-    mbedtls_rsa_init(&rsa_, MBEDTLS_RSA_PKCS_V15, 0);
-    ok_ = mbedtls_rsa_gen_key(&rsa_, kit::randomForMbedtls, nullptr, 2048, 65537) == 0;
-    mbedtls_mpi n;
-    mbedtls_mpi_init(&n);
-    std::array<char, 1100> hex{};
-    size_t written = 0;
-    ok_ = ok_ && mbedtls_rsa_export(&rsa_, &n, nullptr, nullptr, nullptr, nullptr) == 0 &&
-          mbedtls_mpi_write_string(&n, 16, hex.data(), hex.size(), &written) == 0;
-    mbedtls_mpi_free(&n);
-    modulusHex_ = hex.data();
-  }
-  ~ServiceKey() { mbedtls_rsa_free(&rsa_); }
-
-  bool ok() const { return ok_; }
-  const std::string& modulusHex() const { return modulusHex_; }
-
-  std::optional<std::string> unwrap(const std::string& base64) {
-    auto cipher = kit::base64Decode(base64);
-    if (!cipher || cipher->size() != 256) return std::nullopt;
-    std::array<unsigned char, 256> plain{};
-    size_t length = 0;
-    if (mbedtls_rsa_pkcs1_decrypt(&rsa_, kit::randomForMbedtls, nullptr, MBEDTLS_RSA_PRIVATE, &length,
-                                  cipher->data(), plain.data(), plain.size()) != 0) {
-      return std::nullopt;
-    }
-    return std::string(reinterpret_cast<const char*>(plain.data()), length);
-  }
-
- private:
-  mbedtls_rsa_context rsa_;
-  bool ok_ = false;
-  std::string modulusHex_;
-};
-
-ServiceKey& serviceKey() {
-  static ServiceKey key;
-  return key;
-}
-
-// What the service does with an encrypted text: the length prefix, then the zero-padded text.
-std::optional<std::string> decryptText(const std::string& base64, const std::string& key) {
-  auto blob = kit::base64Decode(base64);
-  if (!blob || blob->size() < 8 + 16 || (blob->size() - 8) % 16 != 0) return std::nullopt;
-  uint64_t length = 0;
-  for (int i = 0; i < 8; ++i) length |= static_cast<uint64_t>((*blob)[i]) << (8 * i);
-  const kit::Bytes cipher(blob->begin() + 8, blob->end());
-  auto plain = kit::aesCbcDecrypt(cipher, kit::toBytes(key), kit::Bytes(16, 0), kit::AesPadding::none);
-  if (!plain || length > plain->size()) return std::nullopt;
-  // The padding is zeros, and at least two of them.
-  for (size_t i = length; i < plain->size(); ++i) {
-    if ((*plain)[i] != 0) return std::nullopt;
-  }
-  if (plain->size() - length < 2) return std::nullopt;
-  return std::string(plain->begin(), plain->begin() + static_cast<long>(length));
-}
+using paysecret::decryptText;
+using paysecret::serviceKey;
 
 class SafePayTest : public ::testing::Test {
  protected:

@@ -34,25 +34,6 @@ class MineTest : public sessiontest::SessionTest {
     tester.pump();
     return screen;
   }
-  // The values a request carried for a query key, in arrival order.
-  std::vector<std::string> paramOf(const std::string& path, const std::string& name) const {
-    std::vector<std::string> out;
-    for (const auto& r : received("GET", path)) {
-      std::string value;
-      size_t at = 0;
-      const std::string key = name + "=";
-      while ((at = r.query.find(key, at)) != std::string::npos) {
-        if (at == 0 || r.query[at - 1] == '&') {
-          const size_t end = r.query.find('&', at);
-          value = r.query.substr(at + key.size(), end == std::string::npos ? std::string::npos : end - at - key.size());
-          break;
-        }
-        at += key.size();
-      }
-      out.push_back(value);
-    }
-    return out;
-  }
 
   kestrova::CrowdFundListEntries savedEntries;
 };

@@ -8,6 +8,7 @@
 
 #include "app/crowdfund/CrowdfundTestSupport.h"
 #include "crowdfund/CrowdfundNotifications.h"
+#include "crowdfund/CrowdfundUI.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
 #include "crowdfund/project/KTCrowfundDetailVC.h"
 #include "kit/net/Reachability.h"
@@ -291,10 +292,10 @@ TEST(CrowdfundHeaderTest, TheProgressBarClampsAndTheFiguresReadAsTheyShould) {
   p.soldAmount = 987654321;
   EXPECT_EQ(p.supportCountString(), "16.4万");
   EXPECT_EQ(p.soldAmountString(), "9,876,543");
-  EXPECT_EQ(projectStatusTagImage(0), "img_tip_default_or_2");
-  EXPECT_EQ(projectStatusTagImage(1), "img_tip_default_red");
-  EXPECT_EQ(projectStatusTagImage(3), "img_tip_default_gray");
-  EXPECT_EQ(projectStatusTagImage(2), "img_tip_default_or");
+  EXPECT_EQ(crowdfundui::statusTagImageName(0), "img_tip_default_or_2");
+  EXPECT_EQ(crowdfundui::statusTagImageName(1), "img_tip_default_red");
+  EXPECT_EQ(crowdfundui::statusTagImageName(3), "img_tip_default_gray");
+  EXPECT_EQ(crowdfundui::statusTagImageName(2), "img_tip_default_or");
 }
 
 }  // namespace

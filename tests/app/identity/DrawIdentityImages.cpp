@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "kit/graphics/GraphicsContext.h"
 #include "kit/graphics/ImageCodec.h"
@@ -43,6 +44,16 @@ void text(GraphicsContext& c, const std::string& s, const Rect& r, double size, 
   style.color = color;
   style.alignment = alignment;
   c.drawText(s, r, style);
+}
+
+// A closed shape through `points`, filled in the current colour.
+void fillPolygon(GraphicsContext& c, const std::vector<kit::Point>& points) {
+  c.beginPath();
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (i == 0) c.moveTo(points[i]); else c.lineTo(points[i]);
+  }
+  c.closePath();
+  c.fillPath();
 }
 
 // One side of a sample card, 856 x 540 points, drawn at (0, 0).
@@ -96,15 +107,13 @@ void drawCard(GraphicsContext& c, bool front) {
     c.setLineWidth(8);
     c.strokeEllipse(Rect(60, 50, 150, 150));
     c.setFillColor(Color::hex(0xc8323c));
-    c.beginPath();
+    std::vector<kit::Point> star;
     for (int i = 0; i < 10; ++i) {
       const double r = i % 2 == 0 ? 50 : 20;
       const double a = -M_PI / 2 + i * M_PI / 5;
-      const kit::Point p{135 + r * std::cos(a), 125 + r * std::sin(a)};
-      if (i == 0) c.moveTo(p); else c.lineTo(p);
+      star.push_back(kit::Point{135 + r * std::cos(a), 125 + r * std::sin(a)});
     }
-    c.closePath();
-    c.fillPath();
+    fillPolygon(c, star);
     text(c, "居民身份证", Rect(250, 120, 560, 80), 60, ink, true, kit::TextAlignment::Center);
     text(c, "签发机关", Rect(120, 330, 150, 40), 26, label);
     text(c, "北京市公安局东城分局", Rect(280, 326, 480, 40), 28, ink);
@@ -196,15 +205,7 @@ int main(int argc, char** argv) {
   });
   auto bolt = [](GraphicsContext& c) {
     c.setFillColor(Color::white());
-    c.beginPath();
-    c.moveTo(kit::Point{17, 4});
-    c.lineTo(kit::Point{8, 17});
-    c.lineTo(kit::Point{14, 17});
-    c.lineTo(kit::Point{11, 26});
-    c.lineTo(kit::Point{21, 12});
-    c.lineTo(kit::Point{15, 12});
-    c.closePath();
-    c.fillPath();
+    fillPolygon(c, {{17, 4}, {8, 17}, {14, 17}, {11, 26}, {21, 12}, {15, 12}});
   };
   icon("flashing_on", 30, 30, [bolt](GraphicsContext& c) { bolt(c); });
   icon("flashing_off", 30, 30, [bolt](GraphicsContext& c) {
@@ -261,14 +262,7 @@ int main(int argc, char** argv) {
     c.addRoundedRect(Rect(12, 15, 28, 22), 3);
     c.strokePath();
     c.setFillColor(Color::white());
-    c.beginPath();
-    c.moveTo(kit::Point{14, 35});
-    c.lineTo(kit::Point{22, 25});
-    c.lineTo(kit::Point{28, 31});
-    c.lineTo(kit::Point{32, 27});
-    c.lineTo(kit::Point{38, 35});
-    c.closePath();
-    c.fillPath();
+    fillPolygon(c, {{14, 35}, {22, 25}, {28, 31}, {32, 27}, {38, 35}});
     c.fillEllipse(Rect(31, 18, 5, 5));
   });
   icon("touch_focus_x", 60, 60, [](GraphicsContext& c) {

@@ -2,21 +2,15 @@
 // sell requests as the service receives them, the order followed every 5 s while it is processing,
 // each order in its own 30 s window, and the outcomes handed to the caller.
 #include <gtest/gtest.h>
-#include <mbedtls/bignum.h>
-#include <mbedtls/rsa.h>
 
-#include <array>
 #include <map>
 #include <mutex>
 
 #include "app/account/SessionTestSupport.h"
 #include "cards/SafePay.h"
-#include "kit/foundation/Bytes.h"
 #include "kit/foundation/Localized.h"
 #include "kit/net/TextEncoding.h"
-#include "kit/security/Aes.h"
-#include "kit/security/Base64.h"
-#include "kit/security/Random.h"
+#include "support/PaySecretService.h"
 #include "support/PercentDecoding.h"
 #include "trading/TransationManager.h"
 
@@ -32,56 +26,8 @@ constexpr const char* kSellPath = "/_u/app/withdraw/hx";
 constexpr const char* kStatePath = "/app/0/query_trans_state/0";
 constexpr const char* kTimePath = "/app/0/withdraw/0/get_redeem_arrival_time/0";
 
-// The service's private key for this run: it unwraps the session key the app sends as "key".
-class ServiceKey {
- public:
-  ServiceKey() {
-    mbedtls_rsa_init(&rsa_, MBEDTLS_RSA_PKCS_V15, 0);
-    ok_ = mbedtls_rsa_gen_key(&rsa_, kit::randomForMbedtls, nullptr, 2048, 65537) == 0;
-    mbedtls_mpi n;
-    mbedtls_mpi_init(&n);
-    std::array<char, 1100> hex{};
-    size_t written = 0;
-    ok_ = ok_ && mbedtls_rsa_export(&rsa_, &n, nullptr, nullptr, nullptr, nullptr) == 0 &&
-          mbedtls_mpi_write_string(&n, 16, hex.data(), hex.size(), &written) == 0;
-    mbedtls_mpi_free(&n);
-    modulusHex = hex.data();
-  }
-  ~ServiceKey() { mbedtls_rsa_free(&rsa_); }
-  std::optional<std::string> unwrap(const std::string& base64) {
-    auto cipher = kit::base64Decode(base64);
-    if (!cipher || cipher->size() != 256) return std::nullopt;
-    std::array<unsigned char, 256> plain{};
-    size_t length = 0;
-    if (mbedtls_rsa_pkcs1_decrypt(&rsa_, kit::randomForMbedtls, nullptr, MBEDTLS_RSA_PRIVATE, &length, cipher->data(),
-                                  plain.data(), plain.size()) != 0) {
-      return std::nullopt;
-    }
-    return std::string(reinterpret_cast<const char*>(plain.data()), length);
-  }
-  bool ok_ = false;
-  std::string modulusHex;
-
- private:
-  mbedtls_rsa_context rsa_;
-};
-
-ServiceKey& serviceKey() {
-  static ServiceKey key;
-  return key;
-}
-
-// The service's reading of an encrypted field: the length prefix, then the zero-padded text.
-std::optional<std::string> decryptText(const std::string& base64, const std::string& key) {
-  auto blob = kit::base64Decode(base64);
-  if (!blob || blob->size() < 8 + 16 || (blob->size() - 8) % 16 != 0) return std::nullopt;
-  uint64_t length = 0;
-  for (int i = 0; i < 8; ++i) length |= static_cast<uint64_t>((*blob)[i]) << (8 * i);
-  const kit::Bytes cipher(blob->begin() + 8, blob->end());
-  auto plain = kit::aesCbcDecrypt(cipher, kit::toBytes(key), kit::Bytes(16, 0), kit::AesPadding::none);
-  if (!plain || length > plain->size()) return std::nullopt;
-  return std::string(plain->begin(), plain->begin() + static_cast<long>(length));
-}
+using paysecret::decryptText;
+using paysecret::serviceKey;
 
 // The fields of a GB form, decoded.
 std::map<std::string, std::string> formFields(const std::string& body) {
@@ -100,13 +46,6 @@ std::map<std::string, std::string> formFields(const std::string& body) {
   return fields;
 }
 
-std::string queryField(const std::string& query, const std::string& name) {
-  const auto at = query.find(name + "=");
-  if (at == std::string::npos) return {};
-  const auto end = query.find('&', at);
-  return query.substr(at + name.size() + 1, end == std::string::npos ? std::string::npos : end - at - name.size() - 1);
-}
-
 BankInfoItem card() {
   BankInfoItem item;
   item.bankCode = "4004";
@@ -121,7 +60,7 @@ class FundOrderTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
-    ASSERT_TRUE(serviceKey().ok_);
+    ASSERT_TRUE(serviceKey().ok());
     // Each pay or sell is accepted with the next order id of the list; each order answers its
     // script of state codes, the last one repeating.
     auto pay = [this](const sampleservice::RecordedRequest&) {
@@ -134,7 +73,7 @@ class FundOrderTest : public sessiontest::SessionTest {
     service.on("POST", kSellPath, pay);
     service.on("GET", kStatePath, [this](const sampleservice::RecordedRequest& r) {
       std::lock_guard lock(mutex_);
-      const std::string id = queryField(r.query, "order_id");
+      const std::string id = testsupport::queryValue(r.query, "order_id");
       auto& codes = scripts_[id];
       const int code = codes.empty() ? 0 : codes.front();
       if (codes.size() > 1) codes.erase(codes.begin());
@@ -198,7 +137,7 @@ class FundOrderTest : public sessiontest::SessionTest {
   std::map<std::string, std::vector<int>> scripts_;
   std::map<std::string, std::vector<double>> asked_;
   kit::Clock::TimePoint start_ = kit::clock().now();
-  testsupport::ScopedEnvironment modulus_{kestrova::SafePay::kModulusVariable, serviceKey().modulusHex};
+  testsupport::ScopedEnvironment modulus_{kestrova::SafePay::kModulusVariable, serviceKey().modulusHex()};
 };
 
 TEST_F(FundOrderTest, AnOrderIsAskedEveryFiveSecondsWhileProcessingThenReported) {
@@ -355,8 +294,8 @@ TEST_F(FundOrderTest, ThePayAndSellBodiesCarryWholeFenAndSecretsOnlyTheServiceOp
   // The state after a sell is asked with service type 2.
   auto states = received("GET", kStatePath);
   ASSERT_EQ(states.size(), 2u);
-  EXPECT_EQ(queryField(states[0].query, "service_type"), "1");
-  EXPECT_EQ(queryField(states[1].query, "service_type"), "2");
+  EXPECT_EQ(testsupport::queryValue(states[0].query, "service_type"), "1");
+  EXPECT_EQ(testsupport::queryValue(states[1].query, "service_type"), "2");
 }
 
 TEST_F(FundOrderTest, SellTimesFallBackToTheLocalizedDefaultsAndNeverFail) {
@@ -372,7 +311,7 @@ TEST_F(FundOrderTest, SellTimesFallBackToTheLocalizedDefaultsAndNeverFail) {
   };
   for (const auto& c : cases) {
     service.on("GET", kTimePath, [c](const sampleservice::RecordedRequest& r) {
-      return Answer::json(queryField(r.query, "service_type") == "1" ? c.quickAnswer : c.normalAnswer);
+      return Answer::json(testsupport::queryValue(r.query, "service_type") == "1" ? c.quickAnswer : c.normalAnswer);
     });
     bool done = false;
     std::shared_ptr<kestrova::SellTime> time;

@@ -72,9 +72,11 @@ inline std::optional<std::string> decryptText(const std::string& base64, const s
   const kit::Bytes cipher(blob->begin() + 8, blob->end());
   auto plain = kit::aesCbcDecrypt(cipher, kit::toBytes(key), kit::Bytes(16, 0), kit::AesPadding::none);
   if (!plain || length > plain->size()) return std::nullopt;
+  // The padding is zeros, and at least two of them.
   for (size_t i = length; i < plain->size(); ++i) {
     if ((*plain)[i] != 0) return std::nullopt;
   }
+  if (plain->size() - length < 2) return std::nullopt;
   return std::string(plain->begin(), plain->begin() + static_cast<long>(length));
 }
 
