@@ -451,7 +451,10 @@ class ConfirmTest : public OrderRoadTest {
 
 TEST_F(ConfirmTest, TheDefaultAddressIsFilledInAndSentOnceWhenTheContactHasAPhone) {
   openConfirm(orderInfo("1", true, true));
-  ASSERT_TRUE(tester.pumpUntil([&] { return received("POST", kUpdate).size() == 1; }));
+  // The service has the update, and its answer is back on the screen.
+  ASSERT_TRUE(tester.pumpUntil([&] {
+    return received("POST", kUpdate).size() == 1 && kit::ProgressOverlay::overlaysOn(*confirm->view()).empty();
+  }));
   tester.pump(1);
   const auto& order = *confirm->order();
   ASSERT_TRUE(order.contact);
