@@ -40,10 +40,7 @@ void AddressManager::seedRegionTables(int launchState) {
   installAreaLookup();
 }
 
-kit::Error AddressManager::errorOf(const KestrovaRequest& request) {
-  const std::string message = request.retMsg();
-  return kit::Error{message, request.resultCode(), message};
-}
+kit::Error AddressManager::errorOf(const KestrovaRequest& request) { return request.resultError(); }
 
 bool AddressManager::changeAccepted(const KestrovaRequest& request) {
   return request.resultCode() == KTResultCodeSuccess && request.ret() == 0;

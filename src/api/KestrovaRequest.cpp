@@ -286,6 +286,11 @@ std::string KestrovaRequest::retMsg() const {
   return kit::localizedString("string_request_error");
 }
 
+kit::Error KestrovaRequest::resultError(long code) const {
+  const std::string message = retMsg();
+  return kit::Error{message, code, message};
+}
+
 const kit::Value* KestrovaRequest::successAnswer() const {
   if (resultCode_ != 0 || !resultDictionary_) return nullptr;
   return &*resultDictionary_;

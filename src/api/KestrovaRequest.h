@@ -133,6 +133,10 @@ class KestrovaRequest {
   int64_t ret() const;
   // The answer's "ret_msg", else the localized request-error text; empty for 406.
   std::string retMsg() const;
+  // The last send's failure as the error managers hand their callers: retMsg() as domain and
+  // text, and the result code, or `code` where a caller reports it otherwise (negated, say).
+  kit::Error resultError() const { return resultError(resultCode_); }
+  kit::Error resultError(long code) const;
 
   // Forgets the three answer caches.
   static void removeAllCache();
@@ -193,6 +197,26 @@ void sendAsync(std::shared_ptr<Request> request, std::weak_ptr<Owner> owner, Rep
 template <class Request, class Owner, class Reply>
 void sendAsync(std::shared_ptr<Request> request, const std::shared_ptr<Owner>& owner, Reply reply) {
   sendAsync(std::move(request), std::weak_ptr<Owner>(owner), std::move(reply));
+}
+
+// A manager's read: sends `request` on the global queue; then on the main queue `block` gets
+// (request.resultError(), an empty result) when the result code is not 0, else (none,
+// read(request)). Nothing is sent without a block.
+template <class Request, class Block, class Read>
+void sendAndRead(std::shared_ptr<Request> request, Block block, Read read) {
+  static_assert(std::is_base_of_v<KestrovaRequest, Request>, "sendAndRead sends API requests");
+  using Result = std::invoke_result_t<Read&, Request&>;
+  if (!block) return;
+  kit::globalQueue().async([request = std::move(request), block = std::move(block), read = std::move(read)]() mutable {
+    request->sendHttpRequest();
+    kit::mainQueue().async([request, block = std::move(block), read = std::move(read)]() mutable {
+      if (request->resultCode() != 0) {
+        block(request->resultError(), Result{});
+        return;
+      }
+      block(std::nullopt, read(*request));
+    });
+  });
 }
 
 }  // namespace kestrova

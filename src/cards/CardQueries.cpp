@@ -2,10 +2,7 @@
 
 namespace kestrova {
 
-kit::Error CardQueries::errorOf(const KestrovaRequest& request) {
-  const std::string message = request.retMsg();
-  return kit::Error{message, request.resultCode(), message};
-}
+kit::Error CardQueries::errorOf(const KestrovaRequest& request) { return request.resultError(); }
 
 void CardQueries::getItemCardListWithItemId(const std::string& itemId,
                                             KTCompletionBlock<std::optional<ItemBankLists>> block) {

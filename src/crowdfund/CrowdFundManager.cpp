@@ -4,28 +4,10 @@
 
 #include "api/CrowdFundRequests.h"
 #include "kit/dispatch/Dispatch.h"
-#include "kit/dispatch/TaskAndReply.h"
 
 namespace kestrova {
 
 namespace {
-
-// The one read pattern: send on the global queue; on the main queue a non-zero code gives
-// (error with the request's message and the plain code, none), else (none, read(request)).
-template <class Request, class Result, class Read>
-void readWith(std::shared_ptr<Request> request, KTCompletionBlock<Result> block, Read read) {
-  if (!block) return;
-  kit::globalQueue().async([request, block = std::move(block), read = std::move(read)]() mutable {
-    request->sendHttpRequest();
-    kit::mainQueue().async([request, block = std::move(block), read = std::move(read)] {
-      if (request->resultCode() != 0) {
-        block(kit::Error{request->retMsg(), request->resultCode(), request->retMsg()}, Result{});
-        return;
-      }
-      block(std::nullopt, read(*request));
-    });
-  });
-}
 
 template <class Request>
 std::shared_ptr<Request> elementRequest(const std::string& orderId, const std::string& elementId,
@@ -48,21 +30,21 @@ CrowdFundManager& CrowdFundManager::sharedManager() {
 void CrowdFundManager::getProjectListWithPage(int32_t page, KTCompletionBlock<std::optional<ProjectList>> block) {
   auto request = std::make_shared<KTCrowdFundProjectListRequest>();
   request->pageNum = page;
-  readWith(request, std::move(block), [](KTCrowdFundProjectListRequest& r) { return r.projectListArray(); });
+  sendAndRead(request, std::move(block), [](KTCrowdFundProjectListRequest& r) { return r.projectListArray(); });
 }
 
 void CrowdFundManager::getProjectDetailWithProject(std::shared_ptr<CrowdFundProject> project,
                                                    KTCompletionBlock<std::shared_ptr<CrowdFundProject>> block) {
   auto request = std::make_shared<KTCrowdFundProjectDetailRequest>();
   request->project = std::move(project);
-  readWith(request, std::move(block), [](KTCrowdFundProjectDetailRequest& r) { return r.resultProject(); });
+  sendAndRead(request, std::move(block), [](KTCrowdFundProjectDetailRequest& r) { return r.resultProject(); });
 }
 
 void CrowdFundManager::getAssetListWithPage(int32_t page, KTCompletionBlock<std::optional<AssetList>> block) {
   auto request = std::make_shared<KTCrowdFundAssetListRequest>();
   request->pageNum = page;
   request->countPerPage = 10;
-  readWith(request, std::move(block), [this](KTCrowdFundAssetListRequest& r) {
+  sendAndRead(request, std::move(block), [this](KTCrowdFundAssetListRequest& r) {
     // The total lets the list know there are pages past this one.
     assetTotalCount_ = r.totalCount();
     return r.assetArray();
@@ -78,20 +60,20 @@ void CrowdFundManager::getTransactionDetailWithId(const std::string& orderId,
   }
   auto request = std::make_shared<KTCrowdFundTransactionDetailRequest>();
   request->orderId = orderId;
-  readWith(request, std::move(block), [](KTCrowdFundTransactionDetailRequest& r) { return r.responseOrder(); });
+  sendAndRead(request, std::move(block), [](KTCrowdFundTransactionDetailRequest& r) { return r.responseOrder(); });
 }
 
 void CrowdFundManager::getElementDetailWithId(const std::string& orderId, const std::string& elementId,
                                               const std::string& projectCode,
                                               KTCompletionBlock<std::shared_ptr<CrowdFundElement>> block) {
-  readWith(elementRequest<KTCrowdFundElementDetailRequest>(orderId, elementId, projectCode), std::move(block),
+  sendAndRead(elementRequest<KTCrowdFundElementDetailRequest>(orderId, elementId, projectCode), std::move(block),
            [](KTCrowdFundElementDetailRequest& r) { return r.responseElement(); });
 }
 
 void CrowdFundManager::getBonusDetailWithId(const std::string& orderId, const std::string& elementId,
                                             const std::string& projectCode,
                                             KTCompletionBlock<std::shared_ptr<CrowdFundElement>> block) {
-  readWith(elementRequest<KTCrowdFundBonusDetailRequest>(orderId, elementId, projectCode), std::move(block),
+  sendAndRead(elementRequest<KTCrowdFundBonusDetailRequest>(orderId, elementId, projectCode), std::move(block),
            [](KTCrowdFundBonusDetailRequest& r) { return r.responseElement(); });
 }
 

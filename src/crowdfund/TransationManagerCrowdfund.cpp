@@ -10,7 +10,6 @@ namespace kestrova {
 
 namespace {
 
-kit::Error errorOf(const KestrovaRequest& request, int32_t code) { return kit::Error{request.retMsg(), code, request.retMsg()}; }
 
 // The order's state as the service wrote it (the check request folds it into three values).
 int64_t serviceOrderState(const KTCrowfundCheckRequest& request) {
@@ -38,7 +37,7 @@ void TransationManager::createOrder(std::shared_ptr<OrderModel> order, int32_t d
       kit::mainQueue().async([request, block = std::move(block)] {
         if (!block) return;
         if (request->resultCode() != 0) {
-          block(errorOf(*request, request->resultCode()), nullptr);
+          block(request->resultError(), nullptr);
           return;
         }
         block(std::nullopt, request->createdOrder());
@@ -61,7 +60,7 @@ void TransationManager::updateOrder(std::shared_ptr<OrderModel> order, KTComplet
     kit::mainQueue().async([request, order, block = std::move(block)] {
       if (!block) return;
       if (request->resultCode() != 0) {
-        block(errorOf(*request, -request->resultCode()), nullptr);
+        block(request->resultError(-request->resultCode()), nullptr);
         return;
       }
       block(std::nullopt, order);
@@ -82,7 +81,7 @@ void TransationManager::buyOrderId(const std::string& orderId, const std::string
     pay->sendHttpRequest();
     kit::mainQueue().async([pay, block = std::move(block)]() mutable {
       if (pay->resultCode() != 0) {
-        if (block) block(errorOf(*pay, -pay->resultCode()), nullptr);
+        if (block) block(pay->resultError(-pay->resultCode()), nullptr);
         return;
       }
       // This order's own window: another order paid meanwhile neither ends it nor is ended by it.
@@ -93,7 +92,7 @@ void TransationManager::buyOrderId(const std::string& orderId, const std::string
           [block = std::move(block)](std::shared_ptr<KTCrowfundCheckRequest> r) {
             if (!block) return;
             if (r->resultCode() != 0) {
-              block(errorOf(*r, r->resultCode()), r);
+              block(r->resultError(), r);
               return;
             }
             const int64_t state = serviceOrderState(*r);

@@ -8,7 +8,6 @@ namespace kestrova {
 
 namespace {
 
-kit::Error errorOf(const KestrovaRequest& r) { return kit::Error{r.retMsg(), r.resultCode(), r.retMsg()}; }
 
 // Runs `work` on the global queue and `reply` on the main queue.
 void onWorker(std::function<void()> work, std::function<void()> reply) {
@@ -38,7 +37,7 @@ void InsuranceBillManager::getBillConfirmInfoWithItemId(const std::string& itemI
       },
       [list, policy, block] {
         if (!block) return;
-        if (list->resultCode() != KTResultCodeSuccess) return block(errorOf(*list), nullptr);
+        if (list->resultCode() != KTResultCodeSuccess) return block(list->resultError(), nullptr);
         auto info = policy->resultCode() == KTResultCodeSuccess ? policy->billConfirmInfo() : nullptr;
         if (info) info->confirmItemArray = list->billConfirmItemArray().value_or(decltype(info->confirmItemArray){});
         block(std::nullopt, info);
@@ -51,7 +50,7 @@ void InsuranceBillManager::confirmBillWithItemId(const std::string& itemId, KTCo
   onWorker([request] { request->sendHttpRequest(); },
            [request, block] {
              if (!block) return;
-             if (request->resultCode() != KTResultCodeSuccess) return block(errorOf(*request), nullptr);
+             if (request->resultCode() != KTResultCodeSuccess) return block(request->resultError(), nullptr);
              block(std::nullopt, nullptr);
            });
 }
@@ -63,7 +62,7 @@ void InsuranceBillManager::getInsuranceURLWithOrderId(const std::string& orderId
   onWorker([request] { request->sendHttpRequest(); },
            [request, block] {
              if (!block) return;
-             if (request->resultCode() != KTResultCodeSuccess) return block(errorOf(*request), std::nullopt);
+             if (request->resultCode() != KTResultCodeSuccess) return block(request->resultError(), std::nullopt);
              block(std::nullopt, request->insuranceURL());
            });
 }

@@ -38,7 +38,7 @@ void TransationManager::getInsuranceOrder(const std::string& itemId, const std::
   request->accountNum = accountNum;
   sendOnce<KTInsuranceOrderRequest>(request, [block](std::shared_ptr<KTInsuranceOrderRequest> r) {
     if (!block) return;
-    if (r->resultCode() != KTResultCodeSuccess) return block(errorOf(r->retMsg(), r->resultCode()), nullptr);
+    if (r->resultCode() != KTResultCodeSuccess) return block(r->resultError(), nullptr);
     block(std::nullopt, r->insuranceOrder());
   });
 }
@@ -66,7 +66,7 @@ void TransationManager::openInsuranceAccount(std::shared_ptr<InsuranceTransation
   request->transationOrder = std::move(order);
   sendOnce<KTOpenInsuranceAccountRequest>(request, [this, spId, block](std::shared_ptr<KTOpenInsuranceAccountRequest> r) {
     if (r->resultCode() != KTResultCodeSuccess) {
-      if (block) block(errorOf(r->retMsg(), r->resultCode()), nullptr);
+      if (block) block(r->resultError(), nullptr);
       return;
     }
     checkLoopAccount(spId, block);
@@ -84,7 +84,7 @@ void TransationManager::checkLoopAccount(const std::string& spId, KTCompletionBl
         if (code == KTResultCodeSuccess) {
           block(std::nullopt, nullptr);
         } else if (isTransportFailure(code)) {
-          block(errorOf(r->retMsg(), code), nullptr);
+          block(r->resultError(code), nullptr);
         } else {
           block(errorOf(insuranceAccountFailedMessage(), code), nullptr);
         }
@@ -104,7 +104,7 @@ void TransationManager::buyInsuranceOrder(std::shared_ptr<InsuranceTransationOrd
     } else if (code == KTResultCodeInsuranceProcessing) {
       doLoopPayInsuranceBuy(order, block);
     } else if (block) {
-      block(errorOf(r->retMsg(), -static_cast<long>(code)), nullptr);
+      block(r->resultError(-static_cast<long>(code)), nullptr);
     }
   });
 }
@@ -122,7 +122,7 @@ void TransationManager::doLoopPayInsuranceBuy(std::shared_ptr<InsuranceTransatio
           auto paid = r->resultOrder();
           doCheckInsuranceBuy(paid ? paid : order, block);
         } else if (block) {
-          block(errorOf(r->retMsg(), -static_cast<long>(code)), r);
+          block(r->resultError(-static_cast<long>(code)), r);
         }
       });
 }
@@ -139,7 +139,7 @@ void TransationManager::doCheckInsuranceBuy(std::shared_ptr<InsuranceTransationO
         if (code == KTResultCodeSuccess) {
           block(std::nullopt, r);
         } else {
-          block(errorOf(r->retMsg(), code), r);
+          block(r->resultError(code), r);
         }
       });
 }

@@ -10,20 +10,12 @@ void getFundCardList(const std::string& itemId, KTCompletionBlock<std::optional<
   auto request = std::make_shared<KestrovaBankListRequest>();
   request->type = 0;
   request->itemID = itemId;
-  kit::globalQueue().async([request, block = std::move(block)] {
-    request->sendHttpRequest();
-    kit::mainQueue().async([request, block] {
-      if (!block) return;
-      if (request->resultCode() != 0) {
-        const std::string message = request->retMsg();
-        return block(kit::Error{message, request->resultCode(), message}, std::nullopt);
-      }
-      FundCards cards;
-      if (auto lists = request->itemBankList(); lists && !lists->empty() && lists->front()) {
-        cards = lists->front()->bankInfoList.value_or(FundCards{});
-      }
-      block(std::nullopt, cards);
-    });
+  sendAndRead(request, std::move(block), [](KestrovaBankListRequest& sent) -> std::optional<FundCards> {
+    FundCards cards;
+    if (auto lists = sent.itemBankList(); lists && !lists->empty() && lists->front()) {
+      cards = lists->front()->bankInfoList.value_or(FundCards{});
+    }
+    return cards;
   });
 }
 

@@ -26,7 +26,6 @@ class PollingWindow {
   static PollingWindow open(kit::Clock::Duration length);
 
   bool isOpen() const;
-  kit::Clock::TimePoint closesAt() const { return closesAt_; }
 
  private:
   explicit PollingWindow(kit::Clock::TimePoint closesAt) : closesAt_(closesAt) {}

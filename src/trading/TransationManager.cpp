@@ -18,11 +18,6 @@ TransationManager& TransationManager::sharedManager() {
 
 namespace {
 
-kit::Error errorWithCode(const KestrovaRequest& request, long code) {
-  const std::string message = request.retMsg();
-  return kit::Error{message, code, message};
-}
-
 // The card, password and amount of a pay or sell; secrets are encrypted here, off the main thread.
 template <class Request>
 void fillPayFields(Request& request, const std::string& itemId, int64_t amountFen, const BankInfoItem& bankInfo,
@@ -41,7 +36,7 @@ void followOrder(Request& sent, int32_t serviceType, const TransationManager::Or
                  const TransationManager::OrderAcceptedBlock& accepted) {
   kit::requireMainThread("an order is followed from the main thread");
   if (sent.resultCode() != 0) {
-    if (block) block(errorWithCode(sent, -static_cast<long>(sent.resultCode())), nullptr);
+    if (block) block(sent.resultError(-static_cast<long>(sent.resultCode())), nullptr);
     return;
   }
   if (accepted) accepted();
@@ -59,7 +54,7 @@ void followOrder(Request& sent, int32_t serviceType, const TransationManager::Or
       state, PollingWindow::open(kOrderPollWindow), whileCode<KestrovaTransactionStateRequest>(KTResultCodeProcessing),
       [block](std::shared_ptr<KestrovaTransactionStateRequest> answered) {
         if (!block) return;
-        if (answered->resultCode() != 0) return block(errorWithCode(*answered, answered->resultCode()), answered);
+        if (answered->resultCode() != 0) return block(answered->resultError(), answered);
         block(std::nullopt, answered);
       });
 }
@@ -102,7 +97,7 @@ void TransationManager::getTransationTipsWithItemId(const std::string& itemId,
     request->sendHttpRequest();
     kit::mainQueue().async([request, block] {
       if (!block) return;
-      if (request->resultCode() != 0) return block(errorWithCode(*request, request->resultCode()), nullptr);
+      if (request->resultCode() != 0) return block(request->resultError(), nullptr);
       block(std::nullopt, request->tipsItem());
     });
   });
