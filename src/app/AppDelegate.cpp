@@ -36,7 +36,6 @@
 #include "platform/utilities/OrbitraSettings.h"
 #include "products/FinanceManager.h"
 #include "social/bridges/OrbitraShare.h"
-#include "trading/FundOrderScreensHelper.h"
 #include "products/KTHomeViewController.h"
 #include "trading/TradingScreens.h"
 #include "ui/DateFormatting.h"
@@ -142,7 +141,6 @@ void AppDelegate::buildRootTree() {
   userCenter_->setScreenFactory(UserCenterDestination::More, [] { return std::make_shared<KTMoreViewController>(); });
   installPersonalCenterScreens(*userCenter_);
   installIdentityScreens(*userCenter_);
-  installFundOrderScreens(*userCenter_);
   installTradingScreens(*userCenter_);
   installCrowdfundScreens(*userCenter_);
   installCrowdFundMineScreens(*userCenter_);

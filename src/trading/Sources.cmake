@@ -6,7 +6,6 @@ list(APPEND KESTROVA_APP_SOURCES
   trading/KTTransationResultViewController.cpp
   trading/FundTradeForm.cpp
   trading/KTBuyViewController.cpp
-  trading/FundOrderScreensHelper.cpp
   trading/FundHoldingQuery.cpp
   trading/FundCardList.cpp
   trading/KTAssetPickerViewController.cpp

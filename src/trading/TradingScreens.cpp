@@ -1,7 +1,10 @@
 #include "trading/TradingScreens.h"
 
+#include <functional>
 #include <memory>
+#include <utility>
 
+#include "account/UploadCardViewController.h"
 #include "app/UserCenterController.h"
 #include "products/KTHomeViewController.h"
 #include "trading/KTBuyViewController.h"
@@ -14,6 +17,21 @@
 namespace kestrova {
 
 namespace {
+
+// The ID-card upload opened from a purchase's result: however the customer leaves it, the
+// result screen learns that the upload step is over.
+class ResultUploadCardViewController : public UploadCardViewController, public UploadCardDelegate {
+ public:
+  explicit ResultUploadCardViewController(std::function<void()> finished) : finished_(std::move(finished)) {}
+  void successUploadCard() override { finish(); }
+  void cancelUploadCard() override { finish(); }
+
+ private:
+  void finish() {
+    if (auto finished = std::exchange(finished_, nullptr)) finished();
+  }
+  std::function<void()> finished_;
+};
 
 // "我要赚钱" on my finance: from the side menu the user centre shows the fund products; from the
 // home header the home screen goes back to itself and shows them.
@@ -59,7 +77,12 @@ void installTradingScreens(UserCenterController& userCenter) {
     screen->delegate = homeRelay;
     return screen;
   };
-  // A holding's buy and sell bar, and a result's link to the holding's transactions.
+  // The home's buy entry, a holding's buy and sell bar, a result's link to the holding's
+  // transactions and its ID-card upload.
+  homeEntries().buyProduct = [](std::shared_ptr<ProductItem> product) -> std::shared_ptr<kit::ViewController> {
+    if (!product) return nullptr;
+    return KTBuyViewController::create(product->itemId, product->productName);
+  };
   MyFinanceDetailViewController::setBuyScreenFactory(
       [](const std::string& itemId, const std::string& title) -> std::shared_ptr<kit::ViewController> {
         return KTBuyViewController::create(itemId, title);
@@ -75,6 +98,12 @@ void installTradingScreens(UserCenterController& userCenter) {
         screen->itemName = itemName;
         screen->currentIndex = 1;
         return screen;
+      });
+  KTTransationResultViewController::setUploadScreenFactory(
+      [](std::function<void()> finished) -> std::shared_ptr<kit::ViewController> {
+        auto upload = std::make_shared<ResultUploadCardViewController>(std::move(finished));
+        upload->setDelegate(std::static_pointer_cast<UploadCardDelegate>(upload));
+        return upload;
       });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Puts the holdings screens where the app opens them: my finance as the user centre's destination
-// and as the home header's entry.
+// Puts the fund screens where the app opens them: my finance as the user centre's destination and
+// as the home header's entry, the buy screen behind the home's and a holding's buy entries, the
+// sell steps behind a holding's bar, and the links of a transaction's result.
 namespace kestrova {
 
 class UserCenterController;
