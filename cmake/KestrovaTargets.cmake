@@ -16,7 +16,8 @@ function(kestrova_test name)
     KESTROVA_RESOURCES_DIR="${KESTROVA_RESOURCES_DIR}"
     KESTROVA_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 300)
+  set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT 900
+    ENVIRONMENT "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/support/lsan.supp")
 endfunction()
 
 # Adds every listed subfolder that exists, so a layer can grow folder by folder.

@@ -40,12 +40,9 @@ TEST(PassportJsonReader, RefusesTextNestedTooDeep) {
   EXPECT_TRUE(koru::KORUJSONUtility::objectFromJSONString(deepJSON(100)).has_value());
 }
 
-TEST(PassportXmlReader, DeepDocumentsAreRefusedQuickly) {
+TEST(PassportXmlReader, DeepDocumentsAreRefused) {
   for (std::size_t depth : {16000u, 200000u}) {
-    const std::string xml = deepXML(depth);
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(KORUXmlDictionary::dictionaryWithXMLString(xml).has_value()) << depth;
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2)) << depth;
+    EXPECT_FALSE(KORUXmlDictionary::dictionaryWithXMLString(deepXML(depth)).has_value()) << depth;
   }
   // Deep, but within the limit: read whole, the innermost leaf kept as its text.
   const std::size_t allowed = koru::KORUXmlDictionaryParser::kMaxDepth;
@@ -60,13 +57,12 @@ TEST(PassportXmlReader, DeepDocumentsAreRefusedQuickly) {
   EXPECT_FALSE(KORUXmlDictionary::dictionaryWithXMLString(deepXML(allowed + 1)).has_value());
 }
 
-TEST(PassportXmlReader, WideDocumentsStayLinear) {
+// Its speed (linear in the number of items) is measured by bench_passport_xml.
+TEST(PassportXmlReader, WideDocumentsAreReadWhole) {
   std::string xml = "<client>";
   for (int i = 0; i < 20000; ++i) xml += "<item><n>" + std::to_string(i) + "</n></item>";
   xml += "</client>";
-  const auto started = std::chrono::steady_clock::now();
   const auto node = KORUXmlDictionary::dictionaryWithXMLString(xml);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
   ASSERT_TRUE(node.has_value());
   ASSERT_EQ((*node)["item"].size(), 20000u);
   EXPECT_EQ((*node)["item"][19999]["n"], "19999");

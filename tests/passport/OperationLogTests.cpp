@@ -78,6 +78,8 @@ class OperationLogTest : public ::testing::Test {
 
 TEST_F(OperationLogTest, UploadPastTheThresholdAndClearOnSuccess) {
   service.on("POST", "/or/api/get", Answer::json(R"({"data":"success"})"));
+  // The answer is held back, so the log stays locked while the upload is out.
+  service.stall("POST", "/or/api/get");
   int written = 0;
   while (log.fileSize() <= KORULogService::kUploadThreshold) {
     record("page_" + std::to_string(written++));
@@ -106,7 +108,10 @@ TEST_F(OperationLogTest, UploadPastTheThresholdAndClearOnSuccess) {
     EXPECT_NE(query->find(item), std::string::npos) << item;
   }
   EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), written);
+  kit::RunLoop::main().fastForward();
+  EXPECT_TRUE(log.locking());
 
+  service.releaseStalled();
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !log.locking(); }));
   EXPECT_FALSE(log.readFile());
   record("after");

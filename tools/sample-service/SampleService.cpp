@@ -364,7 +364,10 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
       ++count;
     }
   }
-  for (auto& [route, choices] : routes) {
+  for (auto& entry : routes) {
+    // Plain names, not a structured binding: the lambda below captures them by copy.
+    const auto& route = entry.first;
+    const auto& choices = entry.second;
     const bool conditional = std::any_of(choices.begin(), choices.end(), [](const Choice& c) {
       return c.queryContains || c.formContains || c.after || c.times > 0;
     });

@@ -97,6 +97,18 @@ TEST_F(RegionTablesTest, NameLookupsAsATable) {
   }
 }
 
+TEST_F(RegionTablesTest, NamesWithQuotesAreFoundAsWritten) {
+  // A quote inside a real name: the lookup finds it where a broken query would find nothing (0).
+  const std::string tree = std::string(regiontest::kTree) +
+                           "\r\n500000 重'庆市\r\n500100 重'庆市 市辖区\r\n500200 重'庆市 县'区"
+                           "\r\n500201 重'庆市 县'区 万'州区\r\n500202 重'庆市 县'区 涪陵区";
+  ASSERT_TRUE(ProvinceCityCoreDataHelper::initCoreDataFromFile(device.file("quoted.cfg", tree)));
+  EXPECT_EQ(ProvinceCityCoreDataHelper::getIndexByName("重'庆市", "", ""), 3);
+  EXPECT_EQ(ProvinceCityCoreDataHelper::getIndexByName("县'区", "重'庆市", ""), 1);
+  EXPECT_EQ(ProvinceCityCoreDataHelper::getIndexByName("涪陵区", "县'区", "重'庆市"), 1);
+  EXPECT_EQ(ProvinceCityCoreDataHelper::getIndexByName("重'庆市' OR '1'='1", "", ""), 0);
+}
+
 TEST_F(RegionTablesTest, LfLinesAndBrokenLinesLoadWhatIsReadable) {
   const std::string text =
       "110000 北京市\n"

@@ -72,9 +72,12 @@ class LaunchTest : public sessiontest::SessionTest {
     ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
   }
   void answerLaunchConfig(const std::string& flag, const std::string& expired, const std::string& stamp) {
-    const std::string image = "http://127.0.0.1:" + std::to_string(service.httpPort()) + "/launch.png";
+    // The 568-point screen takes the tall image; the short one is never served.
+    const std::string base = "http://127.0.0.1:" + std::to_string(service.httpPort());
     service.on("GET", "/content/resource/mobile/launch_ios.cfg",
-               sampleservice::Answer::json(kit::Value{{"l_url", image}, {"s_url", image}, {"expired", expired},
+               sampleservice::Answer::json(kit::Value{{"l_url", base + "/launch.png"},
+                                                      {"s_url", base + "/launch-short.png"},
+                                                      {"expired", expired},
                                                       {"timestamp", stamp}, {"flag", flag}, {"time", 3}}
                                                .dump()));
   }
@@ -177,12 +180,15 @@ TEST_F(LaunchTest, AReturnWithin180SecondsRefreshesTheAccountAndFrom180SecondsAs
   tester.pump(179);
   app.becomeActive();
   EXPECT_TRUE(lockModes.empty());
-  EXPECT_TRUE(tester.pumpUntil([&] { return !received("GET", "/api/account/info").empty() || !service.requests().empty(); }));
+  EXPECT_TRUE(tester.pumpUntil([&] { return !received("GET", "/app/user/get_account_info/").empty(); }));
 
+  service.clearRequests();
   app.resignActive();
   tester.pump(180);
   app.becomeActive();
   EXPECT_EQ(lockModes, std::vector<int>{0});
+  tester.pump(1);
+  EXPECT_TRUE(received("GET", "/app/user/get_account_info/").empty());
 }
 
 TEST_F(LaunchTest, NoActivationRuleDuringAFirstRunUntilTheGuideCloses) {
@@ -258,6 +264,8 @@ TEST_F(LaunchTest, TheLaunchImageIsFetchedThenShownForTwoSecondsFromTheCacheAtTh
   ASSERT_TRUE(defaults().dataForKey(kestrova::kLaunchImageImageKey));
   EXPECT_EQ(defaults().stringForKey(kestrova::kLaunchImageTimeStampKey), "20150301");
   EXPECT_EQ(defaults().doubleForKey(kestrova::kLaunchImageDisplayTimeKey), 2.0);
+  EXPECT_EQ(received("GET", "/launch.png").size(), 1u);
+  EXPECT_TRUE(received("GET", "/launch-short.png").empty());
 
   service.clearRequests();
   launch();

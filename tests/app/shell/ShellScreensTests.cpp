@@ -6,6 +6,7 @@
 #include "app/AppStatus.h"
 #include "app/KTFeedBackViewController.h"
 #include "app/KTMoreViewController.h"
+#include "app/AppSettings.h"
 #include "app/KTNoticeCenterViewController.h"
 #include "app/KTWebViewController.h"
 #include "app/account/SessionTestSupport.h"
@@ -427,6 +428,37 @@ TEST_F(ShellScreensTest, ANoticeLinkOpensInTheAppOnlyOnATrustedHost) {
   ASSERT_NE(page, nullptr);
   EXPECT_EQ(page->urlString, trusted);
   EXPECT_EQ(page->title(), "站内公告");
+}
+
+TEST_F(ShellScreensTest, OnlyTheForumHostItselfOpensTheForumPage) {
+  const std::string forum = AppSettings::forumHost();
+  const struct {
+    std::string link;
+    bool opens;
+  } cases[] = {
+      {"http://" + forum + "/f?kw=x", true},
+      {"http://" + forum + ":8080/f", true},
+      {"http://" + forum, true},
+      {"http://evil.example/?" + forum, false},
+      {"http://" + forum + ".evil.example/f", false},
+      {"http://evil." + forum.substr(forum.find('.') + 1) + "/f", false},
+      {"http://user@" + forum + "/f", false},
+      {"http://x" + forum + "/f", false},
+      {forum + "/f", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.link);
+    auto centre = push(std::make_shared<KTNoticeCenterViewController>(std::make_shared<FixedNotices>(
+        std::vector<std::shared_ptr<NoticeItem>>{notice("1", "论坛公告", c.link, true)})));
+    ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("论坛公告"); }));
+    ASSERT_TRUE(tester.tap("论坛公告"));
+    tester.pump(1);
+    auto* page = dynamic_cast<KTSimpleWebViewController*>(root->topViewController());
+    EXPECT_EQ(page != nullptr, c.opens);
+    if (page) EXPECT_EQ(page->urlString, c.link);
+    root->popToRootViewController(false);
+    tester.pump(1);
+  }
 }
 
 // ---- Web pages

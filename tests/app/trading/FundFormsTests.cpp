@@ -2,7 +2,9 @@
 // card and channel choices, and the order through to the result screen.
 #include <gtest/gtest.h>
 
+#include "support/Answers.h"
 #include "app/account/SessionTestSupport.h"
+#include "app/base/StatisticsRecorder.h"
 #include "kit/foundation/Localized.h"
 #include "kit/net/TextEncoding.h"
 #include "sample-service/OrderStates.h"
@@ -50,12 +52,30 @@ std::string formField(const std::string& body, const std::string& key) {
   return "<absent>";
 }
 
+// The statistics events the screens log, as "event:label".
+class Events : public StatisticsRecorder {
+ public:
+  void pageviewStartWithName(const std::string&) override {}
+  void pageviewEndWithName(const std::string&) override {}
+  void logEvent(const std::string& eventId, const std::optional<std::string>& label) override {
+    if (eventId.rfind("f_", 0) == 0) logged.push_back(eventId + (label ? ":" + *label : ""));
+  }
+  std::vector<std::string> logged;
+};
+
 class FundFormsTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
     sampleservice::installOrderStates(service);
+    setStatisticsRecorder(events);
   }
+  void TearDown() override {
+    setStatisticsRecorder(nullptr);
+    sessiontest::SessionTest::TearDown();
+  }
+  const std::vector<std::string>& logged() const { return events->logged; }
+  std::shared_ptr<Events> events = std::make_shared<Events>();
   template <class Screen>
   std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen) {
     root->pushViewController(screen, false);
@@ -72,18 +92,15 @@ class FundFormsTest : public sessiontest::SessionTest {
     }
   }
   size_t stateQueries() const { return received("GET", "/app/0/query_trans_state/0").size(); }
-  // The answers of requests the service has received are handled before the clock moves on.
-  void settleAnswers() {
-    tester.pumpUntil([] { return false; }, std::chrono::milliseconds(150));
-  }
+  // The answers of requests on their way are handled before the clock moves on.
+  void settleAnswers() { EXPECT_TRUE(testsupport::answersHandled(tester)); }
   // Pumps the clock in 5 s steps until `done`, letting each state query be answered first.
   bool followOrder(const std::function<bool()>& done) {
     for (int step = 0; step < 12 && !done(); ++step) {
-      const size_t seen = stateQueries();
-      tester.pumpUntil([&] { return done() || stateQueries() > seen; }, std::chrono::milliseconds(3000));
       settleAnswers();
       if (!done()) tester.pump(5);
     }
+    settleAnswers();
     return done();
   }
   KTTransationResultViewController* resultScreen() const {
@@ -179,6 +196,7 @@ TEST_F(FundFormsTest, ABuyShowsProcessingThenTheSuccessAndARefusalStaysOnTheForm
   tester.tap("确认投钱");
   ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("银行卡余额不足"); }));
   EXPECT_TRUE(tester.isShown("受理失败"));
+  EXPECT_EQ(logged(), std::vector<std::string>{"f_open_pay_button:1001"});  // no success for a refusal
   tester.tap(kit::find::text(kit::localizedString("alert_confirm")));
   tester.pump(0.5);
   EXPECT_EQ(screen->dataSource()->passwordCell()->valueText(), "135790");
@@ -192,7 +210,10 @@ TEST_F(FundFormsTest, ABuyShowsProcessingThenTheSuccessAndARefusalStaysOnTheForm
   tester.pump(0.5);
   EXPECT_TRUE(tester.isShown("受理中"));
   EXPECT_EQ(resultScreen()->statusImageName, "transation_detail_waiting.png");
+  EXPECT_EQ(logged().size(), 2u);
   ASSERT_TRUE(followOrder([&] { return tester.isShown("成功投钱666.00元"); }));
+  EXPECT_EQ(logged(), (std::vector<std::string>{"f_open_pay_button:1001", "f_open_pay_button:1001",
+                                                "f_open_pay_succese:1001"}));
   EXPECT_TRUE(tester.isShown("收益开始时间"));
   EXPECT_TRUE(tester.isShown("2015-03-06"));
   EXPECT_EQ(stateQueries(), 3u);
@@ -317,8 +338,10 @@ TEST_F(FundFormsTest, TheSellAmountIsHeldToTheChannelAndTheNextStepGetsTheQuickD
   typeInto("请输入收钱金额", "100");
   screen->dataSource()->moneyCell()->resignInput();
   EXPECT_EQ(screen->dataSource()->getTipString(), "");
+  EXPECT_TRUE(logged().empty());
   tester.tap("下一步");
   tester.pump(0.5);
+  EXPECT_EQ(logged(), std::vector<std::string>{"f_redeem_button_next:1001"});
   auto* next = dynamic_cast<KTSellPassViewController*>(root->topViewController());
   ASSERT_TRUE(next);
   EXPECT_EQ(next->amountFen, 10000);
@@ -353,7 +376,11 @@ TEST_F(FundFormsTest, ASaleNeedsTheBranchAndAPasswordAndEndsOnTheResult) {
   EXPECT_EQ(screen->dataSource()->getTimeTipString().text, "预计今天24:00前到账\n快速收钱，最快2小时到账");
 
   tester.tap("确认收钱");
+  tester.pump(0.1);
+  EXPECT_EQ(logged(), std::vector<std::string>{"f_redeem_password_button_next:1001（快速收钱）"});
   ASSERT_TRUE(followOrder([&] { return resultScreen() && tester.isShown("成功收钱5000.00元"); }));
+  EXPECT_EQ(logged(), (std::vector<std::string>{"f_redeem_password_button_next:1001（快速收钱）",
+                                                "f_redeem_seccess:1001"}));
   EXPECT_TRUE(tester.isShown("预计到账时间"));
   const auto sells = received("POST", "/_u/app/withdraw/hx");
   ASSERT_EQ(sells.size(), 1u);

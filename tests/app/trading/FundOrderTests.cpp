@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 
+#include "support/Answers.h"
 #include "app/account/SessionTestSupport.h"
 #include "cards/SafePay.h"
 #include "kit/foundation/Localized.h"
@@ -118,17 +119,13 @@ class FundOrderTest : public sessiontest::SessionTest {
       return true;
     };
     for (double t = 0; t < limit && !allDone(); t += 5) {
-      const size_t seen = askedCount();
-      tester.pumpUntil([&] { return allDone() || askedCount() > seen; }, std::chrono::milliseconds(3000));
       settleAnswers();
       if (!allDone()) tester.pump(5);
     }
   }
   // The answers of requests the service has received reach the main queue and are handled there,
   // before the clock moves on.
-  void settleAnswers() {
-    tester.pumpUntil([] { return false; }, std::chrono::milliseconds(150));
-  }
+  void settleAnswers() { EXPECT_TRUE(testsupport::answersHandled(tester)); }
   double seconds() const { return std::chrono::duration<double>(kit::clock().now() - start_).count(); }
 
   std::mutex mutex_;

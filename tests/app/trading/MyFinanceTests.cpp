@@ -5,6 +5,7 @@
 
 #include <cfloat>
 
+#include "support/Answers.h"
 #include "app/trading/TradingTestSupport.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/TextMetrics.h"
@@ -17,6 +18,7 @@
 #include "trading/MyAllDetailViewController.h"
 #include "trading/MyFinanceController.h"
 #include "trading/TradingScreens.h"
+#include "app/base/StatisticsRecorder.h"
 #include "trading/MyFinanceDetailViewController.h"
 #include "trading/MyItemDetailViewController.h"
 #include "trading/MyProfitChartViewController.h"
@@ -293,6 +295,34 @@ TEST_F(HoldingDetailTest, FiguresYieldsAndTheirScreens) {
   kestrova::MyFinanceDetailViewController::setBuyScreenFactory(nullptr);
 }
 
+TEST_F(HoldingDetailTest, SellOpensTheSaleAndCountsTheEvent) {
+  struct Events : kestrova::StatisticsRecorder {
+    void pageviewStartWithName(const std::string&) override {}
+    void pageviewEndWithName(const std::string&) override {}
+    void logEvent(const std::string& id, const std::optional<std::string>& label) override {
+      if (id.rfind("f_", 0) == 0) logged.push_back(id + ":" + label.value_or("-"));
+    }
+    std::vector<std::string> logged;
+  };
+  auto events = std::make_shared<Events>();
+  kestrova::setStatisticsRecorder(events);
+  detailAnswer("0", "1");
+  auto screen = openDetail("1001", true);
+  kestrova::MyFinanceDetailViewController::setSellScreenFactory(
+      [](const std::string& id, const std::string& title) -> std::shared_ptr<kit::ViewController> {
+        auto stand = std::make_shared<kestrova::BaseViewController>();
+        stand->setTitle(title + "/" + id);
+        return stand;
+      });
+  ASSERT_TRUE(screen->footer()->sellButton()->isEnabled());
+  tester.tap(*screen->footer()->sellButton());
+  tester.pump(0.5);
+  EXPECT_EQ(root->viewControllers().back()->title(), "瓦诺货币A/1001");
+  EXPECT_EQ(events->logged, std::vector<std::string>{"f_redeem:1001"});
+  kestrova::MyFinanceDetailViewController::setSellScreenFactory(nullptr);
+  kestrova::setStatisticsRecorder(nullptr);
+}
+
 TEST_F(HoldingDetailTest, TheCombinedYieldTitleAndMissingYields) {
   auto screen = openDetail("3", false);
   EXPECT_EQ(screen->fundFooter()->sevenTitleLabel()->text(), "综合年化收益率（％）");
@@ -337,7 +367,7 @@ TEST_F(ProfitChartTest, TheLeadInContinuesTheFirstTwoDaysAndAFailureKeepsDashes)
   failed->didLoadHistory(kit::Error{"无网络", kestrova::KTResultCodeNoNetwork, ""}, nullptr);
   EXPECT_EQ(failed->valueLabel()->text(), "--");
   EXPECT_FALSE(failed->chartShown());
-  tester.pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  testsupport::answersHandled(tester);
 }
 
 TEST_F(ProfitChartTest, TheDaySeriesOfAHistoryWithRowsOnTwoDays) {

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "support/Answers.h"
 #include "app/base/XJNavigationController.h"
 #include "app/trading/PagingTestSupport.h"
 #include "kit/net/Reachability.h"
@@ -81,7 +82,7 @@ class PagingTest : public testsupport::ScreenTest {
   PagingTest() { kit::Reachability::forceFlags(std::optional<uint32_t>(kit::Reachability::kReachable)); }
   ~PagingTest() override {
     pages->release();
-    tester.pumpUntil([] { return false; }, std::chrono::milliseconds(50));
+    testsupport::answersHandled(tester);
     kit::Reachability::forceFlags(std::nullopt);
   }
   template <class List>
@@ -197,7 +198,7 @@ TEST_F(ItemPagingTest, ARefreshWhileAPageIsOnItsWayDropsThatPage) {
   ASSERT_TRUE(rowsReach(*list, 10));  // page 0 again
   pages->release();                   // the old page 1 arrives late
   ASSERT_TRUE(tester.pumpUntil([&] { return pages->askCount() == 3; }));
-  tester.pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  ASSERT_TRUE(testsupport::answersHandled(tester));
   EXPECT_EQ(list->currentDataArrayCount(), 10);
   EXPECT_EQ(list->currentPage(), 1);
   EXPECT_EQ(tradingtest::textOf(list->dataArray().back()), "1002#9");
@@ -408,7 +409,7 @@ TEST_F(AllPagingTest, ARefreshInTheMiddleDropsThePageOnItsWay) {
   ASSERT_TRUE(settled(*list, 0));
   EXPECT_EQ(list->currentDataArrayCount(0), 10);
   pages->release();
-  tester.pumpUntil([] { return false; }, std::chrono::milliseconds(200));
+  ASSERT_TRUE(testsupport::answersHandled(tester));
   EXPECT_EQ(list->currentDataArrayCount(0), 10);
   EXPECT_EQ(list->currentPageNum(0), 1);
   EXPECT_EQ(pages->asks().back(), (std::pair<std::string, int>{"1001", 0}));
