@@ -171,4 +171,29 @@ TEST_F(SimulatorCommandsTest, TypingKeepsToTheKeyboardAndSaysWhatTheFieldRefused
   page->removeFromSuperview();
 }
 
+TEST_F(SimulatorCommandsTest, BackTapsTheArrowAndFailsWhenItCannotBeTouched) {
+  EXPECT_FALSE(run("back").ok);  // the root screen has no way back
+  // Through the first-run guide to the notice centre.
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_TRUE(run("drag 300,300 20,300").ok);
+    ASSERT_TRUE(run("wait 1").ok);
+  }
+  ASSERT_TRUE(run("tap 马上理财").ok);
+  ASSERT_TRUE(run("expect screen KTHomeViewController").ok);
+  ASSERT_TRUE(run("tap 300,42").ok);
+  ASSERT_TRUE(run("expect screen KTNoticeCenterViewController").ok);
+
+  // Something that takes touches over the bar (a progress overlay): no person reaches the arrow.
+  auto blocker = std::make_shared<kit::View>(kit::Rect(0, 0, 320, 568));
+  kit::Window::keyWindow()->addSubview(blocker);
+  const auto blocked = run("back");
+  EXPECT_FALSE(blocked.ok);
+  EXPECT_NE(blocked.err.find("back: the back arrow cannot be touched"), std::string::npos) << blocked.err;
+  EXPECT_TRUE(run("expect screen KTNoticeCenterViewController").ok);
+
+  blocker->removeFromSuperview();
+  EXPECT_TRUE(run("back").ok);
+  EXPECT_TRUE(run("expect screen KTHomeViewController").ok);
+}
+
 }  // namespace
