@@ -353,10 +353,19 @@ void Simulator::addCommands() {
     }
     if (!missing.empty()) return fail("type: " + kit::keyboardName(keyboard) + " has no key for: " + listed(missing));
     // Key by key; what the field's own checks turn away is told, not hidden, and the script goes on.
+    // A key counts as taken when the field took it or its text changed (a field that formats what
+    // is typed, as a card number in groups, puts the text in itself).
+    const auto shownText = [this] {
+      auto* input = window_->firstResponder();
+      if (auto* field = dynamic_cast<kit::TextField*>(input)) return field->text();
+      if (auto* textView = dynamic_cast<kit::TextView*>(input)) return textView->text();
+      return std::string();
+    };
     std::vector<std::string> refused;
     for (const auto& key : kit::splitCodePoints(text)) {
       if (!window_->firstResponder()) break;
-      if (tester_->type(key) == 0) refused.push_back(key);
+      const std::string before = shownText();
+      if (tester_->type(key) == 0 && shownText() == before) refused.push_back(key);
     }
     if (!refused.empty()) out_ << "type: the field refused: " << listed(refused) << "\n";
     tester_->pump();

@@ -9,7 +9,6 @@
 #include "kit/dispatch/Dispatch.h"
 #include "kit/ui/Control.h"
 #include "kit/ui/ImageView.h"
-#include "kit/ui/KeyboardKeys.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 
@@ -222,12 +221,6 @@ struct Scene {
   }
 };
 
-KeyboardType keyboardOf(const View& responder) {
-  if (auto* field = dynamic_cast<const TextField*>(&responder)) return field->keyboardType();
-  if (auto* textView = dynamic_cast<const TextView*>(&responder)) return textView->keyboardType();
-  return KeyboardType::Default;
-}
-
 }  // namespace
 
 bool ScreenTester::isVisible(const View& view, Rect* visible) const {
@@ -377,9 +370,7 @@ size_t ScreenTester::type(const std::string& text) {
     View* responder = w ? w->firstResponder() : nullptr;
     if (!responder) break;
     bool took = false;
-    if (!keyboardHasKey(keyboardOf(*responder), key)) {
-      // The keyboard has no such key: nothing reaches the field.
-    } else if (key == "\n") {
+    if (key == "\n") {
       if (auto* field = dynamic_cast<TextField*>(responder)) {
         field->pressReturn();
         took = true;

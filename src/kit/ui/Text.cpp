@@ -169,8 +169,9 @@ Size approximateTextSize(const TextLayoutRequest& r) {
   size_t count = lines.size();
   if (r.maxLines > 0) count = std::min(count, static_cast<size_t>(r.maxLines));
   if (!std::isinf(maxHeight)) {
-    const auto fitting = static_cast<size_t>(std::max(1.0, std::floor(maxHeight / lineHeight + 1e-9)));
-    count = std::min(count, fitting);
+    // Compared as a double: a height as large as a float's maximum holds more lines than size_t counts.
+    const double fitting = std::max(1.0, std::floor(maxHeight / lineHeight + 1e-9));
+    if (fitting < static_cast<double>(count)) count = static_cast<size_t>(fitting);
   }
   double width = 0;
   for (size_t i = 0; i < count; ++i) width = std::max(width, lines[i]);
