@@ -316,7 +316,6 @@ void AppDelegate::displayCustomLaunchImage() {
     launchImageView_->setImage(std::make_shared<const kit::Image>(std::move(*image)));
     launchImageView_->setContentMode(kit::ContentMode::ScaleToFill);
     window_->addSubview(launchImageView_);
-    window_->bringSubviewToFront(launchImageView_.get());
     std::weak_ptr<AppDelegate> weak = weak_from_this();
     launchImageTimer_ = kit::Timer::scheduled(
         kit::secondsF(seconds), false,

@@ -16,6 +16,17 @@
 
 namespace kestrova {
 
+namespace {
+// Any of Unicode's line breaks: LF, VT, FF, CR, NEL, the line and the paragraph separator.
+bool containsLineBreak(std::string_view text) {
+  static constexpr std::string_view kBreaks[] = {"\n", "\v", "\f", "\r", "\u0085", "\u2028", "\u2029"};
+  for (auto mark : kBreaks) {
+    if (text.find(mark) != std::string_view::npos) return true;
+  }
+  return false;
+}
+}  // namespace
+
 KTFeedBackViewController::KTFeedBackViewController() : feedBackEngine_(feedback::FeedbackEngine::make()) {}
 
 void KTFeedBackViewController::viewDidLoad() {
@@ -68,7 +79,7 @@ void KTFeedBackViewController::initView() {
 
 bool KTFeedBackViewController::textViewShouldChangeText(kit::TextView& textView, kit::TextRange,
                                                         const std::string& replacement) {
-  if (replacement.find_first_of("\n\r") != std::string::npos) {
+  if (containsLineBreak(replacement)) {
     textView.resignFirstResponder();
     return false;
   }

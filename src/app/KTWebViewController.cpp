@@ -1,9 +1,24 @@
 #include "app/KTWebViewController.h"
 
+#include <cctype>
+#include <string_view>
+
 #include "api/KestrovaRequest.h"
 #include "kit/ui/NavigationController.h"
 
 namespace kestrova {
+
+namespace {
+// A "tel:" link, however the page spells the scheme ("TEL:", "Tel:").
+bool isTelephoneLink(const std::string& url) {
+  static constexpr std::string_view kScheme = "tel:";
+  if (url.size() < kScheme.size()) return false;
+  for (size_t i = 0; i < kScheme.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(url[i])) != kScheme[i]) return false;
+  }
+  return true;
+}
+}  // namespace
 
 void KTWebViewController::pushLinkedPage(kit::ViewController& from, const std::string& address) {
   auto* nav = from.navigationController();
@@ -28,7 +43,7 @@ void KTWebViewController::initCoverView() { addCoverView(webView()->frame()); }
 bool KTWebViewController::webViewShouldStartLoad(kit::WebView&, const kit::WebRequest& request,
                                                  kit::WebNavigationType type) {
   if (type != kit::WebNavigationType::LinkClicked) return true;
-  if (request.url.starts_with("tel:")) return true;
+  if (isTelephoneLink(request.url)) return true;
   // A tapped link becomes a page of its own, and only on a trusted host.
   if (KestrovaRequest::checkHostString(request.url)) pushLinkedPage(*this, request.url);
   return false;

@@ -24,9 +24,11 @@
 #include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/KeyboardKeys.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ScreenTester.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/Window.h"
 #include "passport/KORUMainManager.h"
 #include "sample-service/SampleService.h"
@@ -42,6 +44,14 @@ std::vector<std::string> splitWords(const std::string& line) {
   std::vector<std::string> words;
   for (std::string w; in >> w;) words.push_back(w);
   return words;
+}
+
+// Whether `text` is two numbers with a comma and spaces between them ("10, 20"): a point mistyped.
+bool looksLikeSpacedPoint(const std::string& text) {
+  double x = 0, y = 0;
+  char comma = 0;
+  std::istringstream in(text);
+  return (in >> x >> comma >> y) && comma == ',' && (in >> std::ws).eof();
 }
 
 // "X,Y" as a point.
@@ -103,9 +113,11 @@ std::string Simulator::help() {
   return "kestrova [--data-dir DIR] [--script FILE] [--real-time]\n"
          "Runs the app in a 320 x 568 portrait phone screen. Commands, one a line:\n"
          "  screen                 the top screen and its visible texts\n"
-         "  tap TEXT | tap X,Y     taps the control or row showing TEXT, or the point\n"
-         "  focus TEXT / type TEXT focuses a field; types into it key by key\n"
-         "  back                   the navigation bar's back action\n"
+         "  tap TEXT | tap X,Y     taps the visible control or row showing TEXT, or the point on\n"
+         "                         the screen (no space after the comma)\n"
+         "  focus TEXT / type TEXT focuses a field; types into it key by key (keys its keyboard\n"
+         "                         lacks are refused, and so are the characters it refuses)\n"
+         "  back                   taps the navigation bar's back arrow\n"
          "  drag X1,Y1 X2,Y2 ...   a pan from one point to the other (through each, given more)\n"
          "  wait SECONDS           advances the clock and runs what falls due\n"
          "  shot FILE.png          renders the window to a PNG\n"
@@ -115,7 +127,11 @@ std::string Simulator::help() {
          "  hold METHOD PATH / release  the sample service holds those answers, then sends them\n"
          "  expect TEXT            fails unless TEXT is visible within a few seconds\n"
          "  expect screen CLASS    fails unless the top screen is of CLASS within a few seconds\n"
-         "  quit                   ends\n";
+         "  help                   this list\n"
+         "  quit                   ends\n"
+         "Visible means on the screen, not hidden, not clipped away and not wholly under an opaque\n"
+         "view in front; a shortened text shows as drawn (\"12.…\"). tap, focus, back and expect\n"
+         "wait a few seconds for what they need.\n";
 }
 
 bool Simulator::start() {
@@ -238,6 +254,10 @@ bool Simulator::waitUntil(const std::function<bool()>& done) {
 }
 
 void Simulator::addCommands() {
+  commands_["help"] = [this](const auto&) {
+    out_ << help();
+    return true;
+  };
   commands_["quit"] = [this](const auto&) {
     quit_ = true;
     return true;
@@ -258,7 +278,13 @@ void Simulator::addCommands() {
     const std::string target = restOfLine(line_);
     if (target.empty()) return fail("usage: tap TEXT | tap X,Y");
     if (auto point = args.size() == 2 ? parsePoint(args[1]) : std::nullopt) {
+      const kit::Rect screen = window_->bounds();
+      if (!screen.contains(*point))
+        return fail("tap: " + args[1] + " is outside the " + kit::ScreenTester::formatNumber(screen.width()) +
+                    " x " + kit::ScreenTester::formatNumber(screen.height()) + " screen");
       tester_->tapAt(*point);
+    } else if (looksLikeSpacedPoint(target)) {
+      return fail("tap: write a point as X,Y without spaces (" + target + ")");
     } else {
       // A person taps the first place showing the text, in tree order, once it shows and nothing
       // (a loading overlay) lies over it: they wait a little, as for `expect`.
@@ -285,20 +311,63 @@ void Simulator::addCommands() {
     const std::string target = restOfLine(line_);
     if (target.empty()) return fail("usage: focus TEXT");
     const auto field = kit::find::text(target).where(kit::find::editable());
-    if (!tester_->isShown(field))
-      return fail("no visible field " + target + "\non the screen:\n" + tester_->dump());
-    try {
-      if (!tester_->focus(field.first())) return fail("focus: " + target + " takes no input now");
-    } catch (const kit::ScreenTestFailure& failure) {
-      return fail(failure.what());
-    }
+    // As `tap` does, a person waits a little for the field to show and take the finger.
+    std::string problem;
+    bool refused = false;
+    auto focused = [&] {
+      if (!tester_->isShown(field)) {
+        problem = "no visible field " + target + "\non the screen:\n" + tester_->dump();
+        return false;
+      }
+      try {
+        if (!tester_->focus(field.first())) {
+          problem = "focus: " + target + " takes no input now";
+          refused = true;
+        }
+        return true;
+      } catch (const kit::ScreenTestFailure& failure) {
+        problem = failure.what();
+        return false;
+      }
+    };
+    if (!waitUntil(focused) || refused) return fail(problem);
     tester_->pump();
     return true;
   };
   commands_["type"] = [this](const auto&) {
     const std::string text = restOfLine(line_);
-    if (!window_->firstResponder()) return fail("type: no field is focused");
-    tester_->type(text);
+    auto* responder = window_->firstResponder();
+    if (!responder) return fail("type: no field is focused");
+    kit::KeyboardType keyboard = kit::KeyboardType::Default;
+    if (auto* field = dynamic_cast<kit::TextField*>(responder)) keyboard = field->keyboardType();
+    if (auto* textView = dynamic_cast<kit::TextView*>(responder)) keyboard = textView->keyboardType();
+    const auto listed = [](const std::vector<std::string>& keys) {
+      std::string out;
+      for (const auto& key : keys) out += (out.empty() ? "" : " ") + key;
+      return out;
+    };
+    // Keys the field's keyboard does not have cannot be typed at all.
+    std::vector<std::string> missing;
+    for (const auto& key : kit::splitCodePoints(text)) {
+      if (!kit::keyboardHasKey(keyboard, key)) missing.push_back(key);
+    }
+    if (!missing.empty()) return fail("type: " + kit::keyboardName(keyboard) + " has no key for: " + listed(missing));
+    // Key by key; what the field's own checks turn away is told, not hidden, and the script goes on.
+    // A key counts as taken when the field took it or its text changed (a field that formats what
+    // is typed, as a card number in groups, puts the text in itself).
+    const auto shownText = [this] {
+      auto* input = window_->firstResponder();
+      if (auto* field = dynamic_cast<kit::TextField*>(input)) return field->text();
+      if (auto* textView = dynamic_cast<kit::TextView*>(input)) return textView->text();
+      return std::string();
+    };
+    std::vector<std::string> refused;
+    for (const auto& key : kit::splitCodePoints(text)) {
+      if (!window_->firstResponder()) break;
+      const std::string before = shownText();
+      if (tester_->type(key) == 0 && shownText() == before) refused.push_back(key);
+    }
+    if (!refused.empty()) out_ << "type: the field refused: " << listed(refused) << "\n";
     tester_->pump();
     return true;
   };
@@ -310,12 +379,19 @@ void Simulator::addCommands() {
       auto* top = topController(window_->rootViewController().get());
       return top ? top->className() : std::string("(none)");
     };
-    auto holds = [&] { return wantsScreen ? topClassName() == args[2] : tester_->isShown(text); };
+    // A screen counts once it is drawn: it has appeared (its transition over) and shows.
+    auto screenShows = [&] {
+      auto* top = topController(window_->rootViewController().get());
+      return top && top->className() == args[2] && top->isVisible() && top->isViewLoaded() &&
+             tester_->isVisible(*top->view());
+    };
+    auto holds = [&] { return wantsScreen ? screenShows() : tester_->isShown(text); };
     if (waitUntil(holds)) return true;
     auto* top = topController(window_->rootViewController().get());
     const std::string topClass = topClassName();
-    const std::string problem = wantsScreen ? "expected screen " + args[2] + ", the top screen is " + topClass
-                                            : "expected " + text + " to be visible";
+    std::string problem = wantsScreen ? "expected screen " + args[2] + ", the top screen is " + topClass
+                                      : "expected " + text + " to be visible";
+    if (wantsScreen && topClass == args[2]) problem += ", but it is not on view (covered or still coming in)";
     out_ << topClass << " \"" << (top ? top->title() : "") << "\"\n" << tester_->dump();
     return fail(problem);
   };
@@ -326,7 +402,24 @@ void Simulator::addCommands() {
     const bool presented = nav && nav->presentingViewController();
     if (!nav || (nav->viewControllers().size() < 2 && !presented)) return fail("back: nothing to go back to");
     if (auto* screen = dynamic_cast<XJNavBaseViewController*>(top)) {
-      screen->backAction();  // screens may have their own way back
+      // A person taps the arrow at the bar's left, if they can reach it: it runs the screen's own
+      // way back (a button the screen set there included).
+      auto arrow = screen->navigationBar() ? screen->navigationBar()->leftButton() : nullptr;
+      std::string problem;
+      auto tapped = [&] {
+        if (!arrow || !tester_->isVisible(*arrow)) {
+          problem = "back: there is no back arrow on the screen";
+          return false;
+        }
+        try {
+          tester_->tap(*arrow);
+          return true;
+        } catch (const kit::ScreenTestFailure& failure) {
+          problem = std::string("back: the back arrow cannot be touched: ") + failure.what();
+          return false;
+        }
+      };
+      if (!waitUntil(tapped)) return fail(problem);
     } else {
       nav->popViewController(true);
     }
@@ -429,15 +522,19 @@ bool Simulator::execute(const std::string& line) {
   line_ = line;
   auto it = commands_.find(words[0]);
   if (it == commands_.end()) {
-    err_ << "unknown command: " << words[0] << " (try --help)\n";
+    err_ << "unknown command: " << words[0] << " (try help)\n";
     return false;
   }
   return it->second(words);
 }
 
-int Simulator::run(std::istream& in, bool stopOnError) {
+int Simulator::run(std::istream& in, bool stopOnError, bool prompt) {
   int status = 0;
-  for (std::string line; !quit_ && std::getline(in, line);) {
+  const auto ask = [&] {
+    if (prompt && !quit_) out_ << "kestrova> " << std::flush;
+  };
+  ask();
+  for (std::string line; !quit_ && std::getline(in, line); ask()) {
     if (!execute(line)) {
       status = 1;
       if (stopOnError) break;

@@ -45,8 +45,9 @@ class Simulator {
   // Runs one command line; false when it failed (the message went to the error stream).
   bool execute(const std::string& line);
   bool quitRequested() const { return quit_; }
-  // Runs every command of `in`; in script mode the first failure ends the run.
-  int run(std::istream& in, bool stopOnError);
+  // Runs every command of `in`; in script mode the first failure ends the run. At a terminal
+  // (`prompt`) each command is asked for with "kestrova> ".
+  int run(std::istream& in, bool stopOnError, bool prompt = false);
 
   static std::string help();
 

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     }
     code = simulator.run(script, true);
   } else {
-    code = simulator.run(std::cin, !interactive);
+    if (interactive) std::cout << "kestrova: type help for the commands, quit to end\n";
+    code = simulator.run(std::cin, !interactive, interactive);
   }
   // The phone ends an app without unwinding it: work still running on the global queue (a request
   // on the wire) must not meet the process's shared objects half destroyed. Everything the app

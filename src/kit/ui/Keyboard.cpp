@@ -1,5 +1,7 @@
 #include "kit/ui/Keyboard.h"
 
+#include "kit/ui/KeyboardKeys.h"
+
 namespace kit {
 
 namespace {
@@ -30,6 +32,38 @@ std::optional<KeyboardInfo> keyboardInfo(const Notification& notification) {
   if (u.contains("duration") && u["duration"].is_number())
     info.animationDuration = u["duration"].get<double>();
   return info;
+}
+
+bool keyboardHasKey(KeyboardType type, std::string_view key) {
+  if (key == "\n") return true;
+  const bool digit = key.size() == 1 && key[0] >= '0' && key[0] <= '9';
+  switch (type) {
+    case KeyboardType::NumberPad:
+      return digit;
+    case KeyboardType::DecimalPad:
+      return digit || key == ".";
+    case KeyboardType::PhonePad:
+      return digit || (key.size() == 1 && std::string_view("+*#,;").find(key[0]) != std::string_view::npos);
+    case KeyboardType::ASCIICapable:
+      return key.size() == 1 && key[0] >= 0x20 && key[0] < 0x7F;
+    default:
+      return true;
+  }
+}
+
+std::string keyboardName(KeyboardType type) {
+  switch (type) {
+    case KeyboardType::NumberPad:
+      return "the number pad";
+    case KeyboardType::DecimalPad:
+      return "the decimal pad";
+    case KeyboardType::PhonePad:
+      return "the phone pad";
+    case KeyboardType::ASCIICapable:
+      return "the ASCII keyboard";
+    default:
+      return "the keyboard";
+  }
 }
 
 }  // namespace kit

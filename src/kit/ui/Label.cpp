@@ -6,8 +6,55 @@ namespace kit {
 
 Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false); }
 
+namespace {
+
+// The text as drawn: one line too wide for the label is shortened with "…" where the break mode
+// says (the tail, head or middle), as the renderer does.
+std::string drawnText(const Label& label) {
+  const std::string& whole = label.text();
+  const LineBreakMode mode = label.lineBreakMode();
+  const bool shortens = mode == LineBreakMode::TruncateTail || mode == LineBreakMode::TruncateHead ||
+                        mode == LineBreakMode::TruncateMiddle;
+  const double width = label.bounds().width();
+  if (!shortens || label.numberOfLines() != 1 || whole.empty() || width <= 0) return whole;
+  const auto measure = [&](const std::string& text) {
+    return textSize(text, label.font(), Size{kUnlimited, kUnlimited}, mode, 1).width;
+  };
+  // As drawn: a line that overhangs by less than a point keeps all its characters.
+  if (measure(whole) <= width + 1.0) return whole;
+  static const std::string kEllipsis = "…";
+  const auto characters = splitCodePoints(whole);
+  const auto join = [&](size_t from, size_t to) {
+    std::string out;
+    for (size_t i = from; i < to; ++i) out += characters[i];
+    return out;
+  };
+  // The most characters that fit with the ellipsis, kept where the break mode keeps them.
+  for (size_t kept = characters.size() - 1; kept > 0; --kept) {
+    std::string candidate;
+    switch (mode) {
+      case LineBreakMode::TruncateHead:
+        candidate = kEllipsis + join(characters.size() - kept, characters.size());
+        break;
+      case LineBreakMode::TruncateMiddle: {
+        const size_t front = (kept + 1) / 2;
+        candidate = join(0, front) + kEllipsis + join(characters.size() - (kept - front), characters.size());
+        break;
+      }
+      default:
+        candidate = join(0, kept) + kEllipsis;
+        break;
+    }
+    if (measure(candidate) <= width) return candidate;
+  }
+  return kEllipsis;
+}
+
+}  // namespace
+
+// What a person reads: the text as drawn, shortened when it does not fit.
 std::optional<std::string> Label::shownText() const {
-  return text_.empty() ? std::nullopt : std::optional<std::string>(text_);
+  return text_.empty() ? std::nullopt : std::optional<std::string>(drawnText(*this));
 }
 
 void Label::setText(std::string text) {

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "kit/dispatch/Dispatch.h"
+#include "kit/ui/Control.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 
@@ -130,48 +133,130 @@ ScreenTester::ScreenTester(std::shared_ptr<Window> window) : window_(std::move(w
 
 std::shared_ptr<Window> ScreenTester::window() const { return window_ ? window_ : Window::keyWindow(); }
 
+namespace {
+
+// Whether `view` paints every point of its bounds: a full-opacity background, or a picture without
+// transparent pixels stretched over the whole view.
+// Pictures already read for transparency, by address; the weak pointer tells a picture from a later
+// one at the same address (main thread only).
+using OpaqueImages = std::map<const Image*, std::pair<std::weak_ptr<const Image>, bool>>;
+
+bool paintsOpaque(const View& view, double alpha) {
+  static OpaqueImages opaqueImages;
+  if (alpha < 0.99) return false;
+  if (view.backgroundColor().alpha >= 0.99) return true;
+  auto* imageView = dynamic_cast<const ImageView*>(&view);
+  if (!imageView || !imageView->image() || imageView->image()->isEmpty() ||
+      imageView->image()->isPlaceholder())
+    return false;
+  if (view.contentMode() != ContentMode::ScaleToFill && view.contentMode() != ContentMode::ScaleAspectFill)
+    return false;
+  const auto& image = imageView->image();
+  auto known = opaqueImages.find(image.get());
+  if (known != opaqueImages.end() && known->second.first.lock() == image) return known->second.second;
+  bool opaque = true;
+  for (std::uint32_t pixel : image->pixels()) {
+    if ((pixel >> 24) != 0xFF) {
+      opaque = false;
+      break;
+    }
+  }
+  opaqueImages[image.get()] = {image, opaque};
+  return opaque;
+}
+
+bool encloses(const Rect& outer, const Rect& inner) {
+  constexpr double kSlack = 0.01;
+  return inner.minX() >= outer.minX() - kSlack && inner.maxX() <= outer.maxX() + kSlack &&
+         inner.minY() >= outer.minY() - kSlack && inner.maxY() <= outer.maxY() + kSlack;
+}
+
+// The window as drawn: every view that draws (not hidden or transparent, nor any ancestor) in drawing
+// order, with the part of it not clipped away and whether it hides what lies behind it.
+struct Scene {
+  struct Layer {
+    std::shared_ptr<View> view;
+    size_t end = 0;  // one past the last of its subtree
+    Rect visible;    // in window coordinates, clipped; may be empty
+    bool opaque = false;
+  };
+  std::vector<Layer> layers;
+  std::vector<size_t> covers;  // the opaque layers, in order
+
+  explicit Scene(const std::shared_ptr<View>& root) {
+    std::function<void(const std::shared_ptr<View>&, Rect, double)> walk = [&](const std::shared_ptr<View>& v,
+                                                                               Rect clip, double alpha) {
+      if (v->isHidden() || v->alpha() <= 0.01) return;
+      alpha *= v->alpha();
+      const Rect own = v->convertRectTo(v->bounds(), nullptr);
+      const size_t index = layers.size();
+      const bool opaque = paintsOpaque(*v, alpha);
+      layers.push_back(Layer{v, 0, own.intersection(clip), opaque});
+      if (opaque && !layers[index].visible.isEmpty()) covers.push_back(index);
+      // Clipping views cut what shows of their subviews.
+      if (v->clipsToBounds()) clip = clip.intersection(own);
+      for (const auto& sub : v->subviews()) walk(sub, clip, alpha);
+      layers[index].end = layers.size();
+    };
+    walk(root, root->convertRectTo(root->bounds(), nullptr), 1.0);
+  }
+
+  // Whether the layer shows anything: some part unclipped, and no opaque view drawn after it (and
+  // not part of it) over the whole of that part.
+  bool shows(size_t index) const {
+    const Layer& layer = layers[index];
+    if (layer.visible.isEmpty()) return false;
+    for (size_t cover : covers) {
+      if (cover < layer.end) continue;
+      if (encloses(layers[cover].visible, layer.visible)) return false;
+    }
+    return true;
+  }
+
+  std::optional<size_t> find(const View& view) const {
+    for (size_t i = 0; i < layers.size(); ++i) {
+      if (layers[i].view.get() == &view) return i;
+    }
+    return std::nullopt;
+  }
+};
+
+}  // namespace
+
 bool ScreenTester::isVisible(const View& view, Rect* visible) const {
   auto w = window();
   if (!w || view.window() != w.get()) return false;
-  Rect clip = w->bounds();
-  std::vector<const View*> chain;
-  for (const View* v = &view; v; v = v->superview()) chain.push_back(v);
-  for (const View* v : chain) {
-    if (v->isHidden() || v->alpha() <= 0.01) return false;
-  }
-  // Clipping ancestors (not the view itself) cut what shows of it.
-  for (size_t i = 1; i < chain.size(); ++i) {
-    if (chain[i]->clipsToBounds())
-      clip = clip.intersection(chain[i]->convertRectTo(chain[i]->bounds(), nullptr));
-  }
-  const Rect own = view.convertRectTo(view.bounds(), nullptr);
-  const Rect shown = own.intersection(clip);
-  if (shown.isEmpty()) return false;
-  if (visible) *visible = shown;
+  const Scene scene(w);
+  auto index = scene.find(view);
+  if (!index || !scene.shows(*index)) return false;
+  if (visible) *visible = scene.layers[*index].visible;
   return true;
 }
 
 void ScreenTester::walkVisible(const std::shared_ptr<View>& root,
                                const std::function<void(const std::shared_ptr<View>&)>& visit) const {
-  std::function<void(const std::shared_ptr<View>&)> walk = [&](const std::shared_ptr<View>& v) {
-    if (v->isHidden() || v->alpha() <= 0.01) return;
-    if (v != root && isVisible(*v)) visit(v);
-    for (const auto& sub : v->subviews()) walk(sub);
-  };
-  walk(root);
+  auto w = window();
+  if (!w) return;
+  const Scene scene(w);
+  auto start = scene.find(*root);
+  if (!start) return;
+  for (size_t i = *start + 1; i < scene.layers[*start].end; ++i) {
+    if (scene.shows(i)) visit(scene.layers[i].view);
+  }
 }
 
 std::vector<ScreenTester::Shown> ScreenTester::shownTexts() const {
   std::vector<Shown> out;
   auto w = window();
   if (!w) return out;
-  walkVisible(w, [&](const std::shared_ptr<View>& v) {
-    if (auto text = v->shownText()) {
-      Rect visible;
-      isVisible(*v, &visible);
-      out.push_back(Shown{v, v->className(), *text, v->convertRectTo(v->bounds(), nullptr), visible});
-    }
-  });
+  const Scene scene(w);
+  for (size_t i = 1; i < scene.layers.size(); ++i) {
+    const auto& v = scene.layers[i].view;
+    if (!scene.shows(i)) continue;
+    if (auto text = v->shownText())
+      out.push_back(
+          Shown{v, v->className(), *text, v->convertRectTo(v->bounds(), nullptr), scene.layers[i].visible});
+  }
   return out;
 }
 
@@ -223,6 +308,13 @@ std::shared_ptr<View> ScreenTester::tap(const View& view) {
   auto target = std::const_pointer_cast<View>(view.shared_from_this());
   Rect visible;
   if (!isVisible(view, &visible)) fail("tap: " + describe(view) + " is not visible");
+  // A disabled control (or a text on one) takes no tap; say so rather than name what lies behind.
+  for (const View* v = &view; v; v = v->superview()) {
+    if (auto* control = dynamic_cast<const Control*>(v)) {
+      if (!control->isEnabled()) fail("tap: " + describe(view) + " is disabled");
+      break;
+    }
+  }
   const Point point{visible.midX(), visible.midY()};
   auto w = window();
   View* hit = w->hitTest(point);
@@ -277,18 +369,20 @@ size_t ScreenTester::type(const std::string& text) {
     auto w = window();
     View* responder = w ? w->firstResponder() : nullptr;
     if (!responder) break;
+    bool took = false;
     if (key == "\n") {
       if (auto* field = dynamic_cast<TextField*>(responder)) {
         field->pressReturn();
-        ++taken;
+        took = true;
       } else if (auto* textView = dynamic_cast<TextView*>(responder)) {
-        taken += textView->pressReturn() ? 1 : 0;
+        took = textView->pressReturn();
       }
     } else if (auto* field = dynamic_cast<TextField*>(responder)) {
-      taken += field->insertText(key) ? 1 : 0;
+      took = field->insertText(key);
     } else if (auto* textView = dynamic_cast<TextView*>(responder)) {
-      taken += textView->insertText(key) ? 1 : 0;
+      took = textView->insertText(key);
     }
+    if (took) ++taken;
     RunLoop::main().fastForward();
   }
   return taken;

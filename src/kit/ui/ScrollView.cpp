@@ -2,8 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 namespace kit {
+
+namespace {
+
+// Scroll views whose inset changed while a finger or a scroll moved them (main thread only): they
+// settle back into range once the move ends.
+std::set<const ScrollView*>& insetChangedWhileMoving() {
+  static std::set<const ScrollView*> views;
+  return views;
+}
+
+bool outOfRange(Point offset, Point inRange) {
+  return std::abs(inRange.x - offset.x) > 1e-9 || std::abs(inRange.y - offset.y) > 1e-9;
+}
+
+}  // namespace
 
 // Lets the scroll view's own pan begin only in a direction it can scroll, so a sideways drag on a
 // vertical list reaches what contains it.
@@ -38,10 +54,14 @@ ScrollView::ScrollView(const Rect& frame) : View(frame) {
   addGestureRecognizer(pan_);
 }
 
-ScrollView::~ScrollView() { stopScrolling(); }
+ScrollView::~ScrollView() {
+  stopScrolling();
+  insetChangedWhileMoving().erase(this);
+}
 
 void ScrollView::setContentOffset(Point offset, bool animated) {
   stopScrolling();
+  insetChangedWhileMoving().erase(this);  // an offset set from code stands, in range or not
   if (!animated) {
     Rect b = bounds();
     b.origin = offset;
@@ -64,6 +84,15 @@ void ScrollView::setContentSize(Size size) {
 void ScrollView::setContentInset(const EdgeInsets& inset) {
   contentInset_ = inset;
   setNeedsLayout();
+  // An inset taken back (a refresh header closing) leaves the content out of range: it slides back
+  // unless a finger holds it or a scroll is already on its way.
+  if (dragging_ || scrollTimer_.isActive()) {
+    insetChangedWhileMoving().insert(this);
+    return;
+  }
+  const Point offset = contentOffset();
+  if (const Point back = clamped(offset); outOfRange(offset, back))
+    animateOffset(back, kScrollAnimationDuration, AnimationCurve::EaseOut, {});
 }
 
 Point ScrollView::minimumContentOffset() const { return Point{-contentInset_.left, -contentInset_.top}; }
@@ -121,9 +150,7 @@ void ScrollView::touchesBegan(const Touches& touches) {
   View::touchesBegan(touches);
 }
 
-void ScrollView::stopScrolling() {
-  scrollTimer_.cancel();
-}
+void ScrollView::stopScrolling() { scrollTimer_.cancel(); }
 
 void ScrollView::animateOffset(Point target, double duration, AnimationCurve curve,
                                std::function<void()> done) {
@@ -144,6 +171,12 @@ void ScrollView::animateOffset(Point target, double duration, AnimationCurve cur
     if (t >= 1) {
       timer.invalidate();
       if (done) done();
+      // The inset changed on the way (a refresh ending while the list bounced back).
+      if (insetChangedWhileMoving().erase(this) && !dragging_ && !scrollTimer_.isActive()) {
+        const Point offset = contentOffset();
+        if (const Point back = clamped(offset); outOfRange(offset, back))
+          animateOffset(back, kScrollAnimationDuration, AnimationCurve::EaseOut, {});
+      }
     }
   };
   if (duration <= 0 || weak_from_this().expired()) {

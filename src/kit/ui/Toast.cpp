@@ -1,7 +1,11 @@
 #include "kit/ui/Toast.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/FrontScreen.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
@@ -45,6 +49,40 @@ std::vector<std::shared_ptr<Toast>> Toast::toastsIn(const View& container) {
   return found;
 }
 
+namespace {
+
+// A toast on the window goes with the screen in front once the work that showed it is done (a toast
+// shown as its screen closes belongs to the screen under it): it is removed as soon as that screen
+// begins to leave or to be covered. The registrations, by toast (main thread only).
+std::map<const View*, std::pair<std::weak_ptr<View>, ObserverToken>>& screenWatches() {
+  static std::map<const View*, std::pair<std::weak_ptr<View>, ObserverToken>> watches;
+  return watches;
+}
+
+void watchFrontScreen(const std::weak_ptr<View>& weak) {
+  auto toast = weak.lock();
+  auto screen = frontScreen();
+  if (!toast || !toast->superview() || !screen) return;
+  auto token = NotificationCenter::defaultCenter().addObserver(
+      kScreenWillDisappearNotification,
+      [weak](const Notification&) {
+        auto self = std::static_pointer_cast<Toast>(weak.lock());
+        if (!self) return;
+        self->removeFromSuperview();
+        screenWatches().erase(self.get());
+      },
+      screen.get());
+  screenWatches()[toast.get()] = {weak, std::move(token)};
+}
+
+void followScreen(const std::shared_ptr<Toast>& toast) {
+  std::erase_if(screenWatches(), [](const auto& entry) { return entry.second.first.expired(); });
+  std::weak_ptr<View> weak = toast;
+  mainQueue().async([weak] { watchFrontScreen(weak); });
+}
+
+}  // namespace
+
 std::shared_ptr<Toast> Toast::show(const std::string& text, double duration, ToastPosition position,
                                    View* container) {
   std::shared_ptr<View> host;
@@ -64,6 +102,7 @@ std::shared_ptr<Toast> Toast::show(const std::string& text, double duration, Toa
   toast->placeIn(*host);
   if (auto* window = dynamic_cast<Window*>(host.get())) {
     window->addOverlay(toast);
+    followScreen(toast);
   } else {
     host->addSubview(toast);
   }

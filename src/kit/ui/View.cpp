@@ -171,6 +171,25 @@ Window* View::window() const {
   return dynamic_cast<Window*>(const_cast<View*>(v));
 }
 
+namespace {
+
+// The window's overlays (alerts, sheets, toasts) stay above whatever is added to it later: a guide
+// or a launch picture put straight on the window goes below them.
+void keepOverlaysOnTop(View& parent, const std::shared_ptr<View>& view) {
+  auto* window = dynamic_cast<Window*>(&parent);
+  if (!window || window->isOverlay(view.get())) return;
+  const auto& subviews = parent.subviews();
+  for (size_t i = 0; i < subviews.size(); ++i) {
+    if (subviews[i] == view) return;  // no overlay below it
+    if (window->isOverlay(subviews[i].get())) {
+      parent.insertSubview(view, i);  // only the order changes
+      return;
+    }
+  }
+}
+
+}  // namespace
+
 void View::addSubview(const std::shared_ptr<View>& view) { attach(view, subviews_.size()); }
 
 void View::insertSubview(const std::shared_ptr<View>& view, size_t index) { attach(view, index); }
@@ -217,6 +236,7 @@ void View::attach(const std::shared_ptr<View>& view, size_t index) {
   if (oldWindow != newWindow) view->notifyDidMoveToWindow();
   view->didMoveToSuperview();
   didAddSubview(view.get());
+  keepOverlaysOnTop(*this, view);
   view->setNeedsLayout();
   setNeedsLayout();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/FrontScreen.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Window.h"
 
@@ -40,6 +42,30 @@ void ViewController::loadView() {
 // ---------------------------------------------------------------------------------------------
 // Appearance
 
+namespace {
+// Screens showing, in the order they began to appear (main thread only).
+std::vector<std::weak_ptr<ViewController>>& shownScreens() {
+  static std::vector<std::weak_ptr<ViewController>> screens;
+  return screens;
+}
+
+void forgetShown(const ViewController* controller) {
+  std::erase_if(shownScreens(), [controller](const auto& weak) {
+    auto screen = weak.lock();
+    return !screen || screen.get() == controller;
+  });
+}
+}  // namespace
+
+std::shared_ptr<ViewController> frontScreen() {
+  auto& screens = shownScreens();
+  while (!screens.empty()) {
+    if (auto screen = screens.back().lock()) return screen;
+    screens.pop_back();
+  }
+  return nullptr;
+}
+
 void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
   if (appearing) {
     if (appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing) return;
@@ -50,6 +76,12 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated) {
     appearance_ = Appearance::Disappearing;
   }
   auto keep = weak_from_this().lock();
+  forgetShown(this);
+  if (appearing && keep) {
+    shownScreens().push_back(keep);
+  } else if (!appearing) {
+    NotificationCenter::defaultCenter().post(kScreenWillDisappearNotification, {}, {}, this);
+  }
   inTransition_ = true;
   transitionAnimated_ = animated;
   if (appearing) {

@@ -209,7 +209,10 @@ TEST_F(FeedbackScreenTest, TheTextStopsAt150CharactersAndAReturnEndsEditing) {
     std::string replacement;
     bool accepted;
   };
-  const Case cases[] = {{"字", true}, {"ab", false}, {"", true}, {"\n", false}, {"a\rb", false}};
+  // Every line break ends editing, the Unicode ones as much as "\n": each alone would fit.
+  const Case cases[] = {{"字", true},      {"ab", false},     {"", true},        {"\n", false},
+                        {"a\rb", false},   {"\v", false},     {"\f", false},     {"\u0085", false},
+                        {"\u2028", false}, {"\u2029", false}, {"\u2027", true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.replacement);
     EXPECT_EQ(screen->textViewShouldChangeText(text, {149, 0}, c.replacement), c.accepted);
@@ -480,6 +483,8 @@ TEST_F(ShellScreensTest, ATappedLinkBecomesAPageOnlyOnATrustedHost) {
       {base + "/a.html", kit::WebNavigationType::Other, true, false},
       {"https://evil.example/a", kit::WebNavigationType::Reload, true, false},
       {"tel:4008000000", kit::WebNavigationType::LinkClicked, true, false},
+      {"TEL:4008000000", kit::WebNavigationType::LinkClicked, true, false},
+      {"Tel:4008000000", kit::WebNavigationType::LinkClicked, true, false},
       {"https://evil.example/a", kit::WebNavigationType::LinkClicked, false, false},
       {"https://www.kestrova.example.evil.example/", kit::WebNavigationType::LinkClicked, false, false},
       {"javascript:alert(1)", kit::WebNavigationType::LinkClicked, false, false},

@@ -165,3 +165,36 @@ TEST_F(GestureTest, ScrollViewDragsBouncesAndSettlesOnTheClock) {
   EXPECT_GT(log->scrolls - before, 5);
   EXPECT_EQ(log->events, (std::vector<std::string>{"end-animation"}));
 }
+
+TEST_F(GestureTest, AnInsetTakenBackBringsTheContentBackIntoRange) {
+  auto scroll = std::make_shared<kit::ScrollView>(Rect(0, 0, 320, 400));
+  scroll->setContentSize({320, 1000});
+  window->addSubview(scroll);
+
+  // A refresh header holds the list 60 points down while it loads...
+  scroll->setContentInset(kit::EdgeInsets{60, 0, 0, 0});
+  scroll->setContentOffset({0, -60}, false);
+  tester.pump(1);
+  EXPECT_EQ(scroll->contentOffset().y, -60);
+  // ...and takes the inset back when done: the list slides back to the top.
+  scroll->setContentInset(kit::EdgeInsets{0, 0, 0, 0});
+  tester.pump(kit::ScrollView::kScrollAnimationDuration);
+  EXPECT_EQ(scroll->contentOffset().y, 0);
+
+  // Pulled down, the header opening under the finger; let go, the list springs back to the open
+  // header, and the load ends before it gets there: it ends at the top all the same.
+  window->touchDown(1, {160, 100});
+  for (int y = 130; y <= 280; y += 30) {
+    tester.pump(0.05);
+    window->touchMove(1, {160, static_cast<double>(y)});
+  }
+  scroll->setContentInset(kit::EdgeInsets{60, 0, 0, 0});
+  tester.pump(0.05);
+  window->touchUp(1, {160, 280});
+  tester.pump(0.1);
+  ASSERT_TRUE(scroll->isDecelerating());
+  EXPECT_LT(scroll->contentOffset().y, -60);
+  scroll->setContentInset(kit::EdgeInsets{0, 0, 0, 0});
+  tester.pump(kit::ScrollView::kDecelerationDuration + kit::ScrollView::kScrollAnimationDuration);
+  EXPECT_EQ(scroll->contentOffset().y, 0);
+}

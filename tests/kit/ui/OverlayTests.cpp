@@ -3,6 +3,7 @@
 #include "UiTestSupport.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
 
@@ -120,4 +121,84 @@ TEST_F(OverlayTest, ProgressOverlaysShowTextAndAreHiddenTogether) {
   EXPECT_EQ(kit::ProgressOverlay::hideAllOn(*screen, false), 2u);
   EXPECT_TRUE(completed);
   EXPECT_TRUE(kit::ProgressOverlay::overlaysOn(*screen).empty());
+}
+
+TEST_F(OverlayTest, AnAlertStaysAboveViewsAddedToTheWindowLater) {
+  auto log = std::make_shared<AlertLog>();
+  auto alert =
+      std::make_shared<kit::AlertView>("发现新版本", "", log, "取消", std::vector<std::string>{"更新"});
+  alert->show();
+  // A guide put straight on the window afterwards, a full-screen opaque picture.
+  auto guide = std::make_shared<kit::View>(window->bounds());
+  guide->setBackgroundColor(kit::Color::hex(0x3366cc));
+  window->addSubview(guide);
+  auto launchPicture = std::make_shared<kit::View>(window->bounds());
+  launchPicture->setBackgroundColor(kit::Color::white());
+  window->addSubview(launchPicture);
+  EXPECT_EQ(window->subviews().back(), alert);
+  EXPECT_TRUE(tester.isShown("发现新版本"));
+  tester.tap("更新");
+  EXPECT_EQ(log->events.front(), "clicked 1");
+}
+
+TEST_F(OverlayTest, StackedAlertsDimTheScreenOnce) {
+  std::vector<std::shared_ptr<kit::AlertView>> alerts;
+  for (int i = 0; i < 8; ++i) {
+    alerts.push_back(std::make_shared<kit::AlertView>("通知 " + std::to_string(i), "",
+                                                      std::weak_ptr<kit::AlertViewDelegate>(), "知道了"));
+    alerts.back()->show();
+  }
+  const auto dimming = [&] {
+    int count = 0;
+    for (auto& alert : alerts) count += alert->isVisible() && alert->backgroundColor().alpha > 0 ? 1 : 0;
+    return count;
+  };
+  EXPECT_EQ(dimming(), 1);
+  EXPECT_GT(alerts.back()->backgroundColor().alpha, 0);
+  // The one below takes the dimming over as the top one goes, and the last one fades it away.
+  alerts.back()->dismissWithClickedButtonIndex(0, true);
+  EXPECT_EQ(dimming(), 1);
+  EXPECT_GT(alerts[6]->backgroundColor().alpha, 0);
+  tester.pump(kit::AlertView::kDismissDuration);
+  for (int i = 6; i >= 0; --i) {
+    alerts[static_cast<size_t>(i)]->dismissWithClickedButtonIndex(0, false);
+    EXPECT_EQ(dimming(), i > 0 ? 1 : 0);
+  }
+  // Shown again, an alert dims as before.
+  alerts[0]->show();
+  EXPECT_EQ(dimming(), 1);
+}
+
+TEST_F(OverlayTest, AToastGoesWithTheScreenItWasShownOn) {
+  auto nav = std::make_shared<kit::NavigationController>(std::make_shared<kit::ViewController>());
+  show(nav);
+  kit::Toast::show("已经是最新版本", 3.0);
+  tester.pump();
+  EXPECT_TRUE(tester.isShown("已经是最新版本"));
+  // Another screen pushed over it: the toast is gone at once.
+  nav->pushViewController(std::make_shared<kit::ViewController>(), true);
+  EXPECT_FALSE(tester.isShown("已经是最新版本"));
+  tester.pump(kit::NavigationController::kTransitionDuration);
+  // A toast on the new screen stays its time, and goes when the screen is popped.
+  kit::Toast::show("该套餐已售罄", 3.0);
+  tester.pump(1);
+  EXPECT_TRUE(tester.isShown("该套餐已售罄"));
+  nav->popViewController(true);
+  EXPECT_FALSE(tester.isShown("该套餐已售罄"));
+  EXPECT_TRUE(kit::Toast::toastsIn(*window).empty());
+  tester.pump(kit::NavigationController::kTransitionDuration);
+
+  // A toast shown as its screen closes belongs to the screen it uncovers: it stays its time there.
+  nav->pushViewController(std::make_shared<kit::ViewController>(), false);
+  tester.pump();
+  kit::Toast::show("感谢您的反馈", 3.0);
+  nav->popViewController(true);
+  tester.pump(1);
+  EXPECT_TRUE(tester.isShown("感谢您的反馈"));
+  // A sheet or an alert coming over the screen takes its toast away.
+  auto sheet = std::make_shared<kit::ActionSheet>("", std::weak_ptr<kit::ActionSheetDelegate>(), "取消",
+                                                  std::nullopt, std::vector<std::string>{"分享"});
+  sheet->showInView(*window);
+  EXPECT_FALSE(tester.isShown("感谢您的反馈"));
+  EXPECT_TRUE(kit::Toast::toastsIn(*window).empty());
 }

@@ -2,6 +2,7 @@
 
 #include "UiTestSupport.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
 
@@ -29,8 +30,8 @@ TEST_F(ScreenTesterTest, DumpListsVisibleTextsInTreeOrderWithWindowFrames) {
   window->addSubview(screen);
   auto header = std::make_shared<kit::View>(Rect(10, 20, 300, 100));
   screen->addSubview(header);
-  header->addSubview(label("昨日收益(元)", Rect(5, 5, 100, 17.5)));
-  header->addSubview(label("", Rect(5, 30, 100, 20)));  // empty: not listed
+  header->addSubview(label("昨日收益(元)", Rect(5, 5, 110, 17.5)));  // wide enough to show it whole
+  header->addSubview(label("", Rect(5, 30, 100, 20)));               // empty: not listed
   auto retry = std::make_shared<RetryButton>(Rect(96, 300, 128, 44));
   retry->setTitle("请点击重试");
   screen->addSubview(retry);
@@ -42,7 +43,7 @@ TEST_F(ScreenTesterTest, DumpListsVisibleTextsInTreeOrderWithWindowFrames) {
   screen->addSubview(multiline);
 
   EXPECT_EQ(tester.dump(),
-            "Label \"昨日收益(元)\" 15,25,100,17.5\n"
+            "Label \"昨日收益(元)\" 15,25,110,17.5\n"
             "RetryButton \"请点击重试\" 96,300,128,44\n"
             "TextField \"请输入手机号\" 15,400,290,40\n"
             "Label \"第一行\\n\\\"第二行\\\"\" 0,500,320,40\n");
@@ -73,6 +74,114 @@ TEST_F(ScreenTesterTest, HiddenTransparentClippedAndOffscreenTextsAreNotShown) {
   EXPECT_EQ(visible, Rect(80, 10, 20, 20));
   EXPECT_THROW(tester.tap("clipped"), kit::ScreenTestFailure);
   EXPECT_FALSE(tester.isShown("clipped"));
+}
+
+TEST_F(ScreenTesterTest, AHiddenViewShowsNothingOfItsOwnNorOfItsSubviews) {
+  auto panel = std::make_shared<kit::View>(Rect(0, 0, 320, 100));
+  window->addSubview(panel);
+  panel->addSubview(label("可见", Rect(10, 10, 100, 20)));
+  EXPECT_TRUE(tester.isShown("可见"));
+  panel->setHidden(true);
+  EXPECT_FALSE(tester.isShown("可见"));
+  EXPECT_EQ(tester.dump(), "");
+  EXPECT_THROW(tester.tap("可见"), kit::ScreenTestFailure);
+}
+
+TEST_F(ScreenTesterTest, AClippedAwayTextIsNotShownWhileItsSiblingInsideIs) {
+  auto list = std::make_shared<kit::View>(Rect(0, 100, 320, 100));
+  list->setClipsToBounds(true);
+  window->addSubview(list);
+  list->addSubview(label("第一行", Rect(0, 0, 320, 40)));
+  list->addSubview(label("滚出去的行", Rect(0, 120, 320, 40)));
+  EXPECT_TRUE(tester.isShown("第一行"));
+  EXPECT_FALSE(tester.isShown("滚出去的行"));
+  // Without the clip it draws outside its parent and shows.
+  list->setClipsToBounds(false);
+  EXPECT_TRUE(tester.isShown("滚出去的行"));
+}
+
+TEST_F(ScreenTesterTest, ATextUnderAnOpaqueViewInFrontIsNotShown) {
+  auto home = std::make_shared<kit::View>(Rect(0, 0, 320, 568));
+  window->addSubview(home);
+  home->addSubview(label("瓦诺货币A", Rect(15, 200, 150, 20)));
+  home->addSubview(label("瓦诺货币A", Rect(15, 400, 150, 20)));
+  EXPECT_EQ(tester.findAll("瓦诺货币A").size(), 2u);
+
+  // A dimming veil lets the text through; an opaque panel in front hides what it wholly covers.
+  auto veil = std::make_shared<kit::View>(Rect(0, 0, 320, 568));
+  veil->setBackgroundColor(kit::Color::black().withAlpha(0.4));
+  window->addSubview(veil);
+  EXPECT_EQ(tester.findAll("瓦诺货币A").size(), 2u);
+  auto panel = std::make_shared<kit::View>(Rect(0, 150, 320, 100));
+  panel->setBackgroundColor(kit::Color::white());
+  window->addSubview(panel);
+  EXPECT_EQ(tester.findAll("瓦诺货币A").size(), 1u);
+  EXPECT_EQ(tester.dump(), "Label \"瓦诺货币A\" 15,400,150,20\n");
+  // The visible copy is the one a tap picks.
+  EXPECT_EQ(tester.findOne(kit::find::text("瓦诺货币A").first())->frame().y(), 400);
+
+  // Half covered still shows; a panel's own texts are in front of it, not under it.
+  panel->setFrame(Rect(0, 150, 320, 60));
+  EXPECT_EQ(tester.findAll("瓦诺货币A").size(), 2u);
+  panel->setFrame(Rect(0, 150, 320, 100));
+  panel->addSubview(label("详情", Rect(10, 10, 100, 20)));
+  EXPECT_TRUE(tester.isShown("详情"));
+  // A panel fading in hides nothing until it is fully opaque.
+  panel->setAlpha(0.5);
+  EXPECT_EQ(tester.findAll("瓦诺货币A").size(), 2u);
+  panel->setAlpha(1);
+
+  // A full-screen picture without transparency covers as a background does; one with it does not.
+  panel->removeFromSuperview();
+  auto guide = std::make_shared<kit::ImageView>(Rect(0, 0, 320, 568));
+  guide->setImage(std::make_shared<const kit::Image>(kit::Image::filled(kit::Color::hex(0x3366cc), {4, 4})));
+  window->addSubview(guide);
+  EXPECT_FALSE(tester.isShown("瓦诺货币A"));
+  EXPECT_THROW(tester.tap("瓦诺货币A"), kit::ScreenTestFailure);
+  guide->setImage(std::make_shared<const kit::Image>(kit::Image::filled(kit::Color::white(1, 0.5), {4, 4})));
+  EXPECT_TRUE(tester.isShown("瓦诺货币A"));
+}
+
+TEST_F(ScreenTesterTest, AShortenedTextShowsAsDrawn) {
+  kit::setTextMeasurer({});  // the fixed approximation: digits 0.5 em, CJK 1 em
+  struct Case {
+    kit::LineBreakMode mode;
+    double width;
+    const char* shown;
+  };
+  // At 10 points "12.3万" is 30 wide and "…" 5; a line that overhangs by less than a point stays whole.
+  const Case cases[] = {
+      {kit::LineBreakMode::TruncateTail, 29.5, "12.3万"}, {kit::LineBreakMode::TruncateTail, 25, "12.3…"},
+      {kit::LineBreakMode::TruncateTail, 22, "12.…"},     {kit::LineBreakMode::TruncateHead, 25, "….3万"},
+      {kit::LineBreakMode::TruncateMiddle, 25, "12…万"},  {kit::LineBreakMode::Clip, 25, "12.3万"},
+      {kit::LineBreakMode::TruncateTail, 4, "…"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    auto amount = label("12.3万", Rect(10, 10, c.width, 20));
+    amount->setFont(kit::Font::system(10));
+    amount->setLineBreakMode(c.mode);
+    window->addSubview(amount);
+    EXPECT_TRUE(tester.isShown(c.shown));
+    EXPECT_EQ(tester.isShown("12.3万"), std::string(c.shown) == "12.3万");
+    EXPECT_EQ(amount->text(), "12.3万");
+    amount->removeFromSuperview();
+  }
+}
+
+TEST_F(ScreenTesterTest, TappingADisabledControlSaysItIsDisabled) {
+  auto button = std::make_shared<kit::Button>(Rect(10, 10, 100, 40));
+  button->setTitle("下一步");
+  button->setEnabled(false);
+  window->addSubview(button);
+  try {
+    tester.tap("下一步");
+    ADD_FAILURE() << "a disabled button was tapped";
+  } catch (const kit::ScreenTestFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("tap: Button \"下一步\" 10,10,100,40 is disabled"),
+              std::string::npos)
+        << failure.what();
+  }
 }
 
 TEST_F(ScreenTesterTest, TapGoesThroughHitTestingLikeAFinger) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "kit/ui/Text.h"
@@ -206,6 +207,9 @@ TEST(Text, DefaultMetricsMeasureNarrowAndWideCharactersAndWrap) {
   EXPECT_EQ(
       kit::textSize("a\nb\nc", font, {kit::kUnlimited, kit::kUnlimited}, kit::LineBreakMode::WordWrap, 2),
       (kit::Size{7, 34}));
+  // A height as large as a float's maximum ("as tall as it needs") leaves every line.
+  EXPECT_EQ(kit::textSize("a\nb\nc", font, {kit::kUnlimited, std::numeric_limits<float>::max()}),
+            (kit::Size{7, 51}));
 }
 
 TEST(Text, RangesCountUtf16Units) {

@@ -1,0 +1,199 @@
+// The simulator's commands as a person at the terminal meets them: what each says when it cannot
+// do what was asked. One simulator (the app on a fresh device, the sample service on loopback)
+// serves every case, as a terminal session would.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/Window.h"
+#include "sim/Simulator.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class SimulatorCommandsTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = new testsupport::TempDir();
+    kestrova::sim::Options options;
+    options.dataDir = folder_->path() / "device";
+    simulator_ = new kestrova::sim::Simulator(options, out_, err_);
+    ASSERT_TRUE(simulator_->start()) << err_.str();
+  }
+  static void TearDownTestSuite() {
+    delete simulator_;
+    delete folder_;
+  }
+
+  // Runs one line; returns whether it succeeded, with what it printed and reported.
+  struct Outcome {
+    bool ok;
+    std::string out;
+    std::string err;
+  };
+  static Outcome run(const std::string& line) {
+    out_.str({});
+    err_.str({});
+    const bool ok = simulator_->execute(line);
+    return Outcome{ok, out_.str(), err_.str()};
+  }
+
+  // A page of test controls laid over the whole window, in front of the app (the way the guide is).
+  static std::shared_ptr<kit::View> addPage() {
+    auto window = kit::Window::keyWindow();
+    auto page = std::make_shared<kit::View>(window->bounds());
+    page->setBackgroundColor(kit::Color::white());
+    window->addSubview(page);
+    return page;
+  }
+
+  static inline std::ostringstream out_;
+  static inline std::ostringstream err_;
+  static inline testsupport::TempDir* folder_ = nullptr;
+  static inline kestrova::sim::Simulator* simulator_ = nullptr;
+};
+
+TEST_F(SimulatorCommandsTest, EachMistakeSaysWhatWentWrong) {
+  struct Case {
+    const char* line;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"tap", "usage: tap TEXT | tap X,Y"},
+      {"tap 500,900", "tap: 500,900 is outside the 320 x 568 screen"},
+      {"tap -1,20", "tap: -1,20 is outside the 320 x 568 screen"},
+      {"tap 10, 20", "tap: write a point as X,Y without spaces (10, 20)"},
+      {"tap 10 ,20", "tap: write a point as X,Y without spaces (10 ,20)"},
+      {"focus", "usage: focus TEXT"},
+      {"type 123", "type: no field is focused"},
+      {"wait", "usage: wait SECONDS"},
+      {"wait soon", "usage: wait SECONDS"},
+      {"wait -1", "usage: wait SECONDS"},
+      {"drag 10,10", "usage: drag X1,Y1 X2,Y2"},
+      {"drag 10,10 20, 30", "usage: drag X1,Y1 X2,Y2"},
+      {"shot", "usage: shot FILE.png"},
+      {"foreground", "usage: foreground SECONDS"},
+      {"notify [1]", "usage: notify JSON (an object)"},
+      {"camera film", "usage: camera PHOTO | denied | cancel | default"},
+      {"album film", "usage: album PHOTO | denied | default"},
+      {"hold GET", "usage: hold METHOD PATH"},
+      {"expect", "usage: expect TEXT | expect screen CLASS"},
+      {"frobnicate", "unknown command: frobnicate (try help)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    const auto outcome = run(c.line);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_NE(outcome.err.find(c.says), std::string::npos) << outcome.err;
+  }
+}
+
+TEST_F(SimulatorCommandsTest, HelpListsTheCommandsAsTheOptionDoes) {
+  const auto outcome = run("help");
+  EXPECT_TRUE(outcome.ok);
+  EXPECT_EQ(outcome.out, kestrova::sim::Simulator::help());
+  for (const char* command : {"screen", "tap TEXT", "focus TEXT", "back", "drag", "wait SECONDS", "shot",
+                              "notify JSON", "expect screen CLASS", "help", "quit"}) {
+    EXPECT_NE(outcome.out.find(command), std::string::npos) << command;
+  }
+}
+
+TEST_F(SimulatorCommandsTest, ATerminalSessionPromptsForEachCommand) {
+  std::istringstream in("help\nquit\nscreen\n");
+  std::ostringstream out, err;
+  kestrova::sim::Simulator terminal(kestrova::sim::Options{}, out, err);
+  // Not started: help and quit need no app; the line after quit is never read.
+  EXPECT_EQ(terminal.run(in, false, true), 0);
+  EXPECT_EQ(out.str(), "kestrova> " + kestrova::sim::Simulator::help() + "kestrova> ");
+}
+
+TEST_F(SimulatorCommandsTest, TextsUnderAnOpaqueViewCannotBeExpectedNorTapped) {
+  auto page = addPage();
+  auto label = std::make_shared<kit::Label>(kit::Rect(20, 100, 200, 20));
+  label->setText("盖住的字");
+  page->addSubview(label);
+  EXPECT_TRUE(run("expect 盖住的字").ok);
+  auto cover = addPage();
+  const auto expected = run("expect 盖住的字");
+  EXPECT_FALSE(expected.ok);
+  EXPECT_NE(expected.err.find("expected 盖住的字 to be visible"), std::string::npos) << expected.err;
+  EXPECT_EQ(expected.out.find("盖住的字"), std::string::npos) << expected.out;
+  EXPECT_FALSE(run("tap 盖住的字").ok);
+  cover->removeFromSuperview();
+  page->removeFromSuperview();
+}
+
+TEST_F(SimulatorCommandsTest, ADisabledButtonSaysItIsDisabled) {
+  auto page = addPage();
+  auto button = std::make_shared<kit::Button>(kit::Rect(20, 200, 200, 44));
+  button->setTitle("下一步");
+  button->setEnabled(false);
+  page->addSubview(button);
+  const auto outcome = run("tap 下一步");
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_NE(outcome.err.find("tap: Button \"下一步\" 20,200,200,44 is disabled"), std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.err.find("would reach"), std::string::npos) << outcome.err;
+  page->removeFromSuperview();
+}
+
+TEST_F(SimulatorCommandsTest, TypingKeepsToTheKeyboardAndSaysWhatTheFieldRefused) {
+  auto page = addPage();
+  auto code = std::make_shared<kit::TextField>(kit::Rect(20, 100, 200, 40));
+  code->setPlaceholder("短信验证码");
+  code->setKeyboardType(kit::KeyboardType::NumberPad);
+  page->addSubview(code);
+  ASSERT_TRUE(run("focus 短信验证码").ok);
+
+  const auto letters = run("type 12ab34");
+  EXPECT_FALSE(letters.ok);
+  EXPECT_NE(letters.err.find("type: the number pad has no key for: a b"), std::string::npos) << letters.err;
+  EXPECT_EQ(code->text(), "");
+
+  // The field's own check (six digits at most) turns the rest away, and the simulator says so.
+  struct SixDigits : kit::TextFieldDelegate {
+    bool textFieldShouldChangeCharacters(kit::TextField& field, kit::TextRange,
+                                         const std::string& added) override {
+      return kit::utf16Length(field.text()) + kit::utf16Length(added) <= 6;
+    }
+  };
+  auto limit = std::make_shared<SixDigits>();
+  code->setDelegate(limit);
+  const auto digits = run("type 12345678");
+  EXPECT_TRUE(digits.ok) << digits.err;
+  EXPECT_EQ(code->text(), "123456");
+  EXPECT_NE(digits.out.find("type: the field refused: 7 8"), std::string::npos) << digits.out;
+  code->resignFirstResponder();
+  page->removeFromSuperview();
+}
+
+TEST_F(SimulatorCommandsTest, BackTapsTheArrowAndFailsWhenItCannotBeTouched) {
+  EXPECT_FALSE(run("back").ok);  // the root screen has no way back
+  // Through the first-run guide to the notice centre.
+  for (int page = 0; page < 3; ++page) {
+    ASSERT_TRUE(run("drag 300,300 20,300").ok);
+    ASSERT_TRUE(run("wait 1").ok);
+  }
+  ASSERT_TRUE(run("tap 马上理财").ok);
+  ASSERT_TRUE(run("expect screen KTHomeViewController").ok);
+  ASSERT_TRUE(run("tap 300,42").ok);
+  ASSERT_TRUE(run("expect screen KTNoticeCenterViewController").ok);
+
+  // Something that takes touches over the bar (a progress overlay): no person reaches the arrow.
+  auto blocker = std::make_shared<kit::View>(kit::Rect(0, 0, 320, 568));
+  kit::Window::keyWindow()->addSubview(blocker);
+  const auto blocked = run("back");
+  EXPECT_FALSE(blocked.ok);
+  EXPECT_NE(blocked.err.find("back: the back arrow cannot be touched"), std::string::npos) << blocked.err;
+  EXPECT_TRUE(run("expect screen KTNoticeCenterViewController").ok);
+
+  blocker->removeFromSuperview();
+  EXPECT_TRUE(run("back").ok);
+  EXPECT_TRUE(run("expect screen KTHomeViewController").ok);
+}
+
+}  // namespace
