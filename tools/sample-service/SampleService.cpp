@@ -379,13 +379,15 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
     };
     auto used = std::make_shared<Used>();
     used->counts.assign(choices.size(), 0);
-    on(route.first, route.second, [this, choices, used](const RecordedRequest& request) {
+    on(route.first, route.second, [this, choices = choices, used](const RecordedRequest& request) {
       // Of the answers that wait for an earlier request, the one whose request came last holds.
       const auto received = requests();
       const Choice* latest = nullptr;
       size_t latestAt = 0;
       for (const auto& choice : choices) {
-        if (!choice.after) continue;
+        // Its own query and form texts still have to match: the state after a request may
+        // hold for one project only.
+        if (!choice.after || !choice.matches(request)) continue;
         for (size_t i = received.size(); i-- > 0;) {
           const auto& r = received[i];
           if (r.method == choice.after->method && r.path == choice.after->path &&
