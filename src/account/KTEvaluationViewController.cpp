@@ -1,6 +1,7 @@
 #include "account/KTEvaluationViewController.h"
 
 #include <cctype>
+#include <optional>
 
 #include "account/AccountManager.h"
 #include "api/CheckNetwork.h"
@@ -83,26 +84,27 @@ bool KTEvaluationViewController::webViewShouldStartLoad(kit::WebView&, const kit
 }
 
 void KTEvaluationViewController::handleCallback(const std::string& address) {
-  const size_t question = address.find('?');
-  if (question == std::string::npos) return;
   // The second piece when split at "?", then the second piece of that when split at "=".
-  const size_t nextQuestion = address.find('?', question + 1);
-  const std::string query = address.substr(question + 1, nextQuestion == std::string::npos
-                                                              ? std::string::npos
-                                                              : nextQuestion - question - 1);
-  const size_t equals = query.find('=');
-  if (equals == std::string::npos) return;
-  const size_t nextEquals = query.find('=', equals + 1);
-  const std::string score =
-      query.substr(equals + 1, nextEquals == std::string::npos ? std::string::npos : nextEquals - equals - 1);
+  std::optional<std::string> score;
+  if (const size_t question = address.find('?'); question != std::string::npos) {
+    const size_t nextQuestion = address.find('?', question + 1);
+    const std::string query = address.substr(
+        question + 1, nextQuestion == std::string::npos ? std::string::npos : nextQuestion - question - 1);
+    if (const size_t equals = query.find('='); equals != std::string::npos) {
+      const size_t nextEquals = query.find('=', equals + 1);
+      score = query.substr(equals + 1,
+                           nextEquals == std::string::npos ? std::string::npos : nextEquals - equals - 1);
+    }
+  }
+  // Offline, every callback says so, whether or not it carries a score.
   if (!CheckNetwork::checkNetWorkIsOk()) {
     kit::Toast::show(kit::localizedString("no_network_string"), AccountManager::kToastDuration,
                      kit::ToastPosition::Center);
     return;
   }
   auto d = delegate.lock();
-  if (!d || !(isPureFloat(score) || isPureInt(score))) return;
-  d->getScore(score);
+  if (!score || !d || !(isPureFloat(*score) || isPureInt(*score))) return;
+  d->getScore(*score);
   if (auto* nav = navigationController()) nav->popViewController(true);
 }
 

@@ -5,6 +5,7 @@
 #include "api/CheckNetwork.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/Localized.h"
+#include "kit/graphics/GraphicsContext.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Gestures.h"
 #include "kit/ui/Toast.h"
@@ -25,6 +26,43 @@ std::shared_ptr<kit::Label> label(const kit::Rect& frame, const std::string& tex
 }
 
 }  // namespace
+
+UploadFinishBadge::UploadFinishBadge(const kit::Rect& frame, const std::string& text) : kit::View(frame) {
+  setBackgroundColor(kit::Color::clear());
+  label_ = ::kestrova::label(bounds(), text, kit::Color::white());
+  label_->setTextAlignment(kit::TextAlignment::Center);
+  label_->setAutoresizingMask(kit::autoresizing::FlexibleSize);
+  addSubview(label_);
+}
+
+const kit::Image& UploadFinishBadge::patternImage() {
+  static const kit::Image tile = [] {
+    kit::Image packaged = kit::Image::named("black_dian.png");
+    if (!packaged.isEmpty()) return packaged;
+    // A 2-point tile at twice the scale: a dark dot on a lighter dark ground, so the badge reads
+    // as a fine black screen over the picture.
+    const kit::Color ground = kit::Color::rgba(0, 0, 0, 0.45);
+    const kit::Color dot = kit::Color::rgba(0, 0, 0, 0.75);
+    kit::Image drawn = kit::Image::filled(ground, kit::Size{2, 2}, 2.0);
+    const kit::Image dark = kit::Image::filled(dot, kit::Size{1, 1}, 1.0);
+    // The dot: the top-left point of the tile, 2 x 2 pixels.
+    for (int index : {0, 1, 4, 5}) drawn.pixels()[static_cast<size_t>(index)] = dark.pixels()[0];
+    return drawn;
+  }();
+  return tile;
+}
+
+void UploadFinishBadge::draw(kit::GraphicsContext& context) {
+  const kit::Image& tile = patternImage();
+  const kit::Size size = tile.size();
+  if (size.width <= 0 || size.height <= 0) return;
+  const kit::Rect b = bounds();
+  for (double y = b.y(); y < b.maxY(); y += size.height) {
+    for (double x = b.x(); x < b.maxX(); x += size.width) {
+      context.drawImage(tile, kit::Rect(x, y, size.width, size.height), kit::InterpolationQuality::None);
+    }
+  }
+}
 
 std::shared_ptr<UploadCardButton> UploadCardButton::create(const kit::Rect& frame) {
   auto button = std::make_shared<UploadCardButton>(Token{}, frame);
@@ -86,10 +124,7 @@ void UploadCardButton::build() {
   });
   addSubview(delIcoBtn_);
 
-  uplaodFinishLabl_ = label(kit::Rect(6, 6, 180, 20), kFinishedText, kit::Color::white());
-  uplaodFinishLabl_->setTextAlignment(kit::TextAlignment::Center);
-  uplaodFinishLabl_->setFont(kit::Font::system(13));
-  uplaodFinishLabl_->setBackgroundColor(kit::Color::rgba(0, 0, 0, 0.55));
+  uplaodFinishLabl_ = std::make_shared<UploadFinishBadge>(kit::Rect(6, 6, 180, 20), kFinishedText);
   uplaodFinishLabl_->setCornerRadius(8);
   uplaodFinishLabl_->setClipsToBounds(true);
   addSubview(uplaodFinishLabl_);

@@ -18,6 +18,21 @@
 
 namespace kestrova {
 
+// The "uploaded" badge: white text in the default font over the dotted dark pattern of
+// "black_dian.png", drawn here when the picture is not packaged.
+class UploadFinishBadge : public kit::View {
+ public:
+  UploadFinishBadge(const kit::Rect& frame, const std::string& text);
+  std::string className() const override { return "UploadFinishBadge"; }
+  const std::shared_ptr<kit::Label>& label() const { return label_; }
+  // One tile of the pattern.
+  static const kit::Image& patternImage();
+  void draw(kit::GraphicsContext& context) override;
+
+ private:
+  std::shared_ptr<kit::Label> label_;
+};
+
 class UploadCardButton : public kit::Button, public UploadProgressReceiver {
  public:
   using Block = std::function<void(UploadCardButton& button)>;
@@ -60,7 +75,7 @@ class UploadCardButton : public kit::Button, public UploadProgressReceiver {
   const std::shared_ptr<kit::ImageView>& notCardIView() const { return notCardIView_; }
   const std::shared_ptr<kit::Label>& notCardLabl() const { return notCardLabl_; }
   const std::shared_ptr<kit::Button>& delIcoBtn() const { return delIcoBtn_; }
-  const std::shared_ptr<kit::Label>& uplaodFinishLabl() const { return uplaodFinishLabl_; }
+  const std::shared_ptr<UploadFinishBadge>& uplaodFinishLabl() const { return uplaodFinishLabl_; }
 
   static constexpr const char* kUploadingText = "正在上传";
   static constexpr const char* kFailureText = "上传失败，点击重试";
@@ -83,7 +98,7 @@ class UploadCardButton : public kit::Button, public UploadProgressReceiver {
   std::shared_ptr<kit::ImageView> notCardIView_;
   std::shared_ptr<kit::Label> notCardLabl_;
   std::shared_ptr<kit::Button> delIcoBtn_;
-  std::shared_ptr<kit::Label> uplaodFinishLabl_;
+  std::shared_ptr<UploadFinishBadge> uplaodFinishLabl_;
 };
 
 }  // namespace kestrova

@@ -22,7 +22,12 @@ void AddContactsController::viewDidLoad() {
     auto info = AccountManager::currentAccountManager().accountInfo();
     contacts_->name = info ? info->itemDisplayName : std::string();
   }
-  if (!contacts_) contacts_ = std::make_shared<ContactsModel>();
+  if (!contacts_) {
+    // A new contact starts without a phone or an e-mail.
+    contacts_ = std::make_shared<ContactsModel>();
+    contacts_->setAbsent(contactfield::phone);
+    contacts_->setAbsent(contactfield::email);
+  }
   view()->setBackgroundColor(addressui::kBackground);
   const kit::Rect bounds = view()->bounds();
   const double top = heightNavBar();
@@ -45,6 +50,7 @@ std::shared_ptr<kit::View> AddContactsController::tableHeaderView() {
   contactsView_->emailTextField()->setText(contacts_->email);
   tempContacts_->phone = contacts_->phone;
   tempContacts_->email = contacts_->email;
+  tempContacts_->setAbsentFields(contacts_->absentFields());
   container->addSubview(contactsView_);
   return container;
 }
@@ -64,19 +70,23 @@ void AddContactsController::scrollViewDidScroll(kit::ScrollView&) { endEdit(); }
 void AddContactsController::endEdit() { view()->endEditing(true); }
 
 void AddContactsController::phoneDidChange(const std::string& text) {
-  tempContacts_->phone = text;
+  tempContacts_->setValue(contactfield::phone, text);
   changeSaveButtonState();
 }
 
 void AddContactsController::emailDidChange(const std::string& text) {
-  tempContacts_->email = text;
+  tempContacts_->setValue(contactfield::email, text);
   changeSaveButtonState();
 }
 
 void AddContactsController::changeSaveButtonState() {
-  // A new contact has no phone or e-mail yet, so anything typed differs from it.
-  const bool differs =
-      editType_ != 1 || tempContacts_->phone != contacts_->phone || tempContacts_->email != contacts_->email;
+  // Here a missing value equals nothing, not even another missing one: a contact without an
+  // e-mail can be confirmed as it is, and a new one differs from whatever is typed.
+  auto same = [this](contactfield::Field field) {
+    return !tempContacts_->isAbsent(field) && !contacts_->isAbsent(field) &&
+           tempContacts_->value(field) == contacts_->value(field);
+  };
+  const bool differs = editType_ != 1 || !same(contactfield::phone) || !same(contactfield::email);
   addressui::setButtonState(nextStepButton_.get(), !tempContacts_->phone.empty() && differs);
 }
 
@@ -95,14 +105,15 @@ void AddContactsController::saveContact() {
   saved->phone = contactsView_->phoneTextField()->text();
   saved->email = contactsView_->emailTextField()->text();
   AddressManager::sharedManager().modifyUserContactsWithData(
-      saved, addressui::afterRequest(std::weak_ptr(self()), [saved](AddContactsController& screen,
-                                                                    std::shared_ptr<ContactsModel>) {
-        screen.contacts_->phone = saved->phone;
-        screen.contacts_->email = saved->email;
-        addressui::toast(screen.editType_ == 1 ? "修改成功" : "添加成功");
-        if (auto delegate = screen.delegate_.lock()) delegate->didAddUserContacts(screen.contacts_);
-        screen.backAction();
-      }));
+      saved, addressui::afterRequest(std::weak_ptr(self()),
+                                     [saved](AddContactsController& screen, std::shared_ptr<ContactsModel>) {
+                                       screen.contacts_->setValue(contactfield::phone, saved->phone);
+                                       screen.contacts_->setValue(contactfield::email, saved->email);
+                                       addressui::toast(screen.editType_ == 1 ? "修改成功" : "添加成功");
+                                       if (auto delegate = screen.delegate_.lock())
+                                         delegate->didAddUserContacts(screen.contacts_);
+                                       screen.backAction();
+                                     }));
 }
 
 }  // namespace kestrova

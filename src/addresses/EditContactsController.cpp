@@ -96,6 +96,7 @@ void EditContactsController::initTempContacts() {
   tempContacts_->address = contacts_->address;
   tempContacts_->province = contacts_->province;
   tempContacts_->city = contacts_->city;
+  tempContacts_->setAbsentFields(contacts_->absentFields());
 }
 
 void EditContactsController::initContentView() {
@@ -178,7 +179,7 @@ bool EditContactsController::textFieldShouldChangeCharacters(kit::TextField& fie
   const size_t limit = field.tag() == kPhoneTag ? kPhoneLimit : kEmailLimit;
   if (utf16Length(candidate) > limit && !replacement.empty()) return false;
   if (tempContacts_) {
-    (field.tag() == kPhoneTag ? tempContacts_->phone : tempContacts_->email) = candidate;
+    tempContacts_->setValue(field.tag() == kPhoneTag ? contactfield::phone : contactfield::email, candidate);
   }
   changeSaveButtonState();
   return true;
@@ -214,7 +215,7 @@ bool EditContactsController::textViewShouldChangeText(kit::TextView& textView, k
 }
 
 void EditContactsController::textViewDidChange(kit::TextView& textView) {
-  if (tempContacts_) tempContacts_->address = textView.text();
+  if (tempContacts_) tempContacts_->setValue(contactfield::address, textView.text());
   changeSaveButtonState();
 }
 
@@ -263,8 +264,8 @@ void EditContactsController::selectPicker(KTProvincePickerViewController& picker
     cityLabel_->setText(province + " " + city);
     cityLabel_->setTextColor(addressui::kTextColor);
     updateCityIndicator();
-    tempContacts_->province = province;
-    tempContacts_->city = city;
+    tempContacts_->setValue(contactfield::province, province);
+    tempContacts_->setValue(contactfield::city, city);
     changeSaveButtonState();
   }
   std::weak_ptr<EditContactsController> weak = self();
@@ -279,9 +280,14 @@ void EditContactsController::selectPicker(KTProvincePickerViewController& picker
 
 bool EditContactsController::saveButtonEnable() const {
   if (!contacts_ || !tempContacts_) return false;
-  return tempContacts_->phone != contacts_->phone || tempContacts_->email != contacts_->email ||
-         tempContacts_->province != contacts_->province || tempContacts_->city != contacts_->city ||
-         tempContacts_->address != contacts_->address;
+  // A value missing on both sides is no difference; missing on one side is.
+  auto differs = [this](contactfield::Field field) {
+    const bool absent = tempContacts_->isAbsent(field);
+    if (absent || contacts_->isAbsent(field)) return absent != contacts_->isAbsent(field);
+    return tempContacts_->value(field) != contacts_->value(field);
+  };
+  return differs(contactfield::phone) || differs(contactfield::email) || differs(contactfield::province) ||
+         differs(contactfield::city) || differs(contactfield::address);
 }
 
 void EditContactsController::changeSaveButtonState() {
@@ -311,13 +317,15 @@ void EditContactsController::saveContacts() {
   if (!contacts_ || !tempContacts_) return;
   if (!addressui::readyToSend(inputProblem())) return;
   kit::ProgressOverlay::showOn(*view(), true);
-  tempContacts_->phone = phoneField_->text();
-  tempContacts_->email = emailField_->text();
-  tempContacts_->address =
-      addressTextView_->text() == kAddressPlaceholder ? std::string() : addressTextView_->text();
+  // Every value the form shows is sent, an empty one as "".
+  tempContacts_->setValue(contactfield::phone, phoneField_->text());
+  tempContacts_->setValue(contactfield::email, emailField_->text());
+  tempContacts_->setValue(contactfield::address, addressTextView_->text() == kAddressPlaceholder
+                                                     ? std::string()
+                                                     : addressTextView_->text());
   if (cityLabel_->text() == kCityPlaceholder) {
-    tempContacts_->province.clear();
-    tempContacts_->city.clear();
+    tempContacts_->setValue(contactfield::province, "");
+    tempContacts_->setValue(contactfield::city, "");
   }
   AccountManager::currentAccountManager().modifyUserContactsWithData(
       tempContacts_,
@@ -325,11 +333,14 @@ void EditContactsController::saveContacts() {
                                                         std::shared_ptr<ContactsModel>) {
         auto& saved = *screen.contacts_;
         const auto& temp = *screen.tempContacts_;
-        saved.phone = temp.phone;
-        saved.email = temp.email;
-        saved.address = temp.address;
-        saved.province = temp.province;
-        saved.city = temp.city;
+        for (auto field : {contactfield::phone, contactfield::email, contactfield::address,
+                           contactfield::province, contactfield::city}) {
+          if (temp.isAbsent(field)) {
+            saved.setAbsent(field);
+          } else {
+            saved.setValue(field, temp.value(field));
+          }
+        }
         addressui::toast("修改成功");
         screen.backAction();
       }));

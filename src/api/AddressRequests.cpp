@@ -10,6 +10,16 @@ namespace kestrova {
 
 namespace {
 
+// A contact field as a form parameter: left out when the record holds no value for it.
+void addContactParam(RequestParams& params, std::string name, const ContactsModel& contacts,
+                     contactfield::Field field) {
+  if (!contacts.isAbsent(field)) addParam(params, std::move(name), contacts.value(field));
+}
+
+}  // namespace
+
+namespace {
+
 std::mutex& lookupMutex() {
   static std::mutex mutex;
   return mutex;
@@ -221,8 +231,8 @@ std::optional<RequestParams> KTSetDefaultAddressRequest::requestParams() const {
 std::optional<RequestParams> KTModifyUserContactsRequest::requestParams() const {
   RequestParams params = fromOnly();
   if (paramContacts) {
-    addParam(params, "mobile", paramContacts->phone);
-    addParam(params, "email", paramContacts->email);
+    addContactParam(params, "mobile", *paramContacts, contactfield::phone);
+    addContactParam(params, "email", *paramContacts, contactfield::email);
   }
   return params;
 }
@@ -241,25 +251,35 @@ std::shared_ptr<ContactsModel> KTQueryAccountInfoRequest::parseContactsWithDict(
     const kit::Value& dictionary) const {
   if (!dictionary.is_object()) return nullptr;
   auto contacts = std::make_shared<ContactsModel>();
-  contacts->name = safeText(dictionary, "name");
-  contacts->email = safeText(dictionary, "email");
-  contacts->phone = safeText(dictionary, "mobile");
-  contacts->address = safeText(dictionary, "address");
-  contacts->province = safeText(dictionary, "province_name");
-  contacts->city = safeText(dictionary, "city_name");
-  contacts->telProvince = safeText(dictionary, "tel_province_code");
-  contacts->telNumber = safeText(dictionary, "tel_number");
+  // A null reads as ""; a key the answer leaves out leaves the field absent.
+  const std::pair<const char*, contactfield::Field> keys[] = {
+      {"name", contactfield::name},
+      {"email", contactfield::email},
+      {"mobile", contactfield::phone},
+      {"address", contactfield::address},
+      {"province_name", contactfield::province},
+      {"city_name", contactfield::city},
+      {"tel_province_code", contactfield::telProvince},
+      {"tel_number", contactfield::telNumber},
+  };
+  for (const auto& [key, field] : keys) {
+    if (dictionary.contains(key)) {
+      contacts->setValue(field, safeText(dictionary, key));
+    } else {
+      contacts->setAbsent(field);
+    }
+  }
   return contacts;
 }
 
 std::optional<RequestParams> KTUpdateAccountInfoRequest::requestParams() const {
   RequestParams params = fromOnly();
   if (paramContacts) {
-    addParam(params, "mobile", paramContacts->phone);
-    addParam(params, "email", paramContacts->email);
-    addParam(params, "address", paramContacts->address);
-    addParam(params, "province_name", paramContacts->province);
-    addParam(params, "city_name", paramContacts->city);
+    addContactParam(params, "mobile", *paramContacts, contactfield::phone);
+    addContactParam(params, "email", *paramContacts, contactfield::email);
+    addContactParam(params, "address", *paramContacts, contactfield::address);
+    addContactParam(params, "province_name", *paramContacts, contactfield::province);
+    addContactParam(params, "city_name", *paramContacts, contactfield::city);
   }
   return params;
 }

@@ -238,14 +238,13 @@ std::optional<RequestParams> KTCrowfundUpdateOrderRequest::requestParams() const
     addParamIfNotEmpty(params, "buyer_mobile", order->contact->phone);
     addParamIfNotEmpty(params, "buyer_email", order->contact->email);
   }
-  if (order->needAddress && order->address) {
+  if (order->needAddress && order->address && !order->address->address.empty()) {
+    // A consignee field the user cleared goes out empty, so the service clears it too.
     const AddressModel& address = *order->address;
-    if (address.contact) {
-      addParamIfNotEmpty(params, "consignee_name", address.contact->name);
-      addParamIfNotEmpty(params, "consignee_mobile", address.contact->phone);
-    }
-    addParamIfNotEmpty(params, "area_code", address.areaCode);
-    addParamIfNotEmpty(params, "consignee_address", address.address);
+    addParam(params, "consignee_name", address.contact ? address.contact->name : std::string());
+    addParam(params, "consignee_mobile", address.contact ? address.contact->phone : std::string());
+    addParam(params, "area_code", address.areaCode);
+    addParam(params, "consignee_address", address.address);
     addParamIfNotEmpty(params, "zip_code", address.zipCode);
   }
   return params;
@@ -414,17 +413,17 @@ std::shared_ptr<CrowdFundElement> KTCrowdFundElementDetailRequest::parseElementW
   goods->needMobile = flag(answer, "need_mobile");
   goods->count = int32(answer, "counts");
   goods->grantTime = nonEmptyText(answer, "check_time");
+  // The buyer's contact and the delivery address are separate parts of the answer: a right that
+  // needs only a mobile number has a contact and no address.
   goods->address = deliveryAddressOf(answer);
-  if (goods->address) {
-    if (auto user = at(answer, "user_info"); user && user->is_object()) {
-      auto contact = std::make_shared<ContactsModel>();
-      contact->name = textOrEmpty(at(*user, "name"));
-      contact->email = textOrEmpty(at(*user, "email"));
-      contact->phone = textOrEmpty(at(*user, "mobile"));
-      contact->displayPhone = textOrEmpty(at(*user, "display_mobile"));
-      contact->displayEmail = textOrEmpty(at(*user, "display_email"));
-      goods->contact = std::move(contact);
-    }
+  if (auto user = at(answer, "user_info"); user && user->is_object()) {
+    auto contact = std::make_shared<ContactsModel>();
+    contact->name = textOrEmpty(at(*user, "name"));
+    contact->email = textOrEmpty(at(*user, "email"));
+    contact->phone = textOrEmpty(at(*user, "mobile"));
+    contact->displayPhone = textOrEmpty(at(*user, "display_mobile"));
+    contact->displayEmail = textOrEmpty(at(*user, "display_email"));
+    goods->contact = std::move(contact);
   }
   return goods;
 }
@@ -484,9 +483,16 @@ std::shared_ptr<OrderModel> KTCrowdFundTransactionDetailRequest::parseOrderWithD
   order->needMobile = flag(answer, "need_mobile");
   if (auto user = at(answer, "user_info"); user && user->is_object()) {
     order->contact = std::make_shared<ContactsModel>();
-    order->contact->name = text(*user, "name");
-    order->contact->phone = text(*user, "mobile");
-    order->contact->email = text(*user, "email");
+    // A key the answer leaves out leaves the field absent: the contact screen tells the two apart.
+    const std::pair<const char*, contactfield::Field> keys[] = {
+        {"name", contactfield::name}, {"mobile", contactfield::phone}, {"email", contactfield::email}};
+    for (const auto& [key, field] : keys) {
+      if (user->contains(key)) {
+        order->contact->setValue(field, text(*user, key));
+      } else {
+        order->contact->setAbsent(field);
+      }
+    }
   }
   order->address = deliveryAddressOf(answer);
   return order;

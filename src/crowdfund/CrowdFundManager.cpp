@@ -9,17 +9,50 @@ namespace kestrova {
 
 namespace {
 
+// Sends `request` and answers `block` as every read does; a read nobody waits for is still sent.
+template <class Request, class Result, class Read>
+void readAndAnswer(std::shared_ptr<Request> request, KTCompletionBlock<Result> block, Read read) {
+  if (!block) block = [](const std::optional<kit::Error>&, Result) {};
+  sendAndRead(std::move(request), std::move(block), std::move(read));
+}
+
+}  // namespace
+
 template <class Request>
-std::shared_ptr<Request> elementRequest(const std::string& orderId, const std::string& elementId,
-                                        const std::string& projectCode) {
+void CrowdFundManager::getElementDetailWithId(const std::string& orderId, const std::string& elementId,
+                                              const std::string& projectCode,
+                                              KTCompletionBlock<std::shared_ptr<CrowdFundElement>> block) {
   auto request = std::make_shared<Request>();
   request->orderId = orderId;
   request->elementId = elementId;
   request->projectCode = projectCode;
-  return request;
+  readAndAnswer(request, std::move(block), [](Request& r) { return r.responseElement(); });
 }
 
-}  // namespace
+template <class Request>
+void CrowdFundManager::getProjectDataListWithRequestClass(
+    const std::string& projectId, int32_t page,
+    KTCompletionBlock<typename std::invoke_result_t<decltype(&Request::dataArray), Request&>> block) {
+  auto request = std::make_shared<Request>();
+  request->pageNum = page;
+  request->projectId = projectId;
+  readAndAnswer(request, std::move(block), [](Request& r) { return r.dataArray(); });
+}
+
+void CrowdFundManager::getProjectBonusListWithId(const std::string& projectId, int32_t page,
+                                                 KTCompletionBlock<std::optional<ElementList>> block) {
+  getProjectDataListWithRequestClass<KTCrowdFundBonusListRequest>(projectId, page, std::move(block));
+}
+
+void CrowdFundManager::getProjectElementListWithId(const std::string& projectId, int32_t page,
+                                                   KTCompletionBlock<std::optional<ElementList>> block) {
+  getProjectDataListWithRequestClass<KTCrowdFundElementListRequest>(projectId, page, std::move(block));
+}
+
+void CrowdFundManager::getProjectBuyDetailListWithId(const std::string& projectId, int32_t page,
+                                                     KTCompletionBlock<std::optional<BuyDetailList>> block) {
+  getProjectDataListWithRequestClass<KTCrowdFundBuyDetailListRequest>(projectId, page, std::move(block));
+}
 
 CrowdFundManager& CrowdFundManager::sharedManager() {
   // Lives for the whole process: blocks in flight at exit may still reach it.
@@ -27,24 +60,27 @@ CrowdFundManager& CrowdFundManager::sharedManager() {
   return *manager;
 }
 
-void CrowdFundManager::getProjectListWithPage(int32_t page, KTCompletionBlock<std::optional<ProjectList>> block) {
+void CrowdFundManager::getProjectListWithPage(int32_t page,
+                                              KTCompletionBlock<std::optional<ProjectList>> block) {
   auto request = std::make_shared<KTCrowdFundProjectListRequest>();
   request->pageNum = page;
-  sendAndRead(request, std::move(block), [](KTCrowdFundProjectListRequest& r) { return r.projectListArray(); });
+  readAndAnswer(request, std::move(block),
+                [](KTCrowdFundProjectListRequest& r) { return r.projectListArray(); });
 }
 
-void CrowdFundManager::getProjectDetailWithProject(std::shared_ptr<CrowdFundProject> project,
-                                                   KTCompletionBlock<std::shared_ptr<CrowdFundProject>> block) {
+void CrowdFundManager::getProjectDetailWithProject(
+    std::shared_ptr<CrowdFundProject> project, KTCompletionBlock<std::shared_ptr<CrowdFundProject>> block) {
   auto request = std::make_shared<KTCrowdFundProjectDetailRequest>();
   request->project = std::move(project);
-  sendAndRead(request, std::move(block), [](KTCrowdFundProjectDetailRequest& r) { return r.resultProject(); });
+  readAndAnswer(request, std::move(block),
+                [](KTCrowdFundProjectDetailRequest& r) { return r.resultProject(); });
 }
 
 void CrowdFundManager::getAssetListWithPage(int32_t page, KTCompletionBlock<std::optional<AssetList>> block) {
   auto request = std::make_shared<KTCrowdFundAssetListRequest>();
   request->pageNum = page;
   request->countPerPage = 10;
-  sendAndRead(request, std::move(block), [this](KTCrowdFundAssetListRequest& r) {
+  readAndAnswer(request, std::move(block), [this](KTCrowdFundAssetListRequest& r) {
     // The total lets the list know there are pages past this one.
     assetTotalCount_ = r.totalCount();
     return r.assetArray();
@@ -53,28 +89,26 @@ void CrowdFundManager::getAssetListWithPage(int32_t page, KTCompletionBlock<std:
 
 void CrowdFundManager::getTransactionDetailWithId(const std::string& orderId,
                                                   KTCompletionBlock<std::shared_ptr<OrderModel>> block) {
-  if (!block) return;
   if (orderId.empty()) {
-    kit::mainQueue().async([block = std::move(block)] { block(std::nullopt, nullptr); });
+    if (block) kit::mainQueue().async([block = std::move(block)] { block(std::nullopt, nullptr); });
     return;
   }
   auto request = std::make_shared<KTCrowdFundTransactionDetailRequest>();
   request->orderId = orderId;
-  sendAndRead(request, std::move(block), [](KTCrowdFundTransactionDetailRequest& r) { return r.responseOrder(); });
+  readAndAnswer(request, std::move(block),
+                [](KTCrowdFundTransactionDetailRequest& r) { return r.responseOrder(); });
 }
 
 void CrowdFundManager::getElementDetailWithId(const std::string& orderId, const std::string& elementId,
                                               const std::string& projectCode,
                                               KTCompletionBlock<std::shared_ptr<CrowdFundElement>> block) {
-  sendAndRead(elementRequest<KTCrowdFundElementDetailRequest>(orderId, elementId, projectCode), std::move(block),
-           [](KTCrowdFundElementDetailRequest& r) { return r.responseElement(); });
+  getElementDetailWithId<KTCrowdFundElementDetailRequest>(orderId, elementId, projectCode, std::move(block));
 }
 
 void CrowdFundManager::getBonusDetailWithId(const std::string& orderId, const std::string& elementId,
                                             const std::string& projectCode,
                                             KTCompletionBlock<std::shared_ptr<CrowdFundElement>> block) {
-  sendAndRead(elementRequest<KTCrowdFundBonusDetailRequest>(orderId, elementId, projectCode), std::move(block),
-           [](KTCrowdFundBonusDetailRequest& r) { return r.responseElement(); });
+  getElementDetailWithId<KTCrowdFundBonusDetailRequest>(orderId, elementId, projectCode, std::move(block));
 }
 
 }  // namespace kestrova

@@ -1,7 +1,8 @@
 #pragma once
 // The crowdfunding reads: project pages, one project with its packages, the user's holdings, one
-// order and one right. Each read returns at once, sends its request on the global queue and gives
-// the block (error, result) on the main queue; nothing is kept but the holdings' total.
+// order, one right, and a project's rights, badges and transactions by page. Each read returns at
+// once, sends its request on the global queue and gives the block (error, result) on the main
+// queue; a read given no block is still sent. Nothing is kept but the holdings' total.
 
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "account/AccountManager.h"
 #include "api/CrowdFundRecords.h"
+#include "api/CrowdFundRequests.h"
 
 namespace kestrova {
 
@@ -36,6 +38,26 @@ class CrowdFundManager {
                               const std::string& projectCode, KTCompletionBlock<std::shared_ptr<CrowdFundElement>> block);
   void getBonusDetailWithId(const std::string& orderId, const std::string& elementId, const std::string& projectCode,
                             KTCompletionBlock<std::shared_ptr<CrowdFundElement>> block);
+  // The body the two right reads share: `Request` is the goods or the badge detail request.
+  template <class Request>
+  void getElementDetailWithId(const std::string& orderId, const std::string& elementId,
+                              const std::string& projectCode,
+                              KTCompletionBlock<std::shared_ptr<CrowdFundElement>> block);
+
+  using ElementList = std::vector<std::shared_ptr<CrowdFundElement>>;
+  using BuyDetailList = std::vector<std::shared_ptr<CrowdFundBuyDetail>>;
+  // One page of a project's producer badges, of all its rights, and of its transactions.
+  void getProjectBonusListWithId(const std::string& projectId, int32_t page,
+                                 KTCompletionBlock<std::optional<ElementList>> block);
+  void getProjectElementListWithId(const std::string& projectId, int32_t page,
+                                   KTCompletionBlock<std::optional<ElementList>> block);
+  void getProjectBuyDetailListWithId(const std::string& projectId, int32_t page,
+                                     KTCompletionBlock<std::optional<BuyDetailList>> block);
+  // The body the three list reads share: sets the page and the project, sends, answers the list.
+  template <class Request>
+  void getProjectDataListWithRequestClass(
+      const std::string& projectId, int32_t page,
+      KTCompletionBlock<typename std::invoke_result_t<decltype(&Request::dataArray), Request&>> block);
 
   // The number of holdings the service reported with the last holdings page (0 before any);
   // main thread.

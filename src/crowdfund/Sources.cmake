@@ -22,7 +22,6 @@ list(APPEND KESTROVA_APP_SOURCES
   crowdfund/mine/MyCrowdFundDetailVC.cpp
   crowdfund/mine/MyCrowdFundBonusDetailVC.cpp
   crowdfund/mine/MyCrowdFundElementDetailVC.cpp
-  crowdfund/mine/MyCrowFundPackageCell.cpp
   crowdfund/mine/MyCrowFundDetailVC.cpp
   crowdfund/mine/CrowdFundMineScreens.cpp
   crowdfund/mine/CrowdFundDetailCells.cpp

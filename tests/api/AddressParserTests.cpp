@@ -2,6 +2,8 @@
 // contact fields, and the two address equalities.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "ParserTestSupport.h"
 #include "api/AddressRequests.h"
 
@@ -121,8 +123,46 @@ TEST_F(AddressParserTest, AccountContactFields) {
   EXPECT_EQ(contacts->telProvince, "0571");
   EXPECT_EQ(contacts->telNumber, "");
   EXPECT_EQ(contacts->displayPhone, "");
+  // A null is an empty value; a key left out is no value at all.
+  EXPECT_FALSE(contacts->isAbsent(kestrova::contactfield::telNumber));
+  EXPECT_FALSE(contacts->isAbsent(kestrova::contactfield::email));
   answer(request, R"({"ret":"0","name":"王五"})");
-  EXPECT_EQ(request.contacts()->name, "王五");
+  contacts = request.contacts();
+  EXPECT_EQ(contacts->name, "王五");
+  for (auto field :
+       {kestrova::contactfield::email, kestrova::contactfield::phone, kestrova::contactfield::address,
+        kestrova::contactfield::province, kestrova::contactfield::city}) {
+    EXPECT_TRUE(contacts->isAbsent(field)) << field;
+  }
+  // Saved back as read, the fields it never had stay out of the request, an empty one goes as "".
+  KTUpdateAccountInfoRequest update;
+  update.paramContacts = contacts;
+  contacts->setValue(kestrova::contactfield::phone, "13800000000");
+  contacts->setValue(kestrova::contactfield::email, "");
+  const auto params = update.requestParams();
+  ASSERT_TRUE(params);
+  auto textsOf = [](const RequestParams& list) {
+    std::map<std::string, std::string> texts;
+    for (const auto& param : list) texts[param.name] = std::get<std::string>(param.value);
+    return texts;
+  };
+  auto sent = textsOf(*params);
+  EXPECT_EQ(sent.count("address"), 0u);
+  EXPECT_EQ(sent.count("province_name"), 0u);
+  EXPECT_EQ(sent.count("city_name"), 0u);
+  EXPECT_EQ(sent["mobile"], "13800000000");
+  ASSERT_EQ(sent.count("email"), 1u);
+  EXPECT_EQ(sent["email"], "");
+  // The same for the delivery service's contact.
+  KTModifyUserContactsRequest modify;
+  modify.paramContacts = std::make_shared<ContactsModel>();
+  modify.paramContacts->phone = "13800000000";
+  modify.paramContacts->setAbsent(kestrova::contactfield::email);
+  const auto modified = modify.requestParams();
+  ASSERT_TRUE(modified);
+  auto modifySent = textsOf(*modified);
+  EXPECT_EQ(modifySent.count("email"), 0u);
+  EXPECT_EQ(modifySent["mobile"], "13800000000");
 }
 
 TEST_F(AddressParserTest, TwoEqualities) {

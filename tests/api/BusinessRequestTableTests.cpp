@@ -435,6 +435,27 @@ TEST_F(BusinessRequestTableTest, EveryRequestAsTheServiceReceivesIt) {
         {"area_code", "330106"},
         {"consignee_address", "文三路1号"}},
        UTF8},
+      {"update order with the consignee's name and phone cleared",
+       [] {
+         return with<KTCrowfundUpdateOrderRequest>([](auto& r) {
+           r.order = std::make_shared<OrderModel>();
+           r.order->orderId = "O1";
+           r.order->needAddress = true;
+           r.order->address = std::make_shared<AddressModel>();
+           r.order->address->contact = std::make_shared<ContactsModel>();
+           r.order->address->address = "文三路1号";
+         });
+       },
+       "POST",
+       "https",
+       "/_u/app/cashdesk/update_order",
+       {{"from", v},
+        {"order_id", "O1"},
+        {"consignee_name", ""},
+        {"consignee_mobile", ""},
+        {"area_code", ""},
+        {"consignee_address", "文三路1号"}},
+       UTF8},
       {"update order that needs no address",
        [] {
          return with<KTCrowfundUpdateOrderRequest>([](auto& r) {

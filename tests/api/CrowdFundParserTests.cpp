@@ -208,6 +208,17 @@ TEST_F(CrowdFundParserTest, IdsSentAsNumbers) {
   EXPECT_EQ(right->address->contact->name, "李四");
   EXPECT_EQ(right->contact->email, "");
   EXPECT_EQ(right->contact->phone, "138");
+
+  // A right that needs only a mobile number: the contact without a delivery address.
+  answer(
+      goods,
+      R"({"ret":"0","need_mobile":"1","user_info":{"name":"张三","mobile":"138","email":"z@example.com"}})");
+  right = std::dynamic_pointer_cast<CrowdFundGoods>(goods.responseElement());
+  ASSERT_TRUE(right);
+  EXPECT_FALSE(right->address);
+  ASSERT_TRUE(right->contact);
+  EXPECT_EQ(right->contact->name, "张三");
+  EXPECT_EQ(right->contact->email, "z@example.com");
 }
 
 TEST_F(CrowdFundParserTest, RightsOfEachKind) {

@@ -388,7 +388,9 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
       const Choice* latest = nullptr;
       size_t latestAt = 0;
       for (const auto& choice : choices) {
-        if (!choice.after) continue;
+        // Its own query and form texts still have to match: the state after a request may
+        // hold for one project only.
+        if (!choice.after || !choice.matches(request)) continue;
         for (size_t i = received.size(); i-- > 0;) {
           const auto& r = received[i];
           if (r.method == choice.after->method && r.path == choice.after->path &&

@@ -90,7 +90,8 @@ class SampleService {
   // answer with "times": N serves only its first N matching requests, so a route can be scripted
   // (say, "still processing" twice, then done). An answer with "after": {"method": "POST",
   // "path": "/...", "body": "text"} holds only once such a request (its body containing the text, if
-  // given) has arrived; of several, the one whose request came last. Returns the number of answers, or none (see
+  // given) has arrived, and only for requests that match its own "query" and "form" texts; of several,
+  // the one whose request came last. Returns the number of answers, or none (see
   // lastError()) when a file cannot be read.
   std::optional<size_t> loadAnswers(const std::filesystem::path& folder);
 

@@ -1,26 +1,21 @@
 #pragma once
-// "项目详情" of a project the user backed, pushed from "我的项目": the project's picture, state,
-// progress and figures, then its packages. A package bought again goes through the account
-// refresh and, without a usable card, the open-account and bind-card gate, to the order form. The
-// bar's more button offers the project's rights and transactions.
+// "项目详情" of a project the user backed, pushed from "我的项目". It is the project detail screen
+// pushed instead of laid over the home screen: no header animation, a back button, and a more
+// button whose sheet leads to the project's rights and transactions. It loads, reloads after a
+// payment and retries as the project detail does, and buys a further share itself: the account
+// refresh and, without a usable card, the open-account and bind-card gate, then the order form.
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "api/CrowdFundRecords.h"
-#include "app/base/BaseViewController.h"
 #include "cards/AccountAndCardManager.h"
+#include "crowdfund/project/KTCrowfundDetailVC.h"
 #include "kit/ui/ActionSheet.h"
-#include "kit/ui/ImageView.h"
-#include "kit/ui/Label.h"
-#include "kit/ui/TableView.h"
 
 namespace kestrova {
 
-class MyCrowFundDetailVC : public BaseViewController,
-                           public kit::TableViewDataSource,
-                           public kit::TableViewDelegate,
+class MyCrowFundDetailVC : public KTCrowfundDetailVC,
                            public kit::ActionSheetDelegate,
                            public AccountAndCardManagerDelegate {
  public:
@@ -33,15 +28,11 @@ class MyCrowFundDetailVC : public BaseViewController,
       std::shared_ptr<CrowdFundPackage>, const std::string&, const std::string&)>;
   static void setOrderScreenFactory(OrderScreenFactory factory);
 
-  // Set by the opener.
-  std::shared_ptr<CrowdFundProject> project;
-  kit::Rect startFrame;
-
   void viewDidLoad() override;
   void initNavigationBar();
-  // Loads the project with its packages.
-  void loadPackageData();
-  void backAction() override;
+  // Pushed, the screen is laid out at once and pops itself; the completion is not called.
+  void startAnimation() override;
+  void endAnimationCompletion(std::function<void()> completion) override;
 
   void navMoreAction();
   void actionSheetClickedButton(kit::ActionSheet& sheet, int buttonIndex) override;
@@ -50,39 +41,24 @@ class MyCrowFundDetailVC : public BaseViewController,
 
   // Why a package cannot be bought now (the toast's text), or "" when it can.
   static std::string purchaseBlocker(const CrowdFundProject& project, const CrowdFundPackage& package);
+  void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
   void buyPackage(std::shared_ptr<CrowdFundPackage> package);
   void successBindCard() override;
-  // The project's description page, and its producer-badge page.
-  void moreAction();
-  void clickMore();
-
-  // --- Table.
-  int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
-  std::optional<double> heightForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
-  void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  // The project's description page, and its rights page (from any package card).
+  void moreAction() override;
+  void clickMoreBy(CrowfundPackageCell& cell) override;
 
   // --- State, for tests.
-  const std::vector<std::shared_ptr<CrowdFundPackage>>& packages() const { return packages_; }
-  const std::shared_ptr<kit::TableView>& tableView() const { return tableView_; }
+  std::vector<std::shared_ptr<CrowdFundPackage>> packages() const;
   const std::shared_ptr<CrowdFundPackage>& pendingPackage() const { return buyPackage_; }
   const std::shared_ptr<AccountAndCardManager>& accountCardManager() const { return accountCardManager_; }
 
  private:
-  std::shared_ptr<MyCrowFundDetailVC> self();
-  void buildHeader();
-  void fillHeader();
+  std::shared_ptr<MyCrowFundDetailVC> mine();
   void pushOrderForm(std::shared_ptr<CrowdFundPackage> package);
   void pushWebPage(const std::string& prefix, const std::string& title);
   void openItemDetail(unsigned index);
 
-  std::vector<std::shared_ptr<CrowdFundPackage>> packages_;
-  std::shared_ptr<kit::TableView> tableView_;
-  std::shared_ptr<kit::View> headerView_;
-  std::shared_ptr<kit::ImageView> pictureView_;
-  std::shared_ptr<kit::ImageView> tagView_;
-  std::shared_ptr<kit::Label> nameLabel_, tagLabel_, descLabel_, soldLabel_, supportLabel_, remainLabel_, loadingLabel_;
-  std::shared_ptr<kit::View> progressBar_;
   std::shared_ptr<kit::ActionSheet> sheet_;
   std::shared_ptr<CrowdFundPackage> buyPackage_;
   std::shared_ptr<AccountAndCardManager> accountCardManager_;

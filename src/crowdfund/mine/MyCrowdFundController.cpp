@@ -282,13 +282,16 @@ void MyCrowdFundController::didSelectRow(kit::TableView& tableView, kit::IndexPa
   if (!holding || !*holding || !(*holding)->project) return;
   if (!CheckNetwork::checkNetWorkIsOk()) return crowdfundui::noNetworkToast();
   auto detail = std::make_shared<MyCrowFundDetailVC>();
-  detail->project = (*holding)->project;
-  detail->startFrame = kit::Rect(0, 0, kit::mainScreenSize().width, 0);
+  detail->setProject((*holding)->project);
+  detail->setStartFrame(kit::Rect(0, 0, kit::mainScreenSize().width, 0));
   push(detail);
 }
 
 void MyCrowdFundController::scrollViewDidScroll(kit::ScrollView& scrollView) {
-  if (currentDataArrayCount() > 9) refreshFooterView_->tovRefreshScrollViewDidScroll(scrollView);
+  // A full page makes the list pullable. Holdings without rights have no card, so a full first
+  // page can show fewer than ten: the holdings loaded count, not only the cards.
+  const int loaded = std::max(currentDataArrayCount(), static_cast<int>(allDataArray_.size()));
+  if (loaded > 9) refreshFooterView_->tovRefreshScrollViewDidScroll(scrollView);
 }
 
 bool MyCrowdFundController::tovRefreshTableFooterDataSourceIsLoading(TOVRefreshTableFooterView&) {

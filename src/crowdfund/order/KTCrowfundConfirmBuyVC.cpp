@@ -392,7 +392,9 @@ void KTCrowfundConfirmBuyVC::didAddUserContacts(const std::shared_ptr<ContactsMo
 }
 
 void KTCrowfundConfirmBuyVC::didFinishAddNewAddress(const std::shared_ptr<AddressModel>& address) {
-  crowdfundui::outcomeToast("选择成功");
+  // The editor closes with its own "添加成功", which would replace this toast at once: the choice
+  // is told when that one is over.
+  chosenToast_ = kit::DelayedCall::after(kit::secondsF(3.0), [] { crowdfundui::outcomeToast("选择成功"); });
   order_->address = address;
   rebuild();
   if (!addressArray_ || addressArray_->empty()) addressArray_ = std::make_shared<AddressList>(AddressList{address});

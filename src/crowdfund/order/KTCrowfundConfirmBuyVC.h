@@ -13,6 +13,7 @@
 #include "api/AddressRecords.h"
 #include "cards/AccountAndCardManager.h"
 #include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
+#include "kit/dispatch/DelayedCall.h"
 #include "kit/ui/Button.h"
 
 namespace kestrova {
@@ -75,6 +76,8 @@ class KTCrowfundConfirmBuyVC : public MyCrowdFundTransationDetailVC,
   std::shared_ptr<AddressList> addressArray_;
   std::shared_ptr<AccountAndCardManager> accountCardManager_;
   std::shared_ptr<kit::Button> payButton_;
+  // "选择成功" after an address was added in the editor, once the editor's own toast is over.
+  kit::DelayedCall chosenToast_;
 };
 
 }  // namespace kestrova

@@ -250,8 +250,15 @@ TEST_F(QuestionnaireTest, TheAddressFilter) {
 TEST_F(QuestionnaireTest, WithoutNetworkTheCallbackOnlyToasts) {
   auto page = open(pageAddress());
   kit::Reachability::forceFlags(std::optional<uint32_t>(0));
-  page->evaluationWebView()->followLinkFromPage("kestrova://evaluation/callback?score=85");
-  EXPECT_TRUE(tester.isShown(kit::localizedString("no_network_string")));
+  // Any callback says so, also one that carries no score.
+  for (const char* address : {"kestrova://evaluation/callback/85", "kestrova://evaluation/callback?score",
+                              "kestrova://evaluation/callback?score=85"}) {
+    SCOPED_TRACE(address);
+    tester.pump(4);  // the toast before goes
+    EXPECT_FALSE(tester.isShown(kit::localizedString("no_network_string")));
+    page->evaluationWebView()->followLinkFromPage(address);
+    EXPECT_TRUE(tester.isShown(kit::localizedString("no_network_string")));
+  }
   tester.pump(1);
   EXPECT_TRUE(scores->scores.empty());
   EXPECT_EQ(root->viewControllers().back(), page);

@@ -192,4 +192,30 @@ TEST_F(ContactScreensTest, ChangeModeKeepsTheButtonOffForTheSameValuesAndUpdates
   EXPECT_EQ(record->phone, "13812345679");
 }
 
+TEST_F(ContactScreensTest, AContactWithoutAnEmailCanBeConfirmedWithItsOwnPhone) {
+  // An e-mail the record never had is equal to nothing, so the same phone can still be confirmed;
+  // an empty e-mail is a value like any other.
+  for (bool absent : {true, false}) {
+    SCOPED_TRACE(absent ? "absent e-mail" : "empty e-mail");
+    auto record = std::make_shared<ContactsModel>();
+    record->name = "李明";
+    record->phone = "13812345678";
+    if (absent) {
+      record->setAbsent(kestrova::contactfield::email);
+    } else {
+      record->setValue(kestrova::contactfield::email, "");
+    }
+    auto screen = std::make_shared<AddContactsController>();
+    screen->setEditType(1);
+    screen->setContacts(record);
+    push(screen);
+    ASSERT_TRUE(tester.focus(kit::find::text("13812345678").where(kit::find::editable())));
+    tester.deleteBackward();
+    tester.type("8");
+    EXPECT_EQ(screen->nextStepButton()->isEnabled(), absent);
+    root->popToRootViewController(false);
+    tester.pump(1);
+  }
+}
+
 }  // namespace

@@ -532,6 +532,26 @@ TEST_F(ConfirmTest, ChecksBeforePaymentShowTheFirstMissingPiece) {
   }
 }
 
+TEST_F(ConfirmTest, AnAddressAddedInTheEditorIsToldChosenAfterTheEditorsOwnToast) {
+  openConfirm(orderInfo("1", true, true));
+  tester.pump(4);  // earlier toasts go
+  auto added = std::make_shared<AddressModel>();
+  added->addressId = "3201";
+  added->address = "东长安街1号";
+  added->contact = std::make_shared<ContactsModel>();
+  added->contact->name = "张三";
+  added->contact->phone = "13911112222";
+  // What the editor does on a saved address: it tells its delegate, closes and says "添加成功".
+  confirm->didFinishAddNewAddress(added);
+  kit::Toast::show("添加成功", 3.0, kit::ToastPosition::Center);
+  tester.pump(0.1);
+  EXPECT_TRUE(tester.isShown("添加成功"));
+  EXPECT_EQ(confirm->order()->address, added);
+  tester.pump(3.0);
+  EXPECT_TRUE(tester.isShown("选择成功"));
+  EXPECT_FALSE(tester.isShown("添加成功"));
+}
+
 TEST_F(ConfirmTest, LeavingWarnsWithTheTimeLeftAndReturnsUnderTheOrderForm) {
   auto under = std::make_shared<kit::ViewController>();
   root->pushViewController(under, false);

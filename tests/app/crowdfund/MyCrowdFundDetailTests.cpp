@@ -8,8 +8,9 @@
 #include "crowdfund/mine/MyCrowdFundBonusDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundElementDetailVC.h"
 #include "kit/foundation/FileIO.h"
-#include "kit/render/Renderer.h"
+#include "kit/foundation/NotificationCenter.h"
 #include "kit/net/Reachability.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
 #include "products/KTHomeViewController.h"
 
@@ -144,17 +145,36 @@ TEST_F(DetailTest, RightRecordsToSections) {
   };
   const std::vector<Case> cases = {
       {"contact with e-mail and an address",
-       answer(R"("need_mobile":"1","need_address":"1")", contact + "," + address), "",
-       {"联系人信息", "张三", "13800000000", "z@example.com", "收货地址", "李四", "13900000000", "浙江省杭州市西湖区文三路1号"},
+       answer(R"("need_mobile":"1","need_address":"1")", contact + "," + address),
+       "",
+       {"联系人信息", "张三", "13800000000", "z@example.com", "收货地址", "李四", "13900000000",
+        "浙江省杭州市西湖区文三路1号"},
        true},
-      {"a contact without e-mail shows two lines", answer(R"("need_mobile":"1","need_address":"0")", contactNoMail + "," + address),
-       "", {"联系人信息", "张三", "13800000000"}, true},
+      {"a contact without e-mail shows two lines",
+       answer(R"("need_mobile":"1","need_address":"0")", contactNoMail + "," + address),
+       "",
+       {"联系人信息", "张三", "13800000000"},
+       true},
+      {"a contact without a delivery address",
+       answer(R"("need_mobile":"1","need_address":"0")", contact),
+       "",
+       {"联系人信息", "张三", "13800000000", "z@example.com"},
+       true},
       {"an address without a contact name shows no address part",
-       answer(R"("need_mobile":"0","need_address":"1")", contact + "," + noName), "", {}, true},
-      {"needs neither: no user block", answer(R"("need_mobile":"0","need_address":"0")", contact + "," + address), "", {},
+       answer(R"("need_mobile":"0","need_address":"1")", contact + "," + noName),
+       "",
+       {},
+       true},
+      {"needs neither: no user block",
+       answer(R"("need_mobile":"0","need_address":"0")", contact + "," + address),
+       "",
+       {},
        true},
       {"an electronic item with a link: 查看 instead of the phone",
-       answer(R"("need_mobile":"0","need_address":"0")", ""), "https://127.0.0.1/code/1", {}, false},
+       answer(R"("need_mobile":"0","need_address":"0")", ""),
+       "https://127.0.0.1/code/1",
+       {},
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -275,7 +295,7 @@ class ProjectDetailTest : public crowdfundtest::MineTest {
     project->projectId = id;
     project->name = "桌游吧";
     screen = std::make_shared<kestrova::MyCrowFundDetailVC>();
-    screen->project = project;
+    screen->setProject(project);
     push(screen);
     EXPECT_TRUE(tester.pumpUntil([&] { return !screen->packages().empty(); }));
     tester.pump(1);
@@ -353,6 +373,78 @@ TEST_F(ProjectDetailTest, TheOrderFormComesFromTheHomeEntryUntilOneIsSet) {
   ASSERT_TRUE(tester.pumpUntil([&] { return !ordered.empty(); }));
   EXPECT_EQ(ordered, (std::vector<std::string>{"home 202201"}));
   kestrova::homeEntries() = saved;
+}
+
+TEST_F(ProjectDetailTest, ItIsTheProjectDetailWithItsCaptionsCardsStampAndMovie) {
+  open("2022");
+  // The header of the project detail, in its order, with its player.
+  EXPECT_TRUE(screen->headerTitle()->imageButton());
+  EXPECT_TRUE(screen->headerTitle()->moviePlayer());
+  for (const char* caption : {"已筹集（元）", "剩余（天）", "支持（人）", "选择套餐"})
+    EXPECT_TRUE(tester.isShown(caption)) << caption;
+  EXPECT_FALSE(tester.isShown("已筹金额（元）"));
+  auto captionX = [&](const std::string& text) {
+    auto label = tester.findOne(text);
+    return label->convertRectTo(label->bounds(), nullptr).minX();
+  };
+  EXPECT_LT(captionX("已筹集（元）"), captionX("剩余（天）"));
+  EXPECT_LT(captionX("剩余（天）"), captionX("支持（人）"));
+  // The packages are the project detail's cards; the sold-out one carries the stamp.
+  ASSERT_EQ(screen->tableView()->numberOfRows(0), 2);
+  auto first = std::dynamic_pointer_cast<kestrova::CrowfundPackageCell>(
+      screen->packageDataSource()->cellForRow(*screen->tableView(), {0, 0}));
+  auto soldOut = std::dynamic_pointer_cast<kestrova::CrowfundPackageCell>(
+      screen->packageDataSource()->cellForRow(*screen->tableView(), {0, 1}));
+  ASSERT_TRUE(first && soldOut);
+  EXPECT_TRUE(first->packageContentView()->soldOutImageView()->isHidden());
+  EXPECT_FALSE(soldOut->packageContentView()->soldOutImageView()->isHidden());
+  // Back stops the movie and pops the screen.
+  tester.tap(*screen->leftBarButton());
+  tester.pump(1);
+  EXPECT_NE(root->viewControllers().back(), screen);
+}
+
+TEST_F(ProjectDetailTest, APaymentReloadsTheProjectsSharesAndLimits) {
+  open("2022");
+  const auto before = screen->headerDetail()->supportLabel()->text();
+  service.on("GET", "/app/mall/get_cfproject_info", [&](const sampleservice::RecordedRequest&) {
+    return Answer::json(
+        R"({"ret":"0","ret_msg":"","project_info":{"project_code":"2022","project_name":"桌游吧",
+      "time_status":"1","purchase_counts":"777","sold_amount":"2900000","target_amount":"3000000",
+      "package_info_list":[{"package_code":"202201","package_name":"桌游体验卡","package_status":"1",
+      "remain_counts":"3","total_counts":"500","buyer_counts":"497","tender_price":"19900"}]}})");
+  });
+  kit::NotificationCenter::defaultCenter().post("CrowdfundDidTransation_Notification");
+  ASSERT_TRUE(tester.pumpUntil([&] { return screen->packages().size() == 1; }));
+  tester.pump(1);
+  EXPECT_EQ(received("GET", "/app/mall/get_cfproject_info").size(), 2u);
+  EXPECT_NE(screen->headerDetail()->supportLabel()->text(), before);
+  EXPECT_EQ(screen->headerDetail()->supportLabel()->text(), "777");
+  EXPECT_EQ(screen->packages()[0]->remainCount, 3);
+}
+
+TEST_F(ProjectDetailTest, AFailedLoadSaysSoAndTheChoosePackagesButtonLoadsAgain) {
+  int failures = 1;
+  service.on("GET", "/app/mall/get_cfproject_info", [&failures](const sampleservice::RecordedRequest&) {
+    if (failures-- > 0) return Answer::json(R"({"ret":"70001","ret_msg":"系统繁忙"})");
+    return Answer::json(R"({"ret":"0","ret_msg":"","project_info":{"project_code":"2022",
+      "project_name":"桌游吧","time_status":"1","package_info_list":[{"package_code":"202201",
+      "package_name":"桌游体验卡","package_status":"1","remain_counts":"3","total_counts":"100"}]}})");
+  });
+  auto project = std::make_shared<kestrova::CrowdFundProject>();
+  project->projectId = "2022";
+  project->name = "桌游吧";
+  project->timeStatus = 1;
+  screen = std::make_shared<kestrova::MyCrowFundDetailVC>();
+  screen->setProject(project);
+  push(screen);
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("系统繁忙"); }));
+  EXPECT_TRUE(screen->packages().empty());
+  tester.tap("我知道了");
+  tester.pump(0.5);
+  tester.tap("选择套餐");
+  ASSERT_TRUE(tester.pumpUntil([&] { return screen->packages().size() == 1; }));
+  EXPECT_EQ(received("GET", "/app/mall/get_cfproject_info").size(), 2u);
 }
 
 TEST_F(ProjectDetailTest, TheSheetOpensTheProjectsRightsOrTransactions) {

@@ -48,7 +48,9 @@ class MyCrowdFundListTest : public crowdfundtest::MineTest {
 
 TEST_F(MyCrowdFundListTest, TwentyFiveHoldingsComeInThreePagesWithTheirRightsCounted) {
   open();
-  ASSERT_TRUE(loadedTo(10));
+  // Two holdings of the first page hold no rights: eight cards for ten holdings.
+  ASSERT_TRUE(loadedTo(8));
+  EXPECT_EQ(screen->allDataArray().size(), 10u);
   EXPECT_EQ(screen->page(), 1);
   EXPECT_EQ(screen->totalDataArrayCount(), 25);
   EXPECT_EQ(footerState(), kestrova::kTOVRefreshNormal);
@@ -57,21 +59,24 @@ TEST_F(MyCrowdFundListTest, TwentyFiveHoldingsComeInThreePagesWithTheirRightsCou
   EXPECT_TRUE(tester.isShown("已支持项目"));
   EXPECT_TRUE(tester.isShown("山间咖啡馆"));
 
-  // A real pull past the end of the cards asks for the second page.
+  // Real pulls past the end of the cards ask for the next pages.
   auto& table = *screen->tableView();
-  for (int i = 0; i < 12 && received("GET", kAssets).size() < 2; ++i) {
-    tester.drag({160, 500}, {160, 120});
-    tester.pump(0.5);
-  }
+  auto pullTo = [&](size_t requests) {
+    for (int i = 0; i < 12 && received("GET", kAssets).size() < requests; ++i) {
+      tester.drag({160, 500}, {160, 120});
+      tester.pump(0.5);
+    }
+  };
+  pullTo(2);
   // The second page holds one project without rights left: no card for it, but it is kept.
-  ASSERT_TRUE(loadedTo(19));
+  ASSERT_TRUE(loadedTo(17));
   EXPECT_EQ(screen->allDataArray().size(), 20u);
   EXPECT_EQ(footerState(), kestrova::kTOVRefreshNormal);
   EXPECT_EQ(headerValue(), std::to_string(rightsOf(0, 20)));
-  EXPECT_GT(table.contentSize().height, 19 * 155.5);
+  EXPECT_GT(table.contentSize().height, 17 * 155.5);
 
-  pullUp();
-  ASSERT_TRUE(loadedTo(24));
+  pullTo(3);
+  ASSERT_TRUE(loadedTo(22));
   EXPECT_EQ(screen->allDataArray().size(), 25u);
   EXPECT_EQ(screen->page(), 3);
   EXPECT_EQ(footerState(), kestrova::kTOVRefreshAllLoaded);
@@ -80,8 +85,37 @@ TEST_F(MyCrowdFundListTest, TwentyFiveHoldingsComeInThreePagesWithTheirRightsCou
   EXPECT_EQ(paramOf(kAssets, "page_no"), (std::vector<std::string>{"0", "1", "2"}));
   EXPECT_EQ(paramOf(kAssets, "page_size"), (std::vector<std::string>{"10", "10", "10"}));
   // Holdings 11 and on are shown, in the service's order.
-  EXPECT_EQ((*screen->dataSource()->itemAt(23))->project->name, "古镇客栈");
+  EXPECT_EQ((*screen->dataSource()->itemAt(21))->project->name, "古镇客栈");
   EXPECT_EQ(screen->refreshFooterView()->frame().minY(), table.contentSize().height);
+}
+
+TEST_F(MyCrowdFundListTest, AFirstPageOfFewCardsStillLeadsOnByAPull) {
+  // Ten holdings, only three with rights, and more to come: three cards that do not fill the screen.
+  std::string first;
+  for (int i = 0; i < 10; ++i) {
+    if (i) first += ",";
+    first += R"({"project_code":"A)" + std::to_string(i) + R"(","project_name":"甲)" + std::to_string(i) +
+             R"(","element_total_num":")" + (i < 3 ? "1" : "0") + R"("})";
+  }
+  service.on("GET", kAssets, [first](const sampleservice::RecordedRequest& r) {
+    const bool second = r.query.find("page_no=1&") != std::string::npos;
+    return Answer::json(
+        R"({"ret":"0","sql_found_rows":"11","project_info_list":[)" +
+        (second ? std::string(R"({"project_code":"B1","project_name":"乙","element_total_num":"2"})")
+                : first) +
+        "]}");
+  });
+  open();
+  ASSERT_TRUE(loadedTo(3));
+  EXPECT_EQ(footerState(), kestrova::kTOVRefreshNormal);
+  for (int i = 0; i < 6 && received("GET", kAssets).size() < 2; ++i) {
+    tester.drag({160, 500}, {160, 120});
+    tester.pump(0.5);
+  }
+  ASSERT_TRUE(loadedTo(4));
+  EXPECT_EQ(paramOf(kAssets, "page_no"), (std::vector<std::string>{"0", "1"}));
+  EXPECT_EQ(footerState(), kestrova::kTOVRefreshAllLoaded);
+  EXPECT_EQ((*screen->dataSource()->itemAt(3))->project->name, "乙");
 }
 
 TEST_F(MyCrowdFundListTest, PagesThatEndTheListOrFail) {
@@ -169,7 +203,7 @@ TEST_F(MyCrowdFundListTest, AFailedLaterPageIsAskedForAgain) {
 
 TEST_F(MyCrowdFundListTest, APaymentReloadsFromTheFirstPageAndDropsAnOlderPageStillOnTheWay) {
   open();
-  ASSERT_TRUE(loadedTo(10));
+  ASSERT_TRUE(loadedTo(8));
   // The second page is on the wire when the payment's notice comes.
   service.stall("GET", kAssets);
   pullUp();
@@ -179,10 +213,10 @@ TEST_F(MyCrowdFundListTest, APaymentReloadsFromTheFirstPageAndDropsAnOlderPageSt
   service.releaseStalled();
   ASSERT_TRUE(tester.pumpUntil([&] { return received("GET", kAssets).size() == 3; }));
   tester.pump(1);
-  ASSERT_TRUE(loadedTo(10));
+  ASSERT_TRUE(loadedTo(8));
   tester.pump(1);
   // The old second page was dropped: the list is the first page again, counted once.
-  EXPECT_EQ(rows(), 10);
+  EXPECT_EQ(rows(), 8);
   EXPECT_EQ(screen->allDataArray().size(), 10u);
   EXPECT_EQ(screen->page(), 1);
   EXPECT_EQ(headerValue(), std::to_string(rightsOf(0, 10)));
@@ -204,7 +238,7 @@ TEST_F(MyCrowdFundListTest, WithoutANetworkTheRetryCoverWaitsForIt) {
   kit::Reachability::forceFlags(std::optional<uint32_t>(kit::Reachability::kReachable));
   tester.pump(4);
   tester.tap("请点击重试");
-  ASSERT_TRUE(loadedTo(10));
+  ASSERT_TRUE(loadedTo(8));
   EXPECT_TRUE(screen->coverView()->isHidden());
   // The empty state's button of the failed first load goes with the cards.
   EXPECT_FALSE(screen->emptyFooter());
@@ -237,7 +271,7 @@ TEST_F(MyCrowdFundListTest, CardsHeaderAndMoreButtonOpenTheirScreens) {
     return std::make_shared<kit::ViewController>();
   };
   open();
-  ASSERT_TRUE(loadedTo(10));
+  ASSERT_TRUE(loadedTo(8));
   tester.pump(1);  // the loading overlay fades out
   auto card = std::dynamic_pointer_cast<kestrova::MyCrowfundCell>(screen->tableView()->cellForRow({0, 0}));
   ASSERT_TRUE(card);
@@ -295,13 +329,13 @@ TEST_F(MyCrowdFundListTest, CardsHeaderAndMoreButtonOpenTheirScreens) {
   tester.pump(0.1);
   auto* detail = dynamic_cast<kestrova::MyCrowFundDetailVC*>(root->viewControllers().back().get());
   ASSERT_TRUE(detail);
-  EXPECT_EQ(detail->project->projectId, "1201");
+  EXPECT_EQ(detail->project()->projectId, "1201");
 }
 
 TEST_F(MyCrowdFundListTest, ListsNotInstalledYetSayTheyAreComing) {
   kestrova::crowdFundListEntries() = {};
   open();
-  ASSERT_TRUE(loadedTo(10));
+  ASSERT_TRUE(loadedTo(8));
   const size_t depth = root->viewControllers().size();
   screen->clickMyTransation();
   EXPECT_TRUE(tester.isShown("该功能即将开放，敬请期待"));

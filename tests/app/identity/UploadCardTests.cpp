@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <vector>
 
 #include "account/UploadCardButton.h"
@@ -103,6 +104,27 @@ TEST_F(UploadCardButtonTest, StatesShowTheirParts) {
   EXPECT_FALSE(tester.isShown("上传失败，点击重试"));
   button->hiddProgress(false);  // a later failure leaves the success flag
   EXPECT_TRUE(button->isSuccess);
+}
+
+TEST_F(UploadCardButtonTest, TheUploadedBadgeIsThePatternWithTheDefaultFont) {
+  button->setCardImage(identitytest::codedPicture(20, 10));
+  button->hiddProgress(true);
+  const auto& badge = button->uplaodFinishLabl();
+  ASSERT_FALSE(badge->isHidden());
+  EXPECT_EQ(badge->label()->text(), "上传成功，可重新上传");
+  // The platform's default font, white, centred, over the pattern and not a plain colour.
+  EXPECT_EQ(badge->label()->font().size, kit::Label().font().size);
+  EXPECT_EQ(badge->label()->textColor(), kit::Color::white());
+  EXPECT_EQ(badge->backgroundColor().alpha, 0);
+  EXPECT_EQ(badge->label()->backgroundColor().alpha, 0);
+  EXPECT_EQ(badge->frame(), kit::Rect(6, 6, 180, 20));
+  EXPECT_DOUBLE_EQ(badge->cornerRadius(), 8);
+  EXPECT_TRUE(badge->clipsToBounds());
+  // The pattern is dotted: two shades of dark in one tile.
+  const kit::Image& tile = kestrova::UploadFinishBadge::patternImage();
+  ASSERT_FALSE(tile.isEmpty());
+  std::set<uint32_t> shades(tile.pixels().begin(), tile.pixels().end());
+  EXPECT_GE(shades.size(), 2u);
 }
 
 TEST_F(UploadCardButtonTest, TheCoverRetriesOnlyWithNetwork) {

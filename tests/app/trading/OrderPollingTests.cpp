@@ -190,3 +190,74 @@ TEST_F(CrowdFundManagerTest, AnOrderWithoutIdIsNotAskedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CrowdFundManagerTest, AReadGivenNoBlockIsStillSent) {
+  auto& crowdfund = kestrova::CrowdFundManager::sharedManager();
+  auto project = std::make_shared<kestrova::CrowdFundProject>();
+  project->projectId = "2022";
+  crowdfund.getProjectDetailWithProject(project, nullptr);
+  crowdfund.getTransactionDetailWithId("CF1", nullptr);
+  crowdfund.getTransactionDetailWithId("", nullptr);
+  crowdfund.getProjectBonusListWithId("2022", 0, nullptr);
+  ASSERT_TRUE(service.waitForRequest(3));
+  tester.pump(0.5);
+  EXPECT_EQ(received("GET", "/app/mall/get_cfproject_info").size(), 1u);
+  EXPECT_EQ(received("GET", "/app/account/get_cfproject_trans_info/").size(), 1u);
+  EXPECT_EQ(received("GET", "/app/account/get_cfproject_bonus_detail/").size(), 1u);
+}
+
+TEST_F(CrowdFundManagerTest, TheThreeProjectListsAskForTheirPageOfTheProject) {
+  auto& crowdfund = kestrova::CrowdFundManager::sharedManager();
+  service.on(
+      "GET", "/app/account/get_cfproject_bonus_detail/",
+      Answer::json(
+          R"({"ret":"0","bonus_detail_list":[{"element_code":"B1","element_counts":"2","tender_price":"100"}]})"));
+  service.on(
+      "GET", "/app/account/get_cfproject_income_detail/",
+      Answer::json(
+          R"({"ret":"0","income_detail_list":[{"element_code":"E1","element_type":"1"},{"element_code":"E2","element_type":"2"}]})"));
+  service.on("GET", "/app/account/get_cfproject_trans_detail/",
+             Answer::json(R"({"ret":"70001","ret_msg":"系统繁忙"})"));
+  std::optional<kestrova::CrowdFundManager::ElementList> badges, rights;
+  std::optional<kit::Error> transactionsError;
+  int answered = 0;
+  crowdfund.getProjectBonusListWithId("2022", 1, [&](const std::optional<kit::Error>& e, auto list) {
+    EXPECT_FALSE(e);
+    badges = std::move(list);
+    ++answered;
+  });
+  crowdfund.getProjectElementListWithId("2022", 2, [&](const std::optional<kit::Error>& e, auto list) {
+    EXPECT_FALSE(e);
+    rights = std::move(list);
+    ++answered;
+  });
+  crowdfund.getProjectBuyDetailListWithId("2022", 3, [&](const std::optional<kit::Error>& e, auto list) {
+    transactionsError = e;
+    EXPECT_FALSE(list);
+    ++answered;
+  });
+  ASSERT_TRUE(tester.pumpUntil([&] { return answered == 3; }));
+  ASSERT_TRUE(badges && rights);
+  ASSERT_EQ(badges->size(), 1u);
+  EXPECT_TRUE(std::dynamic_pointer_cast<kestrova::CrowdFundBonus>(badges->at(0)));
+  EXPECT_EQ(badges->at(0)->projectId, "2022");
+  EXPECT_EQ(rights->size(), 2u);
+  ASSERT_TRUE(transactionsError);
+  EXPECT_EQ(transactionsError->domain, "系统繁忙");
+  const struct {
+    const char* path;
+    const char* page;
+  } sent[] = {{"/app/account/get_cfproject_bonus_detail/", "1"},
+              {"/app/account/get_cfproject_income_detail/", "2"},
+              {"/app/account/get_cfproject_trans_detail/", "3"}};
+  for (const auto& s : sent) {
+    ASSERT_EQ(received("GET", s.path).size(), 1u) << s.path;
+    const auto query = received("GET", s.path)[0].query;
+    EXPECT_EQ(testsupport::queryValue(query, "page_no"), s.page) << s.path;
+    EXPECT_EQ(testsupport::queryValue(query, "project_code"), "2022") << s.path;
+  }
+}
+
+}  // namespace

@@ -146,6 +146,29 @@ TEST(SampleService, AnswersMayDependOnAnEarlierRequest) {
   EXPECT_NE(service.lastError().find("after"), std::string::npos) << service.lastError();
 }
 
+TEST(SampleService, AStateAfterAnEarlierRequestMayHoldForOneQueryOnly) {
+  TempDir data;
+  writeFile(data / "projects.json", R"([
+    {"path": "/project", "body": "any project"},
+    {"path": "/project", "query": "id=2", "body": "project 2"},
+    {"path": "/project", "query": "id=1", "after": {"method": "POST", "path": "/pay"}, "body": "project 1, paid"},
+    {"method": "POST", "path": "/pay", "body": "ok"}])");
+  SampleService service;
+  EXPECT_EQ(service.loadAnswers(data.path()), 4u) << service.lastError();
+  ASSERT_TRUE(service.start()) << service.lastError();
+  auto project = [&](const std::string& id) {
+    return get(service.httpBase() + "/project?id=" + id)->responseString();
+  };
+  EXPECT_EQ(project("1"), "any project");
+  auto pay = kit::HttpRequest::make(service.httpBase() + "/pay");
+  pay->setMethod("POST");
+  pay->addFormField("order", "1");
+  pay->startSynchronous();
+  EXPECT_EQ(project("1"), "project 1, paid");
+  EXPECT_EQ(project("2"), "project 2");
+  EXPECT_EQ(project("3"), "any project");
+}
+
 TEST(SampleService, PostedAnswersMayDependOnTheForm) {
   TempDir data;
   writeFile(data / "orders.json", R"([
