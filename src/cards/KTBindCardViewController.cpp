@@ -417,8 +417,10 @@ void KTBindCardViewController::hideKeyBoard() {
   for (const auto& cell : {inputCellCardNum_, inputCellPhone_, inputCellVertify_, inputCellAddressDetail_}) {
     cell->hideKeyBoard();
   }
-  // The content gets back the size it had when the screen came into view, scrolled to the top.
-  if (!tableview_ || !recordContentSize_) return;
+  // The content gets back the size it had when the screen came into view, scrolled to the top;
+  // only after it grew for the keyboard, so a plain drag does not throw the form back.
+  if (!tableview_ || !recordContentSize_ || !grownForKeyboard_) return;
+  grownForKeyboard_ = false;
   auto table = tableview_;
   const kit::Size size = *recordContentSize_;
   const double top = -table->contentInset().top;
@@ -446,6 +448,7 @@ void KTBindCardViewController::beginInputByCell(InputTableViewCell& cell) {
                         (footerView_ ? footerView_->frame().height() : 0);
   const double overlap = bottom - (view()->bounds().height() - kKeyboardRoom);
   if (overlap <= kKeyboardMargin) return;
+  grownForKeyboard_ = true;
   auto table = tableview_;
   kit::Size size = table->contentSize();
   size.height += overlap;

@@ -142,6 +142,7 @@ class KTBindCardViewController : public BaseViewController,
   std::shared_ptr<kit::Button> agreementButton_;
   std::shared_ptr<kit::Button> agreementCMBButton_;
   std::optional<kit::Size> recordContentSize_;
+  bool grownForKeyboard_ = false;
 };
 
 }  // namespace kestrova

@@ -119,6 +119,11 @@ TEST_F(BindFormTest, AFieldUnderTheKeyboardMovesTheFormUpAndHidingItPutsItBack) 
   tester.pump(1);
   EXPECT_EQ(table.contentSize(), recorded);
   EXPECT_EQ(table.contentOffset().y, top);
+  // Without a keyboard shift, hiding the keyboard leaves the scroll where the user put it.
+  table.setContentOffset({0, top + 20});
+  form->hideKeyBoard();
+  tester.pump(1);
+  EXPECT_EQ(table.contentOffset().y, top + 20);
 }
 
 TEST_F(BindFormTest, SectionHeadersHideTheRowsScrollingUnderThem) {
