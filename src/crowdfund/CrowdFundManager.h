@@ -11,6 +11,7 @@
 
 #include "account/AccountManager.h"
 #include "api/CrowdFundRecords.h"
+#include "crowdfund/CrowdfundNotifications.h"  // the notices other screens observe
 
 namespace kestrova {
 

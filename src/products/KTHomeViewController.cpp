@@ -13,7 +13,7 @@
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
 #include "app/base/XJNavigationController.h"
-#include "crowdfund/CrowdfundNotifications.h"
+#include "crowdfund/CrowdFundManager.h"
 #include "products/FinanceManager.h"
 #include "ui/KTAlertView.h"
 #include "products/KTProductRateViewController.h"

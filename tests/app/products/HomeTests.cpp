@@ -8,7 +8,7 @@
 
 #include "app/base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
-#include "crowdfund/CrowdfundNotifications.h"
+#include "crowdfund/CrowdFundManager.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/ProgressOverlay.h"
