@@ -106,7 +106,7 @@ std::shared_ptr<AccountAssetModel> KestrovaAccountAssetRequest::getAccountAssetF
   const RateDictionary rates = KestrovaRateRequest::getRateDicFromCache().value_or(RateDictionary{});
   std::vector<std::shared_ptr<AccountItemAsset>> items;
   for (const auto& element : *holdings) {
-    if (!element.is_object()) break;
+    if (!element.is_object()) continue;  // an unusable entry is skipped, not the rest of the list
     auto item = std::make_shared<AccountItemAsset>();
     item->itemDisplay = safeBool(element, "display_flag");
     item->itemId = safeText(element, "item_id");

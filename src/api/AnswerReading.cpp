@@ -1,5 +1,7 @@
 #include "api/AnswerReading.h"
 
+#include <cmath>
+
 #include "api/SafeValue.h"
 
 namespace kestrova {
@@ -37,7 +39,13 @@ bool safeBool(const kit::Value& dictionary, std::string_view key) {
 }
 
 double amountFromText(const std::optional<kit::Value>& value) {
-  if (!value || !value->is_string()) return kNoValueMark;
+  if (!value) return kNoValueMark;
+  if (value->is_number()) {
+    // The service sometimes sends an amount as a JSON number: the same amount.
+    const double number = value->get<double>();
+    return std::isfinite(number) ? number : kNoValueMark;
+  }
+  if (!value->is_string()) return kNoValueMark;
   const auto& text = value->get_ref<const std::string&>();
   if (text.empty() || text == "--") return kNoValueMark;
   return doubleValueOf(*value);

@@ -32,8 +32,8 @@ int64_t safeInteger(const kit::Value& dictionary, std::string_view key);
 double safeDouble(const kit::Value& dictionary, std::string_view key);
 bool safeBool(const kit::Value& dictionary, std::string_view key);
 
-// An amount given as text: missing, not text (a number included), empty or "--" give the
-// no-value mark; anything else its decimal reading.
+// An amount given as text or as a number: a number gives its value; missing, null, a list or
+// dictionary, empty text or "--" give the no-value mark; any other text its decimal reading.
 double amountFromText(const std::optional<kit::Value>& value);
 
 // A copy of `dictionary` with every null, at any depth, replaced by the empty text: what the answer

@@ -5,8 +5,10 @@
 #include "api/AddressRequests.h"
 #include "api/ApiHosts.h"
 #include "api/CardRequests.h"
+#include "app/KTWebViewController.h"
 #include "app/base/StatisticsRecorder.h"
 #include "kit/foundation/Localized.h"
+#include "kit/foundation/Text.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
@@ -26,6 +28,7 @@ const kit::Color kBackground = kit::Color::white(239.0 / 255);
 const kit::Color kLinkColor = kit::Color::rgba(0, 138.0 / 255, 1);
 constexpr const char* kQuickPayAgreement = "《瓦诺钱包快捷支付协议》";
 constexpr const char* kBankAgreement = "《招商银行借记卡快捷支付线上服务协议》";
+constexpr const char* kAgreementLead = "我已阅读并同意";
 constexpr const char* kSection0Header = "请绑定本人的储蓄卡（需开通网银），每个银行仅限一张银行卡";
 constexpr const char* kSection2Header = "根据监管部门要求，购买该产品请填写您的联系地址。";
 
@@ -143,7 +146,20 @@ void KTBindCardViewController::addFooterView() {
   labelArgreement_->setFont(kit::Font::system(12));
   labelArgreement_->setTextColor(kit::Color::white(0.4));
   labelArgreement_->setNumberOfLines(2);
-  labelArgreement_->setText(agreementText());
+  showAgreement();
+  // Two touch areas over the text, from 85 points right of the box: the upper half opens the
+  // quick-pay agreement, the lower half the bank's own one where there is one.
+  const double areaX = confirmBox_->frame().x() + 85;
+  const kit::Rect text = labelArgreement_->frame();
+  const auto area = [&](double y, void (KTBindCardViewController::*open)()) {
+    auto button = std::make_shared<kit::Button>(kit::Rect(areaX, y, width - areaX, text.height() / 2));
+    button->addAction(kit::ControlEvent::TouchUpInside, [weak, open](kit::Control&) {
+      if (auto s = weak.lock()) ((*s).*open)();
+    });
+    return button;
+  };
+  agreementButton_ = area(text.y(), &KTBindCardViewController::clickBindArgreement);
+  agreementCMBButton_ = area(text.y() + text.height() / 2, &KTBindCardViewController::clickBindArgreementCMB);
   nextButton_ = std::make_shared<kit::Button>(kit::Rect(10, 52, width - 20, 44));
   nextButton_->setBackgroundColor(kActiveColor);
   nextButton_->setCornerRadius(4);
@@ -154,16 +170,58 @@ void KTBindCardViewController::addFooterView() {
   });
   footerView_->addSubview(confirmBox_);
   footerView_->addSubview(labelArgreement_);
+  footerView_->addSubview(agreementButton_);
+  footerView_->addSubview(agreementCMBButton_);
   footerView_->addSubview(nextButton_);
   tableview_->setTableFooterView(footerView_);
 }
 
+bool KTBindCardViewController::chosenBankIs4004() const {
+  return bindCardInfo_ && recordIndex_ >= 0 &&
+         static_cast<size_t>(recordIndex_) < bindCardInfo_->bankArray.size() &&
+         bindCardInfo_->bankArray[static_cast<size_t>(recordIndex_)]->bankCode == "4004";
+}
+
 std::string KTBindCardViewController::agreementText() const {
-  const bool bank4004 = bindCardInfo_ && recordIndex_ >= 0 &&
-                        static_cast<size_t>(recordIndex_) < bindCardInfo_->bankArray.size() &&
-                        bindCardInfo_->bankArray[static_cast<size_t>(recordIndex_)]->bankCode == "4004";
-  if (bank4004) return std::string("我已阅读并同意") + kQuickPayAgreement + "和" + kBankAgreement;
-  return std::string("我已阅读并同意") + kQuickPayAgreement;
+  if (chosenBankIs4004()) return std::string(kAgreementLead) + kQuickPayAgreement + "和" + kBankAgreement;
+  return std::string(kAgreementLead) + kQuickPayAgreement;
+}
+
+void KTBindCardViewController::showAgreement() {
+  if (!labelArgreement_) return;
+  // The agreement names are links: drawn in the link colour.
+  const size_t first = kit::utf16Length(kAgreementLead);
+  std::vector<kit::TextStyleRun> runs{
+      {kit::TextRange{first, kit::utf16Length(kQuickPayAgreement)}, kLinkColor, {}}};
+  if (chosenBankIs4004()) {
+    const size_t second = first + kit::utf16Length(kQuickPayAgreement) + 1;
+    runs.push_back({kit::TextRange{second, kit::utf16Length(kBankAgreement)}, kLinkColor, {}});
+  }
+  labelArgreement_->setStyledText(agreementText(), std::move(runs));
+}
+
+void KTBindCardViewController::openAgreementPage(const std::string& page, const std::string& title) {
+  auto web = std::make_shared<KTWebViewController>();
+  web->setTitle(title);
+  web->urlString = resourceBaseAddress() + "/helpcenter/" + page + ".html";
+  web->setHidesBottomBarWhenPushed(true);
+  if (auto* nav = navigationController()) nav->pushViewController(web, true);
+}
+
+void KTBindCardViewController::clickBindArgreement() { openAgreementPage("xy_kjzf", "瓦诺钱包快捷支付协议"); }
+
+void KTBindCardViewController::clickBindArgreementCMB() {
+  // Before any choice the first bank of the list decides.
+  bool bank4004 = false;
+  if (bindCardInfo_ && !bindCardInfo_->bankArray.empty()) {
+    const size_t row = recordIndex_ >= 0 ? static_cast<size_t>(recordIndex_) : 0;
+    bank4004 = row < bindCardInfo_->bankArray.size() && bindCardInfo_->bankArray[row]->bankCode == "4004";
+  }
+  if (bank4004) {
+    openAgreementPage("xy_cmb", "招商银行借记卡快捷支付线上服务协议");
+  } else {
+    clickBindArgreement();
+  }
 }
 
 // --- Loading -------------------------------------------------------------------------------------
@@ -232,10 +290,13 @@ std::optional<double> KTBindCardViewController::heightForHeader(kit::TableView&,
 std::shared_ptr<kit::View> KTBindCardViewController::viewForHeader(kit::TableView&, int section) {
   const double width = view()->bounds().size.width;
   auto header = std::make_shared<kit::View>(kit::Rect(0, 0, width, section == 0 ? 52 : section == 1 ? 15 : 35));
+  // Opaque: a header that stays at the top while the rows scroll must hide the rows under it.
+  header->setBackgroundColor(kBackground);
   if (section == 1) return header;
   auto label = std::make_shared<kit::Label>(kit::Rect(15, 8, width - 30, section == 0 ? 36 : 20));
   label->setFont(kit::Font::system(12));
   label->setTextColor(kit::Color::white(0.5));
+  label->setBackgroundColor(kBackground);
   label->setNumberOfLines(0);
   label->setText(section == 0 ? kSection0Header : kSection2Header);
   header->addSubview(label);
@@ -275,7 +336,7 @@ void KTBindCardViewController::chooseRegion(bool bankCity) {
       self->contact_->city = city;
       self->inputCellAddressCity_->setTextFieldText(province + " " + city);
     }
-    self->completeInputByCell(*self->inputCellBankCity_);
+    self->updateResendButton(nullptr);
   };
   setNavBarCanDrag(false);
   RegionChooser chooser;
@@ -306,8 +367,13 @@ void KTBindCardViewController::chooseRegion(bool bankCity) {
 
 // --- Cells ---------------------------------------------------------------------------------------
 
-void KTBindCardViewController::completeInputByCell(InputTableViewCell& cell) {
-  auto complete = [&](const std::shared_ptr<InputTableViewCell>& c) { return c.get() == &cell || c->completeInput(); };
+void KTBindCardViewController::completeInputByCell(InputTableViewCell& cell) { updateResendButton(&cell); }
+
+void KTBindCardViewController::updateResendButton(const InputTableViewCell* reported) {
+  // The cell that just reported counts as complete; without one, every cell answers for itself.
+  auto complete = [&](const std::shared_ptr<InputTableViewCell>& c) {
+    return c.get() == reported || c->completeInput();
+  };
   if (complete(inputCellBankName_) && complete(inputCellBankCity_) && complete(inputCellCardNum_) &&
       complete(inputCellPhone_) && !timer_.isActive()) {
     setResendEnabled(true);
@@ -325,8 +391,8 @@ void KTBindCardViewController::clickCardIndex(int row) {
   const auto& bank = *bindCardInfo_->bankArray[static_cast<size_t>(row)];
   inputCellBankName_->setTextFieldText(bank.bankName);
   inputCellBankName_->setIconUrlString(resourceBaseAddress() + "/bank/ic_" + bank.bankCode + ".png");
-  labelArgreement_->setText(agreementText());
-  completeInputByCell(*inputCellBankName_);
+  showAgreement();
+  updateResendButton(nullptr);
 }
 
 void KTBindCardViewController::setResendEnabled(bool enabled) {
@@ -351,7 +417,49 @@ void KTBindCardViewController::hideKeyBoard() {
   for (const auto& cell : {inputCellCardNum_, inputCellPhone_, inputCellVertify_, inputCellAddressDetail_}) {
     cell->hideKeyBoard();
   }
+  // The content gets back the size it had when the screen came into view, scrolled to the top;
+  // only after it grew for the keyboard, so a plain drag does not throw the form back.
+  if (!tableview_ || !recordContentSize_ || !grownForKeyboard_) return;
+  grownForKeyboard_ = false;
+  auto table = tableview_;
+  const kit::Size size = *recordContentSize_;
+  const double top = -table->contentInset().top;
+  kit::View::animate(kKeyboardAnimation, [table, size, top] {
+    table->setContentSize(size);
+    table->setContentOffset({0, top});
+  });
 }
+
+void KTBindCardViewController::viewDidAppear(bool animated) {
+  BaseViewController::viewDidAppear(animated);
+  if (!tableview_) return;
+  tableview_->layoutIfNeeded();  // the size of the laid-out rows, not of a table not yet loaded
+  recordContentSize_ = tableview_->contentSize();
+}
+
+void KTBindCardViewController::beginInputByCell(InputTableViewCell& cell) {
+  if (!tableview_) return;
+  const auto indexPath = tableview_->indexPathForCell(cell);
+  if (!indexPath) return;
+  // Where the row ends on screen, with the footer's button under it, against the room the
+  // keyboard leaves.
+  const kit::Rect row = tableview_->rectForRow(*indexPath);
+  const double bottom = tableview_->frame().y() + row.maxY() - tableview_->contentOffset().y +
+                        (footerView_ ? footerView_->frame().height() : 0);
+  const double overlap = bottom - (view()->bounds().height() - kKeyboardRoom);
+  if (overlap <= kKeyboardMargin) return;
+  grownForKeyboard_ = true;
+  auto table = tableview_;
+  kit::Size size = table->contentSize();
+  size.height += overlap;
+  const kit::Point offset{0, table->contentOffset().y + overlap};
+  kit::View::animate(kKeyboardAnimation, [table, size, offset] {
+    table->setContentSize(size);
+    table->setContentOffset(offset);
+  });
+}
+
+void KTBindCardViewController::scrollViewWillBeginDragging(kit::ScrollView&) { hideKeyBoard(); }
 
 void KTBindCardViewController::clickResendButton() {
   if (!VRWalletCheckTools::isMobileAvailable(inputCellPhone_->resultText())) {

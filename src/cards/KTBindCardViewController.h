@@ -45,6 +45,7 @@ class KTBindCardViewController : public BaseViewController,
   void setItemId(std::string id) { itemId_ = std::move(id); }
 
   void viewDidLoad() override;
+  void viewDidAppear(bool animated) override;
 
   // --- Table.
   int numberOfSections(kit::TableView&) override;
@@ -54,14 +55,21 @@ class KTBindCardViewController : public BaseViewController,
   std::optional<double> heightForHeader(kit::TableView& tableView, int section) override;
   std::shared_ptr<kit::View> viewForHeader(kit::TableView& tableView, int section) override;
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  void scrollViewWillBeginDragging(kit::ScrollView& scrollView) override;
 
   // --- Cells and the bank list.
   void completeInputByCell(InputTableViewCell& cell) override;
   void inCompleteInputByCell(InputTableViewCell& cell) override;
+  // A cell started editing: when its row would sit under the keyboard, the content grows by the
+  // overlap and scrolls up by it.
+  void beginInputByCell(InputTableViewCell& cell) override;
   void clickCardIndex(int row) override;
 
   // --- Actions.
   void clickConfirmButton();
+  // The agreement pages: the quick-pay agreement, and the bank's own for bank "4004".
+  void clickBindArgreement();
+  void clickBindArgreementCMB();
   virtual void clickResendButton();
   virtual void clickNextButton();
   void backAction() override;
@@ -78,10 +86,20 @@ class KTBindCardViewController : public BaseViewController,
   const std::shared_ptr<kit::Label>& resendLabel() const { return resendLabel_; }
   const std::shared_ptr<kit::Button>& nextButton() const { return nextButton_; }
   const std::shared_ptr<kit::Label>& labelArgreement() const { return labelArgreement_; }
+  const std::shared_ptr<kit::Button>& agreementButton() const { return agreementButton_; }
+  const std::shared_ptr<kit::Button>& agreementCMBButton() const { return agreementCMBButton_; }
+  const std::optional<kit::Size>& recordContentSize() const { return recordContentSize_; }
+  const std::shared_ptr<kit::TableView>& tableview() const { return tableview_; }
+  const std::shared_ptr<InputTableViewCell>& inputCellAddressDetail() const {
+    return inputCellAddressDetail_;
+  }
   const std::shared_ptr<InputTableViewCell>& inputCellPhone() const { return inputCellPhone_; }
   const std::shared_ptr<InputTableViewCell>& inputCellVertify() const { return inputCellVertify_; }
 
   static constexpr int kCountdownSeconds = 60;
+  static constexpr double kKeyboardRoom = 230;   // the keyboard and its bar, from the bottom
+  static constexpr double kKeyboardMargin = 30;  // overlap tolerated before the form moves
+  static constexpr double kKeyboardAnimation = 0.2;
   static const kit::Color kActiveColor;
   static const kit::Color kIdleColor;
 
@@ -94,6 +112,11 @@ class KTBindCardViewController : public BaseViewController,
   void showToast(const std::string& text);
   void chooseRegion(bool bankCity);
   std::string agreementText() const;
+  bool chosenBankIs4004() const;
+  void showAgreement();
+  void openAgreementPage(const std::string& page, const std::string& title);
+  // The SMS-code button rule; `reported` is the cell that just reported complete, if any.
+  void updateResendButton(const InputTableViewCell* reported);
 
   std::weak_ptr<BindCardDelegate> delegate_;
   int intoType_ = 0;
@@ -116,6 +139,10 @@ class KTBindCardViewController : public BaseViewController,
   std::shared_ptr<kit::Button> resendButton_;
   std::shared_ptr<kit::Label> resendLabel_;
   std::shared_ptr<kit::Label> labelArgreement_;
+  std::shared_ptr<kit::Button> agreementButton_;
+  std::shared_ptr<kit::Button> agreementCMBButton_;
+  std::optional<kit::Size> recordContentSize_;
+  bool grownForKeyboard_ = false;
 };
 
 }  // namespace kestrova

@@ -13,6 +13,7 @@
 #include "account/AccountManager.h"
 #include "api/CrowdFundRecords.h"
 #include "api/CrowdFundRequests.h"
+#include "crowdfund/CrowdfundNotifications.h"  // the notices other screens observe
 
 namespace kestrova {
 

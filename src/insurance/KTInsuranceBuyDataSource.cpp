@@ -118,11 +118,9 @@ std::shared_ptr<kit::TableViewCell> KTInsuranceBuyDataSource::cellForRow(kit::Ta
       cell = getCardCityCell(tableView);
       break;
     case 2:
-      cell = getMoneyCell();
-      break;
+      return getMoneyCell(indexPath);
     case 3:
-      cell = getPasswordCell();
-      break;
+      return getPasswordCell(indexPath);
     case 4:
       cell = getAddressCityCell(tableView);
       break;
@@ -162,8 +160,16 @@ std::shared_ptr<TransationInputCell> KTInsuranceBuyDataSource::getCardCityCell(k
   return cardCityCell_;
 }
 
-std::shared_ptr<TransationInputCell> KTInsuranceBuyDataSource::getMoneyCell() {
-  if (moneyCell_) return moneyCell_;  // filled once: what was typed survives reloads
+// The amount and password rows are filled and refreshed once: refreshing a kept cell again would
+// put back the value it was first given and wipe what the user typed since.
+void KTInsuranceBuyDataSource::finishKeptCell(TransationInputCell& cell, kit::IndexPath indexPath) const {
+  cell.setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+  applySeprator(cell, indexPath);
+  cell.updateView();
+}
+
+std::shared_ptr<TransationInputCell> KTInsuranceBuyDataSource::getMoneyCell(kit::IndexPath indexPath) {
+  if (moneyCell_) return moneyCell_;
   moneyCell_ = std::make_shared<TransationInputCell>(kit::TableViewCellStyle::Default, "TransationInputCell");
   auto& cell = *moneyCell_;
   cell.setTitleText("投钱金额（元）");
@@ -175,10 +181,11 @@ std::shared_ptr<TransationInputCell> KTInsuranceBuyDataSource::getMoneyCell() {
   cell.setInputCheck(kInputCheckLength);
   cell.setDisplayMode(false);
   cell.setDelegate(delegate);
+  finishKeptCell(cell, indexPath);
   return moneyCell_;
 }
 
-std::shared_ptr<TransationInputCell> KTInsuranceBuyDataSource::getPasswordCell() {
+std::shared_ptr<TransationInputCell> KTInsuranceBuyDataSource::getPasswordCell(kit::IndexPath indexPath) {
   if (passwordCell_) return passwordCell_;
   passwordCell_ = std::make_shared<TransationInputCell>(kit::TableViewCellStyle::Default, "TransationInputCell");
   auto& cell = *passwordCell_;
@@ -191,6 +198,7 @@ std::shared_ptr<TransationInputCell> KTInsuranceBuyDataSource::getPasswordCell()
   cell.setSecureTextEntry(true);
   cell.setDisplayMode(false);
   cell.setDelegate(delegate);
+  finishKeptCell(cell, indexPath);
   return passwordCell_;
 }
 

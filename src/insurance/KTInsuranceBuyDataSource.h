@@ -90,8 +90,9 @@ class KTInsuranceBuyDataSource : public kit::TableViewDataSource, public kit::Ta
  private:
   std::shared_ptr<TransationDisplayCell> getCardCell(kit::TableView& tableView);
   std::shared_ptr<TransationInputCell> getCardCityCell(kit::TableView& tableView);
-  std::shared_ptr<TransationInputCell> getMoneyCell();
-  std::shared_ptr<TransationInputCell> getPasswordCell();
+  std::shared_ptr<TransationInputCell> getMoneyCell(kit::IndexPath indexPath);
+  std::shared_ptr<TransationInputCell> getPasswordCell(kit::IndexPath indexPath);
+  void finishKeptCell(TransationInputCell& cell, kit::IndexPath indexPath) const;
   std::shared_ptr<TransationInputCell> getAddressCityCell(kit::TableView& tableView);
   std::shared_ptr<TransationInputMultiLineCell> getAddressDetailCell(kit::TableView& tableView);
   void applySeprator(TransationCell& cell, kit::IndexPath indexPath) const;

@@ -430,8 +430,10 @@ void KTInsuranceBuyVC::checkRiskLevel() {
 
 void KTInsuranceBuyVC::checkCardChannel() {
   std::weak_ptr<KTInsuranceBuyVC> weak = self();
+  // A purchase that starts at the risk check has no preview, so no insurer to name.
+  const std::string spId = displayOrder_ ? displayOrder_->spId : std::string();
   CardQueries::getCardChannelWithCardNum(
-      transationOrder_->accountNumber, transationOrder_->bankCode, displayOrder_->spId,
+      transationOrder_->accountNumber, transationOrder_->bankCode, spId,
       [weak](const std::optional<kit::Error>&, std::shared_ptr<CardChannelModel> channel) {
         auto s = weak.lock();
         if (!s) return;
@@ -471,6 +473,9 @@ void KTInsuranceBuyVC::cardChannelDidChange(const std::string& smsCode) {
 }
 
 void KTInsuranceBuyVC::confirmOrder() {
+  // Without a preview (a purchase that starts at the risk check) the confirmation still shows the
+  // amount being paid.
+  if (!displayOrder_) displayOrder_ = std::make_shared<InsuranceOrderModel>();
   displayOrder_->amount = dataSource_->getCurrentMoney();
   auto confirm = std::make_shared<KTInsuranceConfirmOrderVC>();
   confirm->delegate = std::static_pointer_cast<KTInsuranceConfirmOrderDelegate>(self());

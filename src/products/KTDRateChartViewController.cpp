@@ -107,8 +107,7 @@ void KTDRateChartViewController::initHeader() {
   arrowView_ = std::make_shared<kit::ImageView>(
       kit::Rect{cardWidth - 14 - size.width, (kHeaderHeight - size.height) / 2, size.width, size.height});
   arrowView_->setImage(arrow);
-  // The packaged chevron points left; the panel leads on to the right.
-  arrowView_->setTransform(kit::Transform::scale(-1, 1));
+  // The packaged chevron already points right, the way the panel leads on.
   arrowView_->setUserInteractionEnabled(false);
   contentView_->addSubview(arrowView_);
   if (isComposite()) {

@@ -74,6 +74,7 @@ class KTDRateChartViewController : public kit::ViewController,
   const std::shared_ptr<KTBarChartView>& barChartView() const { return barChartView_; }
   const std::shared_ptr<NumberJumpLabel>& valueLabel() const { return valueLabel_; }
   const std::shared_ptr<kit::Label>& titleLabel() const { return titleLabel_; }
+  const std::shared_ptr<kit::ImageView>& arrowView() const { return arrowView_; }
   bool isComposite() const { return itemId_ == kCompositeItemId; }
 
  private:

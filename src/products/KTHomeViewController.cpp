@@ -13,6 +13,7 @@
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
 #include "app/base/XJNavigationController.h"
+#include "crowdfund/CrowdFundManager.h"
 #include "products/FinanceManager.h"
 #include "ui/KTAlertView.h"
 #include "products/KTProductRateViewController.h"
@@ -51,6 +52,15 @@ void KTHomeViewController::hideHud() {
   hud_.reset();
 }
 
+void KTHomeViewController::setCoverState(CoverState state) {
+  // The overlay held is always hidden first, so two loads never stack their overlays.
+  if (coverHud_) coverHud_->hide(false);
+  coverHud_.reset();
+  coverView_->setHidden(state == CoverState::hidden);
+  retryView_->setHidden(state == CoverState::loading);
+  if (state == CoverState::loading) coverHud_ = kit::ProgressOverlay::showOn(*coverView_, false);
+}
+
 // --- Building -------------------------------------------------------------------------------------
 
 void KTHomeViewController::viewDidLoad() {
@@ -67,11 +77,10 @@ void KTHomeViewController::viewDidLoad() {
   };
   observe(UserDidLogin_Notification, &KTHomeViewController::didLogin);
   observe(UserDidLogout_Notification, &KTHomeViewController::didLogout);
+  observe(CrowdfundDidTransation_Notification, &KTHomeViewController::didCrowfundTransation);
   // The first load.
   isReloading_ = true;
-  coverView_->setHidden(false);
-  retryView_->setHidden(true);
-  hud_ = kit::ProgressOverlay::showOn(*coverView_, false);
+  setCoverState(CoverState::loading);
   loadProductData();
   // The list starts at its top under the header: open with a user, collapsed without one. The
   // header takes its place at once, though the first load is under way.
@@ -250,9 +259,7 @@ bool KTHomeViewController::settleTabAnswer(int tab, bool failed) {
   // A failure shows the cover with its retry view, a success hides the cover.
   if (failed) isRetrying_ = false;
   retryViewHidden_[tab] = !failed;
-  coverView_->setHidden(!failed);
-  retryView_->setHidden(false);
-  if (hud_) hud_->hide(false);
+  setCoverState(failed ? CoverState::failed : CoverState::hidden);
   if (failed) {
     productTabelView_->reloadData();
     updateRefreshView();
@@ -330,20 +337,25 @@ void KTHomeViewController::updateRefreshView() {
 // --- Tabs ------------------------------------------------------------------------------------------
 
 void KTHomeViewController::selectedIndex(int index) {
+  const int previous = dataSourceIndex_;
   dataSourceIndex_ = index == 0 ? 0 : 1;
   if (dataSourceIndex_ == 0) {
     productTabelView_->setDataSource(financeSource_);
   } else {
     productTabelView_->setDataSource(crowdfundSource_);
   }
+  // Each tab's list starts at its top: an offset kept from the other tab's longer list would show
+  // an empty stretch of this one.
+  if (dataSourceIndex_ != previous) {
+    productTabelView_->setContentOffset({0, -topInset()});
+    changeHeaderView(-topInset());
+  }
   if (pageArray_[dataSourceIndex_] != 0) {
-    coverView_->setHidden(retryViewHidden_[dataSourceIndex_]);
+    setCoverState(retryViewHidden_[dataSourceIndex_] ? CoverState::hidden : CoverState::failed);
     productTabelView_->reloadData();
     updateRefreshView();
   } else {
-    coverView_->setHidden(false);
-    retryView_->setHidden(true);
-    hud_ = kit::ProgressOverlay::showOn(*coverView_, false);
+    setCoverState(CoverState::loading);
     productTabelView_->reloadData();
     loadProductData();
   }
@@ -469,8 +481,7 @@ void KTHomeViewController::tovRefreshTableFooterDidTriggerRefresh(TOVRefreshTabl
 }
 
 void KTHomeViewController::didClickToResty(RetryView&) {
-  retryView_->setHidden(true);
-  hud_ = kit::ProgressOverlay::showOn(*coverView_, false);
+  setCoverState(CoverState::loading);
   isReloading_ = true;
   isRetrying_ = true;
   loadProductData();
@@ -527,6 +538,14 @@ void KTHomeViewController::handleNewestNotice(std::shared_ptr<NoticeItem> notice
   if (error || !notice) return;
   newestNotice_ = std::move(notice);
   showNoticeIndicator();
+}
+
+void KTHomeViewController::didCrowfundTransation() {
+  // A finished crowdfunding order changes the projects' figures: the shown list starts over
+  // quietly, without the overlay.
+  if (dataSourceIndex_ != 1) return;
+  pageArray_[1] = 0;
+  loadProductData();
 }
 
 void KTHomeViewController::didLogin() {

@@ -122,6 +122,8 @@ class KTHomeViewController : public BaseViewController,
   const std::shared_ptr<NoticeItem>& newestNotice() const { return newestNotice_; }
   void didLogin();
   void didLogout();
+  // A crowdfunding order finished: the crowdfunding tab, when shown, reloads its first page.
+  void didCrowfundTransation();
 
   // --- Opening a row (the detail screens).
   virtual void openFinanceProduct(std::shared_ptr<ProductItem> item, const kit::Rect& startFrame);
@@ -156,6 +158,7 @@ class KTHomeViewController : public BaseViewController,
   bool isReloading() const { return isReloading_; }
   bool isLoadingNextPage() const { return isLoadingNextPage_; }
   bool coverShown() const { return coverView_ && !coverView_->isHidden(); }
+  const std::shared_ptr<kit::View>& coverView() const { return coverView_; }
   const std::shared_ptr<kit::TableView>& productTabelView() const { return productTabelView_; }
   const std::shared_ptr<HomeFinanceDataSource>& financeDataSource() const { return financeSource_; }
   const std::shared_ptr<HomeCrowfundDataSource>& crowdfundDataSource() const { return crowdfundSource_; }
@@ -196,6 +199,9 @@ class KTHomeViewController : public BaseViewController,
   // The part of a tab's answer that does not depend on its rows: the cover, retry view and wait
   // notice; on failure the table and pull views are refreshed. False when the answer failed.
   bool settleTabAnswer(int tab, bool failed);
+  // The one writer of the cover: hidden; loading (overlay, no retry view); failed (retry view).
+  enum class CoverState { hidden, loading, failed };
+  void setCoverState(CoverState state);
   // What follows once a tab's page of rows is stored: the next page number, the header after a
   // retry, and the table when the tab is shown.
   std::function<void()> afterTabRowsStored(int tab, int page);
@@ -223,7 +229,8 @@ class KTHomeViewController : public BaseViewController,
   std::shared_ptr<XHTableHeaderViewController> tableHeaderVC_;
   std::shared_ptr<TOVRefreshTableHeaderView> refreshHeaderView_;
   std::shared_ptr<TOVRefreshTableFooterView> refreshFooterView_;
-  std::shared_ptr<kit::ProgressOverlay> hud_;
+  std::shared_ptr<kit::ProgressOverlay> hud_;       // the purchase entries' overlay, on the view
+  std::shared_ptr<kit::ProgressOverlay> coverHud_;  // the list's loading overlay, in the cover
   std::shared_ptr<HomeFinanceDataSource> financeSource_;
   std::shared_ptr<HomeCrowfundDataSource> crowdfundSource_;
 };

@@ -13,6 +13,10 @@ std::shared_ptr<kit::View> KTAssetPickerViewController::viewForRow(kit::PickerVi
   return bankRowView(width, kRowHeight, channel->channelID, channel->channelName, channel->displayAccount);
 }
 
+// The wheel opens on the first row and then turns to the one "完成" reports, so a wheel left
+// elsewhere by "取消" never shows another channel than the one that would be sold from.
+void KTAssetPickerViewController::willDisplayPicker() { pickerView()->selectRow(0, 0, false); }
+
 void KTAssetPickerViewController::didDisplayPicker() {
   if (recordIndex > 0) pickerView()->selectRow(recordIndex, 0, true);
 }

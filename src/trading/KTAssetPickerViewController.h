@@ -40,6 +40,7 @@ class KTAssetPickerViewController : public KTSlideUpPickerViewController {
   void didSelectRow(kit::PickerView&, int row, int) override { recordIndex = row; }
 
  protected:
+  void willDisplayPicker() override;
   void didDisplayPicker() override;
 };
 

@@ -73,7 +73,7 @@ std::string KTBuyDataSource::getTipString() const {
   } else if (const kit::Value* entry = tipsEntry()) {
     tip = textOrEmpty(valueForKeySafely(*entry, "tip"));
   }
-  const std::string typed = moneyCell_->valueText();
+  const std::string typed = editingMoneyStr ? *editingMoneyStr : moneyCell_->valueText();
   if (typed.empty()) return tip;
   const ParsedAmount amount = parseAmountFen(typed);
   if (!amount.fen) return amount.message;
@@ -210,15 +210,21 @@ void KTBuyViewController::updateView() {
 
 void KTBuyViewController::completeInputByCell(TransationInputCell& cell, const std::string& text) {
   formButton_->setEnabled(dataSource_->checkButtonState(&cell, text));
-  if (&cell == dataSource_->moneyCell().get()) refreshHeights(*tableView_);
+  if (&cell != dataSource_->moneyCell().get()) return;
+  // The tip is measured now, while the field still shows the text before this keystroke.
+  dataSource_->editingMoneyStr = text;
+  refreshHeights(*tableView_);
 }
 
-void KTBuyViewController::incompleteInputByCell(TransationInputCell& cell, const std::string&) {
+void KTBuyViewController::incompleteInputByCell(TransationInputCell& cell, const std::string& text) {
   formButton_->setEnabled(false);
-  if (&cell == dataSource_->moneyCell().get()) refreshHeights(*tableView_);
+  if (&cell != dataSource_->moneyCell().get()) return;
+  dataSource_->editingMoneyStr = text;
+  refreshHeights(*tableView_);
 }
 
 void KTBuyViewController::endInputByCell(TransationInputCell& cell) {
+  dataSource_->editingMoneyStr = std::nullopt;
   formButton_->setEnabled(dataSource_->checkButtonState(&cell, std::nullopt));
   tableView_->reloadSections({0});
   refreshHeights(*tableView_);

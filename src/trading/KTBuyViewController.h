@@ -27,6 +27,8 @@ class KTBuyDataSource : public FundTipFormDataSource {
 
   std::weak_ptr<KTBuyDataSourceDelegate> delegate;
   std::shared_ptr<BankInfoItem> bankInfoItem;
+  // The amount field's text after the edit being checked, before the field shows it.
+  std::optional<std::string> editingMoneyStr;
 
   // The card's limits, with the tip file's cap for the card's bank; whole fen.
   int64_t lowerLimitFen() const;

@@ -31,6 +31,8 @@ void MyProfitChartViewController::initHeaderView() {
   const double width = view()->frame().size.width;
   contentView_ = std::make_shared<kit::View>(kit::Rect{0, 0, width, view()->frame().size.height});
   contentView_->setBackgroundColor(kit::Color::white());
+  // The line enters from half a step left of the chart: the card keeps it inside its edges.
+  contentView_->setClipsToBounds(true);
   view()->addSubview(contentView_);
   if (halfRound_) {
     if (auto picture = packageImage("img_default_card_top")) {

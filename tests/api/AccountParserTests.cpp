@@ -104,9 +104,11 @@ TEST_F(ParserTest, AssetAmountsAndHoldings) {
        950},
       {"dashes", R"({"ret":"0","total_asset":"--","total_income":"","prepay_amount":"0"})", kNoValueMark,
        kNoValueMark, 0},
-      {"numbers count as no value",
-       R"({"ret":"0","total_asset":100.5,"total_income":null,"prepay_amount":3})", kNoValueMark, kNoValueMark,
-       -3},
+      {"numbers are the same amounts",
+       R"({"ret":"0","total_asset":100.5,"total_income":20,"prepay_amount":3})", 100.5, 20, 77.5},
+      {"null and wrong types have no value",
+       R"({"ret":"0","total_asset":[1],"total_income":null,"prepay_amount":"0"})", kNoValueMark, kNoValueMark,
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -125,7 +127,9 @@ TEST_F(ParserTest, AssetAmountsAndHoldings) {
     "item_asset":[
       {"item_id":"1001","item_name":"货币基金","item_type":"1","display_flag":"1","asset":"900","newest_income":"--",
        "realtime_flag":"true","total_income":"20.5","newest_income_date":null,"finane_cycle":"30"},
-      {"item_id":"2002","item_type":"-1","asset":88,"e_annualized_rate_of_return":"5.2","min_purchase_amount":"1000"}
+      "not a holding", null, [1],
+      {"item_id":"2002","item_type":"-1","asset":88,"newest_income":12,"e_annualized_rate_of_return":"5.2",
+       "min_purchase_amount":"1000"}
     ]})");
   auto model = request.accountAssetModel();
   ASSERT_TRUE(model && model->assetItemArray);
@@ -144,7 +148,8 @@ TEST_F(ParserTest, AssetAmountsAndHoldings) {
   EXPECT_EQ(money.rateTenThousands, 1.2);
   EXPECT_FALSE(money.isBankOrInsurance());
   const auto& bank = *(*model->assetItemArray)[1];
-  EXPECT_EQ(bank.itemAsset, kNoValueMark);
+  EXPECT_EQ(bank.itemAsset, 88);  // sent as a number
+  EXPECT_EQ(bank.itemNewestIncome, 12);
   EXPECT_EQ(bank.rateSevenDays, 0);  // not in the yield table
   EXPECT_EQ(bank.rateTenThousands, 0);
   EXPECT_EQ(bank.productRate, 5.2);

@@ -327,6 +327,75 @@ TEST_F(InsuranceBuyScreenTest, TheYieldExplanationOpensTheProductsProfitPage) {
   EXPECT_TRUE(page->urlString.ends_with("/content/resource/mobile/crowdfund/profit_1004.html")) << page->urlString;
 }
 
+TEST_F(InsuranceBuyScreenTest, TypedAmountAndPasswordSurviveEveryReload) {
+  auto buy = open();
+  ASSERT_TRUE(tester.focus("≥1000元"));
+  tester.type("3000");
+  ASSERT_TRUE(tester.focus("瓦诺钱包支付密码"));
+  tester.type("123456");
+  // The branch picker: open, choose, and the table reloads.
+  buy->clickBankCityCell();
+  tester.pump(1);
+  ASSERT_TRUE(buy->bankCityPicker());
+  buy->bankCityPicker()->doneAction();
+  tester.pump(1);
+  // The contact picker, and a plain reload as a card change makes.
+  buy->clickAddressCityCell();
+  tester.pump(1);
+  ASSERT_TRUE(buy->addressPicker());
+  buy->addressPicker()->doneAction();
+  tester.pump(1);
+  buy->updateView();
+  tester.pump(1);
+  EXPECT_EQ(buy->dataSource()->moneyCell()->valueText(), "3000");
+  EXPECT_EQ(buy->dataSource()->passwordCell()->valueText(), "123456");
+  EXPECT_TRUE(tester.isShown("3000"));
+}
+
+TEST_F(InsuranceBuyScreenTest, AChannelSwitchThatLowersTheLimitShowsTheRedTipAndTheToast) {
+  service.on("GET", "/channel/query_available_channels",
+             sampleservice::Answer::json(R"({"ret":"0","ret_msg":"","need_switch_channel":"1",)"
+                                         R"("bank_single_limit":"200000","bank_date_limit":"1000000"})"));
+  auto buy = open();
+  ASSERT_TRUE(tester.focus("≥1000元"));
+  tester.type("3000");
+  ASSERT_TRUE(tester.focus("瓦诺钱包支付密码"));
+  tester.type("123456");
+  tester.tap("确认投钱");
+  ASSERT_TRUE(driveScreen([&] { return root->presentedViewController() != nullptr; }));
+  ASSERT_TRUE(buy->cardChannel());
+  EXPECT_FALSE(buy->cardChannel()->channelAvailable);
+  root->dismissViewController(false);
+  tester.pump(1);
+  for (const auto& toast : kit::Toast::toastsIn(*window)) toast->removeFromSuperview();
+  // The channel screen finishes with its SMS code: the card's single limit falls to 2000 yuan.
+  buy->cardChannelDidChange("654321");
+  tester.pump(0.5);
+  EXPECT_EQ(kit::Toast::toastsIn(*window).size(), 1u);
+  EXPECT_TRUE(tester.isShown("请输入正确的购买金额"));
+  EXPECT_EQ(buy->dataSource()->moneyCell()->valueText(), "3000");
+  EXPECT_TRUE(buy->dataSource()->hintView()->highlightTitle());
+  EXPECT_TRUE(tester.isShown("购买金额超限，该银行卡单笔限额2000元，单日累计限额10000元"));
+  EXPECT_EQ(root->presentedViewController(), nullptr);  // waits for a new tap
+}
+
+TEST_F(InsuranceBuyScreenTest, APurchaseStartingAtTheRiskCheckReachesTheConfirmation) {
+  auto buy = open();
+  buy->hasUpdateRisk = true;
+  ASSERT_TRUE(tester.focus("≥1000元"));
+  tester.type("3000");
+  ASSERT_TRUE(tester.focus("瓦诺钱包支付密码"));
+  tester.type("123456");
+  tester.tap("确认投钱");
+  ASSERT_TRUE(driveScreen([&] { return root->presentedViewController() != nullptr; }));
+  tester.pump(1);
+  EXPECT_TRUE(tester.isShown("订单确认"));
+  EXPECT_TRUE(received("GET", "/app/cashdesk/query_order_info").empty());  // no preview asked
+  EXPECT_EQ(received("GET", "/channel/query_available_channels").size(), 1u);
+  ASSERT_TRUE(buy->displayOrder());
+  EXPECT_EQ(buy->displayOrder()->amount, 3000);
+}
+
 TEST_F(InsuranceBuyScreenTest, PickerRowsStayWithinThePickersRows) {
   auto buy = open();
   // A branch city the region tables do not know starts the picker at its first row.

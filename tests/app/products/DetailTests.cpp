@@ -226,6 +226,15 @@ TEST_F(RatePanelTest, TheCompositeProductShowsAHeaderOnly) {
   EXPECT_EQ(ten->barChartView(), nullptr);
 }
 
+TEST_F(RatePanelTest, TheArrowPointsOnToTheRightAsPackaged) {
+  auto p = panel(0, *fund("1001"));
+  ASSERT_TRUE(p->arrowView() && p->arrowView()->image());
+  EXPECT_FALSE(p->arrowView()->isHidden());
+  // The packaged chevron already points right: drawn as it is, not mirrored.
+  EXPECT_TRUE(p->arrowView()->transform().isIdentity());
+  EXPECT_EQ(p->arrowView()->frame().maxX(), p->contentView()->bounds().width() - 14);
+}
+
 TEST_F(RatePanelTest, OnlyFundsGetAChartAndNoYieldShowsDashes) {
   auto bank = fund("1003", static_cast<uint32_t>(-1));
   bank->rateSevenProfit = -DBL_MAX;

@@ -8,7 +8,10 @@
 
 #include "app/base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
+#include "crowdfund/CrowdFundManager.h"
+#include "kit/foundation/NotificationCenter.h"
 #include "kit/net/Reachability.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "products/HomeFinanceCell.h"
 #include "products/KTHomeViewController.h"
 
@@ -160,6 +163,71 @@ TEST_F(HomeTest, AnAnswerForATabNoLongerShownIsDropped) {
   tester.pump();
   EXPECT_EQ(home->financeDataSource()->count(), 0);
   EXPECT_EQ(home->pageOf(0), 0);
+}
+
+TEST_F(HomeTest, SwitchingTabsDuringTheFirstLoadLeavesNoOverlayBehind) {
+  service.stall("GET", "/app/mall/get_all_item");
+  auto home = open();
+  ASSERT_TRUE(service.waitForRequest(1));
+  home->tableHeaderVC()->clickRightButton();
+  home->showFinanceProducts();
+  tester.pump();
+  auto showing = [&] {
+    size_t n = 0;
+    for (const auto& overlay : kit::ProgressOverlay::overlaysOn(*home->coverView()))
+      n += overlay->isShowing();
+    return n;
+  };
+  EXPECT_EQ(showing(), 1u);  // one load shown, however many were started
+  // The funds answers come: the cover goes, and with it every overlay.
+  ASSERT_TRUE(tester.pumpUntil([&] {
+    service.releaseStalled();
+    return home->financeDataSource()->count() == 10 && !home->isReloading();
+  }));
+  tester.pump(1);
+  EXPECT_FALSE(home->coverShown());
+  EXPECT_EQ(showing(), 0u);
+}
+
+TEST_F(HomeTest, TheOtherTabShowsItsListFromTheTop) {
+  auto home = open();
+  ASSERT_TRUE(rowsReach(*home, 0, 10));
+  const double top = home->productTabelView()->contentOffset().y;
+  home->tovRefreshTableFooterDidTriggerRefresh(*home->refreshFooterView());
+  ASSERT_TRUE(rowsReach(*home, 0, 16));
+  // Scrolled to the end of the funds list.
+  auto& table = *home->productTabelView();
+  table.setContentOffset({0, table.contentSize().height - table.bounds().size.height});
+  ASSERT_GT(table.contentOffset().y, 1000);
+  home->tableHeaderVC()->clickRightButton();
+  ASSERT_TRUE(
+      tester.pumpUntil([&] { return home->crowdfundDataSource()->count() > 0 && !home->isReloading(); }));
+  EXPECT_EQ(table.contentOffset().y, top);
+  EXPECT_TRUE(tester.isShown("山间咖啡馆"));
+}
+
+TEST_F(HomeTest, AFinishedCrowdfundingOrderReloadsTheShownProjectsQuietly) {
+  auto home = open();
+  ASSERT_TRUE(rowsReach(*home, 0, 10));
+  // On the funds tab the notice changes nothing.
+  service.clearRequests();
+  kit::NotificationCenter::defaultCenter().post(kestrova::CrowdfundDidTransation_Notification);
+  tester.pump(1);
+  EXPECT_TRUE(received("GET", "/app/mall/get_all_cfproject").empty());
+
+  home->tableHeaderVC()->clickRightButton();
+  ASSERT_TRUE(
+      tester.pumpUntil([&] { return home->crowdfundDataSource()->count() > 0 && !home->isReloading(); }));
+  tester.pump(1);
+  service.clearRequests();
+  kit::NotificationCenter::defaultCenter().post(kestrova::CrowdfundDidTransation_Notification);
+  EXPECT_EQ(home->pageOf(1), 0);
+  EXPECT_FALSE(home->coverShown());  // no overlay for this reload
+  ASSERT_TRUE(tester.pumpUntil([&] { return home->pageOf(1) == 1; }));
+  const auto asked = received("GET", "/app/mall/get_all_cfproject");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].query.find("page_no=0"), std::string::npos) << asked[0].query;
+  EXPECT_TRUE(tester.isShown("山间咖啡馆"));
 }
 
 }  // namespace

@@ -177,6 +177,37 @@ TEST_F(FundFormsTest, TheTipFileCapsTheBankAndTheLastDefaultCardIsChosen) {
   EXPECT_FALSE(screen->cardPicker()->view()->superview());
 }
 
+TEST_F(FundFormsTest, TheTipFileCapMayComeAsANumber) {
+  service.on("GET", kCardsPath, Answer::json(cardList({cardJson("4004", "3333", "0", "5000000", "1")})));
+  service.on("GET", kTipsPath,
+             Answer::json(R"({"buy_tips_list":[{"bank_code":"4004","max_amount":20000,"tip":"单笔2万"}]})"));
+  auto screen = push(KTBuyViewController::create("1001", "瓦诺货币A"));
+  ASSERT_TRUE(tester.pumpUntil([&] { return !screen->isLoading(); }));
+  tester.pump(0.5);
+  EXPECT_EQ(screen->dataSource()->upperLimitFen(), 2000000);
+  typeInto("≥ 1元", "100");
+  typeInto("瓦诺钱包支付密码", "135790");
+  screen->dataSource()->passwordCell()->resignInput();
+  tester.pump(0.3);
+  EXPECT_TRUE(screen->buyButton()->isEnabled());
+  EXPECT_TRUE(tester.isShown("单笔2万"));
+}
+
+TEST_F(FundFormsTest, TheTipFollowsTheKeystrokeJustTyped) {
+  service.on("GET", kCardsPath, Answer::json(cardList({cardJson("1002", "5678", "10000", "5000000", "1")})));
+  service.on("GET", kTipsPath, Answer::json("{}", 404));
+  auto screen = push(KTBuyViewController::create("1001", "瓦诺货币A"));
+  ASSERT_TRUE(tester.pumpUntil([&] { return !screen->isLoading(); }));
+  tester.pump(0.5);
+  const std::string over = "投钱金额不满足银行最大限额50000.00元要求";
+  typeInto("≥ 100.00元", "50001");  // still editing
+  tester.pump(0.3);
+  EXPECT_TRUE(tester.isShown(over));
+  EXPECT_TRUE(tester.deleteBackward());  // 5000: within the limits again
+  tester.pump(0.3);
+  EXPECT_FALSE(tester.isShown(over));
+}
+
 TEST_F(FundFormsTest, WithoutACardTheFormSaysSoAndCloses) {
   service.on("GET", kCardsPath, Answer::json(cardList({})));
   auto screen = push(KTBuyViewController::create("1001", "瓦诺货币A"));
@@ -347,6 +378,30 @@ TEST_F(FundFormsTest, TheSellAmountIsHeldToTheChannelAndTheNextStepGetsTheQuickD
   EXPECT_EQ(next->amountFen, 10000);
   EXPECT_FALSE(next->canQuick);
   EXPECT_EQ(next->assetDetail->channelID, "1002");
+}
+
+TEST_F(FundFormsTest, TheChannelWheelOpensOnTheChannelThatDoneWouldSellFrom) {
+  auto screen = push(KTSellMoneyViewController::create("1001", "瓦诺货币A"));
+  ASSERT_TRUE(tester.pumpUntil([&] { return screen->defaultAssetInfo() != nullptr; }));
+  tester.pump(0.5);
+  // The wheel is turned to the second channel, then the sheet is cancelled.
+  tester.tap(*screen->dataSource()->cardCell());
+  tester.pump(0.5);
+  ASSERT_TRUE(screen->assetPicker());
+  auto wheel = screen->assetPicker()->pickerView();
+  wheel->selectRow(1, 0, false);
+  screen->assetPicker()->didSelectRow(*wheel, 1, 0);
+  screen->assetPicker()->clickCancel();
+  tester.pump(0.5);
+  EXPECT_EQ(screen->defaultAssetInfo()->channelID, "4004");
+  // Opened again: the wheel shows the channel sold from, and "完成" keeps it.
+  tester.tap(*screen->dataSource()->cardCell());
+  tester.pump(0.5);
+  EXPECT_EQ(wheel->selectedRow(0), 0);
+  EXPECT_EQ(screen->assetPicker()->recordIndex, 0);
+  screen->assetPicker()->clickDone();
+  tester.pump(0.5);
+  EXPECT_EQ(screen->defaultAssetInfo()->channelID, "4004");
 }
 
 TEST_F(FundFormsTest, ASaleNeedsTheBranchAndAPasswordAndEndsOnTheResult) {

@@ -6,22 +6,23 @@
 #include <cfloat>
 
 #include "support/Answers.h"
-#include "app/trading/TradingTestSupport.h"
-#include "kit/foundation/UserDefaults.h"
-#include "kit/graphics/TextMetrics.h"
-#include "sample-service/SampleService.h"
 #include "account/AccountCoreDataHelper.h"
 #include "api/KestrovaRequest.h"
 #include "app/UserCenterController.h"
+#include "app/base/StatisticsRecorder.h"
 #include "app/base/XJMenuFrameController.h"
+#include "app/trading/TradingTestSupport.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/TextMetrics.h"
+#include "kit/render/Renderer.h"
 #include "products/KTHomeViewController.h"
+#include "sample-service/SampleService.h"
 #include "trading/MyAllDetailViewController.h"
 #include "trading/MyFinanceController.h"
-#include "trading/TradingScreens.h"
-#include "app/base/StatisticsRecorder.h"
 #include "trading/MyFinanceDetailViewController.h"
 #include "trading/MyItemDetailViewController.h"
 #include "trading/MyProfitChartViewController.h"
+#include "trading/TradingScreens.h"
 
 namespace {
 
@@ -368,6 +369,28 @@ TEST_F(ProfitChartTest, TheLeadInContinuesTheFirstTwoDaysAndAFailureKeepsDashes)
   EXPECT_EQ(failed->valueLabel()->text(), "--");
   EXPECT_FALSE(failed->chartShown());
   testsupport::answersHandled(tester);
+}
+
+TEST_F(ProfitChartTest, TheLineStaysInsideItsCard) {
+  // A host as my finance lays it out: the card 10 points in from each side, on a plain backdrop.
+  auto host = std::make_shared<kit::View>(kit::Rect(0, 0, 320, 300));
+  host->setBackgroundColor(kit::Color::white());
+  auto card = kestrova::MyProfitChartViewController::create({10, 10, 300, 281}, 0, std::string("1001"));
+  host->addSubview(card->view());
+  window->addSubview(host);
+  auto history = std::make_shared<kestrova::HistoryIncome>();
+  history->valuesArray = {1.0, 3.0, 1.5, 2, 2.5, 2, 3};
+  history->datesArray = {"02.27", "02.28", "03.01", "03.02", "03.03", "03.04", "03.05"};
+  card->didLoadHistory(std::nullopt, history);
+  tester.pump(2);
+  const kit::Image shot = kit::renderView(*host, 1.0);
+  // Left of the card, beside the chart, the backdrop shows untouched.
+  for (int y = 10 + 112; y < 10 + 281; ++y) {
+    for (int x = 0; x < 10; ++x) {
+      ASSERT_EQ(shot.pixelAt(x, y), (kit::Pixel{255, 255, 255, 255})) << x << "," << y;
+    }
+  }
+  host->removeFromSuperview();
 }
 
 TEST_F(ProfitChartTest, TheDaySeriesOfAHistoryWithRowsOnTwoDays) {

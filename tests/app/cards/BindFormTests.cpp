@@ -1,0 +1,139 @@
+// The bind-card form as a user meets it: the SMS-code button against the two region rows, the
+// agreement names as links to their pages, the keyboard moving the form, the opaque headers.
+#include <gtest/gtest.h>
+
+#include "app/KTWebViewController.h"
+#include "api/ApiHosts.h"
+#include "app/account/SessionTestSupport.h"
+#include "cards/AccountAndCardManager.h"
+#include "cards/KTBindCardViewController.h"
+#include "kit/ui/Button.h"
+
+using namespace kestrova;
+
+namespace {
+
+class BindFormTest : public sessiontest::SessionTest {
+ protected:
+  void SetUp() override {
+    sessiontest::SessionTest::SetUp();
+    // A chooser that answers at once with the city the test names.
+    KTBindCardViewController::setRegionChooser(
+        [this](kit::ViewController&, const std::string&, const std::string&,
+               std::function<void(std::string, std::string)> reply) { reply(nextProvince, nextCity); });
+  }
+  void TearDown() override {
+    KTBindCardViewController::setRegionChooser(nullptr);
+    sessiontest::SessionTest::TearDown();
+  }
+  std::shared_ptr<KTBindCardViewController> open() {
+    auto form = KTBindCardViewController::create();
+    form->setIntoType(KTIntoTypeMyCards);
+    root->pushViewController(form, false);
+    EXPECT_TRUE(tester.pumpUntil([&] { return form->bindCardInfo() != nullptr; }));
+    tester.pump(1);
+    return form;
+  }
+  KTWebViewController* page() const { return dynamic_cast<KTWebViewController*>(root->topViewController()); }
+
+  std::string nextProvince = "北京";
+  std::string nextCity = "北京市";
+};
+
+TEST_F(BindFormTest, TheContactCityDoesNotStandInForTheBankCity) {
+  auto form = open();
+  form->clickCardIndex(0);
+  tester.pump(1);
+  ASSERT_TRUE(tester.focus("请输入银行卡号"));
+  tester.type("6225880000001234");
+  ASSERT_TRUE(tester.focus("请输入银行预留手机号"));
+  tester.type("13800138000");
+  form->hideKeyBoard();
+  EXPECT_FALSE(form->resendButton()->isEnabled());  // the bank city is still empty
+  tester.tap("省市");
+  tester.pump(1);
+  EXPECT_TRUE(tester.isShown("北京 北京市"));
+  EXPECT_FALSE(form->resendButton()->isEnabled());
+  tester.tap("开户行所在地");
+  tester.pump(1);
+  EXPECT_TRUE(form->resendButton()->isEnabled());
+}
+
+TEST_F(BindFormTest, TheAgreementNamesAreLinksToTheirPages) {
+  auto form = open();
+  const auto linkRuns = [&] {
+    std::vector<size_t> starts;
+    for (const auto& run : form->labelArgreement()->styleRuns()) {
+      EXPECT_EQ(run.color, kit::Color::rgba(0, 138.0 / 255, 1));
+      starts.push_back(run.range.location);
+    }
+    return starts;
+  };
+  EXPECT_EQ(linkRuns(), std::vector<size_t>{7});
+  struct Case {
+    std::optional<int> bank;  // none: before any choice (the first bank, "4004", decides)
+    bool lower;
+    std::string page, title;
+  } cases[] = {
+      {std::nullopt, false, "/helpcenter/xy_kjzf.html", "瓦诺钱包快捷支付协议"},
+      {std::nullopt, true, "/helpcenter/xy_cmb.html", "招商银行借记卡快捷支付线上服务协议"},
+      {0, true, "/helpcenter/xy_cmb.html", "招商银行借记卡快捷支付线上服务协议"},
+      {0, false, "/helpcenter/xy_kjzf.html", "瓦诺钱包快捷支付协议"},
+      {1, true, "/helpcenter/xy_kjzf.html", "瓦诺钱包快捷支付协议"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.page + (c.lower ? " lower" : " upper"));
+    if (c.bank) {
+      form->clickCardIndex(*c.bank);
+      tester.pump(1);
+    }
+    tester.tap(c.lower ? *form->agreementCMBButton() : *form->agreementButton());
+    tester.pump(1);
+    ASSERT_TRUE(page());
+    EXPECT_EQ(page()->title(), c.title);
+    EXPECT_EQ(page()->urlString, kestrova::resourceBaseAddress() + c.page);
+    root->popToViewController(form.get(), false);
+    tester.pump(1);
+  }
+  form->clickCardIndex(0);
+  tester.pump(1);
+  EXPECT_EQ(linkRuns(), (std::vector<size_t>{7, 20}));  // both names, the bank's after "和"
+  form->clickCardIndex(1);
+  tester.pump(1);
+  EXPECT_EQ(linkRuns(), std::vector<size_t>{7});
+}
+
+TEST_F(BindFormTest, AFieldUnderTheKeyboardMovesTheFormUpAndHidingItPutsItBack) {
+  auto form = open();
+  ASSERT_TRUE(form->recordContentSize());
+  auto& table = *form->tableview();
+  EXPECT_EQ(*form->recordContentSize(), table.contentSize());
+  const kit::Size recorded = *form->recordContentSize();
+  const double top = table.contentOffset().y;
+  // The contact address row ends under the keyboard.
+  ASSERT_TRUE(tester.focus("请输入联系地址"));
+  tester.pump(1);
+  EXPECT_GT(table.contentOffset().y, top + 30);
+  EXPECT_EQ(table.contentSize().height - recorded.height, table.contentOffset().y - top);
+  form->hideKeyBoard();
+  tester.pump(1);
+  EXPECT_EQ(table.contentSize(), recorded);
+  EXPECT_EQ(table.contentOffset().y, top);
+  // Without a keyboard shift, hiding the keyboard leaves the scroll where the user put it.
+  table.setContentOffset({0, top + 20});
+  form->hideKeyBoard();
+  tester.pump(1);
+  EXPECT_EQ(table.contentOffset().y, top + 20);
+}
+
+TEST_F(BindFormTest, SectionHeadersHideTheRowsScrollingUnderThem) {
+  auto form = open();
+  auto& table = *form->tableview();
+  for (int section = 0; section < 3; ++section) {
+    auto header = form->viewForHeader(table, section);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->backgroundColor().alpha, 1.0) << section;
+  }
+}
+
+}  // namespace
