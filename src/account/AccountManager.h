@@ -87,13 +87,13 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   void koruManagerDidOauthLoginSucceed(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
   void koruManagerDidLogOut(koru::KORUMainManager& manager, std::shared_ptr<koru::KORULoginModel> model) override;
 
-  // --- Pattern lock (the lock screen comes with its own work; see setLockScreenFactory) -------------
+  // --- Pattern lock ----------------------------------------------------------------------------------
   // Offers to create a pattern when the active account has none.
   void createPassword();
   // Asks for the pattern when the lock is on and the account has one.
   void checkPassword();
-  // Makes the pattern-lock screen for a draw mode (0 check, 1 create, 2 update). Until one is set
-  // no lock screen is shown.
+  // Makes a screen in place of the account's pattern lock for a draw mode (0 check, 1 create,
+  // 2 update). The app sets none: unset, the pattern lock itself is shown.
   using LockScreenFactory = std::function<std::shared_ptr<kit::ViewController>(int drawMode)>;
   static void setLockScreenFactory(LockScreenFactory factory);
 

@@ -2,10 +2,10 @@
 
 #include "account/KORUControlPlugin.h"
 #include "account/KORUHudHelper.h"
-#include "kit/foundation/Resources.h"
-#include "kit/graphics/ImageCodec.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/ScrollView.h"
 #include "passport/KORUMainManager.h"
+#include "ui/ImageUtilities.h"
 
 namespace kestrova {
 
@@ -29,10 +29,8 @@ const std::shared_ptr<koru::KORUMainWebView>& KORUWebPageViewController::mainWeb
 
 const std::shared_ptr<kit::ImageView>& KORUWebPageViewController::notFoundImgView() {
   if (!notFoundImgView_) {
-    // Read by path, as a file of the package, not through the named-image cache.
-    const auto path = kit::resourcePath(std::string("images/") + kNotFoundImageName + "@2x.png");
-    kit::ImagePtr picture;
-    if (auto image = kit::loadImageFile(path, 2.0)) picture = std::make_shared<const kit::Image>(std::move(*image));
+    // Read as a file of the package, not through the named-image cache.
+    kit::ImagePtr picture = imageFromMainBundleFile(std::string(kNotFoundImageName) + "@2x.png");
     notFoundImgView_ = std::make_shared<kit::ImageView>();
     const kit::Size size = picture ? picture->size() : kit::Size{};
     const kit::Rect bounds = view()->bounds();

@@ -1,8 +1,6 @@
 #include "addresses/AddressManager.h"
 
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
-#include "addresses/regions/ProvincesCoreDataHelper.h"
-#include "kit/foundation/UserDefaults.h"
 
 namespace kestrova {
 
@@ -27,17 +25,6 @@ void AddressManager::installAreaLookup() {
     if (item->fatherAddress != noName) return AreaNames{item->fatherAddress, item->address, std::string()};
     return AreaNames{item->address, std::string(), std::string()};
   });
-}
-
-void AddressManager::seedRegionTables(int launchState) {
-  auto& defaults = kit::UserDefaults::standard();
-  if (launchState == 0 || launchState == 1) {
-    defaults.setBool(kProvincesInitSuccessKey, ProvincesCoreDataHelper::initProvincesCoreData());
-    ProvinceCityCoreDataHelper::initCoreData();
-  } else if (launchState == 2 && !defaults.boolForKey(kProvincesInitSuccessKey)) {
-    defaults.setBool(kProvincesInitSuccessKey, ProvincesCoreDataHelper::initProvincesCoreData());
-  }
-  installAreaLookup();
 }
 
 kit::Error AddressManager::errorOf(const KestrovaRequest& request) { return request.resultError(); }

@@ -1,6 +1,6 @@
 #pragma once
-// The delivery-address book and its contact record on the server, and the region tables' start-up
-// seeding. Each operation sends one request on the global queue and answers on the main queue;
+// The delivery-address book and its contact record on the server, and the area lookup of the
+// address records. Each operation sends one request on the global queue and answers on the main queue;
 // the manager keeps nothing between calls.
 
 #include <cstdint>
@@ -24,15 +24,9 @@ using KTPlainCompletionBlock = std::function<void(const std::optional<kit::Error
 
 class AddressManager : public std::enable_shared_from_this<AddressManager> {
  public:
-  // The user-defaults flag of a successful province-list load.
-  static constexpr const char* kProvincesInitSuccessKey = "provinces_core_data_init_success";
-
   static AddressManager& sharedManager();
   static std::shared_ptr<AddressManager> shared();
 
-  // Seeds the region tables for the launch state (0 first run, 1 new version, 2 same version) and
-  // installs the region-name lookup of the address records.
-  static void seedRegionTables(int launchState);
   // The province, city and district names of an area code from the division tree.
   static void installAreaLookup();
 

@@ -19,6 +19,7 @@
 #include "app/base/BaseViewController.h"
 #include "crowdfund/CrowdfundScreensHelper.h"
 #include "crowdfund/mine/CrowdFundMineScreens.h"
+#include "cards/CardScreens.h"
 #include "insurance/InsuranceScreens.h"
 #include "app/base/StatisticsRecorder.h"
 #include "app/base/SystemVersion.h"
@@ -31,10 +32,12 @@
 #include "passport/KORUMainManager.h"
 #include "passport/PassportSettings.h"
 #include "platform/Orbitra.h"
+#include "platform/modules/deeplink/DLDataClient.h"
 #include "platform/modules/push/OrbitraPush.h"
 #include "platform/modules/statistics/OrbitraStatistics.h"
 #include "platform/utilities/OrbitraSettings.h"
 #include "products/FinanceManager.h"
+#include "social/bridges/OrbitraAuthorization.h"
 #include "social/bridges/OrbitraShare.h"
 #include "products/KTHomeViewController.h"
 #include "trading/TradingScreens.h"
@@ -70,6 +73,9 @@ struct AppDelegate::LaunchImageUpdate {
 // --- Launch ------------------------------------------------------------------------------------------
 
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::Value& options) {
+  // Every screen's named pictures come from the package.
+  kit::setImageResolver(
+      [](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });
   // 1-2. Portrait only (every screen answers so); the window first, key and visible, still empty.
   window_ = std::make_shared<kit::Window>();
   window_->makeKeyAndVisible();
@@ -145,6 +151,7 @@ void AppDelegate::buildRootTree() {
   installCrowdfundScreens(*userCenter_);
   installCrowdFundMineScreens(*userCenter_);
   installInsuranceScreens();
+  installCardScreens();
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);
 }
@@ -171,8 +178,11 @@ void AppDelegate::initOrbitraWithApplication(kit::Application& app, const kit::V
   orbitra::Orbitra::registerModule("OrbitraPush", [](const std::string& apiKey) -> std::shared_ptr<orbitra::IModule> {
     return orbitra::OrbitraPush::newInstanceWithApiKey(apiKey);
   });
-  // The share module, for the detail screens' share runs.
+  // The share module for the detail screens' share runs, the authorization bridge for outside
+  // logins, and the deep-link client.
   orbitra::OrbitraShare::registerModule();
+  orbitra::OrbitraAuthorization::registerModule();
+  orbitra::OrbitraDeepLink::registerModule();
   orbitra::Orbitra::initWithApiKey(orbitra::OrbitraSettings::apiKey());
   (void)orbitra::Orbitra::getPush();
   orbitra::OrbitraPush::setupChannel(launchOptions);

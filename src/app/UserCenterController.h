@@ -56,6 +56,10 @@ class UserCenterController : public kit::ViewController,
   // row then only closes the menu and the centre stays as it is.
   using ScreenFactory = std::function<std::shared_ptr<kit::ViewController>()>;
   void setScreenFactory(UserCenterDestination destination, ScreenFactory factory);
+  bool hasScreenFactory(UserCenterDestination destination) const {
+    auto found = factories_.find(destination);
+    return found != factories_.end() && found->second;
+  }
   // A row after the destinations, shown to a logged-in user, whose screen is pushed over the frame.
   void addPushRow(UCItem item, ScreenFactory factory);
 

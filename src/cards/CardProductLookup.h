@@ -1,7 +1,7 @@
 #pragma once
 // The card screens ask the product catalogue about a product by its id: whether it is a bank or
 // insurance product (the card picker's add-card row) and its name (a card's limits per product).
-// The catalogue installs the lookup when it exists; until then no product is known.
+// Start-up installs the catalogue's lookup (installCardScreens).
 
 #include <functional>
 #include <memory>

@@ -344,25 +344,12 @@ void KTBindCardViewController::chooseRegion(bool bankCity) {
     std::lock_guard<std::mutex> guard(chooserMutex());
     chooser = regionChooser();
   }
-  if (chooser) {
-    chooser(*this, bankCity ? bankProvinceCode_ : contact_->province, bankCity ? bankCityCode_ : contact_->city,
-            reply);
+  // Start-up installs the region tables' picker; without one there is nothing to choose from.
+  if (!chooser) {
+    reply("", "");
     return;
   }
-  static const std::vector<std::pair<std::string, std::string>> municipalities = {
-      {"北京", "北京市"}, {"上海", "上海市"}, {"天津", "天津市"}, {"重庆", "重庆市"}};
-  std::vector<std::string> titles;
-  for (const auto& [province, city] : municipalities) titles.push_back(province + " " + city);
-  auto sheet = std::make_shared<kit::ActionSheet>(bankCity ? "开户行所在地" : "省市",
-                                                  std::weak_ptr<kit::ActionSheetDelegate>(), "取消", std::nullopt, titles);
-  sheet->setHandler([reply](kit::ActionSheet&, int index) {
-    if (index >= 0 && static_cast<size_t>(index) < municipalities.size()) {
-      reply(municipalities[static_cast<size_t>(index)].first, municipalities[static_cast<size_t>(index)].second);
-    } else {
-      reply("", "");
-    }
-  });
-  sheet->showInView(*view());
+  chooser(*this, bankCity ? bankProvinceCode_ : contact_->province, bankCity ? bankCityCode_ : contact_->city, reply);
 }
 
 // --- Cells ---------------------------------------------------------------------------------------

@@ -29,9 +29,9 @@ class KTBindCardViewController : public BaseViewController,
   static std::shared_ptr<KTBindCardViewController> create();
   std::string className() const override { return "KTBindCardViewController"; }
 
-  // How a province and city are chosen (the region picker of the address screens installs it):
-  // `choose(current province, current city, reply)`; the reply gets the names, or empty ones on
-  // cancel. Until one is installed the form offers the municipalities in an action sheet.
+  // How a province and city are chosen (start-up installs the region tables' picker):
+  // `choose(over, current province, current city, reply)`; the reply gets the names, or empty ones
+  // on cancel.
   using RegionChooser = std::function<void(kit::ViewController& over, const std::string& province,
                                            const std::string& city,
                                            std::function<void(std::string province, std::string city)> reply)>;

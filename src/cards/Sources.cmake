@@ -6,6 +6,7 @@ list(APPEND KESTROVA_APP_SOURCES
   cards/KTSupportCardViewController.cpp
   cards/MyCardTableViewCell.cpp
   cards/CardProductLookup.cpp
+  cards/CardScreens.cpp
   cards/KTCardPickerViewController.cpp
   cards/MyCardSelectProductCell.cpp
   cards/MyCardSelectProductVC.cpp

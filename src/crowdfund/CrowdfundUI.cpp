@@ -9,12 +9,15 @@
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/Toast.h"
+#include "kit/graphics/PackagedImage.h"
 #include "ui/ImageUtilities.h"
 #include "ui/KTAlertView.h"
 
 namespace kestrova::crowdfundui {
 
 kit::ImagePtr packageImage(const std::string& name) {
+  // The callers draw a picture of their own (or none) when the package has none.
+  if (!kit::isPackagedImage(name)) return nullptr;
   auto image = kit::imageNamed(name);
   return image && image->size().width > 0 ? image : nullptr;
 }

@@ -1,5 +1,6 @@
 #include "insurance/InsuranceFigureCard.h"
 
+#include "kit/graphics/PackagedImage.h"
 #include "ui/FormCellSupport.h"
 #include "ui/ImageUtilities.h"
 
@@ -9,7 +10,9 @@ InsuranceFigureCard::InsuranceFigureCard(const kit::Rect& frame, const std::stri
                                          const std::string& imageName)
     : kit::View(frame) {
   setBackgroundColor(kit::Color::white());
-  if (auto image = kit::imageNamed(imageName); image && !image->isPlaceholder() && image->size().width > 0) {
+  // A plain white card when the package has no picture for it.
+  if (auto image = kit::isPackagedImage(imageName) ? kit::imageNamed(imageName) : nullptr;
+      image && !image->isPlaceholder() && image->size().width > 0) {
     background_ = std::make_shared<kit::ImageView>(bounds());
     background_->setImage(stretchableImageByCenter(*image));
     addSubview(background_);

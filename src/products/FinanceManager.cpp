@@ -171,6 +171,12 @@ std::optional<uint32_t> FinanceManager::productTypeOf(const std::string& itemId)
 }
 
 std::optional<RateDictionary> FinanceManager::getCacheRateDic() { return KestrovaRateRequest::getRateDicFromCache(); }
+std::shared_ptr<const ProductItem> FinanceManager::productOf(const std::string& itemId) const {
+  if (!financeDic_) return nullptr;
+  auto found = financeDic_->find(itemId);
+  return found == financeDic_->end() ? nullptr : found->second;
+}
+
 
 void FinanceManager::getRateDicWithBlock(KTCompletionBlock<std::optional<RateDictionary>> completion) {
   kit::requireMainThread("the catalogue is used from the main thread");

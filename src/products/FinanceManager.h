@@ -92,6 +92,8 @@ class FinanceManager : public std::enable_shared_from_this<FinanceManager> {
 
   // The type of a product of financeDic; safe on any thread (the card records ask from workers).
   std::optional<uint32_t> productTypeOf(const std::string& itemId) const;
+  // The loaded catalogue record of a product, or none (main thread: records are completed in place).
+  std::shared_ptr<const ProductItem> productOf(const std::string& itemId) const;
   // Hands the card records the product-type lookup (done when the manager is made).
   static void installLookups();
 

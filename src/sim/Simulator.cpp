@@ -20,6 +20,7 @@
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/Resources.h"
 #include "kit/graphics/Image.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
@@ -125,6 +126,7 @@ std::string Simulator::help() {
          "  notify JSON            delivers a remote notification\n"
          "  camera PHOTO|denied|cancel|default, album PHOTO|denied|default: what they give\n"
          "  hold METHOD PATH / release  the sample service holds those answers, then sends them\n"
+         "  served [METHOD PATH]   the sample service's log; or fails unless that request arrives\n"
          "  expect TEXT            fails unless TEXT is visible within a few seconds\n"
          "  expect screen CLASS    fails unless the top screen is of CLASS within a few seconds\n"
          "  help                   this list\n"
@@ -162,11 +164,13 @@ bool Simulator::start() {
     setenv("KESTROVA_PASSPORT_LOG_HOST", http.c_str(), 0);
     setenv("KESTROVA_AVATAR_HOST", http.c_str(), 0);
     // The platform, push, statistics and feedback services are played by the same service, so
-    // nothing leaves the machine.
-    for (const char* name : {"KESTROVA_PLATFORM_HOST", "KESTROVA_PUSH_HOST", "KESTROVA_STATS_HOST",
-                             "KESTROVA_PUSHLOG_HOST", "KESTROVA_PUSH_FEEDBACK_HOST", "KESTROVA_DEEPLINK_HOST",
-                             "KESTROVA_FEEDBACK_HOST"}) {
+    // nothing leaves the machine; the collectors speak plain HTTP.
+    for (const char* name : {"KESTROVA_PLATFORM_HOST", "KESTROVA_PUSH_HOST", "KESTROVA_FEEDBACK_HOST"}) {
       setenv(name, https.c_str(), 0);
+    }
+    for (const char* name : {"KESTROVA_STATS_HOST", "KESTROVA_PUSHLOG_HOST", "KESTROVA_PUSH_FEEDBACK_HOST",
+                             "KESTROVA_DEEPLINK_HOST"}) {
+      setenv(name, http.c_str(), 0);
     }
     installLoopbackAnswers(http);
     sampleservice::installOrderStates(*service_);
@@ -178,8 +182,6 @@ bool Simulator::start() {
 
 void Simulator::launchApp() {
   kit::installTextMetrics();
-  kit::setImageResolver(
-      [](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });
 
   // The app's own launch sequence: the home screen in the root frame, the region tables seeded.
   appDelegate_ = std::make_shared<AppDelegate>();
@@ -494,6 +496,25 @@ void Simulator::addCommands() {
     }
     return true;
   };
+  // The sample service's log: every request it received, "METHOD PATH", in arrival order; with a
+  // method and path, fails unless such a request arrives within a few seconds.
+  commands_["served"] = [this](const std::vector<std::string>& args) {
+    if (!service_) return fail("served: the environment names the hosts, no built-in service");
+    if (args.size() == 3) {
+      auto arrived = [&] {
+        for (const auto& request : service_->requests()) {
+          if (request.method == args[1] && request.path == args[2]) return true;
+        }
+        return false;
+      };
+      if (!waitUntil(arrived)) return fail("served: no " + args[1] + " " + args[2] + " arrived");
+      out_ << "served " << args[1] << " " << args[2] << "\n";
+      return true;
+    }
+    if (args.size() != 1) return fail("usage: served [METHOD PATH]");
+    for (const auto& request : service_->requests()) out_ << request.method << " " << request.path << "\n";
+    return true;
+  };
   // Answers of the sample service to one method and path wait until `release` (a slow server).
   commands_["hold"] = [this](const std::vector<std::string>& args) {
     if (!service_ || args.size() < 3) return fail("usage: hold METHOD PATH (with the built-in service)");
@@ -539,6 +560,13 @@ int Simulator::run(std::istream& in, bool stopOnError, bool prompt) {
       status = 1;
       if (stopOnError) break;
     }
+  }
+  // A script run fails when a screen asked for a picture the package lacks.
+  if (const auto missing = kit::missingImages(); stopOnError && !missing.empty()) {
+    err_ << "kestrova: pictures asked for but not packaged:";
+    for (const auto& name : missing) err_ << " " << name;
+    err_ << "\n";
+    status = 1;
   }
   return status;
 }

@@ -347,12 +347,17 @@ std::optional<kit::Image> VRSocialUtility::getSourceImage(std::string_view fileN
   for (const auto& part : relative) {
     if (part == ".." || relative.is_absolute()) return std::nullopt;
   }
-  // The package keeps its bundles at the top of its resources or among its images.
+  // The bundle is a folder among the package's pictures.
+  const std::filesystem::path bundle(bundleName);
+  if (bundle.is_absolute()) return std::nullopt;
+  for (const auto& part : bundle) {
+    if (part == "..") return std::nullopt;
+  }
   std::error_code ec;
-  auto bundle = kit::resourcesDir() / std::string(bundleName);
-  if (!std::filesystem::is_directory(bundle, ec)) bundle = kit::resourcesDir() / "images" / std::string(bundleName);
-  if (!std::filesystem::is_directory(bundle, ec)) return std::nullopt;
-  return kit::loadImageFile(bundle / relative, 1.0);
+  if (!std::filesystem::is_directory(kit::imagePath(std::string(bundleName)), ec)) return std::nullopt;
+  auto image = kit::loadImageFile(kit::imagePath(std::string(bundleName)) / relative, 1.0);
+  if (!image) kit::reportMissingImage(std::string(bundleName) + "/" + std::string(fileName));
+  return image;
 }
 
 kit::Image VRSocialUtility::imageWithImageSimple(const kit::Image& image, kit::Size size) {

@@ -8,6 +8,7 @@
 #include "kit/graphics/GraphicsContext.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Toast.h"
+#include "kit/graphics/PackagedImage.h"
 #include "ui/ImageUtilities.h"
 
 namespace kestrova::trading {
@@ -62,6 +63,8 @@ std::shared_ptr<kit::Button> makeRedButton(const kit::Rect& frame, const std::st
 }
 
 kit::ImagePtr packageImage(const std::string& name) {
+  // The callers draw a picture of their own when the package has none.
+  if (!kit::isPackagedImage(name)) return nullptr;
   kit::Image image = kit::Image::named(name);
   if (image.isEmpty() || image.isPlaceholder()) return nullptr;
   return std::make_shared<const kit::Image>(std::move(image));

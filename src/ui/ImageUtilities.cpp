@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "kit/foundation/Bundle.h"
+#include "kit/foundation/Resources.h"
 #include "kit/graphics/ImageCodec.h"
 #include "kit/graphics/ImageTransforms.h"
 
@@ -161,8 +161,11 @@ kit::ImagePtr blurredImageForView(const kit::Image& image, kit::Size viewSize) {
 kit::ImagePtr imageFromMainBundleFile(const std::string& fileName) {
   if (!staysInPackage(fileName)) return nullptr;
   const double scale = fileName.find("@2x.") != std::string::npos ? 2 : 1;
-  auto image = kit::loadImageFile(kit::Bundle::main().bundlePath() / fileName, scale);
-  if (!image) return nullptr;
+  auto image = kit::loadImageFile(kit::imagePath(fileName), scale);
+  if (!image) {
+    kit::reportMissingImage(fileName);
+    return nullptr;
+  }
   image->setName(fileName);
   return share(std::move(*image));
 }

@@ -58,8 +58,9 @@ kit::ImagePtr blurredImage(const kit::Image& image, double radius);
 // and (0.9 x viewHeight / viewWidth) x (its height) high.
 kit::ImagePtr blurredImageForView(const kit::Image& image, kit::Size viewSize);
 
-// The image file of the app package named exactly so ("name@2x.png" reads at scale 2); none when
-// missing or when the name leaves the package folder.
+// The picture file of the app package named exactly so ("name@2x.png" reads at scale 2), read
+// directly rather than through the named-image lookup; none when missing (reported) or when the
+// name leaves the package's pictures.
 kit::ImagePtr imageFromMainBundleFile(const std::string& fileName);
 
 // The package image of that name made stretchable with the caps; none when the image is missing.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 
 #include "PlatformTestSupport.h"
@@ -83,6 +84,20 @@ TEST(Base64NSDataHelper, BreaksLinesAfterEverySixtyFourCharacters) {
   EXPECT_EQ(encoded.substr(64, 2), "\r\n");
   EXPECT_EQ(orbitra::Base64NSDataHelper::base64EncodedString(kit::toBytes("Application:k")),
             "QXBwbGljYXRpb246aw==");
+}
+
+TEST(OrbitraSettings, ThePackageDescriptionGivesTheCredentialsInTheirForms) {
+  ScopedEnvironment key("KESTROVA_PLATFORM_API_KEY", "");
+  ScopedEnvironment report("KESTROVA_STATS_REPORT_ID", "");
+  const std::string apiKey = orbitra::OrbitraSettings::apiKey();
+  EXPECT_EQ(apiKey.size(), 24u);
+  EXPECT_TRUE(std::all_of(apiKey.begin(), apiKey.end(), [](unsigned char c) { return std::isalnum(c); }))
+      << apiKey;
+  const std::string reportId = orbitra::OrbitraSettings::statisticsReportId();
+  EXPECT_EQ(reportId.size(), 10u);
+  EXPECT_TRUE(std::all_of(reportId.begin(), reportId.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+  })) << reportId;
 }
 
 TEST(OrbitraSettings, CredentialsComeFromTheEnvironment) {

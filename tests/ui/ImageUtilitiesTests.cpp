@@ -168,8 +168,12 @@ TEST(ImageUtilitiesTest, BlursForImageViews) {
 
 TEST(ImageUtilitiesTest, PackageImages) {
   PackageFolder package;
-  package.write("banner@2x.png", marked(40, 20));
+  // Pictures are read from the package's pictures folder, as the named lookup reads them; a file
+  // at the package's top is no picture.
+  package.write("images/banner@2x.png", marked(40, 20));
+  package.write("stray@2x.png", marked(40, 20));
   package.write("images/btn_default_red@2x.png", marked(30, 20));
+  EXPECT_FALSE(imageFromMainBundleFile("stray@2x.png"));
   const auto banner = imageFromMainBundleFile("banner@2x.png");
   ASSERT_TRUE(banner);
   EXPECT_EQ(banner->size(), (kit::Size{20, 10}));

@@ -2,7 +2,76 @@
 
 #include <algorithm>
 
+#include "kit/dispatch/Queue.h"
+
 namespace kestrova {
+
+namespace {
+
+// One choice on screen at a time: the picker and who waits for its answer.
+class OverlayChoice : public KTProvincePickerDelegate {
+ public:
+  std::shared_ptr<KTProvincePickerViewController> picker;
+  std::function<void(std::string, std::string)> reply;
+
+  static std::shared_ptr<OverlayChoice>& current() {
+    static std::shared_ptr<OverlayChoice> choice;
+    return choice;
+  }
+
+  void selectPicker(KTProvincePickerViewController& shown, const std::string& province, int32_t provinceRow,
+                    const std::string& city, int32_t cityRow) override {
+    auto answer = std::move(reply);
+    reply = nullptr;
+    std::weak_ptr<kit::View> pickerView = shown.view();
+    std::weak_ptr<OverlayChoice> weak = std::static_pointer_cast<OverlayChoice>(current());
+    shown.dismissPicker([pickerView, weak] {
+      if (auto view = pickerView.lock()) view->removeFromSuperview();
+      // Let go of the picker once its own call has returned.
+      kit::mainQueue().async([weak] {
+        if (auto choice = weak.lock(); choice && choice == current()) current().reset();
+      });
+    });
+    if (!answer) return;
+    if (provinceRow >= 0 && cityRow >= 0) {
+      answer(province, city);
+    } else {
+      answer("", "");
+    }
+  }
+};
+
+}  // namespace
+
+void KTProvincePickerViewController::chooseOver(kit::ViewController& host, const std::string& province,
+                                                const std::string& city,
+                                                std::function<void(std::string, std::string)> reply) {
+  auto choice = std::make_shared<OverlayChoice>();
+  choice->picker = std::make_shared<KTProvincePickerViewController>();
+  choice->reply = std::move(reply);
+  choice->picker->setDelegate(std::weak_ptr<KTProvincePickerDelegate>(choice));
+  // The rows of the names; a name the tables lack opens the column at its top.
+  int32_t provinceRow = 0;
+  int32_t cityRow = 0;
+  const auto provinces = ProvincesCoreDataHelper::getProvincesFromCoreData();
+  if (!province.empty() && !city.empty() && !provinces.empty()) {
+    provinceRow = ProvincesCoreDataHelper::getProvinceIndexByProvince(province);
+    if (provinceRow < 0 || provinceRow >= static_cast<int32_t>(provinces.size())) provinceRow = 0;
+    const auto cities =
+        ProvincesCoreDataHelper::getCityByProvince(provinces[static_cast<size_t>(provinceRow)].cityID);
+    cityRow = ProvincesCoreDataHelper::getCityIndexByCity(city, province);
+    if (cityRow < 0 || cityRow >= static_cast<int32_t>(cities.size())) cityRow = 0;
+  }
+  choice->picker->setRecordProvinceIndex(provinceRow);
+  choice->picker->setRecordCityIndex(cityRow);
+  // A choice still open elsewhere gives way.
+  if (auto& open = OverlayChoice::current(); open && open->picker)
+    open->picker->view()->removeFromSuperview();
+  OverlayChoice::current() = choice;
+  choice->picker->view()->setFrame(host.view()->bounds());
+  host.view()->addSubview(choice->picker->view());
+  choice->picker->displayPicker();
+}
 
 void KTProvincePickerViewController::viewDidLoad() {
   std::weak_ptr<KTProvincePickerViewController> weak =

@@ -42,6 +42,12 @@ class KTProvincePickerViewController : public kit::ViewController,
   void displayPicker();
   void dismissPicker(std::function<void()> completion);
 
+  // A picker laid over `host`'s view, opened on the named province and city (at the top when the
+  // tables lack them); `reply` gets the chosen names, or empty ones on cancel, and the picker goes.
+  // Forms of other features choose their regions through it.
+  static void chooseOver(kit::ViewController& host, const std::string& province, const std::string& city,
+                         std::function<void(std::string province, std::string city)> reply);
+
   const std::vector<AttributionItem>& pickerDataProvinces() const { return pickerDataProvinces_; }
   const std::vector<AttributionItem>& pickerDataCity() const { return pickerDataCity_; }
   const std::shared_ptr<kit::PickerView>& pickerView() const { return sheet_.pickerView; }

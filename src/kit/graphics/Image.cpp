@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
+#include <vector>
 
 #include "kit/foundation/Resources.h"
 #include "kit/graphics/ImageCodec.h"
+#include "kit/graphics/PackagedImage.h"
 
 namespace kit {
 
@@ -29,8 +33,16 @@ Image Image::placeholder(const std::string& name) {
   return image;
 }
 
-Image Image::named(const std::string& name, double scale) {
-  if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return placeholder(name);
+namespace {
+
+// The files a name may have, in the order they are tried, with the scale each is read at.
+struct Candidate {
+  std::string file;
+  double scale;
+};
+
+std::optional<std::vector<Candidate>> candidatesFor(const std::string& name, double scale) {
+  if (name.empty() || name.find("..") != std::string::npos || name.front() == '/') return std::nullopt;
   std::string stem = name;
   std::string extension = ".png";
   const auto dot = name.rfind('.');
@@ -39,10 +51,6 @@ Image Image::named(const std::string& name, double scale) {
     extension = name.substr(dot);
   }
   // The file's own scale decides its size in points, as the @2x suffix says.
-  struct Candidate {
-    std::string file;
-    double scale;
-  };
   std::vector<Candidate> candidates;
   if (stem.size() > 3 && stem.compare(stem.size() - 3, 3, "@2x") == 0) {
     candidates.push_back({stem + extension, 2});  // named with its scale already
@@ -51,13 +59,32 @@ Image Image::named(const std::string& name, double scale) {
     candidates.push_back({stem + extension, 1});
     if (scale < 2) candidates.push_back({stem + "@2x" + extension, 2});
   }
-  for (const auto& candidate : candidates) {
-    if (auto image = loadImageFile(resourcePath("images/" + candidate.file), candidate.scale)) {
+  return candidates;
+}
+
+}  // namespace
+
+Image Image::named(const std::string& name, double scale) {
+  const auto candidates = candidatesFor(name, scale);
+  if (!candidates) return placeholder(name);
+  for (const auto& candidate : *candidates) {
+    if (auto image = loadImageFile(imagePath(candidate.file), candidate.scale)) {
       image->setName(name);
       return std::move(*image);
     }
   }
+  reportMissingImage(name);
   return placeholder(name);
+}
+
+bool isPackagedImage(const std::string& name, double scale) {
+  const auto candidates = candidatesFor(name, scale);
+  if (!candidates) return false;
+  std::error_code ec;
+  for (const auto& candidate : *candidates) {
+    if (std::filesystem::is_regular_file(imagePath(candidate.file), ec)) return true;
+  }
+  return false;
 }
 
 std::uint32_t Image::pixelValue(int x, int y) const {

@@ -1,13 +1,17 @@
 #include "kit/render/Renderer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <numbers>
 #include <utility>
 
 #include "kit/foundation/FileIO.h"
 #include "kit/graphics/GraphicsContext.h"
 #include "kit/graphics/ImageCodec.h"
 #include "kit/graphics/TextMetrics.h"
+#include "kit/dispatch/Clock.h"
+#include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -193,6 +197,44 @@ void drawProgress(GraphicsContext& context, const ProgressView& view) {
   context.fillRect(Rect(b.x(), b.y(), b.width() * std::clamp(view.progress(), 0.0, 1.0), b.height()));
 }
 
+// The busy spinner: twelve spokes round the centre, each behind the leading one fainter; the
+// leader moves on with the clock (once round a second) while it animates.
+void drawActivityIndicator(GraphicsContext& context, const ActivityIndicator& spinner) {
+  constexpr int kSpokes = 12;
+  const Rect b = spinner.bounds();
+  const double size = std::min(b.width(), b.height());
+  if (size <= 0) return;
+  const bool large = spinner.style() == ActivityIndicatorStyle::WhiteLarge;
+  const Color colour = spinner.color().value_or(spinner.style() == ActivityIndicatorStyle::Gray ? Color::white(0.5)
+                                                                                               : Color::white(1));
+  int lead = 0;
+  if (spinner.isAnimating()) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock().now().time_since_epoch());
+    lead = static_cast<int>((elapsed.count() / (1000 / kSpokes)) % kSpokes);
+  }
+  // Spokes from a little under half the radius to the rim.
+  const double radius = size / 2;
+  const double inner = radius * 0.45;
+  const double outer = radius * 0.95;
+  const Point centre{b.midX(), b.midY()};
+  context.save();
+  const double base = context.alpha();
+  context.setStrokeColor(colour);
+  context.setLineWidth(large ? 3.5 : 2.0);
+  context.setLineCap(LineCap::Round);
+  for (int i = 0; i < kSpokes; ++i) {
+    // Spoke 0 points up; they go clockwise.
+    const double angle = -std::numbers::pi / 2 + 2 * std::numbers::pi * i / kSpokes;
+    const int behind = (lead - i + kSpokes) % kSpokes;
+    context.setAlpha(base * std::max(0.2, 1.0 - behind * (0.8 / (kSpokes - 1))));
+    context.beginPath();
+    context.moveTo(Point{centre.x + inner * std::cos(angle), centre.y + inner * std::sin(angle)});
+    context.lineTo(Point{centre.x + outer * std::cos(angle), centre.y + outer * std::sin(angle)});
+    context.strokePath();
+  }
+  context.restore();
+}
+
 // The view's own content above its background: what its class shows, then its draw hook.
 void drawContent(View& view, GraphicsContext& context) {
   if (auto* button = dynamic_cast<Button*>(&view)) {
@@ -209,6 +251,8 @@ void drawContent(View& view, GraphicsContext& context) {
     drawSwitch(context, *control);
   } else if (auto* progress = dynamic_cast<ProgressView*>(&view)) {
     drawProgress(context, *progress);
+  } else if (auto* spinner = dynamic_cast<ActivityIndicator*>(&view)) {
+    drawActivityIndicator(context, *spinner);
   }
   context.save();
   view.draw(context);

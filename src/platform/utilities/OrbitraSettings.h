@@ -1,7 +1,8 @@
 #pragma once
 // The app's platform credentials are settings, never literals in the code: the environment first
 // (KESTROVA_PLATFORM_API_KEY, KESTROVA_STATS_REPORT_ID), else the app package's description
-// ("OrbitraApiKey", "OrbitraReportId"), else empty (the platform then stays off).
+// ("OrbitraApiKey": 24 letters and digits, "OrbitraReportId": 10 lowercase hexadecimal digits), where
+// the product's own values are kept; without either the platform stays off.
 // Likewise the push API key when the push configuration file carries none
 // (KESTROVA_PUSH_API_KEY, "OrbitraPushApiKey"), the push channel's verification-code suffix
 // (KESTROVA_PUSH_VCODE_SUFFIX, "OrbitraPushVcodeSuffix") and the two-byte marker the behaviour-log collector

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "account/AccountCoreDataHelper.h"
+#include "account/DrawPatternLockViewController.h"
 #include "app/account/SessionTestSupport.h"
 #include "api/AddressRequests.h"
 #include "api/KestrovaRequest.h"
@@ -74,8 +75,9 @@ TEST_F(AccountManagerTest, LoggingInThroughThePageStartsTheSession) {
 
   // The login flow closes; then, as this user has no pattern, the pattern creation is offered.
   tester.pump(kit::ViewController::kPresentationDuration);
-  EXPECT_EQ(lockModes, std::vector<int>{1});
-  EXPECT_NE(dynamic_cast<sessiontest::FakeLockScreen*>(presentedRoot()), nullptr);
+  auto* lock = dynamic_cast<DrawPatternLockViewController*>(presentedRoot());
+  ASSERT_NE(lock, nullptr) << "the account's own pattern lock";
+  EXPECT_EQ(lock->drawMode(), DrawPatternLockViewController::kDrawModeCreate);
   EXPECT_EQ(count(LockDidAppear_Notification), 1u);
 
   // The account info follows, over HTTPS, with the new ticket only.
@@ -104,8 +106,7 @@ TEST_F(AccountManagerTest, AUserWithAPatternGetsTheLockSwitchAndNoOffer) {
   ASSERT_TRUE(waitFor(UserDidLogin_Notification));
   tester.pump(kit::ViewController::kPresentationDuration);
   EXPECT_TRUE(defaults().boolForKey(kPatternSwitchKey));
-  EXPECT_TRUE(lockModes.empty());
-  EXPECT_EQ(root->presentedViewController(), nullptr);
+  EXPECT_EQ(root->presentedViewController(), nullptr) << "no lock";
   EXPECT_EQ(AccountCoreDataHelper::activeAccountUid(), "880001");
 }
 
@@ -149,7 +150,7 @@ TEST_F(AccountManagerTest, ALoginWithoutATicketClearsWhatThePassportKeptForIt) {
   EXPECT_EQ(count(UserDidLogin_Notification), 0u);
   EXPECT_EQ(AccountCoreDataHelper::activeAccountUid(), std::nullopt);
   EXPECT_FALSE(defaults().objectForKey(kPatternErrorCountKey));
-  EXPECT_TRUE(lockModes.empty());
+  EXPECT_EQ(count(LockDidAppear_Notification), 0u);
 }
 
 TEST_F(AccountManagerTest, WithoutNetworkTheLoginIsOnlyAToast) {

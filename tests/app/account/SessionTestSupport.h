@@ -38,14 +38,6 @@ inline const std::vector<std::string>& sessionNotificationNames() {
   return names;
 }
 
-// Stands in for the pattern-lock screen until it exists: remembers the mode it was made for.
-class FakeLockScreen : public kit::ViewController {
- public:
-  explicit FakeLockScreen(int mode) : mode(mode) {}
-  std::string className() const override { return "FakeLockScreen"; }
-  int mode;
-};
-
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -59,10 +51,6 @@ class SessionTest : public ::testing::Test {
     kit::CookieStorage::shared().clear();
     kestrova::CoreDataHelper::sharedCoreDataHelper().resetForTesting();
     manager.resetForTesting();
-    kestrova::AccountManager::setLockScreenFactory([this](int mode) {
-      lockModes.push_back(mode);
-      return std::make_shared<FakeLockScreen>(mode);
-    });
     for (const auto& name : sessionNotificationNames()) {
       observers_.push_back(kit::NotificationCenter::defaultCenter().addObserver(
           name, [this](const kit::Notification& n) { posted.push_back({n.name, n.object}); }));
@@ -167,7 +155,6 @@ class SessionTest : public ::testing::Test {
   std::shared_ptr<kit::ViewController> home = std::make_shared<kit::ViewController>();
   std::shared_ptr<kestrova::XJNavigationController> root = std::make_shared<kestrova::XJNavigationController>(home);
   std::vector<std::pair<std::string, std::any>> posted;
-  std::vector<int> lockModes;
 
  private:
   std::optional<testsupport::ScopedEnvironment> https_;

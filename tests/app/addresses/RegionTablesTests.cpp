@@ -1,5 +1,5 @@
 // The region tables on a real SQLite store in a temporary device: loading the packaged formats
-// (CR LF and LF, broken lines), the lookups by parents, names and codes, and seeding by launch state.
+// (CR LF and LF, broken lines), the lookups by parents, names and codes, and the area lookup.
 #include <gtest/gtest.h>
 
 #include "addresses/AddressManager.h"
@@ -200,36 +200,8 @@ TEST_F(RegionTablesTest, ThePackagedFilesHoldTheNationalDivisions) {
   }
 }
 
-class RegionSeedingTest : public RegionTablesTest {
- protected:
-  size_t treeRows() { return ProvinceCityCoreDataHelper::executeCoreData({}).size(); }
-  size_t listRows() { return ProvincesCoreDataHelper::getProvincesFromCoreData().size(); }
-};
-
-TEST_F(RegionSeedingTest, SeedingByLaunchState) {
-  auto& defaults = kit::UserDefaults::standard();
-  // Same version and a list loaded before: nothing is touched.
-  defaults.setBool(AddressManager::kProvincesInitSuccessKey, true);
-  AddressManager::seedRegionTables(2);
-  EXPECT_EQ(treeRows(), 0u);
-  EXPECT_EQ(listRows(), 0u);
-
-  // Same version after a failed load: the list only.
-  defaults.setBool(AddressManager::kProvincesInitSuccessKey, false);
-  AddressManager::seedRegionTables(2);
-  EXPECT_EQ(treeRows(), 0u);
-  EXPECT_EQ(listRows(), 31u);
-  EXPECT_TRUE(defaults.boolForKey(AddressManager::kProvincesInitSuccessKey));
-
-  for (int state : {0, 1}) {
-    ProvinceCityCoreDataHelper::clearCoreData();
-    ProvincesCoreDataHelper::deleteProvincesCoreData();
-    defaults.setBool(AddressManager::kProvincesInitSuccessKey, true);
-    AddressManager::seedRegionTables(state);
-    EXPECT_GT(treeRows(), 3000u) << state;
-    EXPECT_EQ(listRows(), 31u) << state;
-  }
-}
+// The launch seeds the packaged tables by launch state (the start-up tests boot the app for it).
+class RegionSeedingTest : public RegionTablesTest {};
 
 TEST_F(RegionSeedingTest, TheAreaLookupNamesTheLevelsOfACode) {
   ASSERT_TRUE(ProvinceCityCoreDataHelper::initCoreDataFromFile(device.file("tree.cfg", regiontest::kTree)));

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "app/account/SessionTestSupport.h"
 #include "cards/AccountAndCardManager.h"
+#include "cards/CardProductLookup.h"
+#include "cards/CardScreens.h"
 #include "cards/KTBindCardViewController.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/PickerView.h"
 #include "kit/ui/Toast.h"
 
 using namespace kestrova;
@@ -23,6 +27,31 @@ class Outcomes : public AccountAndCardManagerDelegate {
 
 class GateTest : public sessiontest::SessionTest {
  protected:
+  // The form as the app has it: the region tables seeded, their picker installed.
+  void SetUp() override {
+    sessiontest::SessionTest::SetUp();
+    ASSERT_TRUE(ProvincesCoreDataHelper::initProvincesCoreData());
+    installCardScreens();
+  }
+  void TearDown() override {
+    KTBindCardViewController::setRegionChooser(nullptr);
+    setCardProductLookup(nullptr);
+    sessiontest::SessionTest::TearDown();
+  }
+  // Opens the row's region picker, turns the province wheel to `province` (its first city comes
+  // with it) and taps Done.
+  void chooseRegion(const std::string& row, const std::string& province) {
+    tester.tap(row);
+    tester.pump(0.35);
+    auto wheels = tester.findOne(kit::find::byClass<kit::PickerView>());
+    auto sheet = std::static_pointer_cast<kit::View>(wheels->superview()->shared_from_this());
+    // A province already turned to shows in both wheels (the municipalities): nothing to turn.
+    const auto rows = tester.findAll(kit::find::text(province).within(sheet));
+    ASSERT_FALSE(rows.empty()) << province << " is not on the wheel";
+    if (rows.size() == 1) tester.tap(*rows.front());
+    tester.tap(kit::find::text("完成").within(sheet));
+    tester.pump(1);
+  }
   std::shared_ptr<AccountAndCardManager> startGate(int kind) {
     auto gate = AccountAndCardManager::create();
     gate->setRootViewController(home);
@@ -119,9 +148,8 @@ TEST_F(GateTest, TheFormChecksItsFieldsAndCountsDownAfterTheCode) {
   bind->clickCardIndex(0);
   tester.pump(1);
   EXPECT_NE(bind->labelArgreement()->text().find("招商银行借记卡快捷支付线上服务协议"), std::string::npos);
-  tester.tap("开户行所在地");
-  tester.tap(kit::find::text("北京 北京市").ofClass<kit::Button>());
-  tester.pump(1);
+  chooseRegion("开户行所在地", "北京市");
+  EXPECT_TRUE(tester.isShown("北京市 北京市"));
   ASSERT_TRUE(tester.focus("请输入银行卡号"));
   tester.type("6225880000001234");
   ASSERT_TRUE(tester.focus("请输入银行预留手机号"));
@@ -133,9 +161,7 @@ TEST_F(GateTest, TheFormChecksItsFieldsAndCountsDownAfterTheCode) {
   // Everything but the code sent.
   ASSERT_TRUE(tester.focus("请输入短信验证码"));
   tester.type("123456");
-  tester.tap("省市");
-  tester.tap(kit::find::text("北京 北京市").ofClass<kit::Button>());
-  tester.pump(1);
+  chooseRegion("省市", "北京市");
   ASSERT_TRUE(tester.focus("请输入联系地址"));
   tester.type("海淀区中关村大街1号");
   bind->clickNextButton();
@@ -176,9 +202,8 @@ TEST_F(GateTest, ABindTheServiceRefusesKeepsTheForm) {
   bind->clickCardIndex(1);
   tester.pump(1);
   EXPECT_EQ(bind->labelArgreement()->text().find("招商银行"), std::string::npos);
-  tester.tap("开户行所在地");
-  tester.tap(kit::find::text("上海 上海市").ofClass<kit::Button>());
-  tester.pump(1);
+  chooseRegion("开户行所在地", "天津市");
+  EXPECT_TRUE(tester.isShown("天津市 天津市"));
   tester.focus("请输入银行卡号");
   tester.type("6222020000005678");
   tester.focus("请输入银行预留手机号");
@@ -188,9 +213,7 @@ TEST_F(GateTest, ABindTheServiceRefusesKeepsTheForm) {
   tester.pump(1);
   tester.focus("请输入短信验证码");
   tester.type("654321");
-  tester.tap("省市");
-  tester.tap(kit::find::text("上海 上海市").ofClass<kit::Button>());
-  tester.pump(1);
+  chooseRegion("省市", "天津市");
   tester.focus("请输入联系地址");
   tester.type("浦东新区世纪大道100号");
   bind->clickNextButton();

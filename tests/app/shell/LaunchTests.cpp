@@ -15,20 +15,45 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/ImageCodec.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
 #include "platform/Orbitra.h"
 
 namespace {
+
+// Records the mode the lock was asked for, in place of the pattern lock, so a launch can be
+// checked for when and how often it asks (the start-up tests show the real lock).
+class RecordedLockScreen : public kit::ViewController {
+ public:
+  explicit RecordedLockScreen(int mode) : mode(mode) {}
+  std::string className() const override { return "RecordedLockScreen"; }
+  int mode;
+};
 
 using kestrova::AppDelegate;
 using kestrova::AppStatus;
 
 class LaunchTest : public sessiontest::SessionTest {
  protected:
+  void SetUp() override {
+    sessiontest::SessionTest::SetUp();
+    // The platform starts with its packaged key: its services are played by the sample service.
+    const std::string https = "127.0.0.1:" + std::to_string(service.httpsPort());
+    const std::string http = "127.0.0.1:" + std::to_string(service.httpPort());
+    for (const char* name : {"KESTROVA_PLATFORM_HOST", "KESTROVA_PUSH_HOST"})
+      hosts_.emplace_back(std::make_unique<testsupport::ScopedEnvironment>(name, https));
+    for (const char* name : {"KESTROVA_STATS_HOST", "KESTROVA_PUSHLOG_HOST", "KESTROVA_PUSH_FEEDBACK_HOST",
+                             "KESTROVA_DEEPLINK_HOST"})
+      hosts_.emplace_back(std::make_unique<testsupport::ScopedEnvironment>(name, http));
+    orbitra::Orbitra::resetForTesting();
+  }
   void TearDown() override {
     if (delegate) settle();
     kit::Application::shared().setDelegate(nullptr);
     kit::Application::shared().reset();
     kestrova::setStatisticsRecorder(nullptr);
+    kit::setImageResolver({});
+    kestrova::AccountManager::setLockScreenFactory(nullptr);
+    orbitra::Orbitra::resetForTesting();
     sessiontest::SessionTest::TearDown();
   }
 
@@ -53,7 +78,7 @@ class LaunchTest : public sessiontest::SessionTest {
     screen = std::make_unique<kit::ScreenTester>(delegate->window());
     kestrova::AccountManager::setLockScreenFactory([this](int mode) {
       lockModes.push_back(mode);
-      return std::make_shared<sessiontest::FakeLockScreen>(mode);
+      return std::make_shared<RecordedLockScreen>(mode);
     });
   }
   // Waits for the launch's requests and lets the launch screens run out.
@@ -87,6 +112,8 @@ class LaunchTest : public sessiontest::SessionTest {
                sampleservice::Answer{200, {{"Content-Type", "image/png"}}, std::string(png.begin(), png.end())});
   }
 
+  std::vector<std::unique_ptr<testsupport::ScopedEnvironment>> hosts_;
+  std::vector<int> lockModes;
   std::shared_ptr<AppDelegate> delegate;
   std::unique_ptr<kit::ScreenTester> screen;
   bool provincesSaved = true;

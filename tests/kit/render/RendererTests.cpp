@@ -4,6 +4,7 @@
 
 #include "kit/graphics/GraphicsContext.h"
 #include "kit/graphics/ImageCodec.h"
+#include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -126,6 +127,28 @@ TEST_F(RendererTest, CornersBordersAlphaClippingAndDrawHooks) {
   EXPECT_EQ(half.blue, 255);
   EXPECT_EQ(image.pixelAt(170 * 2, 70 * 2).blue, 255);  // the draw hook's diagonal
   EXPECT_FALSE(hook->needsDisplay());
+}
+
+TEST_F(RendererTest, AnAnimatingSpinnerDrawsItsSpokesOnADarkOverlay) {
+  auto root = std::make_shared<View>(Rect(0, 0, 60, 60));
+  root->setBackgroundColor(Color::rgba(0, 0, 0));
+  auto spinner = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::WhiteLarge);
+  spinner->setFrame(Rect(10, 10, 37, 37));
+  root->addSubview(spinner);
+  spinner->startAnimating();
+  const Image image = renderView(*root, 2);
+  // Light spokes round the centre, none in the middle.
+  int light = 0;
+  for (int y = 10 * 2; y < 47 * 2; ++y)
+    for (int x = 10 * 2; x < 47 * 2; ++x)
+      if (image.pixelAt(x, y).green > 60) ++light;
+  EXPECT_GT(light, 100);
+  EXPECT_LT(image.pixelAt(static_cast<int>(28.5 * 2), static_cast<int>(28.5 * 2)).green, 20);
+  // Stopped, it hides and nothing is drawn.
+  spinner->stopAnimating();
+  const Image stopped = renderView(*root, 2);
+  for (int y = 10 * 2; y < 47 * 2; y += 3)
+    for (int x = 10 * 2; x < 47 * 2; x += 3) ASSERT_LT(stopped.pixelAt(x, y).green, 20) << x << "," << y;
 }
 
 TEST_F(RendererTest, ButtonsShowBackgroundImageAndTitle) {

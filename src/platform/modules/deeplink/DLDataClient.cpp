@@ -10,6 +10,7 @@
 #include "kit/net/URL.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "platform/Orbitra.h"
 #include "platform/modules/deeplink/DLDBDataHandler.h"
 #include "platform/modules/push/OrbitraPushUtility.h"
 #include "platform/utilities/CommonUtilitits.h"
@@ -231,6 +232,12 @@ std::shared_ptr<OrbitraDeepLink> OrbitraDeepLink::newInstanceWithApiKey(const st
   auto& module = sharedModule();
   if (!module) module = std::make_shared<OrbitraDeepLink>(Token{}, apiKey);
   return module;
+}
+
+void OrbitraDeepLink::registerModule() {
+  Orbitra::registerModule(kModuleName, [](const std::string& key) -> std::shared_ptr<IModule> {
+    return newInstanceWithApiKey(key);
+  });
 }
 
 void OrbitraDeepLink::resetForTesting() {

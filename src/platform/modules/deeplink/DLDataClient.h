@@ -64,6 +64,9 @@ class OrbitraDeepLink : public IModule {
  public:
   // The single module (the key of a later call is ignored).
   static std::shared_ptr<OrbitraDeepLink> newInstanceWithApiKey(const std::string& apiKey);
+  static constexpr const char* kModuleName = "OrbitraDeepLink";
+  // Makes the module reachable by its name through the facade (the app does it at start-up).
+  static void registerModule();
   static void resetForTesting();
 
   OrbitraDeepLink(Token, const std::string& apiKey);

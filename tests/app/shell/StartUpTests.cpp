@@ -1,0 +1,268 @@
+// The app as `kestrova` starts it, with nothing installed by the test before or after the launch:
+// every seam, lookup, factory, recorder and platform module must be the app's own, the platform
+// must verify its key, upload statistics and bind its channel on the sample service, the region
+// tables must be seeded from the package, and no picture the launch asks for may be missing.
+#include <gtest/gtest.h>
+
+#include "account/AccountCoreDataHelper.h"
+#include "account/AccountManager.h"
+#include "account/DrawPatternLockViewController.h"
+#include "addresses/regions/KTProvincePickerViewController.h"
+#include "addresses/regions/ProvinceCityCoreDataHelper.h"
+#include "addresses/regions/ProvincesCoreDataHelper.h"
+#include "api/AddressRequests.h"
+#include "app/AppDelegate.h"
+#include "app/AppStatus.h"
+#include "app/OrbitraStatisticsRecorder.h"
+#include "app/UserCenterController.h"
+#include "app/account/SessionTestSupport.h"
+#include "app/base/StatisticsRecorder.h"
+#include "cards/CardProductLookup.h"
+#include "cards/KTBindCardViewController.h"
+#include "kit/foundation/Resources.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/PickerView.h"
+#include "platform/Orbitra.h"
+#include "platform/modules/deeplink/DLDataClient.h"
+#include "platform/modules/push/OrbitraPush.h"
+#include "platform/modules/statistics/OrbitraStatistics.h"
+#include "products/FinanceManager.h"
+#include "products/KTHomeViewController.h"
+#include "social/bridges/OrbitraAuthorization.h"
+#include "social/bridges/OrbitraShare.h"
+
+namespace {
+
+using kestrova::AppDelegate;
+using kestrova::AppStatus;
+
+class StartUpTest : public sessiontest::SessionTest {
+ protected:
+  void SetUp() override {
+    sessiontest::SessionTest::SetUp();
+    // The session fixture's own window and lock stand-in are not the app's: the app brings its own.
+    kestrova::AccountManager::setLockScreenFactory(nullptr);
+    window->setRootViewController(nullptr);
+    // The platform's services are played by the sample service, as in `kestrova`.
+    const std::string https = "127.0.0.1:" + std::to_string(service.httpsPort());
+    const std::string http = "127.0.0.1:" + std::to_string(service.httpPort());
+    for (const char* name : {"KESTROVA_PLATFORM_HOST", "KESTROVA_PUSH_HOST", "KESTROVA_PASSPORT_HTTPS_HOST",
+                             "KESTROVA_PASSPORT_DEVICE_HOST"})
+      hosts_.emplace_back(std::make_unique<testsupport::ScopedEnvironment>(name, https));
+    for (const char* name : {"KESTROVA_STATS_HOST", "KESTROVA_PUSHLOG_HOST", "KESTROVA_PUSH_FEEDBACK_HOST",
+                             "KESTROVA_DEEPLINK_HOST", "KESTROVA_PASSPORT_LOG_HOST"})
+      hosts_.emplace_back(std::make_unique<testsupport::ScopedEnvironment>(name, http));
+    orbitra::Orbitra::resetForTesting();
+    kit::clearMissingImages();
+  }
+  void TearDown() override {
+    if (delegate) settle();
+    kit::Application::shared().setDelegate(nullptr);
+    kit::Application::shared().reset();
+    kestrova::setStatisticsRecorder(nullptr);
+    kit::setImageResolver({});
+    kestrova::KTBindCardViewController::setRegionChooser(nullptr);
+    kestrova::setCardProductLookup(nullptr);
+    kestrova::FinanceManager::sharedManager().resetForTesting();
+    orbitra::Orbitra::resetForTesting();
+    sessiontest::SessionTest::TearDown();
+  }
+
+  // Exactly what `kestrova` does to start the app.
+  void launch() {
+    if (delegate) settle();
+    kit::Application::shared().reset();
+    kit::UserDefaults::resetStandard();
+    delegate = std::make_shared<AppDelegate>();
+    kit::Application::shared().setDelegate(delegate);
+    kit::Application::shared().launch();
+    screen = std::make_unique<kit::ScreenTester>(delegate->window());
+    screen->pump();
+  }
+  void settle() {
+    ASSERT_TRUE(tester.pumpUntil(
+        [&] { return !delegate->launchImageRequestInFlight() && !delegate->updateCheckInFlight(); }));
+  }
+  kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
+  size_t treeRows() { return kestrova::ProvinceCityCoreDataHelper::executeCoreData({}).size(); }
+  size_t listRows() { return kestrova::ProvincesCoreDataHelper::getProvincesFromCoreData().size(); }
+
+  std::shared_ptr<AppDelegate> delegate;
+  std::unique_ptr<kit::ScreenTester> screen;
+
+ private:
+  std::vector<std::unique_ptr<testsupport::ScopedEnvironment>> hosts_;
+};
+
+TEST_F(StartUpTest, EverySeamLookupAndModuleIsTheAppsOwn) {
+  launch();
+
+  // The root: the home screen in the frame, and a screen behind every menu destination.
+  auto* home = dynamic_cast<kestrova::KTHomeViewController*>(
+      delegate->frameController()->centerViewController().get());
+  EXPECT_TRUE(home) << "the centre screen is the home screen";
+  for (auto destination :
+       {kestrova::UserCenterDestination::MyFinance, kestrova::UserCenterDestination::MyCrowdFund,
+        kestrova::UserCenterDestination::More, kestrova::UserCenterDestination::PersonalCenter}) {
+    EXPECT_TRUE(delegate->userCenter()->hasScreenFactory(destination)) << static_cast<int>(destination);
+  }
+
+  // Recorders and lookups.
+  EXPECT_TRUE(std::dynamic_pointer_cast<kestrova::OrbitraStatisticsRecorder>(kestrova::statisticsRecorder()));
+  auto picture = kit::imageNamed("icon_about");
+  ASSERT_TRUE(picture);
+  EXPECT_FALSE(picture->isPlaceholder()) << "named pictures come from the package";
+  EXPECT_GT(picture->size().width, 0);
+
+  auto product = std::make_shared<kestrova::ProductItem>();
+  product->itemId = "startup-bank";
+  product->productName = "银行理财";
+  product->productType = 3;
+  kestrova::FinanceManager::sharedManager().setFinanceDic(
+      kestrova::ProductDictionary{{"startup-bank", product}});
+  auto found = kestrova::cardProductFor("startup-bank");
+  ASSERT_TRUE(found) << "the card screens look products up in the loaded catalogue";
+  EXPECT_EQ(found->productName, "银行理财");
+
+  // A first run seeds the division tree: the address records name an area code's levels.
+  kestrova::KTGetUserContactsRequest request;
+  const auto list = request.parseAddressArrayWithDict(
+      kit::Value::parse(R"({"delivery_address_list":[{"address_id":1,"area_code":"130104"}]})"));
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0]->province, "河北省");
+  EXPECT_EQ(list[0]->city, "石家庄市");
+
+  // The platform's modules, each of its own class.
+  EXPECT_TRUE(std::dynamic_pointer_cast<orbitra::OrbitraPush>(orbitra::Orbitra::getPush()));
+  EXPECT_TRUE(orbitra::Orbitra::getStatistics());
+  EXPECT_TRUE(std::dynamic_pointer_cast<orbitra::OrbitraShare>(orbitra::Orbitra::getShare()));
+  EXPECT_TRUE(std::dynamic_pointer_cast<orbitra::OrbitraAuthorization>(orbitra::Orbitra::getAuthorization()));
+  EXPECT_TRUE(
+      std::dynamic_pointer_cast<orbitra::OrbitraDeepLink>(orbitra::Orbitra::getModule("OrbitraDeepLink")));
+}
+
+TEST_F(StartUpTest, ThePlatformVerifiesItsKeyUploadsStatisticsAndBindsItsChannel) {
+  launch();
+  ASSERT_TRUE(tester.pumpUntil([&] { return !received("POST", "/rest/2.0/platform/verify").empty(); }))
+      << "the packaged key is verified with no setting given";
+  const auto verify = received("POST", "/rest/2.0/platform/verify").front();
+  const auto key = verify.header("ak").value_or("");
+  EXPECT_EQ(key.size(), 24u);
+  EXPECT_TRUE(std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isalnum(c); })) << key;
+  ASSERT_TRUE(tester.pumpUntil([&] { return !received("POST", "/app.gif").empty(); }))
+      << "statistics start once the key is accepted and send at once";
+  ASSERT_TRUE(tester.pumpUntil([&] { return !received("POST", "/rest/2.0/channel/channel").empty(); }))
+      << "the device token binds the push channel";
+  const auto bind = received("POST", "/rest/2.0/channel/channel").front();
+  EXPECT_NE(bind.body.find("method=bind"), std::string::npos);
+}
+
+TEST_F(StartUpTest, TheEnvironmentStillNamesThePlatformKey) {
+  testsupport::ScopedEnvironment key("KESTROVA_PLATFORM_API_KEY", "EnvironmentKey0123456789");
+  launch();
+  ASSERT_TRUE(tester.pumpUntil([&] { return !received("POST", "/rest/2.0/platform/verify").empty(); }));
+  EXPECT_EQ(received("POST", "/rest/2.0/platform/verify").front().header("ak"), "EnvironmentKey0123456789");
+}
+
+TEST_F(StartUpTest, TheBindFormsCityRowsOpenTheRegionTablesPicker) {
+  // A same-version launch, its launch screens over: the tables are there from an earlier run.
+  ASSERT_TRUE(kestrova::ProvincesCoreDataHelper::initProvincesCoreData());
+  defaults().setBool(kestrova::kProvincesInitKey, true);
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  defaults().synchronize();
+  launch();
+  settle();
+  screen->pump(2.0);
+  settle();
+  screen->pump(1.0);
+  auto form = kestrova::KTBindCardViewController::create();
+  delegate->navigationController()->pushViewController(form, false);
+  ASSERT_TRUE(tester.pumpUntil([&] { return form->bindCardInfo() != nullptr; }));
+  screen->pump(1);
+  screen->tap("开户行所在地");
+  screen->pump(0.35);
+  auto wheels = screen->findOne(kit::find::byClass<kit::PickerView>());
+  auto sheet = std::static_pointer_cast<kit::View>(wheels->superview()->shared_from_this());
+  EXPECT_EQ(screen->count(kit::find::text("北京市").within(sheet)), 2u) << "province and city wheels";
+  EXPECT_TRUE(screen->isShown(kit::find::text("河北省").within(sheet)));
+  screen->tap(*screen->findAll(kit::find::text("河北省").within(sheet)).front());
+  screen->tap(kit::find::text("完成").within(sheet));
+  screen->pump(1);
+  EXPECT_TRUE(screen->isShown("河北省 石家庄市"));
+  EXPECT_EQ(screen->count(kit::find::byClass<kit::PickerView>()), 0u) << "the picker goes after a choice";
+}
+
+TEST_F(StartUpTest, TheLaunchSeedsThePackagedRegionTablesByLaunchState) {
+  // First run: both tables.
+  launch();
+  EXPECT_EQ(delegate->appStatus(), AppStatus::kFirstRun);
+  EXPECT_GT(treeRows(), 3000u);
+  EXPECT_EQ(listRows(), 31u);
+  EXPECT_TRUE(defaults().boolForKey(kestrova::kProvincesInitKey));
+
+  // Same version with the list loaded: nothing is touched.
+  kestrova::ProvinceCityCoreDataHelper::clearCoreData();
+  kestrova::ProvincesCoreDataHelper::deleteProvincesCoreData();
+  launch();
+  EXPECT_EQ(delegate->appStatus(), AppStatus::kSameVersion);
+  EXPECT_EQ(treeRows(), 0u);
+  EXPECT_EQ(listRows(), 0u);
+
+  // Same version after a failed load: the list only, and the flag set.
+  defaults().setBool(kestrova::kProvincesInitKey, false);
+  launch();
+  EXPECT_EQ(treeRows(), 0u);
+  EXPECT_EQ(listRows(), 31u);
+  EXPECT_TRUE(defaults().boolForKey(kestrova::kProvincesInitKey));
+
+  // A new version: both again.
+  defaults().setString("user_default_version_key", "1.0.0");
+  launch();
+  EXPECT_EQ(delegate->appStatus(), AppStatus::kVersionChanged);
+  EXPECT_GT(treeRows(), 3000u);
+}
+
+TEST_F(StartUpTest, AFirstLaunchShowsTheAnimationThenTheGuideWithEveryPictureFound) {
+  launch();
+  // The animation's background and its current frame are drawn from the package.
+  auto shown = [&](const std::string& prefix) {
+    for (const auto& view : screen->findAll(kit::find::byClass<kit::ImageView>())) {
+      const auto& image = static_cast<kit::ImageView*>(view.get())->image();
+      if (image && image->name().rfind(prefix, 0) == 0 && !image->isPlaceholder() && image->size().width > 0)
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(shown("bg_.png"));
+  screen->pump(0.5);
+  EXPECT_TRUE(shown("final_000"));
+  settle();
+  screen->pump(2.0);
+  settle();
+  screen->pump(1.0);
+  ASSERT_TRUE(delegate->igvc()) << "the guide follows the animation on a first run";
+  EXPECT_TRUE(kit::missingImages().empty()) << "not packaged: " << kit::missingImages().front();
+}
+
+TEST_F(StartUpTest, ASameVersionLaunchAsksForTheRealPatternLock) {
+  ASSERT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
+  ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  defaults().setBool(kestrova::kPatternSwitchKey, true);
+  defaults().synchronize();
+  launch();
+  settle();
+  screen->pump(2.0);
+  settle();
+  screen->pump(2.5);
+  auto* nav =
+      dynamic_cast<kit::NavigationController*>(delegate->navigationController()->presentedViewController());
+  ASSERT_TRUE(nav && !nav->viewControllers().empty()) << "a lock screen is presented";
+  auto* lock = dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->viewControllers().front().get());
+  ASSERT_TRUE(lock) << "the app's own pattern lock";
+  EXPECT_EQ(lock->drawMode(), kestrova::DrawPatternLockViewController::kDrawModeCheck);
+}
+
+}  // namespace
