@@ -102,6 +102,7 @@ void KTEvaluationViewController::handleCallback(const std::string& address) {
   }
   auto d = delegate.lock();
   if (!d || !(isPureFloat(score) || isPureInt(score))) return;
+  if (!scoreGuard_.enter()) return;
   d->getScore(score);
   if (auto* nav = navigationController()) nav->popViewController(true);
 }

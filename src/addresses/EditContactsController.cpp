@@ -310,7 +310,7 @@ void EditContactsController::saveContacts() {
   endEdit();
   if (!contacts_ || !tempContacts_) return;
   if (!addressui::readyToSend(inputProblem())) return;
-  kit::ProgressOverlay::showOn(*view(), true);
+  if (!addressui::beginRequest(*this)) return;
   tempContacts_->phone = phoneField_->text();
   tempContacts_->email = emailField_->text();
   tempContacts_->address =

@@ -14,6 +14,7 @@
 #include "cards/AccountAndCardManager.h"
 #include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/TapGuard.h"
 
 namespace kestrova {
 
@@ -75,6 +76,8 @@ class KTCrowfundConfirmBuyVC : public MyCrowdFundTransationDetailVC,
   std::shared_ptr<AddressList> addressArray_;
   std::shared_ptr<AccountAndCardManager> accountCardManager_;
   std::shared_ptr<kit::Button> payButton_;
+  // "确认支付" updates the order once until its answer (the card check included).
+  kit::TapGuard confirmGuard_;
 };
 
 }  // namespace kestrova

@@ -152,6 +152,25 @@ TEST_F(AccountManagerTest, ALoginWithoutATicketClearsWhatThePassportKeptForIt) {
   EXPECT_TRUE(lockModes.empty());
 }
 
+TEST_F(AccountManagerTest, ATicketlessResultForTheLoggedInUserKeepsTheSession) {
+  holdCurrentAccount("880001", std::string("ticket-1"));
+  ASSERT_TRUE(AccountCoreDataHelper::addAccount("880001"));
+  defaults().setBool(kPatternSwitchKey, true);
+  defaults().setDictionary(kAccountInfoRequestCacheKey, kit::Value{{"ret", "0"}});
+  ASSERT_TRUE(manager.hasLogin());
+
+  for (const auto& ticket : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    manager.koruManagerDidLoginSucceed(hub, loginModel("880001", ticket));
+    tester.pump(1);
+    EXPECT_TRUE(manager.hasLogin());
+    ASSERT_TRUE(hub.currentLoginModel());
+    EXPECT_EQ(hub.currentLoginModel()->vruss, std::optional<std::string>("ticket-1"));
+  }
+  EXPECT_EQ(count(UserDidLogout_Notification), 0u);
+  EXPECT_TRUE(defaults().boolForKey(kPatternSwitchKey));
+  EXPECT_TRUE(defaults().objectForKey(kAccountInfoRequestCacheKey));
+}
+
 TEST_F(AccountManagerTest, WithoutNetworkTheLoginIsOnlyAToast) {
   kit::Reachability::forceFlags(std::optional<uint32_t>(0u));
   manager.loginAccount();

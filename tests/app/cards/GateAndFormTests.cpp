@@ -23,6 +23,10 @@ class Outcomes : public AccountAndCardManagerDelegate {
 
 class GateTest : public sessiontest::SessionTest {
  protected:
+  void SetUp() override {
+    sessiontest::SessionTest::SetUp();
+    holdSession();
+  }
   std::shared_ptr<AccountAndCardManager> startGate(int kind) {
     auto gate = AccountAndCardManager::create();
     gate->setRootViewController(home);

@@ -54,6 +54,7 @@ class FundFormsTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
+    holdSession();
     sampleservice::installOrderStates(service);
   }
   template <class Screen>
