@@ -87,6 +87,9 @@ class CarelessTest : public insurancetest::InsuranceTest {
     tester.pump(0.1);
     tester.tapAt(at);
   }
+  KTTransationResultViewController* resultScreen() const {
+    return dynamic_cast<KTTransationResultViewController*>(root->topViewController());
+  }
   size_t sent(const std::string& method, const std::string& path) const {
     return received(method, path).size();
   }
@@ -300,7 +303,8 @@ TEST_F(CarelessTest, ADoubleTapOnTheInsuranceConfirmationPaysOnce) {
   tester.pump(6);
   EXPECT_EQ(sent("POST", kInsurancePay), 3u);  // taken on the third ask
   EXPECT_EQ(sent("GET", "/cash_desk/query_trans_state"), 1u);
-  EXPECT_TRUE(tester.isShown("预约成功"));
+  ASSERT_TRUE(resultScreen());
+  EXPECT_EQ(resultScreen()->transationState, 0);
 }
 
 // The questionnaire's submit link posts once and pops once: the user lands on the new result.
@@ -325,8 +329,9 @@ TEST_F(CarelessTest, ADoubleTapOnTheRiskSubmitPostsOnceAndShowsTheNewResult) {
 TEST_F(CarelessTest, LeavingTheResultMidPollStillCountsTheSettledBuy) {
   openFundBuy();
   tester.tap("确认投钱");
-  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("受理中"); }));
+  ASSERT_TRUE(tester.pumpUntil([&] { return resultScreen() != nullptr; }));
   tester.pump(0.5);
+  ASSERT_TRUE(tester.isShown("受理中"));
   tester.tap("完成");
   tester.pump(1);
   ASSERT_EQ(root->topViewController(), home.get());
@@ -346,8 +351,9 @@ TEST_F(CarelessTest, LeavingTheResultMidPollStillCountsTheSettledBuy) {
 TEST_F(CarelessTest, LeavingTheSaleResultMidPollStillCountsTheSettledSale) {
   openFundSell();
   tester.tap("确认收钱");
-  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("受理中"); }));
+  ASSERT_TRUE(tester.pumpUntil([&] { return resultScreen() != nullptr; }));
   tester.pump(0.5);
+  ASSERT_TRUE(tester.isShown("受理中"));
   tester.tap("完成");
   tester.pump(1);
   ASSERT_EQ(root->topViewController(), home.get());

@@ -390,6 +390,7 @@ TEST_F(AccountManagerTest, TheAvatarComesFromThePortraitPathAndIsKept) {
 }
 
 TEST_F(AccountManagerTest, TheThreeAccountRequestsAnswerTheirCaller) {
+  holdSession();  // the risk level and the ID card act for the logged-in user
   service.on("GET", "/app/user/query_constraints",
              Answer::json(R"({"ret":"0","is_risk_level_valid":"1","is_age_valid":"1","has_risk_record":"1","risk_level":"4"})"));
   std::shared_ptr<AccountConstraintModel> constraint;
