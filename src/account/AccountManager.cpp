@@ -237,7 +237,10 @@ void AccountManager::dropIncompleteLogin(const std::shared_ptr<koru::KORULoginMo
   auto& hub = koru::KORUMainManager::sharedManager();
   if (model && !isEmpty(model->uid)) {
     auto current = hub.currentLoginModel();
-    if (current && current->uid == model->uid) {
+    if (current && current->uid == model->uid && isCompleteLogin(current.get())) {
+      // The user is logged in with a valid ticket: a result without one is dropped, and the
+      // session stays as it was.
+    } else if (current && current->uid == model->uid) {
       // The passport's current account is this one: end it the passport's way, which also clears
       // what is held here.
       logoutAccount();

@@ -71,7 +71,7 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
 
   void loadView() override;
   void viewDidLoad() override;
-  // Dismisses the navigation controller the lock was presented in.
+  // Dismisses the navigation controller the lock was presented in; the check has no way back.
   void backAction() override;
 
   // The stroke, from the screen's touches.

@@ -104,6 +104,7 @@ void KTEvaluationViewController::handleCallback(const std::string& address) {
   }
   auto d = delegate.lock();
   if (!score || !d || !(isPureFloat(*score) || isPureInt(*score))) return;
+  if (!scoreGuard_.enter()) return;
   d->getScore(*score);
   if (auto* nav = navigationController()) nav->popViewController(true);
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "app/base/KTWebPageViewController.h"
+#include "kit/ui/TapGuard.h"
 
 namespace kestrova {
 
@@ -47,6 +48,8 @@ class KTEvaluationViewController : public KTWebPageViewController {
   void handleCallback(const std::string& address);
 
   std::string urlString_;
+  // The score goes out once: the page closes after it.
+  kit::TapGuard scoreGuard_;
 };
 
 }  // namespace kestrova

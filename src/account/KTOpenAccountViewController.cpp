@@ -435,6 +435,7 @@ void KTOpenAccountViewController::clickNextButton() {
       return;
     }
   }
+  if (!openGuard_.enter()) return;
   kit::ProgressOverlay::showOn(*view(), true);
   if (auto recorder = statisticsRecorder()) recorder->logEvent("b_click_addcare_Infi_next", std::nullopt);
   // The inputs are read here, on the main thread; only the exchange runs on the worker.
@@ -485,7 +486,10 @@ void KTOpenAccountViewController::afterOpenAccountRequest(std::shared_ptr<Kestro
   AccountManager::currentAccountManager().updateAccountInfo(
       [weak, intoType, delegate, code, message](const std::optional<kit::Error>&, std::shared_ptr<AccountInfoModel>) {
         auto form = weak.lock();
-        if (form) kit::ProgressOverlay::hideAllOn(*form->view(), true);
+        if (form) {
+          form->openGuard_.release();
+          kit::ProgressOverlay::hideAllOn(*form->view(), true);
+        }
         if (code != 0) {
           auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message,
                                                      std::weak_ptr<kit::AlertViewDelegate>(),

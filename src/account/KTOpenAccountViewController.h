@@ -20,6 +20,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TapGuard.h"
 #include "ui/DisplayTableViewCell.h"
 #include "ui/InputTableViewCell.h"
 #include "ui/StyledText.h"
@@ -146,6 +147,8 @@ class KTOpenAccountViewController : public BaseViewController,
   std::shared_ptr<kit::Button> displayPasswordButton_;
   std::shared_ptr<InputTableViewCell> inputCellName_, inputCellIdentify_, inputCellPassword_, inputCellAnswer_;
   std::shared_ptr<DisplayTableViewCell> displayCellQuestion_;
+  // The account is opened once until its answer.
+  kit::TapGuard openGuard_;
 };
 
 }  // namespace kestrova

@@ -305,6 +305,7 @@ void UploadCardViewController::returnByKestrovaUploadRequest(KestrovaUploadReque
 // --- Submitting and leaving --------------------------------------------------------------------------------
 
 void UploadCardViewController::submitAction() {
+  if (!submitGuard_.enter()) return;
   kit::ProgressOverlay::showOn(*view(), true);
   std::weak_ptr<UploadCardViewController> weak = self();
   AccountManager::currentAccountManager().uploadIdCardWithFrontId(
@@ -313,6 +314,7 @@ void UploadCardViewController::submitAction() {
         auto screen = weak.lock();
         if (!screen) return;
         if (error) {
+          screen->submitGuard_.release();
           kit::ProgressOverlay::hideAllOn(*screen->view(), true);
           // Closing this alert leaves the user here to submit again; only the success alert ends
           // the flow.

@@ -19,6 +19,7 @@
 #include "kit/ui/ImagePickerController.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/ui/TapGuard.h"
 
 namespace kestrova {
 
@@ -113,6 +114,8 @@ class UploadCardViewController : public BaseViewController,
   std::shared_ptr<KestrovaUploadRequest> frontUploadRequest_;
   std::shared_ptr<KestrovaUploadRequest> backUploadRequest_;
   std::shared_ptr<kit::ActionSheet> actionSheet_;
+  // The two photos are submitted once; after a success the flow ends, so the guard stays shut.
+  kit::TapGuard submitGuard_;
 };
 
 }  // namespace kestrova

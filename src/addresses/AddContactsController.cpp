@@ -100,7 +100,7 @@ std::optional<std::string> AddContactsController::inputProblem() const {
 void AddContactsController::saveContact() {
   endEdit();
   if (!addressui::readyToSend(inputProblem())) return;
-  kit::ProgressOverlay::showOn(*view(), true);
+  if (!addressui::beginRequest(*this)) return;
   auto saved = std::make_shared<ContactsModel>();
   saved->phone = contactsView_->phoneTextField()->text();
   saved->email = contactsView_->emailTextField()->text();

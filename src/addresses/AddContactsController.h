@@ -9,6 +9,7 @@
 #include "app/base/BaseViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TapGuard.h"
 
 namespace kestrova {
 
@@ -46,6 +47,9 @@ class AddContactsController : public BaseViewController,
   std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView&, kit::IndexPath) override { return nullptr; }
   void scrollViewDidScroll(kit::ScrollView& scrollView) override;
 
+  // Its saves and deletes go out once until their answer.
+  kit::TapGuard& requestGuard() { return requestGuard_; }
+
  private:
   std::shared_ptr<AddContactsController> self();
   std::shared_ptr<kit::View> tableHeaderView();
@@ -58,6 +62,7 @@ class AddContactsController : public BaseViewController,
   std::shared_ptr<kit::Button> nextStepButton_;
   std::shared_ptr<kit::TableView> addressTable_;
   std::shared_ptr<MyContactsView> contactsView_;
+  kit::TapGuard requestGuard_;
 };
 
 }  // namespace kestrova

@@ -21,6 +21,7 @@
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TapGuard.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/Toolbar.h"
@@ -114,7 +115,16 @@ bool readyToSend(const std::optional<std::string>& problem);
 std::shared_ptr<kit::AlertView> showConfirmAlert(const std::string& message, const std::string& confirm,
                                                  std::weak_ptr<kit::AlertViewDelegate> delegate, int tag = 0);
 
-// The completion of a request started under the progress overlay: nothing once the screen is gone;
+// The start of a save or delete: false while the screen's earlier request is still out (the tap
+// does nothing); otherwise the progress overlay goes up until afterRequest's completion.
+template <class Screen>
+bool beginRequest(Screen& screen) {
+  if (!screen.requestGuard().enter()) return false;
+  kit::ProgressOverlay::showOn(*screen.view(), true);
+  return true;
+}
+
+// The completion of a request started with beginRequest: nothing once the screen is gone;
 // otherwise the overlay comes down and a failure shows its message, or `onSuccess` runs with the
 // screen and the request's results.
 template <class Screen, class OnSuccess>
@@ -123,6 +133,7 @@ auto afterRequest(std::weak_ptr<Screen> weak, OnSuccess onSuccess) {
                                                                      auto&&... results) {
     auto screen = weak.lock();
     if (!screen) return;
+    screen->requestGuard().release();
     kit::ProgressOverlay::hideAllOn(*screen->view(), true);
     if (error) {
       toast(error->domain);

@@ -375,7 +375,7 @@ void EditAddressController::saveAddress() {
   tempAddress_->contact->phone = phoneField_->text();
   tempAddress_->zipCode = zipField_->text();
   tempAddress_->address = addressTextView_->text();
-  kit::ProgressOverlay::showOn(*view(), true);
+  if (!addressui::beginRequest(*this)) return;
   std::weak_ptr<EditAddressController> weak = self();
   if (editType_ == 1 && address_) {
     AddressManager::sharedManager().modifyAddressWithId(
@@ -415,7 +415,7 @@ void EditAddressController::pressToDeleteAddress() {
 void EditAddressController::deleteAddress() {
   endEdit();
   if (!addressui::networkAvailable() || !address_) return;
-  kit::ProgressOverlay::showOn(*view(), true);
+  if (!addressui::beginRequest(*this)) return;
   AddressManager::sharedManager().deleteAddressWithId(
       address_->addressId, addressui::afterRequest(std::weak_ptr(self()), [](EditAddressController& editor) {
         if (auto delegate = editor.delegate_.lock()) delegate->didFinishDeleteAddress(editor.address_);
@@ -430,7 +430,7 @@ void EditAddressController::setDefaultAddress() {
     addressui::toast("请先填写收货地址中的手机号");
     return;
   }
-  kit::ProgressOverlay::showOn(*view(), true);
+  if (!addressui::beginRequest(*this)) return;
   AddressManager::sharedManager().setDefaultAddressWithId(
       address_->addressId, addressui::afterRequest(std::weak_ptr(self()), [](EditAddressController& editor) {
         editor.address_->isDefault = true;

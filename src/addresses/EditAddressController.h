@@ -16,6 +16,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/ui/TapGuard.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/Toolbar.h"
@@ -97,6 +98,9 @@ class EditAddressController : public BaseViewController,
                        const std::string& code) override;
   void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
 
+  // Its saves and deletes go out once until their answer.
+  kit::TapGuard& requestGuard() { return requestGuard_; }
+
  private:
   std::shared_ptr<EditAddressController> self();
   void initTempAddress();
@@ -131,6 +135,7 @@ class EditAddressController : public BaseViewController,
   std::shared_ptr<kit::Button> deleteButton_;
   std::shared_ptr<kit::Button> defaultButton_;
   std::shared_ptr<kit::AlertView> alert_;
+  kit::TapGuard requestGuard_;
 };
 
 }  // namespace kestrova

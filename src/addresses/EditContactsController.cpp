@@ -316,7 +316,7 @@ void EditContactsController::saveContacts() {
   endEdit();
   if (!contacts_ || !tempContacts_) return;
   if (!addressui::readyToSend(inputProblem())) return;
-  kit::ProgressOverlay::showOn(*view(), true);
+  if (!addressui::beginRequest(*this)) return;
   // Every value the form shows is sent, an empty one as "".
   tempContacts_->setValue(contactfield::phone, phoneField_->text());
   tempContacts_->setValue(contactfield::email, emailField_->text());

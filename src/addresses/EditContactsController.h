@@ -16,6 +16,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/ui/TapGuard.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/Toolbar.h"
@@ -80,6 +81,9 @@ class EditContactsController : public BaseViewController,
   void didClickToResty(RetryView& retryView) override;
   void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
 
+  // Its saves and deletes go out once until their answer.
+  kit::TapGuard& requestGuard() { return requestGuard_; }
+
  private:
   std::shared_ptr<EditContactsController> self();
   void initTempContacts();
@@ -106,6 +110,7 @@ class EditContactsController : public BaseViewController,
   std::shared_ptr<kit::Toolbar> keyboardToolbar_;
   std::shared_ptr<kit::Button> saveButton_;
   std::shared_ptr<kit::AlertView> alert_;
+  kit::TapGuard requestGuard_;
 };
 
 }  // namespace kestrova

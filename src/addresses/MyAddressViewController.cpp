@@ -251,7 +251,7 @@ void MyAddressViewController::deleteAddress() {
   auto index = addressTable_->indexPathForCell(*editingCell_);
   auto address = editingCell_->addressView()->address();
   if (!index || !address) return;
-  kit::ProgressOverlay::showOn(*view(), true);
+  if (!addressui::beginRequest(*this)) return;
   const kit::IndexPath row = *index;
   AddressManager::sharedManager().deleteAddressWithId(
       address->addressId,
@@ -296,7 +296,7 @@ void MyAddressViewController::setDefaultAddress() {
     addressui::toast("请先填写收货地址中的手机号");
     return;
   }
-  kit::ProgressOverlay::showOn(*view(), true);
+  if (!addressui::beginRequest(*this)) return;
   AddressManager::sharedManager().setDefaultAddressWithId(
       address->addressId, addressui::afterRequest(std::weak_ptr(self()), [address](MyAddressViewController& screen) {
         addressui::toast("设置成功");

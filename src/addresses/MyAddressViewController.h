@@ -13,6 +13,7 @@
 #include "app/base/BaseViewController.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TapGuard.h"
 #include "ui/RetryView.h"
 
 namespace kestrova {
@@ -74,6 +75,9 @@ class MyAddressViewController : public BaseViewController,
   void didFinishSetDefaultAddress(const std::shared_ptr<AddressModel>& address) override;
   void didFinishDeleteAddress(const std::shared_ptr<AddressModel>& address) override;
 
+  // Its saves and deletes go out once until their answer.
+  kit::TapGuard& requestGuard() { return requestGuard_; }
+
  private:
   std::shared_ptr<MyAddressViewController> self();
   void setFooter();
@@ -93,6 +97,7 @@ class MyAddressViewController : public BaseViewController,
   std::shared_ptr<RetryView> retryView_;
   std::shared_ptr<MyAddressOverlayView> overlayView_;
   std::shared_ptr<kit::AlertView> deleteAlert_;
+  kit::TapGuard requestGuard_;
 };
 
 }  // namespace kestrova

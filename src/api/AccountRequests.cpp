@@ -274,6 +274,11 @@ void KestrovaUploadRequest::sendHttpRequest() {
     reportUnsent();
     return;
   }
+  if (requestNeedsSession() && getCurrentVruss().empty()) {
+    setResultCode(KTResultCodeSessionInvalid);  // nobody is logged in: the photo stays here
+    reportUnsent();
+    return;
+  }
   auto request = getCurrentRequest();
   if (!request) {
     reportUnsent();

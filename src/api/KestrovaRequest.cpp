@@ -242,9 +242,19 @@ void KestrovaRequest::reportMissingHook() {
             << implementationError_->localizedDescription << "\n";
 }
 
+bool KestrovaRequest::requestNeedsSession() const {
+  const auto wire = endpoint();
+  return wire && wire->host == Host::api && wire->path.starts_with("/_u/");
+}
+
 void KestrovaRequest::sendHttpRequest() {
   kit::requireOffMainThread("KestrovaRequest::sendHttpRequest blocks until the answer; use sendAsync");
   if (!prepareSend()) return;
+  if (requestNeedsSession() && getCurrentVruss().empty()) {
+    // Nobody is logged in (the user left meanwhile): nothing is sent for them.
+    resultCode_ = KTResultCodeSessionInvalid;
+    return;
+  }
   auto request = getCurrentRequest();
   if (!request) return;
   currentRequest_ = request;

@@ -119,6 +119,10 @@ class KestrovaRequest {
   // Kept for the requests that were always secure; every API request validates the certificate.
   virtual bool requestSecretMethod() const { return false; }
 
+  // Whether the request acts for the logged-in user (the API's "/_u/" addresses: every pay, sell,
+  // bind, upload, save and delete). Such a request never goes out without a session: with no ticket
+  // it ends at once as an invalid session.
+  virtual bool requestNeedsSession() const;
   // The ticket to send: the passport's current one, empty when nobody is logged in.
   virtual std::string getCurrentVruss() const;
   // Builds the HTTP request (query or form, encoding, time-out, session cookie). None when a hook

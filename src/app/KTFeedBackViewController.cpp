@@ -126,6 +126,7 @@ void KTFeedBackViewController::submit() {
   if (contactTextField_->text().empty()) return showAlert(alertTitle, kEmptyContact);
   if (!isValidateEmail(contactTextField_->text())) return showAlert(alertTitle, kInvalidContact);
 
+  if (!sendGuard_.enter()) return;  // the report is on its way
   std::weak_ptr<kit::ViewController> weak = weak_from_this();
   auto self = [weak] { return std::static_pointer_cast<KTFeedBackViewController>(weak.lock()); };
   feedBackEngine_->sendFeedback(
@@ -143,12 +144,14 @@ void KTFeedBackViewController::submit() {
 
 void KTFeedBackViewController::didFinishedFeedback(const kit::Bytes&) {
   // Whatever the service answered, it was reached: the report counts as sent.
+  sendGuard_.release();
   progressHUD_->hide(true);
   kit::Toast::show(kit::localizedString(kThanksKey), 3.0, kit::ToastPosition::Center);
   if (auto* nav = navigationController()) nav->popViewController(true);
 }
 
 void KTFeedBackViewController::didFailedFeedback(const std::string& message) {
+  sendGuard_.release();
   progressHUD_->hide(true);
   showAlert(kErrorTitle, message);
 }

@@ -9,6 +9,7 @@
 #include "feedback/FeedbackEngine.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/TapGuard.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 
@@ -56,6 +57,8 @@ class KTFeedBackViewController : public BaseViewController, public kit::TextView
   std::shared_ptr<kit::TextField> contactTextField_;
   std::shared_ptr<kit::ProgressOverlay> progressHUD_;
   std::shared_ptr<kit::AlertView> alert_;
+  // One report at a time.
+  kit::TapGuard sendGuard_;
 };
 
 }  // namespace kestrova

@@ -97,7 +97,7 @@ void ChangeCardChannelVC::updateNextButton(InputTableViewCell* cell) {
 }
 
 void ChangeCardChannelVC::clickResendButton() {
-  if (timer_.isActive() || !bankItem) return;
+  if (timer_.isActive() || !bankItem || !smsGuard_.enter()) return;
   hideKeyBoard();
   kit::ProgressOverlay::showOn(*view(), true);
   auto request = std::make_shared<KestrovaSendVcodeRequest>();
@@ -109,6 +109,7 @@ void ChangeCardChannelVC::clickResendButton() {
   request->productId = productId;
   sendAsync(request, weak_from_this(), [](kit::ViewController& owner, KestrovaSendVcodeRequest& sent) {
     auto self = selfOf(owner);
+    self->smsGuard_.release();
     kit::ProgressOverlay::hideAllOn(*self->view(), true);
     if (sent.resultCode() != 0) {
       auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), sent.retMsg(),

@@ -453,7 +453,7 @@ void KTBindCardViewController::clickResendButton() {
     showToast("手机号格式不正确");
     return;
   }
-  if (timer_.isActive() || !bindCardInfo_ || recordIndex_ < 0) return;
+  if (timer_.isActive() || !bindCardInfo_ || recordIndex_ < 0 || !smsGuard_.enter()) return;
   hideKeyBoard();
   kit::ProgressOverlay::showOn(*view(), true);
   auto request = std::make_shared<KestrovaSendVcodeRequest>();
@@ -464,6 +464,7 @@ void KTBindCardViewController::clickResendButton() {
   request->key = "key";
   sendAsync(request, weak_from_this(), [](kit::ViewController& owner, KestrovaSendVcodeRequest& sent) {
     auto self = selfOf(owner);
+    self->smsGuard_.release();
     kit::ProgressOverlay::hideAllOn(*self->view(), true);
     if (sent.resultCode() != 0) {
       plainAlert(sent.retMsg());
@@ -510,7 +511,7 @@ void KTBindCardViewController::clickNextButton() {
     showToast("联系地址包含省市最长30个汉字，请重新输入");
     return;
   }
-  if (!bindCardInfo_ || recordIndex_ < 0) return;
+  if (!bindCardInfo_ || recordIndex_ < 0 || !bindGuard_.enter()) return;
   hideKeyBoard();
   kit::ProgressOverlay::showOn(*view(), true);
   auto request = std::make_shared<KestrovaBindCardRequest>();
@@ -526,6 +527,7 @@ void KTBindCardViewController::clickNextButton() {
   request->addressDetail = detail;
   sendAsync(request, weak_from_this(), [](kit::ViewController& owner, KestrovaBindCardRequest& sent) {
     auto self = selfOf(owner);
+    self->bindGuard_.release();
     kit::ProgressOverlay::hideAllOn(*self->view(), true);
     if (sent.resultCode() == 0) {
       if (auto recorder = statisticsRecorder()) recorder->logEvent("b_click_addcare_success", std::nullopt);

@@ -16,6 +16,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TapGuard.h"
 #include "ui/InputTableViewCell.h"
 
 namespace kestrova {
@@ -131,6 +132,9 @@ class KTBindCardViewController : public BaseViewController,
   bool hasSendSms_ = false;
   int second_ = kCountdownSeconds;
   kit::TimerHandle timer_;
+  // The text message and the binding each go out once until their answer.
+  kit::TapGuard smsGuard_;
+  kit::TapGuard bindGuard_;
   std::shared_ptr<kit::TableView> tableview_;
   std::shared_ptr<kit::View> footerView_;
   std::shared_ptr<kit::Button> nextButton_;

@@ -80,7 +80,10 @@ void KTInsuranceBuyVC::addFooterView() {
 
 void KTInsuranceBuyVC::showHud() { kit::ProgressOverlay::showOn(*view()); }
 
-void KTInsuranceBuyVC::hideHud() { kit::ProgressOverlay::hideAllOn(*view()); }
+void KTInsuranceBuyVC::hideHud() {
+  kit::ProgressOverlay::hideAllOn(*view());
+  orderGuard_.release();  // every step of the order's checks ends with the overlay
+}
 
 void KTInsuranceBuyVC::alert(const std::string& message, const std::string& button, std::function<void(int)> handler,
                              const std::string& title, const std::string& cancel) {
@@ -327,6 +330,7 @@ void KTInsuranceBuyVC::clickBuyButton() {
   view()->endEditing(true);
   dataSource_->resignKeyBoard();
   if (!dataSource_->checkButtonState(nullptr, std::nullopt)) return;
+  if (!orderGuard_.enter()) return;
   auto order = std::make_shared<InsuranceTransationOrder>();
   order->itemId = productItem->itemId;
   order->amuont = std::to_string(dataSource_->currentFen().value_or(0));
@@ -486,7 +490,7 @@ void KTInsuranceBuyVC::confirmOrder() {
 }
 
 void KTInsuranceBuyVC::orderDidConfirm() {
-  if (!transationOrder_) return;
+  if (!transationOrder_ || !payGuard_.enter()) return;
   std::weak_ptr<kit::View> window;
   if (auto* w = view()->window()) {
     window = std::static_pointer_cast<kit::View>(w->shared_from_this());
@@ -496,7 +500,10 @@ void KTInsuranceBuyVC::orderDidConfirm() {
   TransationManager::sharedManager().buyInsuranceOrder(
       transationOrder_, [weak, window](const std::optional<kit::Error>& error, std::shared_ptr<KestrovaRequest> request) {
         if (auto w = window.lock()) kit::ProgressOverlay::hideAllOn(*w);
-        if (auto s = weak.lock()) s->dealResult(error, std::move(request));
+        auto s = weak.lock();
+        if (!s) return;
+        s->payGuard_.release();
+        s->dealResult(error, std::move(request));
       });
 }
 

@@ -25,6 +25,7 @@
 #include "kit/foundation/Error.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TapGuard.h"
 
 namespace kestrova {
 
@@ -128,6 +129,9 @@ class KTInsuranceBuyVC : public BaseViewController,
   std::vector<std::shared_ptr<BankInfoItem>> bankArray_;
   std::shared_ptr<CardChannelModel> cardChannel_;
   std::shared_ptr<InsuranceTransationOrder> transationOrder_;
+  // The order's checks (until the overlay goes) and its payment (until its answer) each run once.
+  kit::TapGuard orderGuard_;
+  kit::TapGuard payGuard_;
   std::shared_ptr<InsuranceOrderModel> displayOrder_;
   std::shared_ptr<kit::TableView> tableView_;
   std::shared_ptr<kit::Button> buyButton_;

@@ -98,6 +98,7 @@ std::shared_ptr<kit::View> KTInsuranceConfirmOrderVC::getButtonView() {
 }
 
 void KTInsuranceConfirmOrderVC::clickBuyButton() {
+  if (!confirmGuard_.enter()) return;
   auto target = delegate;
   dismissViewController(true, [target] {
     if (auto d = target.lock()) d->orderDidConfirm();

@@ -13,6 +13,7 @@
 #include "app/base/BaseViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/ui/TapGuard.h"
 #include "ui/InfoTableView.h"
 
 namespace kestrova {
@@ -52,6 +53,8 @@ class KTInsuranceConfirmOrderVC : public BaseViewController {
   std::shared_ptr<kit::ScrollView> scrollView_;
   std::vector<std::shared_ptr<InfoTableView>> tables_;
   std::shared_ptr<kit::Button> confirmButton_;
+  // "确认" closes the screen and pays once; the screen does not come back.
+  kit::TapGuard confirmGuard_;
 };
 
 }  // namespace kestrova

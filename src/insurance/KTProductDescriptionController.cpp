@@ -66,6 +66,7 @@ void KTProductDescriptionController::initSubviews() {
 }
 
 void KTProductDescriptionController::pressConfirm() {
+  if (!confirmGuard_.enter()) return;
   if (auto delegate = delegate_.lock()) {
     delegate->productDescriptionControllerDidClickConfirm(*this);
   } else if (confirmHandler_) {

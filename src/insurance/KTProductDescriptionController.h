@@ -10,6 +10,7 @@
 
 #include "app/base/KTWebPageViewController.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/TapGuard.h"
 
 namespace kestrova {
 
@@ -58,6 +59,8 @@ class KTProductDescriptionController : public KTWebPageViewController {
   std::function<void(KTProductDescriptionController&)> confirmHandler_;
   std::shared_ptr<kit::View> backgroundView_;
   std::shared_ptr<kit::View> buttonView_;
+  // The confirmation is given once; the screen closes with it.
+  kit::TapGuard confirmGuard_;
 };
 
 }  // namespace kestrova

@@ -32,6 +32,7 @@ std::shared_ptr<VRSocialBaseViewController> VRSocialBaseViewController::currentS
 
 void VRSocialBaseViewController::show(bool animated, std::function<void()> completion) {
   completion_ = std::move(completion);
+  closing_ = false;
   auto window = VRSocialWindow::sdkWindow();
   window->setAlpha(0);
   window->setBackgroundColor(kit::Color::clear());
@@ -66,6 +67,7 @@ void VRSocialBaseViewController::viewControllerDidShow() {
 
 void VRSocialBaseViewController::close(bool animated, std::function<void()> completion) {
   completion_ = std::move(completion);
+  closing_ = true;
   auto window = VRSocialWindow::sdkWindow();
   if (!animated) {
     window->setAlpha(0);
@@ -98,6 +100,7 @@ void VRSocialBaseViewController::viewControllerDidClose() {
 
 void VRSocialBaseViewController::changeToViewController(std::shared_ptr<VRSocialBaseViewController> next) {
   if (!next) return;
+  closing_ = true;
   viewControllerWillClose();
   auto keep = self();
   kit::View::animate(
@@ -107,6 +110,7 @@ void VRSocialBaseViewController::changeToViewController(std::shared_ptr<VRSocial
 
 void VRSocialBaseViewController::viewControllerDidChangeOver() {
   completion_ = nullptr;
+  closing_ = false;
   auto window = VRSocialWindow::sdkWindow();
   window->setRootViewController(self());
   view()->setFrame(window->bounds());

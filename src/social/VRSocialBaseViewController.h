@@ -27,6 +27,9 @@ class VRSocialBaseViewController : public kit::ViewController {
   // Slides this screen out and `next` in, in the same window.
   void changeToViewController(std::shared_ptr<VRSocialBaseViewController> next);
 
+  // From close() or a change to the next screen on, the screen takes no more taps.
+  bool isClosing() const override { return closing_ || kit::ViewController::isClosing(); }
+
   virtual void viewControllerDidShow();
   virtual void viewControllerDidClose();
   virtual void viewControllerDidChangeOver();
@@ -59,6 +62,7 @@ class VRSocialBaseViewController : public kit::ViewController {
 
  private:
   std::function<void()> completion_;
+  bool closing_ = false;
 };
 
 }  // namespace social

@@ -144,6 +144,7 @@ void VRSocialShareEditViewController::editViewDidCancel() {
 void VRSocialShareEditViewController::editViewDidShareWithDescription(const std::string& text, bool takeImage,
                                                                       bool takeLocation,
                                                                       const std::vector<std::string>& platforms) {
+  if (!shareGuard_.enter()) return;  // the share is on its way; the sheet closes with its answer
   progress_ = kit::ProgressOverlay::showOn(*view(), true);
   progress_->setLabelText("请稍后");
   std::optional<ImageSource> image;

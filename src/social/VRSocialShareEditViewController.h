@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/TapGuard.h"
 #include "social/VRSocialAuthViewController.h"
 #include "social/VRSocialBaseViewController.h"
 #include "social/VRSocialShareContent.h"
@@ -54,6 +55,8 @@ class VRSocialShareEditViewController : public VRSocialBaseViewController, publi
   std::shared_ptr<VRSocialAuthViewController> authController_;
   std::shared_ptr<kit::ProgressOverlay> progress_;
   VRSocialResultBlock result_;
+  // The share goes out once; the sheet closes with its answer.
+  kit::TapGuard shareGuard_;
 };
 
 class VRSocialShareEditViewController_iPad : public VRSocialShareEditViewController {

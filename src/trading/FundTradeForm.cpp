@@ -201,16 +201,21 @@ void FundOrderFormViewController::selectIndex(int index) {
   if (cardPicker_) closePicker(*cardPicker_);
 }
 
-FundOrderFormViewController::OrderBlocks FundOrderFormViewController::startOrder() {
+std::optional<FundOrderFormViewController::OrderBlocks> FundOrderFormViewController::startOrder() {
+  if (!orderGuard_.enter()) return std::nullopt;
   kit::ProgressOverlay::showOn(*view());
   resultScreen_.reset();
   std::weak_ptr<FundOrderFormViewController> weak =
       std::static_pointer_cast<FundOrderFormViewController>(shared_from_this());
   OrderBlocks blocks;
-  blocks.outcome = [weak](const std::optional<kit::Error>& error,
-                          std::shared_ptr<KestrovaTransactionStateRequest> request) {
+  // The order's success counts even when the user has left its screens before it settled.
+  blocks.outcome = [weak, event = successEvent(), product = itemId](
+                       const std::optional<kit::Error>& error,
+                       std::shared_ptr<KestrovaTransactionStateRequest> request) {
+    if (!error) logStatistics(event, product);
     auto s = weak.lock();
     if (!s) return;
+    s->orderGuard_.release();
     kit::ProgressOverlay::hideAllOn(*s->view());
     s->dealResult(error, request);
   };

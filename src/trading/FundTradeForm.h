@@ -20,6 +20,7 @@
 #include "cards/KTCardPickerViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TapGuard.h"
 #include "trading/KTTransationResultViewController.h"
 #include "trading/TransationManager.h"
 #include "ui/KTTransationHintView.h"
@@ -170,6 +171,8 @@ class FundOrderFormViewController : public FundTradeFormViewController,
   virtual int32_t successState() const = 0;
   virtual void fillSuccess(KTTransationResultViewController& result,
                            const KestrovaTransactionStateRequest* request) = 0;
+  // The statistics event of a settled success, logged whether or not the form is still there.
+  virtual std::string successEvent() const = 0;
 
   void openCardPicker(FundTradeFormDataSource& source);
   struct OrderBlocks {
@@ -177,8 +180,9 @@ class FundOrderFormViewController : public FundTradeFormViewController,
     TransationManager::OrderAcceptedBlock accepted;
   };
   // Shows the progress and forgets an earlier result screen; the callbacks of the order about to
-  // be sent: its outcome (progress hidden) and its acceptance.
-  OrderBlocks startOrder();
+  // be sent: its outcome (progress hidden) and its acceptance. None when an order of this form is
+  // still out: the tap that asked does nothing.
+  std::optional<OrderBlocks> startOrder();
   // Where this form stands in the navigation stack.
   std::optional<size_t> stackIndex() const;
 
@@ -192,6 +196,7 @@ class FundOrderFormViewController : public FundTradeFormViewController,
   std::shared_ptr<KTCardPickerViewController> cardPicker_;
   int pickerIndex_ = 0;
   std::weak_ptr<KTTransationResultViewController> resultScreen_;
+  kit::TapGuard orderGuard_;
 };
 
 }  // namespace kestrova

@@ -241,8 +241,9 @@ void KTBuyViewController::clickBuyButton() {
   const std::string password = dataSource_->passwordCell()->valueText();
   lastAmountFen_ = *amount.fen;
   auto blocks = startOrder();
+  if (!blocks) return;  // the order sent before is still out
   TransationManager::sharedManager().buyItemId(itemId, lastAmountFen_, *defaultBankInfo_, password,
-                                               std::move(blocks.outcome), std::move(blocks.accepted));
+                                               std::move(blocks->outcome), std::move(blocks->accepted));
   logStatistics("f_open_pay_button", itemId);
 }
 
@@ -254,7 +255,6 @@ void KTBuyViewController::fillSuccess(KTTransationResultViewController& result,
   result.textTitleOne = "收益开始时间";
   result.textDateTwo = request ? request->displayTime() : std::string();
   result.textTitleTwo = "收益显示时间";
-  logStatistics("f_open_pay_succese", itemId);
 }
 
 void KTBuyViewController::backTransationResult() {

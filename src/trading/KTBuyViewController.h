@@ -93,6 +93,7 @@ class KTBuyViewController : public FundOrderFormViewController, public KTBuyData
   bool formComplete() const override { return dataSource_->checkButtonState(nullptr, std::nullopt); }
   int32_t successState() const override { return KTTransationResultViewController::kStateBought; }
   void fillSuccess(KTTransationResultViewController& result, const KestrovaTransactionStateRequest* request) override;
+  std::string successEvent() const override { return "f_open_pay_succese"; }
 
  private:
   std::shared_ptr<KTBuyViewController> self();

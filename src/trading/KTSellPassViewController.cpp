@@ -301,9 +301,10 @@ void KTSellPassViewController::clickConfirm() {
   const std::string password = dataSource_->getCurrentPassword();
   const bool quick = dataSource_->isQucik;
   auto blocks = startOrder();
+  if (!blocks) return;  // the order sent before is still out
   TransationManager::sharedManager().sellItemId(itemId, amountFen, *defaultBankInfo_, password,
-                                                assetDetail->channelID, quick ? 1 : 2, std::move(blocks.outcome),
-                                                std::move(blocks.accepted));
+                                                assetDetail->channelID, quick ? 1 : 2, std::move(blocks->outcome),
+                                                std::move(blocks->accepted));
   logStatistics("f_redeem_password_button_next", itemId + (quick ? "（快速收钱）" : "（普通收钱）"));
 }
 
@@ -313,7 +314,6 @@ void KTSellPassViewController::fillSuccess(KTTransationResultViewController& res
   result.buyTime = fundOrderTime(request);
   result.textDateOne = request ? request->confirmTime() : std::string();
   result.textTitleOne = "预计到账时间";
-  logStatistics("f_redeem_seccess", itemId);
 }
 
 void KTSellPassViewController::backTransationResult() {

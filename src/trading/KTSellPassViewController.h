@@ -104,6 +104,7 @@ class KTSellPassViewController : public FundOrderFormViewController,
   bool formComplete() const override { return dataSource_->checkPasswordState(); }
   int32_t successState() const override { return KTTransationResultViewController::kStateSold; }
   void fillSuccess(KTTransationResultViewController& result, const KestrovaTransactionStateRequest* request) override;
+  std::string successEvent() const override { return "f_redeem_seccess"; }
 
  private:
   std::shared_ptr<KTSellPassViewController> self();

@@ -83,6 +83,8 @@ class ApiServiceTest : public ::testing::Test {
     kit::AppFolders::configure(dir.path(), "com.varno.finance");
     kit::UserDefaults::resetStandard();
     kit::CookieStorage::shared().clear();
+    // A logged-in user: the requests that act for the user go out only with a session.
+    setTicket("T-SESSION");
   }
   void TearDown() override {
     kit::CookieStorage::shared().clear();

@@ -302,3 +302,41 @@ TEST(VersionCompare, NumericByDottedParts) {
 }
 
 }  // namespace
+
+namespace {
+
+// An address that acts for the logged-in user, as the pay, sell, bind and save requests have.
+class UserProbeRequest : public KestrovaRequest {
+ public:
+  std::optional<kestrova::Endpoint> endpoint() const override {
+    return kestrova::Endpoint{kestrova::HttpMethod::POST, kestrova::Host::api, "/_u/probe"};
+  }
+  std::optional<kestrova::RequestParams> requestParams() const override { return kestrova::RequestParams{}; }
+};
+
+}  // namespace
+
+// With nobody logged in, a request that acts for the user is never sent: it ends at once as an
+// invalid session. The same request goes out with a session, and other requests go out without one.
+TEST_F(RequestBaseTest, NothingActsForAUserWhoLeft) {
+  service.on("POST", "/_u/probe", Answer::json(R"({"ret":"0"})"));
+  service.on("GET", "/probe", Answer::json(R"({"ret":"0"})"));
+  logOut();
+  UserProbeRequest unsent;
+  sendOffMain(unsent);
+  EXPECT_EQ(unsent.resultCode(), kestrova::KTResultCodeSessionInvalid);
+  ProbeRequest open;
+  sendOffMain(open);
+  EXPECT_EQ(open.resultCode(), 0);
+  setTicket("");  // an account without a ticket is no session either
+  sendOffMain(unsent);
+  EXPECT_EQ(unsent.resultCode(), kestrova::KTResultCodeSessionInvalid);
+  setTicket("T-1");
+  UserProbeRequest sent;
+  sendOffMain(sent);
+  EXPECT_EQ(sent.resultCode(), 0);
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].path, "/probe");
+  EXPECT_EQ(requests[1].path, "/_u/probe");
+}

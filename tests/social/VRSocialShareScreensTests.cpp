@@ -147,6 +147,29 @@ TEST_F(ShareScreens, NoNetworkOrAMissingListenerFailsAtOnceWithoutAMenu) {
   EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
 }
 
+// A menu on its way out takes no more taps: a second "取消" reports nothing more, and "复制链接"
+// after it copies nothing.
+TEST_F(ShareScreens, AClosingMenuTakesNoTaps) {
+  kit::Pasteboard::general().clear();
+  openMenu({"copy", "sms", "email"});
+  auto middle = [](const kit::View& view) {
+    const kit::Rect r = view.convertRectTo(view.bounds(), nullptr);
+    return kit::Point{r.midX(), r.midY()};
+  };
+  const kit::Point cancel = middle(*sdk.findOne("取消"));
+  const kit::Point copy = middle(*sdk.findOne("复制链接"));
+  sdk.tap("取消");
+  sdk.pump(0.1);
+  sdk.tapAt(cancel);
+  sdk.tapAt(copy);
+  settle();
+  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(results.empty());
+  EXPECT_TRUE(failures.empty());
+  EXPECT_FALSE(kit::Pasteboard::general().url());
+  EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+}
+
 TEST_F(ShareScreens, CopyPutsTheLinkOnThePasteboardAndRecordsTheCallWithoutTheKey) {
   kit::Pasteboard::general().clear();
   openMenu({"copy", "sms", "email"});

@@ -185,6 +185,7 @@ void KTCrowfundBuyVC::clickBuyButton() {
   if (!defaultBankInfo_ || defaultBankInfo_->bankCode.empty() || defaultBankInfo_->accountNumber.empty()) return;
   const auto password = SafePay::safePayEncrypt(dataSource_->getPassword());
   const auto key = SafePay::safePayGetPW();
+  if (!payGuard_.enter()) return;  // the payment is on its way
   kit::ProgressOverlay::showOn(windowView());
   const auto card = defaultBankInfo_;
   std::weak_ptr<KTCrowfundBuyVC> weak = self();
@@ -198,6 +199,7 @@ void KTCrowfundBuyVC::clickBuyButton() {
             [weak](const std::optional<kit::Error>& error, std::shared_ptr<KTCrowfundCheckRequest>) {
               auto screen = weak.lock();
               if (!screen) return;
+              screen->payGuard_.release();
               kit::ProgressOverlay::hideAllOn(screen->windowView());
               screen->dealResult(error);
             });

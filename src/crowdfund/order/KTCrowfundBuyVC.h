@@ -18,6 +18,7 @@
 #include "kit/foundation/Error.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TapGuard.h"
 
 namespace kestrova {
 
@@ -73,6 +74,7 @@ class KTCrowfundBuyVC : public BaseViewController,
   std::shared_ptr<KTCardPickerViewController> cardPicker_;
   int pickerIndex_ = 0;
   double bottom_ = 0;
+  kit::TapGuard payGuard_;
 };
 
 }  // namespace kestrova

@@ -258,10 +258,12 @@ void KTCrowfundConfirmBuyVC::withUsableCard(std::function<void(KTCrowfundConfirm
         auto screen = weak.lock();
         if (!screen) return;
         if (error || !info) {
+          screen->confirmGuard_.release();
           kit::ProgressOverlay::hideAllOn(screen->windowView());
           return screen->tipError(error ? *error : kit::Error{"", KTResultCodeBadResponse, ""});
         }
         if (info->cardCustomNumber < 1) {
+          screen->confirmGuard_.release();
           kit::ProgressOverlay::hideAllOn(screen->windowView());
           return screen->startGate();
         }
@@ -332,9 +334,11 @@ bool KTCrowfundConfirmBuyVC::validConfirmButton() {
 }
 
 void KTCrowfundConfirmBuyVC::clickConfirmButton() {
+  if (!confirmGuard_.enter()) return;  // the order is being updated
   if (auto recorder = statisticsRecorder()) recorder->logEvent("c_click_pay", order_->projectId);
   withUsableCard([](KTCrowfundConfirmBuyVC& screen) {
     if (!screen.validConfirmButton()) {
+      screen.confirmGuard_.release();
       kit::ProgressOverlay::hideAllOn(screen.windowView());
       return;
     }
@@ -343,6 +347,7 @@ void KTCrowfundConfirmBuyVC::clickConfirmButton() {
         screen.order_, [weak](const std::optional<kit::Error>& error, std::shared_ptr<OrderModel>) {
           auto s = weak.lock();
           if (!s) return;
+          s->confirmGuard_.release();
           kit::ProgressOverlay::hideAllOn(s->windowView());
           if (error) return s->tipError(*error);
           // The payment works on the very order this screen holds.

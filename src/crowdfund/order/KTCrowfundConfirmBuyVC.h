@@ -15,6 +15,7 @@
 #include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
 #include "kit/dispatch/DelayedCall.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/TapGuard.h"
 
 namespace kestrova {
 
@@ -78,6 +79,8 @@ class KTCrowfundConfirmBuyVC : public MyCrowdFundTransationDetailVC,
   std::shared_ptr<kit::Button> payButton_;
   // "选择成功" after an address was added in the editor, once the editor's own toast is over.
   kit::DelayedCall chosenToast_;
+  // "确认支付" updates the order once until its answer (the card check included).
+  kit::TapGuard confirmGuard_;
 };
 
 }  // namespace kestrova

@@ -221,6 +221,7 @@ void KTCrowfundConfirmOrderVC::clickConfirmButton() {
   order->needMobile = package_->needMobile;
   order->packageType = package_->type;
   order->orderCounts = count_;
+  if (!orderGuard_.enter()) return;  // the order is still being created
   kit::ProgressOverlay::showOn(*windowOf(*this));
   createOrder(order, 1);
   logEvent("c_open_project_confirmation");
@@ -239,8 +240,10 @@ void KTCrowfundConfirmOrderVC::createOrder(std::shared_ptr<OrderModel> order, in
       order, delay, [screen, order, attempt](const std::optional<kit::Error>& error, std::shared_ptr<OrderModel> created) {
         // At once: a busy retry puts its own overlay up in its place.
         kit::ProgressOverlay::hideAllOn(*windowOf(*screen), false);
-        if (!error && created && !created->orderId.empty()) return screen->beginConfirmBuy(created);
         const long code = error ? error->code : 0;
+        // The ladder of busy retries is one tap's order; it ends with any other answer.
+        if (code != KTResultCodeNotAcceptable || attempt >= 3) screen->orderGuard_.release();
+        if (!error && created && !created->orderId.empty()) return screen->beginConfirmBuy(created);
         if (code == KTResultCodeNotAcceptable) {
           if (attempt == 1) {
             screen->showBusy("抢购火热，玩命加载中");

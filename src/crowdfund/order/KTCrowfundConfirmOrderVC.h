@@ -14,6 +14,7 @@
 #include "crowdfund/order/CrowfundConfirmCells.h"
 #include "kit/foundation/Error.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TapGuard.h"
 
 namespace kestrova {
 
@@ -91,6 +92,8 @@ class KTCrowfundConfirmOrderVC : public BaseViewController,
   std::shared_ptr<CrowfundConfirmCountCell> countCell_;
   std::shared_ptr<kit::Button> nextButton_;
   std::shared_ptr<kit::Button> checkbox_;
+  // One order per tap, busy retries included.
+  kit::TapGuard orderGuard_;
 };
 
 }  // namespace kestrova

@@ -329,6 +329,7 @@ std::optional<size_t> View::indexInSuperview() const {
 View* View::hitTest(Point point) {
   if (hidden_ || !userInteractionEnabled_ || alpha_ < 0.01) return nullptr;
   if (!pointInside(point)) return nullptr;
+  if (viewController_ && viewController_->isClosing()) return this;
   for (auto it = subviews_.rbegin(); it != subviews_.rend(); ++it) {
     if (View* hit = (*it)->hitTest((*it)->pointFromSuperview(point))) return hit;
   }

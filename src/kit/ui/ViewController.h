@@ -84,6 +84,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   std::shared_ptr<ViewController> presentingViewController() const { return presenting_.lock(); }
   bool isBeingPresented() const { return beingPresented_; }
   bool isBeingDismissed() const { return beingDismissed_; }
+  // A screen on its way out (dismissed, popped, or closed its own way) takes no more taps: they end
+  // on its view and reach nothing in it or behind it.
+  virtual bool isClosing() const { return beingDismissed_ || appearance_ == Appearance::Disappearing; }
   static constexpr double kPresentationDuration = 0.35;
 
   bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }

@@ -187,6 +187,10 @@ void Window::touchDown(int id, Point point) {
   View* hit = hitTest(point);
   std::shared_ptr<View> hitView = hit ? hit->weak_from_this().lock() : nullptr;
   if (!hitView) return;
+  // A finger on a screen that is on its way out reaches nothing: not its controls, not its gestures.
+  for (View* v = hit; v; v = v->superview()) {
+    if (v->viewController() && v->viewController()->isClosing()) return;
+  }
   const auto now = clock().now();
   int tapCount = 1;
   if (now - lastTapTime_ <= kMultiTapInterval &&

@@ -153,6 +153,25 @@ TEST_F(AccountManagerTest, ALoginWithoutATicketClearsWhatThePassportKeptForIt) {
   EXPECT_EQ(count(LockDidAppear_Notification), 0u);
 }
 
+TEST_F(AccountManagerTest, ATicketlessResultForTheLoggedInUserKeepsTheSession) {
+  holdCurrentAccount("880001", std::string("ticket-1"));
+  ASSERT_TRUE(AccountCoreDataHelper::addAccount("880001"));
+  defaults().setBool(kPatternSwitchKey, true);
+  defaults().setDictionary(kAccountInfoRequestCacheKey, kit::Value{{"ret", "0"}});
+  ASSERT_TRUE(manager.hasLogin());
+
+  for (const auto& ticket : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    manager.koruManagerDidLoginSucceed(hub, loginModel("880001", ticket));
+    tester.pump(1);
+    EXPECT_TRUE(manager.hasLogin());
+    ASSERT_TRUE(hub.currentLoginModel());
+    EXPECT_EQ(hub.currentLoginModel()->vruss, std::optional<std::string>("ticket-1"));
+  }
+  EXPECT_EQ(count(UserDidLogout_Notification), 0u);
+  EXPECT_TRUE(defaults().boolForKey(kPatternSwitchKey));
+  EXPECT_TRUE(defaults().objectForKey(kAccountInfoRequestCacheKey));
+}
+
 TEST_F(AccountManagerTest, WithoutNetworkTheLoginIsOnlyAToast) {
   kit::Reachability::forceFlags(std::optional<uint32_t>(0u));
   manager.loginAccount();
@@ -372,6 +391,7 @@ TEST_F(AccountManagerTest, TheAvatarComesFromThePortraitPathAndIsKept) {
 }
 
 TEST_F(AccountManagerTest, TheThreeAccountRequestsAnswerTheirCaller) {
+  holdSession();  // the risk level and the ID card act for the logged-in user
   service.on("GET", "/app/user/query_constraints",
              Answer::json(R"({"ret":"0","is_risk_level_valid":"1","is_age_valid":"1","has_risk_record":"1","risk_level":"4"})"));
   std::shared_ptr<AccountConstraintModel> constraint;

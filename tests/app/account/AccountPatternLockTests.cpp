@@ -137,6 +137,24 @@ TEST_F(AccountPatternLockTest, RightPatternWithoutNetworkOnlyShowsTheToast) {
   EXPECT_EQ(toasts(), Calls{kit::localizedString("no_network_string")});
 }
 
+// At launch and on return the check shows what the pattern guards only after the right pattern:
+// the back action and a tap where an arrow would be leave it up.
+TEST_F(AccountPatternLockTest, TheCheckCannotBeSkipped) {
+  storePattern();
+  owner->checkPassword();
+  ASSERT_TRUE(adoptPresentedLock());
+  EXPECT_EQ(lock->navigationBar()->leftButton(), nullptr);
+  tester.tapAt(kit::Point{22, 42});
+  lock->backAction();
+  tester.pump(1);
+  EXPECT_TRUE(lockShown());
+  EXPECT_TRUE(calls.empty());
+  draw(kPattern);
+  tester.pump(1);
+  EXPECT_FALSE(lockShown());
+  EXPECT_EQ(calls, Calls{"updateAccountInfo"});
+}
+
 TEST_F(AccountPatternLockTest, FiveMissesLogOutWithAToast) {
   storePattern();
   owner->checkPassword();

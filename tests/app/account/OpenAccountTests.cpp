@@ -63,6 +63,7 @@ class OpenAccountTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
+    holdSession();
     ASSERT_TRUE(paysecret::serviceKey().ok());
     service.on("POST", kInfoRepair, Answer::json(R"({"ret":"0","ret_msg":""})"));
   }

@@ -323,6 +323,30 @@ TEST_F(PatternLockTest, BackDismissesTheLockAndItsNavigation) {
   EXPECT_TRUE(delegate->calls.empty());
 }
 
+// The check guards the account: no way back, neither the bar's arrow nor its action; the other
+// modes keep the arrow.
+TEST_F(PatternLockTest, OnlyTheCheckHasNoWayBack) {
+  struct Case {
+    int mode;
+    bool arrow;
+  } cases[] = {{DrawPatternLockViewController::kDrawModeCheck, false},
+               {DrawPatternLockViewController::kDrawModeCreate, true},
+               {DrawPatternLockViewController::kDrawModeUpdate, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    AccountCoreDataHelper::setCurrentPassword("01040708");
+    present(c.mode);
+    EXPECT_EQ(lock->navigationBar()->leftButton() != nullptr, c.arrow);
+    tester.tapAt(kit::Point{22, 42});  // where the arrow shows
+    lock->backAction();
+    tester.pump(1);
+    EXPECT_EQ(home->presentedViewController() != nullptr, !c.arrow);
+    EXPECT_TRUE(delegate->calls.empty());
+    if (home->presentedViewController()) home->dismissViewController(false);
+    tester.pump(1);
+  }
+}
+
 TEST_F(PatternLockTest, ScreenGoneBeforeItsButtonIsPressedCallsNobody) {
   present(DrawPatternLockViewController::kDrawModeCreate);
   auto button = lock->button();

@@ -40,6 +40,7 @@ class RiskTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
+    holdSession();
     service.on("GET", kAccountInfo, Answer::json(accountInfo(2, "稳健型", 3)));
     bool done = false;
     manager.updateAccountInfo([&](const std::optional<kit::Error>&, auto) { done = true; });
@@ -192,6 +193,10 @@ class Scores : public KTEvaluationViewControllerDelegate {
 
 class QuestionnaireTest : public sessiontest::SessionTest {
  protected:
+  void SetUp() override {
+    sessiontest::SessionTest::SetUp();
+    holdSession();
+  }
   std::shared_ptr<KTEvaluationViewController> open(const std::string& address) {
     auto page = KTEvaluationViewController::initWithUrlString(address);
     page->setTitle("风险测评");

@@ -98,6 +98,8 @@ class SessionTest : public ::testing::Test {
     model.vruss = ticket;
     hub.loginShareService().saveCurrentLoginModel(model);
   }
+  // A logged-in user: the requests that act for the user go out only with a session.
+  void holdSession() { holdCurrentAccount("880001", std::string("ticket-1")); }
   std::shared_ptr<koru::KORULoginModel> loginModel(const std::string& uid, const std::optional<std::string>& ticket) {
     auto model = std::make_shared<koru::KORULoginModel>();
     model->uid = uid;

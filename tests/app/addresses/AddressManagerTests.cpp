@@ -55,6 +55,7 @@ class AddressManagerTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
+    holdSession();
     ASSERT_TRUE(kestrova::ProvinceCityCoreDataHelper::initCoreDataFromFile(regionFile()));
     AddressManager::installAreaLookup();
   }

@@ -67,6 +67,7 @@ class AddressScreensTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
+    holdSession();
     auto tree = regionDir.path() / "tree.cfg";
     regiontest::writeFile(tree, regiontest::kTree);
     ASSERT_TRUE(kestrova::ProvinceCityCoreDataHelper::initCoreDataFromFile(tree));

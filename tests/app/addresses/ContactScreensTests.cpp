@@ -29,6 +29,7 @@ class ContactScreensTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
+    holdSession();
     auto list = regionDir.path() / "list.cfg";
     regiontest::writeFile(list, regiontest::kList);
     ASSERT_TRUE(kestrova::ProvincesCoreDataHelper::initProvincesCoreDataFromFile(list));

@@ -25,6 +25,10 @@ class CancellingForm : public PaymentForm {
 
 class CardChannelTest : public sessiontest::SessionTest {
  protected:
+  void SetUp() override {
+    sessiontest::SessionTest::SetUp();
+    holdSession();
+  }
   void present(std::shared_ptr<ChangeCardChannelDelegate> delegate) {
     auto card = std::make_shared<BankInfoItem>();
     card->bankCode = "4004";

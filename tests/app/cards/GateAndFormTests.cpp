@@ -30,6 +30,7 @@ class GateTest : public sessiontest::SessionTest {
   // The form as the app has it: the region tables seeded, their picker installed.
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
+    holdSession();
     ASSERT_TRUE(ProvincesCoreDataHelper::initProvincesCoreData());
     installCardScreens();
   }

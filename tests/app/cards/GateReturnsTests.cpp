@@ -78,6 +78,7 @@ TEST_F(GateReturnsTest, AnAuthenticatedUserEndsTheRealNameGateSilently) {
 }
 
 TEST_F(GateReturnsTest, EditingThePhoneDuringTheCountdownKeepsTheCodeButtonOff) {
+  holdSession();
   service.on("GET", "/app/0/user/0/get_user_auth_status/0", Answer::json(R"({"ret":"0","sign_status":"2"})"));
   auto gate = gateFor(KTIntoTypeMyCards);
   gate->bindCard();

@@ -49,6 +49,10 @@ std::shared_ptr<CrowdFundPackage> giftBox() {
 
 class OrderRoadTest : public crowdfundtest::CrowdfundTest {
  protected:
+  void SetUp() override {
+    crowdfundtest::CrowdfundTest::SetUp();
+    holdSession();
+  }
   struct Outcome {
     bool done = false;
     std::optional<kit::Error> error;

@@ -20,6 +20,7 @@ class InsuranceTest : public productstest::ProductsTest {
  protected:
   void SetUp() override {
     productstest::ProductsTest::SetUp();
+    holdSession();
     start_ = kit::clock().now();
   }
   // Clock seconds since the test began.

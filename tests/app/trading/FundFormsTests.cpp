@@ -67,6 +67,7 @@ class FundFormsTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
+    holdSession();
     sampleservice::installOrderStates(service);
     setStatisticsRecorder(events);
   }

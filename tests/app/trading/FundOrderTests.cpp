@@ -61,6 +61,7 @@ class FundOrderTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
+    holdSession();
     ASSERT_TRUE(serviceKey().ok());
     // Each pay or sell is accepted with the next order id of the list; each order answers its
     // script of state codes, the last one repeating.

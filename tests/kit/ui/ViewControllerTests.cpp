@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "UiTestSupport.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
 
 using kit::NavigationController;
@@ -159,4 +160,56 @@ TEST_F(LifecycleTest, TheEdgeSwipePopsWhenEnabled) {
   tester.drag({5, 300}, {200, 300}, 10, 0.3);
   tester.pump(0.4);
   EXPECT_EQ(nav->topViewController(), a.get());
+}
+
+namespace {
+
+// A screen with one button that counts its taps.
+class TapScreen : public ViewController {
+ public:
+  void viewDidLoad() override {
+    button = std::make_shared<kit::Button>(kit::Rect(60, 200, 200, 44));
+    button->setTitle(std::string("确认"));
+    button->addAction(kit::ControlEvent::TouchUpInside, [this](kit::Control&) { ++taps; });
+    view()->addSubview(button);
+  }
+  std::shared_ptr<kit::Button> button;
+  int taps = 0;
+};
+
+}  // namespace
+
+// A screen on its way out takes no taps: not while it is popped, not while it is dismissed, and
+// what lies behind it gets none either.
+TEST_F(LifecycleTest, AClosingScreenTakesNoTaps) {
+  auto home = std::make_shared<TapScreen>();
+  auto nav = std::make_shared<NavigationController>(home);
+  window->setRootViewController(nav);
+  auto top = std::make_shared<TapScreen>();
+  nav->pushViewController(top, false);
+  const kit::Point onButton{160, 222};
+  tester.tapAt(onButton);
+  EXPECT_EQ(top->taps, 1);
+
+  nav->popViewController(true);
+  time.fastForward(0.1);
+  tester.tapAt(onButton);
+  EXPECT_EQ(top->taps, 1);
+  EXPECT_EQ(home->taps, 0);
+  time.fastForward(0.5);
+  tester.tapAt(onButton);  // the screen beneath takes taps again once the pop is over
+  EXPECT_EQ(home->taps, 1);
+
+  auto sheet = std::make_shared<TapScreen>();
+  home->presentViewController(std::make_shared<NavigationController>(sheet), false);
+  tester.tapAt(onButton);
+  EXPECT_EQ(sheet->taps, 1);
+  sheet->dismissViewController(true);
+  time.fastForward(0.1);
+  tester.tapAt(onButton);
+  EXPECT_EQ(sheet->taps, 1);
+  EXPECT_EQ(home->taps, 1);
+  time.fastForward(kit::ViewController::kPresentationDuration);
+  tester.tapAt(onButton);
+  EXPECT_EQ(home->taps, 2);
 }

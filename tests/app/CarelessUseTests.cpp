@@ -1,0 +1,391 @@
+// A careless user against the sample service: every control that sends something that changes
+// state, tapped twice 0.1 s apart, sends it once; an order still settles and is counted after its
+// screens are gone; a user who left sends nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "account/KTEvaluationResultViewController.h"
+#include "account/KTEvaluationViewController.h"
+#include "addresses/AddContactsController.h"
+#include "app/base/StatisticsRecorder.h"
+#include "app/insurance/InsuranceTestSupport.h"
+#include "cards/AccountAndCardManager.h"
+#include "cards/KTBindCardViewController.h"
+#include "insurance/InsuranceScreens.h"
+#include "insurance/KTInsuranceBuyVC.h"
+#include "insurance/KTInsuranceConfirmOrderVC.h"
+#include "kit/ui/Button.h"
+#include "products/KTHomeViewController.h"
+#include "sample-service/OrderStates.h"
+#include "trading/KTBuyViewController.h"
+#include "trading/KTSellMoneyViewController.h"
+#include "trading/KTSellPassViewController.h"
+#include "trading/KTTransationResultViewController.h"
+
+using namespace kestrova;
+using sampleservice::Answer;
+
+namespace {
+
+constexpr const char* kFundPay = "/_u/app/cashdesk/pay";
+constexpr const char* kFundSell = "/_u/app/withdraw/hx";
+constexpr const char* kInsuranceOrder = "/app/cashdesk/query_order_info";
+constexpr const char* kInsurancePay = "/_u/app/cash_desk/pay";
+constexpr const char* kUpdateRisk = "/_u/app/user/update_risk_level";
+constexpr const char* kSetContact = "/_u/app/user/set_contact";
+constexpr const char* kSendSms = "/_u/app/card/auth/sendsms";
+constexpr const char* kBindCard = "/_u/app/card/auth/bind";
+constexpr const char* kAccountInfo = "/app/user/get_account_info/";
+
+class Events : public StatisticsRecorder {
+ public:
+  void pageviewStartWithName(const std::string&) override {}
+  void pageviewEndWithName(const std::string&) override {}
+  void logEvent(const std::string& eventId, const std::optional<std::string>&) override {
+    events.push_back(eventId);
+  }
+  size_t count(const std::string& eventId) const { return std::count(events.begin(), events.end(), eventId); }
+  std::vector<std::string> events;
+};
+
+class CarelessTest : public insurancetest::InsuranceTest {
+ protected:
+  void SetUp() override {
+    insurancetest::InsuranceTest::SetUp();
+    sampleservice::installOrderStates(service);
+    savedHome = homeEntries();
+    installInsuranceScreens();
+    setStatisticsRecorder(events);
+  }
+  void TearDown() override {
+    service.releaseStalled();
+    setStatisticsRecorder(nullptr);
+    insuranceEntries() = {};
+    homeEntries() = savedHome;
+    insurancetest::InsuranceTest::TearDown();
+  }
+
+  void typeInto(const std::string& field, const std::string& text) {
+    ASSERT_TRUE(tester.focus(field)) << field;
+    tester.type(text);
+  }
+  // The middle of what shows of `view`, in the window.
+  static kit::Point middleOf(const kit::View& view) {
+    const kit::Rect frame = view.convertRectTo(view.bounds(), nullptr);
+    return kit::Point{frame.midX(), frame.midY()};
+  }
+  // Two taps on the same spot 0.1 s apart on the clock; the first must reach `view`.
+  void doubleTap(const kit::View& view) {
+    const kit::Point at = middleOf(view);
+    tester.tap(view);
+    tester.pump(0.1);
+    tester.tapAt(at);
+  }
+  KTTransationResultViewController* resultScreen() const {
+    return dynamic_cast<KTTransationResultViewController*>(root->topViewController());
+  }
+  size_t sent(const std::string& method, const std::string& path) const {
+    return received(method, path).size();
+  }
+  // Lets a request the second tap might have sent arrive (the first one has).
+  void letStragglersArrive(const std::string& method, const std::string& path) {
+    tester.pumpUntil([&] { return sent(method, path) > 1; }, std::chrono::milliseconds(300));
+  }
+
+  // --- The roads to each control, each ending with the control on screen.
+
+  std::shared_ptr<KTBuyViewController> openFundBuy() {
+    auto screen = push(KTBuyViewController::create("1001", "瓦诺货币A"));
+    EXPECT_TRUE(tester.pumpUntil([&] { return !screen->isLoading(); }));
+    tester.pump(0.5);
+    typeInto("≥ 1.00元", "666");
+    typeInto("瓦诺钱包支付密码", "135790");
+    return screen;
+  }
+  std::shared_ptr<KTSellPassViewController> openFundSell() {
+    auto amount = push(KTSellMoneyViewController::create("1001", "瓦诺货币A"));
+    EXPECT_TRUE(tester.pumpUntil([&] { return amount->defaultAssetInfo() != nullptr; }));
+    auto screen =
+        push(KTSellPassViewController::create("1001", "瓦诺货币A", amount->defaultAssetInfo(), 500000, true));
+    EXPECT_TRUE(tester.pumpUntil([&] { return screen->defaultBankInfo() != nullptr; }));
+    tester.pump(0.5);
+    typeInto("瓦诺钱包支付密码", "135790");
+    auto picker = std::make_shared<KTProvincePickerViewController>();
+    screen->selectPicker(*picker, "北京", 0, "北京市", 0);
+    tester.pump(0.5);
+    return screen;
+  }
+  std::shared_ptr<KTInsuranceBuyVC> openInsuranceBuy() {
+    auto product = std::make_shared<ProductItem>();
+    product->itemId = "1004";
+    product->productName = "安心意外险";
+    product->productMinAmount = 1000;
+    product->insuranceType = 3;
+    auto buy = std::make_shared<KTInsuranceBuyVC>();
+    buy->productItem = product;
+    push(buy);
+    EXPECT_TRUE(tester.pumpUntil([&] { return buy->defaultBankInfo() != nullptr; }));
+    tester.pump(1);
+    typeInto("≥1000元", "3000");
+    typeInto("瓦诺钱包支付密码", "123456");
+    return buy;
+  }
+  KTInsuranceConfirmOrderVC* openInsuranceConfirm() {
+    openInsuranceBuy();
+    tester.tap("确认投钱");
+    EXPECT_TRUE(driveScreen([&] { return root->presentedViewController() != nullptr; }));
+    tester.pump(1);
+    auto* flow = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
+    return flow ? dynamic_cast<KTInsuranceConfirmOrderVC*>(flow->viewControllers().front().get()) : nullptr;
+  }
+  KTEvaluationViewController* openRiskPage() {
+    service.on("GET", kAccountInfo,
+               Answer::json(R"({"ret":"0","display_name":"测试用户","risk_type":"2",)"
+                            R"("risk_level":"稳健型","risk_level_star":"3"})"));
+    bool done = false;
+    manager.updateAccountInfo([&](const std::optional<kit::Error>&, auto) { done = true; });
+    EXPECT_TRUE(tester.pumpUntil([&] { return done; }));
+    riskScreen = KTEvaluationResultViewController::create();
+    push(riskScreen);
+    tester.tap("重新测评");
+    tester.tap("确认");
+    tester.pump(1);
+    auto* page = dynamic_cast<KTEvaluationViewController*>(root->viewControllers().back().get());
+    EXPECT_TRUE(tester.pumpUntil([&] { return tester.isShown("风险承受能力评估问卷"); }));
+    return page;
+  }
+  KTBindCardViewController* openBindForm(bool withCode) {
+    service.on("GET", "/app/0/user/0/get_user_auth_status/0",
+               Answer::json(R"({"ret":"0","sign_status":"2"})"));
+    gate = AccountAndCardManager::create();
+    gate->setRootViewController(home);
+    gate->setIntoType(KTIntoTypeMyCards);
+    gate->bindCard();
+    EXPECT_TRUE(tester.pumpUntil([&] { return root->viewControllers().size() > 1; }));
+    auto* bind = dynamic_cast<KTBindCardViewController*>(root->viewControllers().back().get());
+    if (!bind) return nullptr;
+    EXPECT_TRUE(tester.pumpUntil([&] { return bind->bindCardInfo() != nullptr; }));
+    tester.pump(1);
+    bind->clickCardIndex(0);
+    tester.pump(1);
+    tester.tap("开户行所在地");
+    tester.tap(kit::find::text("北京 北京市").ofClass<kit::Button>());
+    tester.pump(1);
+    typeInto("请输入银行卡号", "6225880000001234");
+    typeInto("请输入银行预留手机号", "13800138000");
+    typeInto("请输入短信验证码", "123456");
+    tester.tap("省市");
+    tester.tap(kit::find::text("北京 北京市").ofClass<kit::Button>());
+    tester.pump(1);
+    typeInto("请输入联系地址", "海淀区中关村大街1号");
+    bind->view()->endEditing(true);
+    tester.pump(1);
+    if (withCode) {
+      bind->clickResendButton();
+      EXPECT_TRUE(tester.pumpUntil([&] { return bind->hasSendSms(); }));
+      tester.pump(1);
+    }
+    return bind;
+  }
+
+  HomeEntries savedHome;
+  std::shared_ptr<Events> events = std::make_shared<Events>();
+  std::shared_ptr<KTEvaluationResultViewController> riskScreen;
+  std::shared_ptr<AccountAndCardManager> gate;
+};
+
+// --- One tap, one request ----------------------------------------------------------------------------
+
+struct ControlCase {
+  const char* name;
+  const char* method;
+  const char* path;
+  // Opens the control's screen and returns the control to tap.
+  std::function<std::shared_ptr<kit::View>(CarelessTest&)> open;
+};
+
+class OneTapOneRequest : public CarelessTest, public ::testing::WithParamInterface<ControlCase> {
+ public:
+  // The test's own steps, reachable from the table's lambdas.
+  std::shared_ptr<kit::View> control(const std::string& text) {
+    return tester.findOne(kit::find::text(text));
+  }
+  std::shared_ptr<kit::View> fundBuy() {
+    openFundBuy();
+    return control("确认投钱");
+  }
+  std::shared_ptr<kit::View> fundSell() {
+    openFundSell();
+    return control("确认收钱");
+  }
+  std::shared_ptr<kit::View> insuranceOrder() {
+    openInsuranceBuy();
+    return control("确认投钱");
+  }
+  std::shared_ptr<kit::View> insuranceConfirm() {
+    auto* confirm = openInsuranceConfirm();
+    return confirm ? confirm->confirmButton() : nullptr;
+  }
+  std::shared_ptr<kit::View> riskSubmit() {
+    auto* page = openRiskPage();
+    return page ? tester.findOne(kit::find::text("提交答案（多数选C）").within(page->evaluationWebView()))
+                : nullptr;
+  }
+  std::shared_ptr<kit::View> contactSave() {
+    auto screen = std::make_shared<AddContactsController>();
+    screen->setEditType(0);
+    push(screen);
+    typeInto("请输入手机号", "13900001111");
+    return control("确认");
+  }
+  std::shared_ptr<kit::View> cardCode() {
+    auto* bind = openBindForm(false);
+    return bind ? bind->resendButton() : nullptr;
+  }
+  std::shared_ptr<kit::View> cardBind() {
+    auto* bind = openBindForm(true);
+    return bind ? bind->nextButton() : nullptr;
+  }
+};
+
+TEST_P(OneTapOneRequest, TwoTapsATenthOfASecondApartSendOnce) {
+  const ControlCase& c = GetParam();
+  auto view = c.open(*this);
+  ASSERT_TRUE(view) << tester.dump();
+  const size_t before = sent(c.method, c.path);
+  // The answer is held back: the second tap comes while the request is out.
+  service.stall(c.method, c.path);
+  doubleTap(*view);
+  tester.pump(0.5);  // a screen that closes first (the insurance confirmation) sends after its close
+  ASSERT_TRUE(tester.pumpUntil([&] { return sent(c.method, c.path) > before; }));
+  letStragglersArrive(c.method, c.path);
+  EXPECT_EQ(sent(c.method, c.path), before + 1);
+  // The answer arrives; the road goes on as after one tap.
+  service.releaseStalled();
+  tester.pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+  tester.pump(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryControl, OneTapOneRequest,
+    ::testing::Values(
+        ControlCase{"FundBuy", "POST", kFundPay,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).fundBuy(); }},
+        ControlCase{"FundSell", "POST", kFundSell,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).fundSell(); }},
+        ControlCase{"InsuranceOrder", "GET", kInsuranceOrder,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).insuranceOrder(); }},
+        ControlCase{"InsuranceConfirm", "POST", kInsurancePay,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).insuranceConfirm(); }},
+        ControlCase{"RiskSubmit", "POST", kUpdateRisk,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).riskSubmit(); }},
+        ControlCase{"ContactSave", "POST", kSetContact,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).contactSave(); }},
+        ControlCase{"CardCode", "POST", kSendSms,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).cardCode(); }},
+        ControlCase{"CardBind", "POST", kBindCard,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).cardBind(); }}),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+
+// The insurance confirmation closes with its first tap: one payment road, one state check.
+TEST_F(CarelessTest, ADoubleTapOnTheInsuranceConfirmationPaysOnce) {
+  auto* confirm = openInsuranceConfirm();
+  ASSERT_TRUE(confirm);
+  doubleTap(*confirm->confirmButton());
+  ASSERT_TRUE(driveScreen(
+      [&] { return dynamic_cast<KTTransationResultViewController*>(root->topViewController()); }));
+  tester.pump(6);
+  EXPECT_EQ(sent("POST", kInsurancePay), 3u);  // taken on the third ask
+  EXPECT_EQ(sent("GET", "/cash_desk/query_trans_state"), 1u);
+  ASSERT_TRUE(resultScreen());
+  EXPECT_EQ(resultScreen()->transationState, 0);
+}
+
+// The questionnaire's submit link posts once and pops once: the user lands on the new result.
+TEST_F(CarelessTest, ADoubleTapOnTheRiskSubmitPostsOnceAndShowsTheNewResult) {
+  auto* page = openRiskPage();
+  ASSERT_TRUE(page);
+  service.on("GET", kAccountInfo,
+             Answer::json(R"({"ret":"0","display_name":"测试用户","risk_type":"6",)"
+                          R"("risk_level":"进取型","risk_level_star":"4"})"));
+  doubleTap(*tester.findOne(kit::find::text("提交答案（多数选C）").within(page->evaluationWebView())));
+  ASSERT_TRUE(tester.pumpUntil(
+      [&] { return riskScreen->headInvestmentStyleLabel()->text() == "您的投资风格：进取型"; }));
+  tester.pump(1);
+  EXPECT_EQ(sent("POST", kUpdateRisk), 1u);
+  EXPECT_EQ(root->viewControllers().back(), riskScreen);
+}
+
+// --- Orders outlive their screens -------------------------------------------------------------------
+
+// Leaving the result while it still shows "受理中" frees the form; the order still settles and its
+// success is counted.
+TEST_F(CarelessTest, LeavingTheResultMidPollStillCountsTheSettledBuy) {
+  openFundBuy();
+  tester.tap("确认投钱");
+  ASSERT_TRUE(tester.pumpUntil([&] { return resultScreen() != nullptr; }));
+  tester.pump(0.5);
+  ASSERT_TRUE(tester.isShown("受理中"));
+  tester.tap("完成");
+  tester.pump(1);
+  ASSERT_EQ(root->topViewController(), home.get());
+  EXPECT_EQ(events->count("f_open_pay_succese"), 0u);
+  // The sample order settles on its third state query, 10 s later.
+  for (int step = 0; step < 6 && events->count("f_open_pay_succese") == 0; ++step) {
+    const size_t seen = sent("GET", "/app/0/query_trans_state/0");
+    tester.pumpUntil([&] { return sent("GET", "/app/0/query_trans_state/0") > seen; },
+                     std::chrono::seconds(3));
+    tester.pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+    if (events->count("f_open_pay_succese") == 0) tester.pump(5);
+  }
+  EXPECT_EQ(events->count("f_open_pay_succese"), 1u);
+  EXPECT_EQ(sent("GET", "/app/0/query_trans_state/0"), 3u);
+}
+
+TEST_F(CarelessTest, LeavingTheSaleResultMidPollStillCountsTheSettledSale) {
+  openFundSell();
+  tester.tap("确认收钱");
+  ASSERT_TRUE(tester.pumpUntil([&] { return resultScreen() != nullptr; }));
+  tester.pump(0.5);
+  ASSERT_TRUE(tester.isShown("受理中"));
+  tester.tap("完成");
+  tester.pump(1);
+  ASSERT_EQ(root->topViewController(), home.get());
+  for (int step = 0; step < 6 && events->count("f_redeem_seccess") == 0; ++step) {
+    const size_t seen = sent("GET", "/app/0/query_trans_state/0");
+    tester.pumpUntil([&] { return sent("GET", "/app/0/query_trans_state/0") > seen; },
+                     std::chrono::seconds(3));
+    tester.pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+    if (events->count("f_redeem_seccess") == 0) tester.pump(5);
+  }
+  EXPECT_EQ(events->count("f_redeem_seccess"), 1u);
+}
+
+// --- A user who left sends nothing -------------------------------------------------------------------
+
+// The session ends while the buy form is open (the forgotten pattern logs the user out); a tap on its
+// button then sends no payment and shows no success.
+TEST_F(CarelessTest, AfterALogoutMidBuyNothingIsSentForTheUserWhoLeft) {
+  openFundBuy();
+  manager.logoutAccount();
+  ASSERT_TRUE(tester.pumpUntil([&] { return hub.currentLoginModel() == nullptr; }));
+  tester.pump(1);
+  if (root->presentedViewController()) root->dismissViewController(false);  // the user closes the login
+  tester.pump(1);
+  if (auto* buy = dynamic_cast<KTBuyViewController*>(root->topViewController())) {
+    buy->clickBuyButton();
+    tester.pumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    tester.pump(6);
+  }
+  EXPECT_EQ(sent("POST", kFundPay), 0u);
+  EXPECT_FALSE(tester.isShown("成功投钱666.00元"));
+  EXPECT_EQ(events->count("f_open_pay_succese"), 0u);
+}
+
+}  // namespace
