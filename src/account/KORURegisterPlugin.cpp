@@ -4,10 +4,12 @@
 
 #include "account/KORUHudHelper.h"
 #include "kit/dispatch/Clock.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/NavigationController.h"
 #include "passport/KORULoginModel.h"
+#include "passport/KORULoginService.h"
 #include "passport/KORUMainManager.h"
 #include "passport/KORURegisterService.h"
 #include "passport/KORUStrings.h"

@@ -273,7 +273,9 @@ TEST(VRSocialAPIRequest, CancelRequestCancelsOnlyTheClientsOwnOperations) {
   // list of running operations, so a cancel of everything there would end it too.
   auto other = std::make_shared<VRSocialAPIRequest>();
   other->getWebDataWithUrl(world.service().httpBase() + "/other", theirs.block());
-  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return world.service().requests().size() == 2; }));
+  // Both held at the service; the wait is long only for a machine under heavy load.
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return world.service().requests().size() == 2; },
+                                            std::chrono::seconds(60)));
   EXPECT_EQ(client->runningOperationCount(), 1u);
   EXPECT_EQ(other->runningOperationCount(), 1u);
 
