@@ -4,10 +4,12 @@
 
 #include "account/KORUHudHelper.h"
 #include "kit/dispatch/Clock.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/NavigationController.h"
 #include "passport/KORULoginModel.h"
+#include "passport/KORULoginService.h"
 #include "passport/KORUMainManager.h"
 #include "passport/KORURegisterService.h"
 #include "passport/KORUStrings.h"
@@ -42,9 +44,7 @@ long KORURegisterPlugin::errnoOfAnswer(const kit::Value& answer) {
   if (!answer.is_object()) return 0;
   auto found = answer.find("errno");
   if (found == answer.end() || found->is_null()) return 0;
-  if (found->is_boolean()) return found->get<bool>() ? 1 : 0;
-  const std::string text = found->is_string() ? found->get<std::string>() : found->dump();
-  return static_cast<long>(kit::integerValueOfText(text));
+  return kit::resultCodeOr(*found, koru::KORULoginService::kUnreadableErrno);
 }
 
 void KORURegisterPlugin::fastRegister(const koru::KORUInvokeCommand&) {

@@ -4,6 +4,7 @@
 
 #include "account/KORUOutsideLoginPages.h"
 #include "account/KORUOutsideLoginPlugins.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/NavigationController.h"
 #include "passport/KORULoginModel.h"
@@ -111,7 +112,8 @@ void SinaSSOViewController::readLoginResult() {
     return;
   }
   const auto codeText = optionalLeaf(*result, "error_code");
-  const long code = codeText ? std::strtol(codeText->c_str(), nullptr, 10) : 0;
+  // Success only without a code or with exactly 0: an empty or odd code is a failure.
+  const long code = codeText ? kit::resultCodeOfTextOr(*codeText, kUnreadableCode) : 0;
   if (code == 0) {
     auto model = std::make_shared<koru::KORULoginModel>();
     const auto data = result->find("data");

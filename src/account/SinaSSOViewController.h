@@ -27,6 +27,8 @@ class SinaSSOViewController : public kit::ViewController, public kit::WebViewDel
   static constexpr const char* kFinishBindPath = "/phoenix/account/finishbind";
   // The answer that the user cancelled the binding.
   static constexpr long kCancelledCode = 501;
+  // What an "error_code" that is no whole number in range reads as: a failure.
+  static constexpr long kUnreadableCode = -1;
 
   ~SinaSSOViewController() override;
 

@@ -6,6 +6,7 @@
 #include "api/ApiHosts.h"
 #include "api/JSONExtensions.h"
 #include "api/SafeValue.h"
+#include "kit/foundation/Json.h"
 
 namespace kestrova {
 
@@ -205,7 +206,12 @@ void KTCrowfundCreateOrderRequest::setRequestResultCode(kit::HttpRequest& reques
     setResultCode(KTResultCodeBadResponse);
     return;
   }
-  const int64_t ret = intValueOf(retValue);
+  const std::optional<int32_t> code = retValue ? kit::resultCodeOf(*retValue) : std::nullopt;
+  if (!code) {
+    setResultCode(KTResultCodeBadResponse);
+    return;
+  }
+  const int32_t ret = *code;
   switch (ret) {
     case 0:
       setResultCode(KTResultCodeSuccess);

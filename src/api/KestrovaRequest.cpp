@@ -11,6 +11,7 @@
 #include "api/JSONExtensions.h"
 #include "api/SafeValue.h"
 #include "kit/foundation/Bundle.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/CookieStorage.h"
@@ -272,7 +273,10 @@ void KestrovaRequest::setRequestResultCode(kit::HttpRequest& request) {
       resultCode_ = KTResultCodeBadResponse;
       return;
     }
-    resultCode_ = codeForRet(intValueOf(retValue));
+    // A configuration file has no "ret" at all; a "ret" that is no whole number in range is never
+    // read as 0.
+    const std::optional<int32_t> ret = retValue ? kit::resultCodeOf(*retValue) : std::optional<int32_t>(0);
+    resultCode_ = ret ? codeForRet(*ret) : KTResultCodeBadResponse;
   } else if (status == 406) {
     resultCode_ = KTResultCodeNotAcceptable;
   } else {
@@ -284,7 +288,8 @@ void KestrovaRequest::setRequestResultCode(kit::HttpRequest& request) {
 
 int64_t KestrovaRequest::ret() const {
   if (!resultDictionary_) return -1;
-  return intValueOf(valueForKeySafely(*resultDictionary_, "ret"));
+  const auto value = stringValueForKeySafely(*resultDictionary_, "ret");
+  return value ? kit::resultCodeOr(*value, -1) : 0;
 }
 
 std::string KestrovaRequest::retMsg() const {

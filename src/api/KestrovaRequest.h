@@ -133,7 +133,8 @@ class KestrovaRequest {
   // Performs the exchange; blocks until it has ended. Not on the main thread (see sendAsync()).
   virtual void sendHttpRequest();
 
-  // The answer's "ret" as an integer; -1 without an answer.
+  // The answer's "ret" as a result code (kit::resultCodeOf): -1 without an answer or for a "ret" that
+  // is no code, 0 when the answer has none.
   int64_t ret() const;
   // The answer's "ret_msg", else the localized request-error text; empty for 406.
   std::string retMsg() const;

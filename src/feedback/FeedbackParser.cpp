@@ -52,11 +52,9 @@ std::string NetResponedInfo::describeError(int errNo) {
 }
 
 NetResponedInfo::NetResponedInfo(const kit::Value& answer) {
-  if (const auto* code = kit::memberOf(answer, "errno"); code && code->is_number()) {
-    // Only a whole number is a code; 0.5 or 1e19 must not read as success.
-    const auto exact = kit::exactIntegerOf(*code);
-    errNo = exact ? kit::saturatedInt32(*exact) : -1;
-  }
+  // Only a whole number in range (or text that is wholly one) is a code; 0.5, 4294967296 or "abc"
+  // must not read as success.
+  if (const auto* code = kit::memberOf(answer, "errno")) errNo = kit::resultCodeOr(*code, -1);
   errDescring = describeError(errNo);
   const kit::Value& data = dataOf(answer);
   from = textOf(data, "from");

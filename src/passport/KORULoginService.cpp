@@ -69,11 +69,7 @@ kit::Value KORULoginService::unreadableBodyDictionary() {
 long KORULoginService::errnoOf(const kit::Value& reply) {
   const kit::Value* code = kit::memberOf(reply, "errno");
   if (!code) return 0;
-  // Only a whole number (or text that is wholly one) is a code: 0.5, "0abc" or 1e19 is no success.
-  if (code->is_number() || code->is_string()) {
-    if (auto exact = kit::exactIntegerOf(*code)) return *exact;
-  }
-  return kUnreadableErrno;
+  return kit::resultCodeOr(*code, kUnreadableErrno);
 }
 
 void KORULoginService::send(const std::shared_ptr<kit::HttpRequest>& request, Route route,

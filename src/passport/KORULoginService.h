@@ -98,8 +98,8 @@ class KORULoginService {
   // The error dictionary of a transport failure and of an unreadable body.
   static kit::Value transportErrorDictionary(long code, const std::string& description);
   static kit::Value unreadableBodyDictionary();
-  // errno of a reply: a whole number, or text that is wholly one; a missing one reads 0. Anything
-  // else (0.5, 1e19, "0abc", true) reads kUnreadableErrno, never success.
+  // errno of a reply (kit::resultCodeOf); a missing one reads 0. Anything else (0.5, 4294967296,
+  // "0abc", true) reads kUnreadableErrno, never success.
   static constexpr long kUnreadableErrno = -100;
   static long errnoOf(const kit::Value& reply);
 

@@ -1,5 +1,6 @@
 #include "passport/KORUMainWebView.h"
 
+#include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/URL.h"
 #include "passport/KORUCacheService.h"
@@ -125,7 +126,7 @@ bool KORUMainWebView::handleClientResult(const std::string& body) {
   const auto data = client ? client->find("data") : kit::Value::const_iterator();
   // Only a clean result with an account in it is a login; anything else is a refusal. An error code
   // counts as clean only when it is exactly 0: "E401", "", "0x1" or "-" would read as 0 by number.
-  if (!client || (errorCode && *errorCode != "0") || data == client->end() ||
+  if (!client || (errorCode && kit::resultCodeOfText(*errorCode) != 0) || data == client->end() ||
       !data->is_object()) {
     center.post(kLoginFailNotification);
     return true;

@@ -1,7 +1,8 @@
-#include "kit/ui/Window.h"
 #include "social/VRSocialAuthViewController.h"
+#include "kit/ui/Window.h"
 
 #include "kit/foundation/Format.h"
+#include "kit/foundation/Json.h"
 #include "social/VRSocialConfig.h"
 #include "social/VRSocialError.h"
 #include "social/VRSocialScreenSupport.h"
@@ -28,7 +29,8 @@ bool beginsWithHostPath(const std::string& url, const char* path) {
 
 // --- Authorize view -----------------------------------------------------------------------------------
 
-VRSocialAuthorizeView::VRSocialAuthorizeView(std::shared_ptr<kit::WebView> webView) : webView_(std::move(webView)) {
+VRSocialAuthorizeView::VRSocialAuthorizeView(std::shared_ptr<kit::WebView> webView)
+    : webView_(std::move(webView)) {
   setBackgroundColor(kit::Color::white());
   webView_->setTag(kWebViewTag);
   addSubview(webView_);
@@ -52,7 +54,8 @@ VRSocialAuthorizeView::VRSocialAuthorizeView(std::shared_ptr<kit::WebView> webVi
   back->addAction(kit::ControlEvent::TouchUpInside, [this](kit::Control&) { doClose(); });
   header->addSubview(back);
 
-  auto divider = std::make_shared<kit::ImageView>(stretchableBundleImage("common/VRSocialAuthSplitLine.png", 0, 1, 0, 1));
+  auto divider = std::make_shared<kit::ImageView>(
+      stretchableBundleImage("common/VRSocialAuthSplitLine.png", 0, 1, 0, 1));
   divider->setTag(kDividerTag);
   header->addSubview(divider);
 }
@@ -88,10 +91,13 @@ void VRSocialAuthorizeView::layoutSubviews() {
   const bool landscape = VRSocialBaseViewController::isLandscape();
   if (pad) {
     setBounds(landscape ? kit::Rect(0, 0, 640, 550) : kit::Rect(0, 0, 550, 640));
-    if (auto* parent = superview()) setCenter(kit::Point{parent->bounds().width() / 2, parent->bounds().height() / 2});
+    if (auto* parent = superview())
+      setCenter(kit::Point{parent->bounds().width() / 2, parent->bounds().height() / 2});
   }
-  if (landscape && !pad) setHorizontalFrame();
-  else setVerticalFrame();
+  if (landscape && !pad)
+    setHorizontalFrame();
+  else
+    setVerticalFrame();
 }
 
 // --- Base controller ----------------------------------------------------------------------------------
@@ -137,7 +143,8 @@ void VRSocialAuthBaseViewController::loadView() {
 void VRSocialAuthBaseViewController::loadAuthWebPage() {
   view();
   auto me = std::static_pointer_cast<VRSocialAuthBaseViewController>(shared_from_this());
-  webView_->setDelegate(std::weak_ptr<kit::WebViewDelegate>(std::static_pointer_cast<kit::WebViewDelegate>(me)));
+  webView_->setDelegate(
+      std::weak_ptr<kit::WebViewDelegate>(std::static_pointer_cast<kit::WebViewDelegate>(me)));
   webView_->loadRequest(generateURL());
 }
 
@@ -157,7 +164,8 @@ void VRSocialAuthBaseViewController::closeAuthorizeController() {
   close(true);
 }
 
-void VRSocialAuthBaseViewController::report(int status, kit::Value response, std::optional<VRSocialError> error) {
+void VRSocialAuthBaseViewController::report(int status, kit::Value response,
+                                            std::optional<VRSocialError> error) {
   if (result_) result_(status, platformType_, std::move(response), std::move(error));
 }
 
@@ -175,9 +183,13 @@ bool VRSocialAuthBaseViewController::webViewShouldStartLoad(kit::WebView&, const
 
   if (beginsWithHostPath(url, kErrorPath)) {
     int code = 0;
-    if (auto it = params.find("error_code"); it != params.end()) code = std::atoi(it->second.c_str());
-    if (code == kUserRefused) report(kStatusCancel, nullptr, std::nullopt);
-    else report(kStatusFailure, nullptr, VRSocialError::errorWithErrorCode(code, std::string("授权过程发生错误")));
+    if (auto it = params.find("error_code"); it != params.end())
+      code = kit::resultCodeOfTextOr(it->second, VRSocialError::kUnreadableCode);
+    if (code == kUserRefused)
+      report(kStatusCancel, nullptr, std::nullopt);
+    else
+      report(kStatusFailure, nullptr,
+             VRSocialError::errorWithErrorCode(code, std::string("授权过程发生错误")));
     closeAuthorizeController();
     return false;
   }
@@ -186,7 +198,8 @@ bool VRSocialAuthBaseViewController::webViewShouldStartLoad(kit::WebView&, const
     for (const auto& [key, value] : params) answer[key] = value;
     // "expires_in" counts seconds: the store reads it as a number.
     kit::Value stored = answer;
-    if (auto it = params.find("expires_in"); it != params.end()) stored["expires_in"] = std::atof(it->second.c_str());
+    if (auto it = params.find("expires_in"); it != params.end())
+      stored["expires_in"] = std::atof(it->second.c_str());
     auto info = std::make_shared<VRSocialUserInfo>();
     info->storeTokenInfo(stored);
     VRSocialUserVector::defaultUserVector()->updateUserInfo(info, platformType_);
@@ -204,10 +217,11 @@ bool VRSocialAuthBaseViewController::webViewShouldStartLoad(kit::WebView&, const
 
 void VRSocialAuthBaseViewController::webViewDidFinishLoad(kit::WebView& webView) {
   if (platformType_ == platformtype::kSinaWeibo || platformType_ == platformtype::kQQWeibo) {
-    webView.evaluateScript(kit::stringWithFormat(
-        "document.getElementsByName(\"viewport\")[0].content = \"width=%f, initial-scale=1.0, minimum-scale=1.0, "
-        "maximum-scale=1.0, user-scalable=no\"",
-        webView.frame().width()));
+    webView.evaluateScript(
+        kit::stringWithFormat("document.getElementsByName(\"viewport\")[0].content = \"width=%f, "
+                              "initial-scale=1.0, minimum-scale=1.0, "
+                              "maximum-scale=1.0, user-scalable=no\"",
+                              webView.frame().width()));
   }
   if (progressView_) {
     progressView_->hide(true);
@@ -251,18 +265,18 @@ void VRSocialAuthViewController::userDidCancel() {
 void VRSocialAuthViewController::viewControllerWillShow() {
   authView_->setFrame(kit::Rect(0, 0, view()->bounds().width(), view()->bounds().height()));
   authView_->layoutIfNeeded();
-  authView_->setCenter(
-      kit::Point{authView_->bounds().width() / 2, view()->bounds().height() + authView_->bounds().height() / 2});
+  authView_->setCenter(kit::Point{authView_->bounds().width() / 2,
+                                  view()->bounds().height() + authView_->bounds().height() / 2});
 }
 
 void VRSocialAuthViewController::viewControllerWillOnForeground() {
-  authView_->setCenter(
-      kit::Point{authView_->bounds().width() / 2, view()->bounds().height() - authView_->bounds().height() / 2});
+  authView_->setCenter(kit::Point{authView_->bounds().width() / 2,
+                                  view()->bounds().height() - authView_->bounds().height() / 2});
 }
 
 void VRSocialAuthViewController::viewControllerWillOnBackground() {
-  authView_->setCenter(
-      kit::Point{authView_->bounds().width() / 2, view()->bounds().height() + authView_->bounds().height() / 2});
+  authView_->setCenter(kit::Point{authView_->bounds().width() / 2,
+                                  view()->bounds().height() + authView_->bounds().height() / 2});
 }
 
 // --- Pad page -----------------------------------------------------------------------------------------
@@ -286,7 +300,9 @@ void VRSocialAuthViewController_iPad::viewControllerWillOnForeground() {
   authView_->setCenter(kit::Point{view()->bounds().width() / 2, view()->bounds().height() / 2});
 }
 
-void VRSocialAuthViewController_iPad::willRotateToInterfaceOrientation(int, double) { authView_->setNeedsLayout(); }
+void VRSocialAuthViewController_iPad::willRotateToInterfaceOrientation(int, double) {
+  authView_->setNeedsLayout();
+}
 
 std::shared_ptr<VRSocialAuthViewController> makeAuthController(const std::string& platform,
                                                                std::optional<std::vector<std::string>> scope,

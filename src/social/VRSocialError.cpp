@@ -1,22 +1,8 @@
 #include "social/VRSocialError.h"
 
-#include <cmath>
-#include <limits>
-
-#include "kit/foundation/Text.h"
+#include "kit/foundation/Json.h"
 
 namespace social {
-
-namespace {
-
-int clampToInt(double value) {
-  if (!std::isfinite(value)) return 0;
-  if (value >= std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (value <= std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(value);
-}
-
-}  // namespace
 
 VRSocialError VRSocialError::errorWithErrorCode(int code, std::optional<std::string> message) {
   VRSocialError error;
@@ -29,15 +15,9 @@ VRSocialError VRSocialError::errorWithResponseInfo(const kit::Value& answer) {
   int code = 0;
   std::optional<std::string> message;
   if (answer.is_object()) {
-    if (auto it = answer.find("error_code"); it != answer.end()) {
-      if (it->is_number()) {
-        code = clampToInt(it->get<double>());
-      } else if (it->is_string()) {
-        code = kit::intValueOfText(it->get_ref<const std::string&>());
-      } else if (it->is_boolean()) {
-        code = it->get<bool>() ? 1 : 0;
-      }
-    }
+    // A code that is no whole number in range still marks a failure: it must not read as 0.
+    if (auto it = answer.find("error_code"); it != answer.end())
+      code = kit::resultCodeOr(*it, kUnreadableCode);
     if (auto it = answer.find("error_msg"); it != answer.end() && it->is_string())
       message = it->get<std::string>();
   }

@@ -30,9 +30,12 @@ class VRSocialError {
  public:
   static constexpr const char* kDomain = "Varno Social SDK";
   static constexpr const char* kNetworkDomain = "kit.net";
+  // The code of a server error whose own code is no whole number in range.
+  static constexpr int kUnreadableCode = -1;
 
   static VRSocialError errorWithErrorCode(int code, std::optional<std::string> message);
-  // From an open-API answer: the integer value of "error_code" and the text of "error_msg".
+  // From an open-API answer: the code in "error_code" (kUnreadableCode when it is none) and the text
+  // of "error_msg".
   static VRSocialError errorWithResponseInfo(const kit::Value& answer);
   // A failed exchange, with the platform's URL-loading error number.
   static VRSocialError networkError(int code, std::string message);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "kit/foundation/Json.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/Application.h"
 #include "social/VRSocialAPIRequest.h"
@@ -39,12 +40,7 @@ int intField(const kit::Value& fields, const char* key, int fallback) {
   if (!fields.is_object()) return fallback;
   auto it = fields.find(key);
   if (it == fields.end()) return fallback;
-  if (it->is_number_integer()) {
-    const auto v = it->get<std::int64_t>();
-    return v < INT32_MIN || v > INT32_MAX ? fallback : static_cast<int>(v);
-  }
-  if (it->is_string()) return kit::intValueOfText(it->get_ref<const std::string&>());
-  return fallback;
+  return kit::resultCodeOr(*it, fallback);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "social/VRSocialScreenSupport.h"
 
+#include "kit/foundation/Json.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -58,6 +59,9 @@ int themeInt(const char* key, int fallback) {
   if (const auto* value = themeValue(key)) {
     if (const auto* i = std::get_if<int>(value)) return *i;
     if (const auto* d = std::get_if<double>(value)) return static_cast<int>(*d);
+    // Settings such as the menu style are kept as decimal text.
+    if (const auto* text = std::get_if<std::string>(value))
+      if (const auto number = kit::exactIntegerOfText(*text)) return kit::saturatedInt32(*number);
   }
   return fallback;
 }

@@ -1,6 +1,9 @@
 #include "kit/ui/Window.h"
 #include "social/VRSocialShareMenuViewController.h"
 
+#include <algorithm>
+
+#include "kit/graphics/GraphicsContext.h"
 #include "kit/ui/Application.h"
 #include "social/VRSocialError.h"
 #include "social/VRSocialScreenSupport.h"
@@ -185,6 +188,39 @@ void VRSocialShareMatrixMenuViewController_iPad_Layer::willRotateToInterfaceOrie
 
 // --- Pad bubble ---------------------------------------------------------------------------------------
 
+VRSocialBubbleArrow::VRSocialBubbleArrow(kit::Color fill, kit::Color border) : fill_(fill), border_(border) {
+  setBackgroundColor(kit::Color::clear());
+  setUserInteractionEnabled(false);
+}
+
+void VRSocialBubbleArrow::setPointsUp(bool up) {
+  up_ = up;
+  setNeedsDisplay();
+}
+
+void VRSocialBubbleArrow::draw(kit::GraphicsContext& context) {
+  const double w = bounds().width();
+  const double h = bounds().height();
+  // The base overlaps the bubble's border by one point so the two read as one shape.
+  const kit::Point tip{w / 2, up_ ? 0.0 : h};
+  const kit::Point left{0, up_ ? h + 1 : -1};
+  const kit::Point right{w, up_ ? h + 1 : -1};
+  context.beginPath();
+  context.moveTo(left);
+  context.lineTo(tip);
+  context.lineTo(right);
+  context.closePath();
+  context.setFillColor(fill_);
+  context.fillPath();
+  context.beginPath();
+  context.moveTo(left);
+  context.lineTo(tip);
+  context.lineTo(right);
+  context.setStrokeColor(border_);
+  context.setLineWidth(1);
+  context.strokePath();
+}
+
 VRSocialShareMatrixMenuViewController_iPad_Direct::VRSocialShareMatrixMenuViewController_iPad_Direct(
     std::shared_ptr<VRSocialShareContent> content, std::vector<std::string> supportPlatforms,
     std::shared_ptr<kit::View> targetView, VRSocialResultBlock result)
@@ -203,6 +239,8 @@ std::shared_ptr<kit::View> VRSocialShareMatrixMenuViewController_iPad_Direct::ma
   bubble->setCornerRadius(themeFlag(themekey::kCornerFlag) ? 8 : 0);
   bubble->addSubview(grid_);
   bubble->setHidden(true);
+  arrow_ = std::make_shared<VRSocialBubbleArrow>(bubble->backgroundColor(), bubble->borderColor());
+  arrow_->setHidden(true);
   // The grid tells the controller; the bubble only frames it.
   return bubble;
 }
@@ -219,14 +257,31 @@ void VRSocialShareMatrixMenuViewController_iPad_Direct::presentBubble() {
   double x = anchor.origin.x + anchor.width() / 2 - w / 2;
   x = std::max(0.0, std::min(x, area.width() - w));
   double y = anchor.origin.y + anchor.height() + kArrowHeight;
-  if (y + h > area.height()) y = std::max(0.0, anchor.origin.y - kArrowHeight - h);
+  const bool below = y + h <= area.height();
+  if (!below) y = std::max(0.0, anchor.origin.y - kArrowHeight - h);
   menuView_->setFrame(kit::Rect(x, y, w, h));
   menuView_->setHidden(false);
   menuView_->setAlpha(0);
-  kit::View::animate(0.2, [bubble = menuView_] { bubble->setAlpha(1); });
+  // The arrow's tip on the target's middle, its base kept clear of the bubble's rounded corners.
+  const double inset = menuView_->cornerRadius() + kArrowWidth / 2;
+  const double tipX =
+      std::clamp(anchor.origin.x + anchor.width() / 2, x + inset, std::max(x + inset, x + w - inset));
+  if (!arrow_->superview() && menuView_->superview()) menuView_->superview()->addSubview(arrow_);
+  arrow_->setPointsUp(below);
+  arrow_->setFrame(
+      kit::Rect(tipX - kArrowWidth / 2, below ? y - kArrowHeight : y + h, kArrowWidth, kArrowHeight));
+  arrow_->setHidden(false);
+  arrow_->setAlpha(0);
+  kit::View::animate(0.2, [bubble = menuView_, arrow = arrow_] {
+    bubble->setAlpha(1);
+    arrow->setAlpha(1);
+  });
 }
 
-void VRSocialShareMatrixMenuViewController_iPad_Direct::dismissBubble() { menuView_->setHidden(true); }
+void VRSocialShareMatrixMenuViewController_iPad_Direct::dismissBubble() {
+  menuView_->setHidden(true);
+  if (arrow_) arrow_->setHidden(true);
+}
 
 bool VRSocialShareMatrixMenuViewController_iPad_Direct::isBubbleShown() const { return !menuView_->isHidden(); }
 

@@ -93,10 +93,27 @@ class VRSocialShareMatrixMenuViewController_iPad_Layer : public VRSocialShareMen
   std::shared_ptr<kit::View> makeMenuView() override;
 };
 
+// The bubble's arrow: a triangle in the bubble's colours whose tip touches the view it points at.
+class VRSocialBubbleArrow : public kit::View {
+ public:
+  VRSocialBubbleArrow(kit::Color fill, kit::Color border);
+  std::string className() const override { return "VRSocialBubbleArrow"; }
+  // Up: the bubble lies below the tip.
+  void setPointsUp(bool up);
+  bool pointsUp() const { return up_; }
+  void draw(kit::GraphicsContext& context) override;
+
+ private:
+  kit::Color fill_;
+  kit::Color border_;
+  bool up_ = true;
+};
+
 // The pad's bubble pointing at the caller's view.
 class VRSocialShareMatrixMenuViewController_iPad_Direct : public VRSocialShareMenuViewController {
  public:
   static constexpr double kArrowHeight = 10;
+  static constexpr double kArrowWidth = 20;
 
   VRSocialShareMatrixMenuViewController_iPad_Direct(std::shared_ptr<VRSocialShareContent> content,
                                                     std::vector<std::string> supportPlatforms,
@@ -112,12 +129,14 @@ class VRSocialShareMatrixMenuViewController_iPad_Direct : public VRSocialShareMe
   void presentBubble();
   void dismissBubble();
   bool isBubbleShown() const;
+  std::shared_ptr<VRSocialBubbleArrow> arrowView() const { return arrow_; }
 
  protected:
   std::shared_ptr<kit::View> makeMenuView() override;
 
  private:
   std::weak_ptr<kit::View> targetView_;
+  std::shared_ptr<VRSocialBubbleArrow> arrow_;
   std::shared_ptr<VRSocialShareMatrixMenuView_iPad> grid_;
 };
 

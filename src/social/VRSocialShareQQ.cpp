@@ -1,5 +1,6 @@
 #include "social/VRSocialShareQQ.h"
 
+#include "kit/foundation/Json.h"
 #include "kit/foundation/Text.h"
 #include "kit/graphics/ImageCodec.h"
 #include "social/VRSocialAPIRequest.h"
@@ -138,15 +139,10 @@ bool VRSocialShareQQ::handleOpenURL(const std::string& url) {
 void VRSocialShareQQ::onResp(const kit::OutsideMessage& response) {
   if (response.kind != outside::kQQResponse) return;
   if (auto it = response.fields.find("type"); it == response.fields.end() || *it != 2) return;
-  // Only a whole number counts: a result that is no number is no success.
+  // The QQ app answers its result as text; a result that is no code is no success.
   int value = 1;
-  if (auto it = response.fields.find("result"); it != response.fields.end() && it->is_string()) {
-    const auto& text = it->get_ref<const std::string&>();
-    const size_t digits = text.starts_with('-') ? 1 : 0;
-    if (text.size() > digits && text.size() < 10 &&
-        text.find_first_not_of("0123456789", digits) == std::string::npos)
-      value = kit::intValueOfText(text);
-  }
+  if (auto it = response.fields.find("result"); it != response.fields.end() && it->is_string())
+    value = kit::resultCodeOr(*it, 1);
   auto result = std::move(result_);
   if (value == 0) {
     VRSocialAPIRequest::shareAPIRequest()->statisticsShareUrlWithStatisticsType("qqfriend", shareUrl_, nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "kit/foundation/Bundle.h"
+#include "kit/foundation/Json.h"
 #include "kit/graphics/ImageCodec.h"
 #include "kit/ui/Window.h"
 #include "social/VRSocialAPIRequest.h"
@@ -55,9 +56,34 @@ std::optional<kit::Image> imageOf(const ThumbImage& thumb) {
   return imageFromData(std::get<kit::Bytes>(thumb));
 }
 
-std::optional<kit::Image> appIcon() {
-  const auto name = kit::Bundle::main().infoValue("CFBundleIconFile");
+namespace {
+
+// The first text of a list of file names; none for anything else.
+std::optional<std::string> firstFileName(const kit::Value* list) {
+  if (!list || !list->is_array() || list->empty() || !list->front().is_string()) return std::nullopt;
+  return list->front().get<std::string>();
+}
+
+}  // namespace
+
+std::optional<std::string> appIconName() {
+  const auto& bundle = kit::Bundle::main();
+  std::optional<std::string> name;
+  if (const auto icons = bundle.infoEntry("CFBundleIcons"))
+    if (const auto* primary = kit::memberOf(*icons, "CFBundlePrimaryIcon"))
+      name = firstFileName(kit::memberOf(*primary, "CFBundleIconFiles"));
+  if (!name) name = bundle.infoValue("CFBundleIconFile");
+  if (!name) {
+    const auto files = bundle.infoEntry("CFBundleIconFiles");
+    name = firstFileName(files ? &*files : nullptr);
+  }
   if (!name || name->empty()) return std::nullopt;
+  return name;
+}
+
+std::optional<kit::Image> appIcon() {
+  const auto name = appIconName();
+  if (!name) return std::nullopt;
   kit::Image icon = kit::Image::named(*name);
   if (icon.isPlaceholder() || icon.isEmpty()) return std::nullopt;
   return icon;

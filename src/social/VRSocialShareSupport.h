@@ -33,7 +33,10 @@ ReducedThumbnail reduceThumbnail(const kit::Image& thumb, bool strictlyOver = fa
 std::optional<kit::Image> imageOf(const ThumbImage& thumb);
 std::optional<kit::Image> imageFromData(const kit::Bytes& data);
 
-// The app's icon from the package description ("CFBundleIconFile"), when there is one.
+// The app's icon named by the package description: the first of "CFBundleIconFiles" under
+// "CFBundlePrimaryIcon" under "CFBundleIcons", else "CFBundleIconFile", else the first of the
+// top-level "CFBundleIconFiles"; none when there is none or its image cannot be loaded.
+std::optional<std::string> appIconName();
 std::optional<kit::Image> appIcon();
 
 // The wait notice on the key window (none without a window), and its end.

@@ -1,5 +1,6 @@
 #include "social/VRSocialShareWX.h"
 
+#include "kit/foundation/Json.h"
 #include "kit/graphics/ImageCodec.h"
 #include "social/VRSocialAPIRequest.h"
 #include "social/VRSocialConfig.h"
@@ -143,9 +144,9 @@ bool VRSocialShareWX::handleOpenURL(const std::string& url) {
 void VRSocialShareWX::onResp(const kit::OutsideMessage& response) {
   if (response.kind != outside::kWeChatSendMessageResponse) return;
   int code = 1;
-  if (auto it = response.fields.find("errCode"); it != response.fields.end() && it->is_number_integer()) {
-    const auto v = it->get<std::int64_t>();
-    code = (v == 0 || v == -2) ? static_cast<int>(v) : 1;
+  if (auto it = response.fields.find("errCode"); it != response.fields.end() && it->is_number()) {
+    const int v = kit::resultCodeOr(*it, 1);
+    code = (v == 0 || v == -2) ? v : 1;
   }
   auto result = std::move(result_);
   result_ = nullptr;

@@ -54,7 +54,9 @@ double VRSocialSwitch::offPosition() const {
 
 double VRSocialSwitch::stripX() const { return background_->frame().origin.x; }
 
-bool VRSocialSwitch::isOn() const { return background_->frame().origin.x == 0; }
+// The stored state: a strip moving in an animation keeps its old frame until the animation ends,
+// and the switch answers the state the user chose as soon as the move starts.
+bool VRSocialSwitch::isOn() const { return on_; }
 
 void VRSocialSwitch::setOn(bool on) {
   on_ = on;
@@ -87,7 +89,9 @@ void VRSocialSwitch::layoutSubviews() {
   if (auto image = backgroundImageView_->image())
     backgroundImageView_->setFrame(kit::Rect(kit::Point{0, 0}, image->size()));
   knob_->setImage(knobImage_);
-  placeKnob(on_ ? 0 : offPosition());
+  // A move under way already ends where the stored state puts the strip; placing it again here
+  // would cut the animation short.
+  if (!background_->hasRunningAnimations()) placeKnob(on_ ? 0 : offPosition());
 }
 
 void VRSocialSwitch::setBackgroundImage(kit::ImagePtr image) {
@@ -107,6 +111,10 @@ void VRSocialSwitch::setHighlightedKnobImage(kit::ImagePtr image) {
   setNeedsLayout();
 }
 void VRSocialSwitch::setKnobOffset(kit::Size offset) {
+  // A new geometry moves the off position: a move under way ends now, and the layout places the
+  // strip anew.
+  background_->cancelAnimations();
+  knob_->cancelAnimations();
   knobOffset_ = offset;
   setNeedsLayout();
 }
@@ -118,11 +126,10 @@ void VRSocialSwitch::setCornerRadius(double radius) {
 void VRSocialSwitch::tapped() {
   if (!isEnabled()) return;
   knob_->setImage(knobImage_);
-  const double target = stripX() != 0 ? 0 : offPosition();
+  const double target = on_ ? offPosition() : 0;
   on_ = target == 0;
   auto self = std::static_pointer_cast<VRSocialSwitch>(shared_from_this());
-  // The state reads the strip: move it at once and let the knob follow in the animation.
-  placeKnob(target);
+  kit::View::animate(kTapSeconds, [self, target] { self->placeKnob(target); });
   sendActions(kit::ControlEvent::ValueChanged);
 }
 
@@ -140,8 +147,24 @@ void VRSocialSwitch::dragEnded() {
   knob_->setImage(knobImage_);
   const double target = stripX() > -bounds().width() / 2 ? 0 : offPosition();
   on_ = target == 0;
-  placeKnob(target);
+  auto self = std::static_pointer_cast<VRSocialSwitch>(shared_from_this());
+  kit::View::animate(kDragEndSeconds, [self, target] { self->placeKnob(target); });
   sendActions(kit::ControlEvent::ValueChanged);
+}
+
+void VRSocialSwitch::touchesBegan(const kit::Touches& touches) {
+  if (highlightedKnobImage_) knob_->setImage(highlightedKnobImage_);
+  kit::Control::touchesBegan(touches);
+}
+
+void VRSocialSwitch::touchesEnded(const kit::Touches& touches) {
+  knob_->setImage(knobImage_);
+  kit::Control::touchesEnded(touches);
+}
+
+void VRSocialSwitch::touchesCancelled(const kit::Touches& touches) {
+  knob_->setImage(knobImage_);
+  kit::Control::touchesCancelled(touches);
 }
 
 }  // namespace social

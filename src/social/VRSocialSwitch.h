@@ -13,6 +13,9 @@ namespace social {
 
 class VRSocialSwitch : public kit::Control {
  public:
+  static constexpr double kTapSeconds = 0.15;
+  static constexpr double kDragEndSeconds = 0.1;
+
   explicit VRSocialSwitch(const kit::Rect& frame);
   std::string className() const override { return "VRSocialSwitch"; }
 
@@ -30,6 +33,11 @@ class VRSocialSwitch : public kit::Control {
   void setCornerRadius(double radius);
 
   void layoutSubviews() override;
+  // The knob shows its highlighted picture while a finger is on the switch.
+  void touchesBegan(const kit::Touches& touches) override;
+  void touchesEnded(const kit::Touches& touches) override;
+  void touchesCancelled(const kit::Touches& touches) override;
+  std::shared_ptr<kit::ImageView> knobView() const { return knob_; }
   // The gestures, also for tests that play them.
   void tapped();
   void dragBegan();

@@ -56,6 +56,18 @@ TEST(FeedbackParser, ErrorNumbersAreDescribed) {
   }
 }
 
+TEST(FeedbackParser, AnOddErrorNumberIsAFailure) {
+  const std::pair<kit::Value, int> cases[] = {{"0", 0},           {"3004", 3004},     {0.5, -1},
+                                              {4294967296LL, -1}, {"4294967296", -1}, {-4294967296LL, -1},
+                                              {"abc", -1},        {true, -1},         {nullptr, -1}};
+  for (const auto& [code, number] : cases) {
+    const auto reply =
+        FeedbackParser::parserFeedback(encoded({{"errno", code}, {"data", {{"action", "submit"}}}}));
+    ASSERT_TRUE(reply) << code.dump();
+    EXPECT_EQ(reply->errNo, number) << code.dump();
+  }
+}
+
 TEST(FeedbackParser, WhatIsNotAnAnswerGivesNothing) {
   EXPECT_FALSE(FeedbackParser::parserFeedback(std::nullopt));
   EXPECT_FALSE(FeedbackParser::parserFeedback(kit::toBytes("not base64 json")));
@@ -82,7 +94,7 @@ TEST(FeedbackParser, OddNumbersNeverReadAsSuccessAndDeepAnswersAreRefused) {
     kit::Value code;
     int errNo;
   };
-  const Case cases[] = {{0, 0}, {0.5, -1}, {1e19, -1}, {-1, -1}, {3004, 3004}, {4294967296.0, 2147483647}};
+  const Case cases[] = {{0, 0}, {0.5, -1}, {1e19, -1}, {-1, -1}, {3004, 3004}, {4294967296.0, -1}};
   for (const auto& c : cases) {
     const auto reply = FeedbackParser::parserFeedback(encoded(
         {{"errno", c.code}, {"data", {{"action", "getReply"}, {"uid", 1e300}, {"is_login", -1e19},

@@ -20,10 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (const auto& [key, member] : value->items()) {
         (void)kit::integerOf(kit::memberOf(*value, key));
         (void)kit::exactIntegerOf(member);
+        // A result code is never 0 unless the value is exactly a zero.
+        if (kit::resultCodeOf(member) == 0 && !(member.is_number() && member == 0) && member != "0" && member != "-0")
+          __builtin_trap();
       }
     }
     (void)value->dump(-1, ' ', false, kit::Value::error_handler_t::replace);
   }
   (void)kit::exactIntegerOfText(text);
+  if (kit::resultCodeOfText(text) == 0 && text != "0" && text != "-0") __builtin_trap();
   return 0;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 
 #include "PlatformTestSupport.h"
@@ -8,6 +10,7 @@
 #include "kit/ui/Window.h"
 #include "platform/modules/deeplink/DLDBDataHandler.h"
 #include "platform/modules/deeplink/DLDataClient.h"
+#include "platform/utilities/CommonUtilitits.h"
 
 using orbitra::DLDataClient;
 using orbitra::DLDBDataHandler;
@@ -204,6 +207,71 @@ TEST_F(DeepLinkTest, SavingAgainReplacesRowsOfTheSameKeysAndKeepsTheOthers) {
   // The list row, absent from the second description, stays.
   EXPECT_EQ((*DLDBDataHandler::getinfoFromDBWithServicePath("shop", "list")->uriInfos)[0].webUri,
             "http://m.shop.example/list");
+}
+
+TEST_F(DeepLinkTest, AnEntryWithoutAUriPathIsReplacedBySavingItAgain) {
+  ASSERT_TRUE(world.started());
+  kit::Value bare = {{"web_uri", "http://m.shop.example/"}, {"update_time", 1}};
+  auto info = DLDataClient::readServiceAnswer(
+      kit::Value::array({{{"service_path", "shop"}, {"uri_info", {bare}}}}).dump());
+  ASSERT_TRUE(info);
+  for (int save = 0; save < 3; ++save) DLDBDataHandler::saveServiceData(*info);
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(
+      sqlite3_open((kit::AppFolders::documents() / orbitra::DLDBOpenHelper::kDatabaseName).c_str(), &db),
+      SQLITE_OK);
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM URIINFO WHERE service_path = 'shop'", -1, &count, nullptr),
+      SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 1);
+  sqlite3_finalize(count);
+  sqlite3_close(db);
+  // The absent path is kept as the text the store writes for absent texts.
+  const auto stored = DLDBDataHandler::getinfoFromDBWithServicePath("shop", "(null)");
+  ASSERT_TRUE(stored && stored->hasURIInfos());
+  EXPECT_EQ((*stored->uriInfos)[0].webUri, "http://m.shop.example/");
+}
+
+TEST_F(DeepLinkTest, AnEmptyUriPathAsksTheServiceAndTakesItsFirstEntry) {
+  ASSERT_TRUE(world.started());
+  kit::Application::shared().setURLHandler([](const std::string& url) { return url.rfind("http:", 0) == 0; });
+  world.service().on("GET", "/deeplink/data/shop/",
+                     Answer::json(serviceAnswer(100, "http://m.shop.example/item/{id}", 1)));
+  const auto access = client->getAccessUriWithServicePath("shop", "", {{"id", "3"}});
+  ASSERT_TRUE(access);
+  EXPECT_EQ(access->webUri, "http://m.shop.example/item/3");
+  EXPECT_EQ(requestsTo("/deeplink/data/shop/"), 1u);
+
+  // A link that ends at the service opens the service's first entry, not the default page.
+  auto module = OrbitraDeepLink::newInstanceWithApiKey("dl-key");
+  module->launchServiceWithServiceUrl("http://127.0.0.1:" + std::to_string(world.service().httpPort()) +
+                                      "/shop/");
+  EXPECT_EQ(kit::Application::shared().openedURLs(),
+            std::vector<std::string>{"http://m.shop.example/item/{id}"});
+  EXPECT_EQ(requestsTo("/deeplink/data/shop/"), 2u);
+}
+
+TEST_F(DeepLinkTest, TheRequestAddressIsADebugLineOnlyInDebugMode) {
+  ASSERT_TRUE(world.started());
+  world.service().on("GET", kItemPath, Answer::json(serviceAnswer(100)));
+  auto fetch = [&] {
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(client->getDataFromServerWithServicePath("shop", "item"));
+    return testing::internal::GetCapturedStderr();
+  };
+  orbitra::CommonUtilitits::setDebugMode(false);
+  EXPECT_EQ(fetch().find("deeplink request url:"), std::string::npos);
+  orbitra::CommonUtilitits::setDebugMode(true);
+  const std::string lines = fetch();
+  orbitra::CommonUtilitits::setDebugMode(std::nullopt);
+  const std::string base = "http://127.0.0.1:" + std::to_string(world.service().httpPort());
+  EXPECT_NE(lines.find("deeplink request url:" + base + kItemPath + "?client_id=***&platform=iphone"),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find("dl-key"), std::string::npos) << lines;
 }
 
 TEST_F(DeepLinkTest, PrioritiesChooseTheLinkToOpen) {

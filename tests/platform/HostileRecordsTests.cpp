@@ -41,7 +41,7 @@ TEST(PlatformReplies, KeyVerificationReadsOnlyWholeCodes) {
       {R"({"error_code":0.5,"request_id":"r"})", -1},
       {R"({"error_code":"0abc","request_id":"r"})", -1},
       {R"({"error_code":true,"request_id":"r"})", -1},
-      {R"({"error_code":4294967296,"request_id":"r"})", std::numeric_limits<std::int32_t>::max()},
+      {R"({"error_code":4294967296,"request_id":"r"})", -1},  // out of range: no code at all
       {R"({"error_code":-1e19,"request_id":"r"})", -1},
       {R"({"error_code":"0","request_id":"r"})", 0},
   };

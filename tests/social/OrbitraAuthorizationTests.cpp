@@ -58,7 +58,8 @@ class AuthorizationBridge : public ::testing::Test {
   }
   void settle(double seconds = 1) { sdk.pump(seconds); }
   std::shared_ptr<social::VRSocialAuthViewController> page() const {
-    return std::dynamic_pointer_cast<social::VRSocialAuthViewController>(VRSocialBaseViewController::currentScreen());
+    return std::dynamic_pointer_cast<social::VRSocialAuthViewController>(
+        VRSocialBaseViewController::currentScreen());
   }
   // The login page's side: it ends by navigating to the redirect address.
   void redirect(const std::string& pathAndFragment) {
@@ -70,7 +71,8 @@ class AuthorizationBridge : public ::testing::Test {
   }
   std::vector<std::string> records() const {
     std::vector<std::string> out;
-    for (const auto& record : orbitra::VPushStatisticsManager::sharedInstance()->actions()) out.push_back(record.dump());
+    for (const auto& record : orbitra::VPushStatisticsManager::sharedInstance()->actions())
+      out.push_back(record.dump());
     return out;
   }
 
@@ -86,8 +88,12 @@ class AuthorizationBridge : public ::testing::Test {
 
 void storeValidToken(const std::string& platform, const std::string& token) {
   auto info = std::make_shared<social::VRSocialUserInfo>();
-  info->storeTokenInfo({{"access_token", token}, {"expires_in", 3600}, {"session_key", "SK-" + platform},
-                        {"session_secret", "SS-" + platform}, {"name", "小李"}, {"social_uid", "SU-1"},
+  info->storeTokenInfo({{"access_token", token},
+                        {"expires_in", 3600},
+                        {"session_key", "SK-" + platform},
+                        {"session_secret", "SS-" + platform},
+                        {"name", "小李"},
+                        {"social_uid", "SU-1"},
                         {"media_uid", "MU-1"}});
   VRSocialUserVector::defaultUserVector()->updateUserInfo(info, platform);
 }
@@ -98,7 +104,8 @@ TEST_F(AuthorizationBridge, OutsideLoginThroughTheAuthorizationPageGivesAUserAnd
   ASSERT_TRUE(world.started());
   ASSERT_NE(auth, nullptr);
   EXPECT_EQ(auth, OrbitraAuthorization::newInstanceWithApiKey("another-key"));
-  world.service().on("GET", "/social/oauth/2.0/authorize", Answer{200, {{"Content-Type", "text/html"}}, "<p>登录</p>"});
+  world.service().on("GET", "/social/oauth/2.0/authorize",
+                     Answer{200, {{"Content-Type", "text/html"}}, "<p>登录</p>"});
   orbitra::CommonUtilitits::setDebugMode(true);
   testing::internal::CaptureStderr();
 
@@ -108,8 +115,9 @@ TEST_F(AuthorizationBridge, OutsideLoginThroughTheAuthorizationPageGivesAUserAnd
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !page()->webView()->isLoading(); }));
   EXPECT_NE(page()->webView()->request()->url.find("media_type=sinaweibo"), std::string::npos);
   const double now = kit::clock().timeIntervalSince1970();
-  redirect("/social/oauth/2.0/login_success#access_token=T-secret-1&expires_in=7200&session_key=K-1"
-           "&session_secret=S-secret-1&name=Li&uname=Li&social_uid=SU-9&media_uid=MU-3");
+  redirect(
+      "/social/oauth/2.0/login_success#access_token=T-secret-1&expires_in=7200&session_key=K-1"
+      "&session_secret=S-secret-1&name=Li&uname=Li&social_uid=SU-9&media_uid=MU-3");
 
   ASSERT_EQ(users.size(), 1u);
   const auto& user = *users[0];
@@ -140,8 +148,10 @@ TEST_F(AuthorizationBridge, OutsideLoginThroughTheAuthorizationPageGivesAUserAnd
   // One record of the login, carrying neither the key nor the token.
   ASSERT_TRUE(auth->auth()->action());
   EXPECT_EQ(auth->auth()->action()->actionName, "010101");
-  EXPECT_EQ(auth->auth()->action()->requestParam, "login request with platform sinaweibo, client id ***, scope:");
-  EXPECT_EQ(auth->auth()->action()->responseParam, "Get authorization response info with user name Li and platform sinaweibo");
+  EXPECT_EQ(auth->auth()->action()->requestParam,
+            "login request with platform sinaweibo, client id ***, scope:");
+  EXPECT_EQ(auth->auth()->action()->responseParam,
+            "Get authorization response info with user name Li and platform sinaweibo");
   const auto kept = records();
   ASSERT_EQ(kept.size(), 1u);
   const std::string lines = testing::internal::GetCapturedStderr();
@@ -155,10 +165,39 @@ TEST_F(AuthorizationBridge, OutsideLoginThroughTheAuthorizationPageGivesAUserAnd
   EXPECT_EQ(cancels, 0);
 }
 
+TEST_F(AuthorizationBridge, ATokenRedirectTheServerSendsIsCaughtAndNeverFetched) {
+  ASSERT_TRUE(world.started());
+  const std::string base = social::VRSocialSettings::openAPIBase();
+  // The service's own callback over plain http, and the same over https.
+  for (const std::string& callback : {"http://" + base.substr(8), base}) {
+    SCOPED_TRACE(callback);
+    users.clear();
+    world.service().clearRequests();
+    world.service().on(
+        "GET", "/social/oauth/2.0/authorize",
+        Answer{
+            302,
+            {{"Location", callback + "/social/oauth/2.0/login_success#access_token=T-redirected&expires_in=60"
+                                     "&session_key=K&session_secret=S&name=Li&social_uid=SU-4"}},
+            ""});
+    world.service().on("GET", "/social/oauth/2.0/login_success",
+                       Answer{200, {{"Content-Type", "text/html"}}, "x"});
+    login("renren");
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !users.empty(); }));
+    EXPECT_EQ(users[0]->accessToken, "T-redirected");
+    EXPECT_TRUE(failures.empty());
+    settle();
+    EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+    EXPECT_TRUE(auth->isAuthorizationInfoValidWithPlatform(std::string("renren")));
+    for (const auto& r : world.service().requests()) EXPECT_NE(r.path, "/social/oauth/2.0/login_success");
+  }
+}
+
 // Outcomes that are not a user: (how the login goes, the listener reached, what the failure says).
 TEST_F(AuthorizationBridge, FailuresAndCancelReachTheirListenersAndAddNoRecord) {
   ASSERT_TRUE(world.started());
-  world.service().on("GET", "/social/oauth/2.0/authorize", Answer{200, {{"Content-Type", "text/html"}}, "<p>登录</p>"});
+  world.service().on("GET", "/social/oauth/2.0/authorize",
+                     Answer{200, {{"Content-Type", "text/html"}}, "<p>登录</p>"});
   struct Case {
     const char* name;
     std::function<void()> act;
@@ -166,10 +205,31 @@ TEST_F(AuthorizationBridge, FailuresAndCancelReachTheirListenersAndAddNoRecord) 
     std::optional<std::pair<int, std::string>> failure;
   };
   const Case cases[] = {
-      {"refused on the page", [&] { login("qqweibo"); redirect("/social/oauth/2.0/error#error_code=150"); }, 1,
-       std::nullopt},
-      {"page error", [&] { login("renren"); redirect("/social/oauth/2.0/error#error_code=21330"); }, 0,
-       std::pair<int, std::string>{21330, "授权过程发生错误"}},
+      {"refused on the page",
+       [&] {
+         login("qqweibo");
+         redirect("/social/oauth/2.0/error#error_code=150");
+       },
+       1, std::nullopt},
+      {"page error",
+       [&] {
+         login("renren");
+         redirect("/social/oauth/2.0/error#error_code=21330");
+       },
+       0, std::pair<int, std::string>{21330, "授权过程发生错误"}},
+      // An error code that is no whole number is a failure, never the refusal it may start like.
+      {"page error with an odd code",
+       [&] {
+         login("renren");
+         redirect("/social/oauth/2.0/error#error_code=150abc");
+       },
+       0, std::pair<int, std::string>{-1, "授权过程发生错误"}},
+      {"page error past 32 bits",
+       [&] {
+         login("renren");
+         redirect("/social/oauth/2.0/error#error_code=4294967446");
+       },
+       0, std::pair<int, std::string>{-1, "授权过程发生错误"}},
       {"not a login platform", [&] { login("weixin_session"); }, 0,
        std::pair<int, std::string>{1002, "组件不支持此platform"}},
       {"no network",
@@ -181,9 +241,10 @@ TEST_F(AuthorizationBridge, FailuresAndCancelReachTheirListenersAndAddNoRecord) 
        0, std::pair<int, std::string>{-1, "authorization failed"}},
       {"a listener missing",
        [&] {
-         auth->authorizeWithPlatform(std::string("sinaweibo"), 2, false, {},
-                                     [&](int code, const std::string& m) { failures.emplace_back(code, m); },
-                                     [&](std::shared_ptr<orbitra::OrbitraUser> u) { users.push_back(u); });
+         auth->authorizeWithPlatform(
+             std::string("sinaweibo"), 2, false, {},
+             [&](int code, const std::string& m) { failures.emplace_back(code, m); },
+             [&](std::shared_ptr<orbitra::OrbitraUser> u) { users.push_back(u); });
          settle();
        },
        0, std::pair<int, std::string>{-1, "authorization failed"}},
@@ -215,8 +276,10 @@ TEST_F(AuthorizationBridge, StoredTokenAnswersAtOnceAndOnlyTheOwnPlatformTakesAS
     const char* request;
   };
   const Case cases[] = {
-      {"varno", std::vector<std::string>{"basic", "email"}, "login request with platform varno, client id ***, scope:basicemail"},
-      {"sinaweibo", std::vector<std::string>{"basic"}, "login request with platform sinaweibo, client id ***, scope:"},
+      {"varno", std::vector<std::string>{"basic", "email"},
+       "login request with platform varno, client id ***, scope:basicemail"},
+      {"sinaweibo", std::vector<std::string>{"basic"},
+       "login request with platform sinaweibo, client id ***, scope:"},
       {"renren", std::nullopt, "login request with platform renren, client id ***, scope:"},
   };
   for (const auto& c : cases) {
@@ -239,8 +302,9 @@ TEST_F(AuthorizationBridge, ProfileBecomesAUserDetailAndItsFailuresReachTheProfi
   ASSERT_TRUE(world.started());
   orbitra::CommonUtilitits::setDebugMode(true);
   testing::internal::CaptureStderr();
-  world.service().on("GET", "/social/api/2.0/user/info",
-                     Answer::json(R"({"social_uid":"SU-5","username":"小王","birthday":"1990-02-03","city":"杭州",
+  world.service().on(
+      "GET", "/social/api/2.0/user/info",
+      Answer::json(R"({"social_uid":"SU-5","username":"小王","birthday":"1990-02-03","city":"杭州",
                                      "province":"浙江","sex":1,"headurl":"https://h.example/5.png","media_uid":"MU-5",
                                      "access_token":"LEAKED-TOKEN"})"));
   storeValidToken("sinaweibo", "tok-profile");
@@ -273,7 +337,8 @@ TEST_F(AuthorizationBridge, ProfileBecomesAUserDetailAndItsFailuresReachTheProfi
   settle();
   ASSERT_EQ(profileFailures.size(), 1u);
   EXPECT_EQ(profileFailures[0], (std::pair<int, std::string>{102, "此platform的 access token 是无效的"}));
-  world.service().on("GET", "/social/api/2.0/user/info", Answer::json(R"({"error_code":21327,"error_msg":"expired"})"));
+  world.service().on("GET", "/social/api/2.0/user/info",
+                     Answer::json(R"({"error_code":21327,"error_msg":"expired"})"));
   ask("sinaweibo");
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return profileFailures.size() == 2; }));
   EXPECT_EQ(profileFailures[1].first, 21327);

@@ -7,6 +7,7 @@
 using sampleservice::Answer;
 using social::Params;
 using social::VRSocialAPIRequest;
+using social::VRSocialError;
 using social::VRSocialRequestOperation;
 using social::VRSocialUserInfo;
 using social::VRSocialUserVector;
@@ -16,11 +17,14 @@ using socialtest::SocialWorld;
 
 namespace {
 
-std::string decoded(const std::string& base64) { return kit::toString(kit::base64Decode(base64).value_or(kit::Bytes{})); }
+std::string decoded(const std::string& base64) {
+  return kit::toString(kit::base64Decode(base64).value_or(kit::Bytes{}));
+}
 
 void storeToken(const std::string& platform, const std::string& key, const std::string& secret) {
   auto info = std::make_shared<VRSocialUserInfo>();
-  info->storeTokenInfo({{"access_token", "AT"}, {"expires_in", 3600}, {"session_key", key}, {"session_secret", secret}});
+  info->storeTokenInfo(
+      {{"access_token", "AT"}, {"expires_in", 3600}, {"session_key", key}, {"session_secret", secret}});
   VRSocialUserVector::defaultUserVector()->updateUserInfo(info, platform);
 }
 
@@ -66,7 +70,8 @@ TEST(VRSocialAPIRequest, SignedShareWithAPictureGoesOverHttpsAsMultipart) {
   const auto& request = requests[0];
   EXPECT_EQ(request.scheme, "https");
   EXPECT_EQ(request.header("User-Agent"), "Varno Social SDK");
-  EXPECT_EQ(request.header("Content-Type"), "multipart/form-data; boundary=6f0ccKjn7uVDqItiLdkyGiKyPeQVffRWTrky1");
+  EXPECT_EQ(request.header("Content-Type"),
+            "multipart/form-data; boundary=6f0ccKjn7uVDqItiLdkyGiKyPeQVffRWTrky1");
   EXPECT_EQ(request.body.rfind("--6f0ccKjn7uVDqItiLdkyGiKyPeQVffRWTrky1\r\n", 0), 0u);
   EXPECT_NE(request.body.find("Content-Disposition: form-data; name=\"pic\";filename=\"file.png\"\r\n"
                               "Content-Type: image/png\r\nContent-Transfer-Encoding: binary\r\n\r\n\xff\xd8"),
@@ -106,8 +111,8 @@ TEST(VRSocialAPIRequest, ShareWithAPictureAddressIsAFormAndAnErrorCodeFailsWhate
   Reports reports;
   // No token for the platform: the call goes out unsigned and the server decides.
   VRSocialAPIRequest::shareAPIRequest()->singlePlatformShareWithPlatformType(
-      "renren", "t", "http://k.example/a b", "d&e=f", social::ImageURL{"http://k.example/p.png"}, std::nullopt,
-      reports.block());
+      "renren", "t", "http://k.example/a b", "d&e=f", social::ImageURL{"http://k.example/p.png"},
+      std::nullopt, reports.block());
   ASSERT_TRUE(reports.waitFor(1));
   EXPECT_EQ(reports.list[0].status, social::kStatusFailure);
   EXPECT_EQ(reports.list[0].platform, "renren");
@@ -118,7 +123,8 @@ TEST(VRSocialAPIRequest, ShareWithAPictureAddressIsAFormAndAnErrorCodeFailsWhate
 
   const auto request = world.service().requests().at(0);
   EXPECT_EQ(request.header("Content-Type"), "application/x-www-form-urlencoded");
-  EXPECT_EQ(request.body.rfind("title=t&url=http%3A%2F%2Fk.example%2Fa%20b&content=d%26e%3Df&pic_url=", 0), 0u);
+  EXPECT_EQ(request.body.rfind("title=t&url=http%3A%2F%2Fk.example%2Fa%20b&content=d%26e%3Df&pic_url=", 0),
+            0u);
   const auto fields = socialtest::formFields(request.body);
   EXPECT_EQ(fields.at("pic_url"), "http://k.example/p.png");
   EXPECT_EQ(fields.count("sign"), 0u);
@@ -141,7 +147,7 @@ TEST(VRSocialAPIRequest, AnswerCodesAndBodiesGiveStatusAndError) {
       {Answer::json(R"(["a",1])"), 0, 0, {"a", 1}},
       {Answer{502, {}, "<html>bad gateway</html>"}, 0, 0, nullptr},
       {Answer::json(R"({"error_code":21332,"error_msg":"expired"})"), 1, 21332, nullptr},
-      {Answer::json(R"({"error_code":null})"), 1, 0, nullptr},
+      {Answer::json(R"({"error_code":null})"), 1, VRSocialError::kUnreadableCode, nullptr},
       {Answer::json(std::string(200, '[') + std::string(200, ']')), 0, 0, nullptr},
       {Answer{200, {}, ""}, 0, 0, nullptr},
   };
@@ -188,7 +194,8 @@ TEST(VRSocialAPIRequest, BatchShareSignsWithEverySecretAndAWholeSecondTimestamp)
 
 TEST(VRSocialAPIRequest, QueriesAndBodiesAreBuiltAsTheServerReadsThem) {
   Params params{{"a", "x y"}};
-  EXPECT_EQ(VRSocialRequestOperation::serializeURL("https://h/p?z=1", params, "GET"), "https://h/p?z=1&a=x%20y");
+  EXPECT_EQ(VRSocialRequestOperation::serializeURL("https://h/p?z=1", params, "GET"),
+            "https://h/p?z=1&a=x%20y");
   Params reserved{{"q", "!*'();:@&=+$,/?%#[]"}, {"e", ""}};
   reserved.set("pic", kit::Bytes{1});
   EXPECT_EQ(VRSocialRequestOperation::serializeURL("https://h/p", reserved, "GET"),
@@ -197,12 +204,13 @@ TEST(VRSocialAPIRequest, QueriesAndBodiesAreBuiltAsTheServerReadsThem) {
 
   Params withData{{"title", "t"}};
   withData.set("pic", kit::toBytes("RAW"));
-  EXPECT_EQ(kit::toString(VRSocialRequestOperation::generateFilePostBody(withData)),
-            "--6f0ccKjn7uVDqItiLdkyGiKyPeQVffRWTrky1\r\n"
-            "Content-Disposition: form-data; name=\"title\"\r\n\r\nt\r\n--6f0ccKjn7uVDqItiLdkyGiKyPeQVffRWTrky1\r\n"
-            "Content-Disposition: form-data; name=\"pic\";filename=\"file\"\r\n"
-            "Content-Type: content/unknown\r\nContent-Transfer-Encoding: binary\r\n\r\n"
-            "RAW\r\n--6f0ccKjn7uVDqItiLdkyGiKyPeQVffRWTrky1--");
+  EXPECT_EQ(
+      kit::toString(VRSocialRequestOperation::generateFilePostBody(withData)),
+      "--6f0ccKjn7uVDqItiLdkyGiKyPeQVffRWTrky1\r\n"
+      "Content-Disposition: form-data; name=\"title\"\r\n\r\nt\r\n--6f0ccKjn7uVDqItiLdkyGiKyPeQVffRWTrky1\r\n"
+      "Content-Disposition: form-data; name=\"pic\";filename=\"file\"\r\n"
+      "Content-Type: content/unknown\r\nContent-Transfer-Encoding: binary\r\n\r\n"
+      "RAW\r\n--6f0ccKjn7uVDqItiLdkyGiKyPeQVffRWTrky1--");
 }
 
 TEST(VRSocialAPIRequest, AServerWhoseCertificateIsNotTrustedIsNeverSentTheCall) {
@@ -226,7 +234,8 @@ TEST(VRSocialAPIRequest, DownloadsAreRawBytesWhateverTheStatus) {
   ASSERT_TRUE(world.started());
   world.service().on("GET", "/p.png", Answer{404, {{"Content-Type", "text/html"}}, "<html>missing</html>"});
   Reports reports;
-  VRSocialAPIRequest::shareAPIRequest()->getWebDataWithUrl(world.service().httpBase() + "/p.png", reports.block());
+  VRSocialAPIRequest::shareAPIRequest()->getWebDataWithUrl(world.service().httpBase() + "/p.png",
+                                                           reports.block());
   ASSERT_TRUE(reports.waitFor(1));
   EXPECT_EQ(reports.list[0].status, social::kStatusSuccess);
   ASSERT_TRUE(reports.list[0].response.is_binary());
@@ -237,7 +246,8 @@ TEST(VRSocialAPIRequest, GeocodingAsksTheMapHostWithItsConfiguredKey) {
   SocialWorld world;
   ASSERT_TRUE(world.started());
   socialtest::ScopedEnvironment key("KESTROVA_SOCIAL_MAP_AK", "AK-from-settings");
-  world.service().on("GET", "/geocoder/v2/", Answer::json(R"({"status":0,"result":{"formatted_address":"北京"}})"));
+  world.service().on("GET", "/geocoder/v2/",
+                     Answer::json(R"({"status":0,"result":{"formatted_address":"北京"}})"));
   Reports reports;
   VRSocialAPIRequest::shareAPIRequest()->getGeoPositionInfoWithLocation({39.9, 116.4, 0, 0}, reports.block());
   ASSERT_TRUE(reports.waitFor(1));
@@ -259,22 +269,26 @@ TEST(VRSocialAPIRequest, CancelRequestCancelsOnlyTheClientsOwnOperations) {
   Reports mine, theirs;
   auto client = VRSocialAPIRequest::shareAPIRequest();
   client->statisticsActivateWithresult(mine.block());
-  // An exchange another part of the app started on its own.
-  auto foreign = VRSocialRequestOperation::createRequest(std::nullopt, world.service().httpBase() + "/other", "GET",
-                                                         std::nullopt, theirs.block());
-  foreign->start();
-  ASSERT_TRUE(world.service().waitForRequest(1));
-  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return world.service().requests().size() == 2; }));
+  // An exchange another part of the app started through its own client: it runs in the same shared
+  // list of running operations, so a cancel of everything there would end it too.
+  auto other = std::make_shared<VRSocialAPIRequest>();
+  other->getWebDataWithUrl(world.service().httpBase() + "/other", theirs.block());
+  // Both held at the service; the wait is long only for a machine under heavy load.
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return world.service().requests().size() == 2; },
+                                            std::chrono::seconds(60)));
   EXPECT_EQ(client->runningOperationCount(), 1u);
+  EXPECT_EQ(other->runningOperationCount(), 1u);
 
   client->cancelRequest();
   EXPECT_EQ(client->runningOperationCount(), 0u);
+  EXPECT_EQ(other->runningOperationCount(), 1u);
   world.service().releaseStalled();
   ASSERT_TRUE(theirs.waitFor(1));
+  EXPECT_EQ(theirs.list[0].status, social::kStatusSuccess);
   EXPECT_EQ(kit::toString(theirs.list[0].response.get_binary()), "other");
   kit::RunLoop::main().fastForward();
   EXPECT_TRUE(mine.list.empty());
-  EXPECT_TRUE(foreign->isFinished());
+  EXPECT_EQ(other->runningOperationCount(), 0u);
 }
 
 TEST(VRSocialRequestOperation, AnswerReaderRejectsHostileBodies) {
@@ -288,5 +302,5 @@ TEST(VRSocialRequestOperation, AnswerReaderRejectsHostileBodies) {
   EXPECT_TRUE(Op::readAnswer(kit::toBytes(deepButAllowed), true).response.is_array());
   const auto failure = Op::readAnswer(kit::toBytes(R"({"error_code":"abc","error_msg":["x"]})"), true);
   EXPECT_TRUE(failure.failed);
-  EXPECT_EQ(failure.error->code(), 0);
+  EXPECT_EQ(failure.error->code(), VRSocialError::kUnreadableCode);
 }

@@ -123,9 +123,13 @@ TEST(VRSocialError, FromAnswersAndCodes) {
   EXPECT_EQ(noMessage.localizedDescription(), "The operation couldn’t be completed. (Varno Social SDK error 21327.)");
 
   // Careless answers: huge, fractional, wrong-typed.
-  EXPECT_EQ(VRSocialError::errorWithResponseInfo({{"error_code", 1e300}}).code(), 2147483647);
-  EXPECT_EQ(VRSocialError::errorWithResponseInfo({{"error_code", -7.9}}).code(), -7);
-  EXPECT_EQ(VRSocialError::errorWithResponseInfo({{"error_code", {1, 2}}, {"error_msg", 5}}).code(), 0);
+  // A code that is no whole number in range is a failure of its own, never 0 or a neighbouring code.
+  const kit::Value odd[] = {1e300,         -7.9,  0.5,  4294967296LL, "4294967296",
+                            -4294967296LL, "abc", true, nullptr,      {1, 2}};
+  for (const auto& code : odd)
+    EXPECT_EQ(VRSocialError::errorWithResponseInfo({{"error_code", code}, {"error_msg", 5}}).code(),
+              VRSocialError::kUnreadableCode)
+        << code.dump();
   EXPECT_FALSE(VRSocialError::errorWithResponseInfo({{"error_msg", 5}}).devErrorDescription());
 }
 

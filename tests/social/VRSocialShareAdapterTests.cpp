@@ -3,6 +3,7 @@
 #include <random>
 
 #include "SocialTestSupport.h"
+#include "kit/foundation/Bundle.h"
 #include "kit/graphics/ImageCodec.h"
 #include "social/VRSocialOutsideSDKs.h"
 #include "social/VRSocialShareContent.h"
@@ -112,7 +113,43 @@ TEST(VRSocialShareWX, AWebPageGoesWithTheConvertedLinkAndAReducedThumbnail) {
   EXPECT_EQ(VRSocialShareWX::shareWX()->shareUrl(), "");
 }
 
+// The package description as another build of the app might carry it: restored when the test ends.
+class ScopedPackageIcons {
+ public:
+  ~ScopedPackageIcons() { kit::Bundle::main().reload(); }
+};
+
+TEST(VRSocialShareWX, WithoutAPictureTheAppIconOfThePackageDescriptionIsTheThumbnail) {
+  ScopedPackageIcons restore;
+  EXPECT_EQ(social::appIconName(), "icon_about");
+  ASSERT_TRUE(social::appIcon());
+  // The lookup order: the primary icon's files, then the single file, then the top-level files.
+  auto& bundle = kit::Bundle::main();
+  bundle.setInfoEntry("CFBundleIconFile", kit::Value("single"));
+  bundle.setInfoEntry("CFBundleIconFiles", kit::Value({"top"}));
+  EXPECT_EQ(social::appIconName(), "icon_about");
+  bundle.setInfoEntry("CFBundleIcons", std::nullopt);
+  EXPECT_EQ(social::appIconName(), "single");
+  bundle.setInfoEntry("CFBundleIconFile", std::nullopt);
+  EXPECT_EQ(social::appIconName(), "top");
+  bundle.setInfoEntry("CFBundleIconFiles", kit::Value({{"not", "a name"}}));
+  EXPECT_FALSE(social::appIconName());
+  bundle.reload();
+
+  AdapterWorld world;
+  ASSERT_TRUE(world.started());
+  Reports reports;
+  VRSocialShareWX::shareWX()->shareToWXWithPlatformType("weixin_session", webContent(), reports.block());
+  ASSERT_TRUE(AdapterWorld::sent(world.wechat, 1));
+  const auto& message = world.wechat->sentRequests()[0];
+  EXPECT_EQ(message.fields["bText"], false);
+  ASSERT_TRUE(message.data.count("thumbImage"));
+  EXPECT_EQ(message.data.at("thumbImage"), kit::encodeJpeg(*social::appIcon(), 1.0));
+}
+
 TEST(VRSocialShareWX, WithoutAPictureOrIconAndAFailedConversionItIsATextMessage) {
+  ScopedPackageIcons restore;
+  kit::Bundle::main().setInfoEntry("CFBundleIcons", std::nullopt);
   AdapterWorld world;
   ASSERT_TRUE(world.started());
   world.service().on("GET", "/social/api/2.0/share/back/url", Answer::json(R"({"error_code":1,"error_msg":"x"})"));

@@ -10,15 +10,16 @@
 #include "kit/ui/ScreenTester.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
-#include "social/bridges/OrbitraShare.h"
 #include "platform/behavior/VPushStatisticsManager.h"
 #include "social/VRSocialAuthViewController.h"
+#include "social/VRSocialScreenSupport.h"
+#include "social/VRSocialSettings.h"
 #include "social/VRSocialShareEditViewController.h"
 #include "social/VRSocialShareLocalMediaViewController.h"
 #include "social/VRSocialShareMenuViewController.h"
 #include "social/VRSocialShareSDK_mbaas.h"
-#include "social/VRSocialSettings.h"
 #include "social/VRSocialWindow.h"
+#include "social/bridges/OrbitraShare.h"
 
 using sampleservice::Answer;
 using social::VRSocialBaseViewController;
@@ -62,7 +63,8 @@ class ShareScreens : public ::testing::Test {
   }
   void settle(double seconds = 1) { sdk.pump(seconds); }
   std::shared_ptr<social::VRSocialShareMenuViewController> menu() const {
-    return std::dynamic_pointer_cast<social::VRSocialShareMenuViewController>(VRSocialBaseViewController::currentScreen());
+    return std::dynamic_pointer_cast<social::VRSocialShareMenuViewController>(
+        VRSocialBaseViewController::currentScreen());
   }
 
   SocialWorld world;
@@ -78,8 +80,11 @@ class ShareScreens : public ::testing::Test {
 
 void storeValidToken(const std::string& platform) {
   auto info = std::make_shared<social::VRSocialUserInfo>();
-  info->storeTokenInfo({{"access_token", "AT-" + platform}, {"expires_in", 3600}, {"session_key", "SK"},
-                        {"session_secret", "SS"}, {"name", "小李"}});
+  info->storeTokenInfo({{"access_token", "AT-" + platform},
+                        {"expires_in", 3600},
+                        {"session_key", "SK"},
+                        {"session_secret", "SS"},
+                        {"name", "小李"}});
   VRSocialUserVector::defaultUserVector()->updateUserInfo(info, platform);
 }
 
@@ -100,7 +105,8 @@ TEST_F(ShareScreens, AppShareOpensTheListMenuOnTheBottomEdgeAndCancelReachesTheC
   EXPECT_EQ(frame.height(), 4 * 48 + 69);
   EXPECT_EQ(frame.width(), 320);
   EXPECT_EQ(frame.origin.y + frame.height(), 568);
-  for (const char* name : {"朋友圈", "微信好友", "新浪微博", "人人网", "取消"}) EXPECT_TRUE(sdk.isShown(name)) << name;
+  for (const char* name : {"朋友圈", "微信好友", "新浪微博", "人人网", "取消"})
+    EXPECT_TRUE(sdk.isShown(name)) << name;
   maybeShot(*social::VRSocialWindow::sdkWindow(), "share_list_menu");
 
   sdk.tap("取消");
@@ -109,6 +115,29 @@ TEST_F(ShareScreens, AppShareOpensTheListMenuOnTheBottomEdgeAndCancelReachesTheC
   EXPECT_TRUE(failures.empty());
   EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
   EXPECT_TRUE(appWindow->isKey());
+}
+
+TEST_F(ShareScreens, TheMenuStyleChoosesTheDarkPanelAndTheNightIcons) {
+  struct Case {
+    int style;
+    bool dark;
+    const char* suffix;
+  };
+  for (const Case c : {Case{0, false, ""}, Case{1, true, ""}, Case{2, true, "_night"}, Case{7, false, ""}}) {
+    SCOPED_TRACE(c.style);
+    share->setShareMenuStyle(c.style);
+    EXPECT_EQ(social::isDarkMenuStyle(), c.dark);
+    EXPECT_EQ(social::iconSuffix(), c.suffix);
+    openMenu(appPlatforms);
+    auto controller = std::dynamic_pointer_cast<social::VRSocialShareListMenuViewController>(menu());
+    ASSERT_NE(controller, nullptr);
+    auto panel = controller->menuView()->viewWithTag(social::VRSocialShareListMenuView::kPanel);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->backgroundColor(), c.dark ? social::grey(0, 0.78) : social::grey(245, 0.95));
+    if (c.style == 2) maybeShot(*social::VRSocialWindow::sdkWindow(), "share_list_menu_night");
+    sdk.tap("取消");
+    settle();
+  }
 }
 
 TEST_F(ShareScreens, MessagingAppWithoutItsRegistrationFailsWithItsCodeAndTheMenuCloses) {
@@ -137,9 +166,10 @@ TEST_F(ShareScreens, MessagingAppNotInstalledShowsTheAlertAndKeepsTheMenu) {
 }
 
 TEST_F(ShareScreens, NoNetworkOrAMissingListenerFailsAtOnceWithoutAMenu) {
-  share->showShareMenuWithShareContent(content, appPlatforms, 2, false, nullptr, {},
-                                       [this](int code, const std::string& m) { failures.emplace_back(code, m); },
-                                       [this](const kit::Value& r) { results.push_back(r); });
+  share->showShareMenuWithShareContent(
+      content, appPlatforms, 2, false, nullptr, {},
+      [this](int code, const std::string& m) { failures.emplace_back(code, m); },
+      [this](const kit::Value& r) { results.push_back(r); });
   kit::Reachability::forceFlags(std::optional<uint32_t>(0));
   openMenu(appPlatforms);
   kit::Reachability::forceFlags(std::optional<uint32_t>(kit::Reachability::kReachable));
@@ -180,7 +210,8 @@ TEST_F(ShareScreens, CopyPutsTheLinkOnThePasteboardAndRecordsTheCallWithoutTheKe
   ASSERT_TRUE(share->share()->action());
   const auto& record = *share->share()->action();
   EXPECT_EQ(record.actionName, "010903");
-  EXPECT_EQ(record.requestParam, "show share menu request with client id ***, url:https://k.example/product/7");
+  EXPECT_EQ(record.requestParam,
+            "show share menu request with client id ***, url:https://k.example/product/7");
   EXPECT_EQ(record.responseParam,
             "show share menu response with platform copy, client id ***, url:https://k.example/product/7");
 }
@@ -214,7 +245,8 @@ TEST_F(ShareScreens, MatrixMenuGeometry) {
     EXPECT_EQ(view->frame().origin.y + view->frame().height(), 568);
     EXPECT_EQ(view->viewWithTag(405)->frame().height(), c.scrollHeight);
     EXPECT_EQ(view->viewWithTag(500)->viewWithTag(1)->shownText(), "一键分享");
-    if (c.platforms.size() == 11 && c.orientation == 1) maybeShot(*social::VRSocialWindow::sdkWindow(), "share_matrix_menu");
+    if (c.platforms.size() == 11 && c.orientation == 1)
+      maybeShot(*social::VRSocialWindow::sdkWindow(), "share_matrix_menu");
     controller->close(false);
   }
 }
@@ -255,7 +287,21 @@ TEST_F(ShareScreens, TabletMenuGeometry) {
     EXPECT_EQ(frame.width(), 320);
     EXPECT_EQ(frame.height(), c.height);
     if (c.target) {
-      EXPECT_EQ(frame.origin.y, 130 + social::VRSocialShareMatrixMenuViewController_iPad_Direct::kArrowHeight);
+      EXPECT_EQ(frame.origin.y,
+                130 + social::VRSocialShareMatrixMenuViewController_iPad_Direct::kArrowHeight);
+      // The arrow's tip touches the middle of the target's lower edge; the bubble hangs below it.
+      auto direct =
+          std::dynamic_pointer_cast<social::VRSocialShareMatrixMenuViewController_iPad_Direct>(controller);
+      ASSERT_NE(direct, nullptr);
+      auto arrow = direct->arrowView();
+      ASSERT_NE(arrow, nullptr);
+      EXPECT_TRUE(sdk.isVisible(*arrow));
+      EXPECT_TRUE(arrow->pointsUp());
+      const kit::Rect tip = arrow->convertRectTo(arrow->bounds(), nullptr);
+      EXPECT_EQ(tip, kit::Rect(610, 130, 20, 10));
+      maybeShot(*social::VRSocialWindow::sdkWindow(), "share_pad_bubble");
+      direct->dismissBubble();
+      EXPECT_TRUE(arrow->isHidden());
     } else {
       EXPECT_EQ(controller->menuView()->center().y, 1024 / 2 + 0.5);
       EXPECT_EQ(controller->menuView()->center().x, 768 / 2);
@@ -268,12 +314,14 @@ TEST_F(ShareScreens, TabletMenuGeometry) {
 }
 
 TEST_F(ShareScreens, WebAuthorizedServiceBindsThenBatchSharesAndAPartialSuccessClearsTheFailedToken) {
-  world.service().on("GET", "/social/oauth/2.0/authorize", Answer{200, {{"Content-Type", "text/html"}}, "<p>登录</p>"});
+  world.service().on("GET", "/social/oauth/2.0/authorize",
+                     Answer{200, {{"Content-Type", "text/html"}}, "<p>登录</p>"});
   world.service().on("POST", "/social/api/2.0/share_batch", Answer::json(R"({"success":"sinaweibo"})"));
   storeValidToken("renren");
-  share->showEditViewWithPlatform(std::string("sinaweibo"), content, 2, false, [this] { ++cancels; },
-                                  [this](int code, const std::string& m) { failures.emplace_back(code, m); },
-                                  [this](const kit::Value& r) { results.push_back(r); });
+  share->showEditViewWithPlatform(
+      std::string("sinaweibo"), content, 2, false, [this] { ++cancels; },
+      [this](int code, const std::string& m) { failures.emplace_back(code, m); },
+      [this](const kit::Value& r) { results.push_back(r); });
   settle();
   auto compose = std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
       VRSocialBaseViewController::currentScreen());
@@ -309,9 +357,8 @@ TEST_F(ShareScreens, WebAuthorizedServiceBindsThenBatchSharesAndAPartialSuccessC
   EXPECT_TRUE(VRSocialShareSDK_mbaas::isAccessTokenValidWithShareType(std::string("sinaweibo")));
   EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
   const auto sent = world.service().requests();
-  const bool batch = std::any_of(sent.begin(), sent.end(), [](const auto& r) {
-    return r.path == "/social/api/2.0/share_batch";
-  });
+  const bool batch = std::any_of(sent.begin(), sent.end(),
+                                 [](const auto& r) { return r.path == "/social/api/2.0/share_batch"; });
   EXPECT_TRUE(batch);
   // No record carries the platform key.
   for (const auto& record : orbitra::VPushStatisticsManager::sharedInstance()->actions())
@@ -319,10 +366,12 @@ TEST_F(ShareScreens, WebAuthorizedServiceBindsThenBatchSharesAndAPartialSuccessC
 }
 
 TEST_F(ShareScreens, RefusingOnTheAuthorizationPageCancelsTheWholeComposeScreen) {
-  world.service().on("GET", "/social/oauth/2.0/authorize", Answer{200, {{"Content-Type", "text/html"}}, "<p>登录</p>"});
-  share->showEditViewWithPlatform(std::string("qqweibo"), content, 2, false, [this] { ++cancels; },
-                                  [this](int code, const std::string& m) { failures.emplace_back(code, m); },
-                                  [this](const kit::Value& r) { results.push_back(r); });
+  world.service().on("GET", "/social/oauth/2.0/authorize",
+                     Answer{200, {{"Content-Type", "text/html"}}, "<p>登录</p>"});
+  share->showEditViewWithPlatform(
+      std::string("qqweibo"), content, 2, false, [this] { ++cancels; },
+      [this](int code, const std::string& m) { failures.emplace_back(code, m); },
+      [this](const kit::Value& r) { results.push_back(r); });
   settle();
   auto compose = std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
       VRSocialBaseViewController::currentScreen());
@@ -337,7 +386,8 @@ TEST_F(ShareScreens, RefusingOnTheAuthorizationPageCancelsTheWholeComposeScreen)
 
 // SMS and mail through the scripted composers: (platform, what the composer does, listener reached).
 TEST_F(ShareScreens, TextMessageAndMail) {
-  world.service().on("GET", "/social/api/2.0/share/back/url", Answer::json(R"({"url":"https://t.example/s1"})"));
+  world.service().on("GET", "/social/api/2.0/share/back/url",
+                     Answer::json(R"({"url":"https://t.example/s1"})"));
   struct Case {
     const char* platform;
     const char* name;
@@ -345,10 +395,26 @@ TEST_F(ShareScreens, TextMessageAndMail) {
     const char* outcome;  // "result", "cancel"
   };
   const Case cases[] = {
-      {"sms", "短信", [](kit::ViewController& c) { static_cast<kit::MessageComposer&>(c).finish(kit::MessageComposeResult::Sent); }, "result"},
-      {"sms", "短信", [](kit::ViewController& c) { static_cast<kit::MessageComposer&>(c).finish(kit::MessageComposeResult::Cancelled); }, "cancel"},
-      {"email", "邮件", [](kit::ViewController& c) { static_cast<kit::MailComposer&>(c).finish(kit::MailComposeResult::Sent); }, "result"},
-      {"email", "邮件", [](kit::ViewController& c) { static_cast<kit::MailComposer&>(c).finish(kit::MailComposeResult::Saved); }, "cancel"},
+      {"sms", "短信",
+       [](kit::ViewController& c) {
+         static_cast<kit::MessageComposer&>(c).finish(kit::MessageComposeResult::Sent);
+       },
+       "result"},
+      {"sms", "短信",
+       [](kit::ViewController& c) {
+         static_cast<kit::MessageComposer&>(c).finish(kit::MessageComposeResult::Cancelled);
+       },
+       "cancel"},
+      {"email", "邮件",
+       [](kit::ViewController& c) {
+         static_cast<kit::MailComposer&>(c).finish(kit::MailComposeResult::Sent);
+       },
+       "result"},
+      {"email", "邮件",
+       [](kit::ViewController& c) {
+         static_cast<kit::MailComposer&>(c).finish(kit::MailComposeResult::Saved);
+       },
+       "cancel"},
   };
   for (const auto& c : cases) {
     cancels = 0;
@@ -375,9 +441,8 @@ TEST_F(ShareScreens, TextMessageAndMail) {
   // A sent message is counted with the link the caller gave, not the tracked one.
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] {
     const auto sent = world.service().requests();
-    return std::count_if(sent.begin(), sent.end(), [](const auto& r) {
-             return r.path == "/social/api/2.0/share/statistics";
-           }) == 2;
+    return std::count_if(sent.begin(), sent.end(),
+                         [](const auto& r) { return r.path == "/social/api/2.0/share/statistics"; }) == 2;
   }));
   for (const auto& r : world.service().requests()) {
     if (r.path != "/social/api/2.0/share/statistics") continue;

@@ -22,12 +22,17 @@ void Bundle::loadLocked() {
   if (!text) return;
   const Value parsed = Value::parse(*text, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return;
-  for (const auto& [key, value] : parsed.items()) {
-    if (value.is_string()) info_[key] = value.get<std::string>();
-  }
+  for (const auto& [key, value] : parsed.items()) info_[key] = value;
 }
 
 std::optional<std::string> Bundle::infoValue(const std::string& key) const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const auto it = info_.find(key);
+  if (it == info_.end() || !it->second.is_string()) return std::nullopt;
+  return it->second.get<std::string>();
+}
+
+std::optional<Value> Bundle::infoEntry(const std::string& key) const {
   std::lock_guard<std::mutex> guard(mutex_);
   const auto it = info_.find(key);
   if (it == info_.end()) return std::nullopt;
@@ -41,6 +46,10 @@ std::string Bundle::bundleIdentifier() const { return infoValue("CFBundleIdentif
 std::filesystem::path Bundle::bundlePath() const { return resourcesDir(); }
 
 void Bundle::setInfoValue(const std::string& key, std::optional<std::string> value) {
+  setInfoEntry(key, value ? std::optional<Value>(Value(std::move(*value))) : std::nullopt);
+}
+
+void Bundle::setInfoEntry(const std::string& key, std::optional<Value> value) {
   std::lock_guard<std::mutex> guard(mutex_);
   if (value) {
     info_[key] = std::move(*value);

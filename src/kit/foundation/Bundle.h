@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "kit/foundation/Value.h"
+
 namespace kit {
 
 class Bundle {
@@ -15,6 +17,8 @@ class Bundle {
 
   // A text entry of the package description; none when absent or not text.
   std::optional<std::string> infoValue(const std::string& key) const;
+  // Any entry of the package description (text, list or dictionary); none when absent.
+  std::optional<Value> infoEntry(const std::string& key) const;
   // "CFBundleShortVersionString", "CFBundleVersion", "CFBundleDisplayName", "CFBundleIdentifier";
   // empty when absent.
   std::string shortVersion() const;
@@ -26,6 +30,7 @@ class Bundle {
 
   // Replaces an entry (none removes it) until reload(), as another build of the app would carry.
   void setInfoValue(const std::string& key, std::optional<std::string> value);
+  void setInfoEntry(const std::string& key, std::optional<Value> value);
   // Reads the package description again, dropping replaced entries.
   void reload();
 
@@ -34,7 +39,7 @@ class Bundle {
   void loadLocked();
 
   mutable std::mutex mutex_;
-  std::map<std::string, std::string> info_;
+  std::map<std::string, Value> info_;
 };
 
 }  // namespace kit

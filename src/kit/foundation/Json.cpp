@@ -206,4 +206,37 @@ std::optional<std::int64_t> exactIntegerOf(const Value& value) {
   }
 }
 
+namespace {
+
+std::optional<std::int32_t> inInt32(std::optional<std::int64_t> whole) {
+  if (!whole || *whole < std::numeric_limits<std::int32_t>::min() ||
+      *whole > std::numeric_limits<std::int32_t>::max())
+    return std::nullopt;
+  return static_cast<std::int32_t>(*whole);
+}
+
+}  // namespace
+
+std::optional<std::int32_t> resultCodeOfText(std::string_view text) {
+  std::string_view digits = text;
+  if (digits.starts_with('-')) digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  if (digits.size() > 1 && digits.front() == '0') return std::nullopt;
+  return inInt32(exactIntegerOfText(text));
+}
+
+std::optional<std::int32_t> resultCodeOf(const Value& value) {
+  if (value.is_string()) return resultCodeOfText(value.get_ref<const std::string&>());
+  if (!value.is_number()) return std::nullopt;
+  return inInt32(exactIntegerOf(value));
+}
+
+std::int32_t resultCodeOr(const Value& value, std::int32_t unreadable) {
+  return resultCodeOf(value).value_or(unreadable);
+}
+
+std::int32_t resultCodeOfTextOr(std::string_view text, std::int32_t unreadable) {
+  return resultCodeOfText(text).value_or(unreadable);
+}
+
 }  // namespace kit

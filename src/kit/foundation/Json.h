@@ -69,4 +69,15 @@ bool truthOf(const Value* value);
 std::optional<std::int64_t> exactIntegerOf(const Value& value);
 std::optional<std::int64_t> exactIntegerOfText(std::string_view text);
 
+// A service's result code ("error_code", "ret", "errno", ...), read the one way every SDK and every
+// request of this system reads it: a whole number that fits in 32 bits, given as a number or as text
+// that is exactly a JSON integer ("0", "-4"; no blanks, sign "+" or leading zeros). Nothing for
+// anything else (0.5, 4294967296, "4294967296", " 0", "abc", true, null), which the caller takes as a
+// failure: only an exact 0 is ever success.
+std::optional<std::int32_t> resultCodeOf(const Value& value);
+std::optional<std::int32_t> resultCodeOfText(std::string_view text);
+// resultCodeOf, with `unreadable` (a failure code of the caller's) for a code that is not one.
+std::int32_t resultCodeOr(const Value& value, std::int32_t unreadable);
+std::int32_t resultCodeOfTextOr(std::string_view text, std::int32_t unreadable);
+
 }  // namespace kit

@@ -769,7 +769,7 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
 
     const bool redirected =
         (status == 301 || status == 302 || status == 303 || status == 307 || status == 308);
-    if (redirected && !redirect.empty()) {
+    if (redirected && !redirect.empty() && request.followsRedirects()) {
       if (hop + 1 > HttpRequest::kMaxRedirects) {
         fail(HttpError::Kind::kOther, "too many redirects");
         return;

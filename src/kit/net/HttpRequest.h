@@ -134,6 +134,11 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   void setCAFile(std::string path) { caFile_ = std::move(path); }
   const std::string& caFile() const { return caFile_; }
 
+  // Redirects are followed unless switched off; then a redirect answer (its status and Location
+  // header) is the final answer, for a caller that decides each hop itself (the web view).
+  void setFollowsRedirects(bool on) { followsRedirects_ = on; }
+  bool followsRedirects() const { return followsRedirects_; }
+
   // --- Callbacks of an asynchronous exchange, all on the main queue -----------------------------
   // Completion: an answer arrived (whatever its status). Failure: no answer (see error()).
   // The request keeps its callbacks, so they should hold their owners weakly.
@@ -200,6 +205,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   double timeoutSeconds_ = kDefaultTimeoutSeconds;
   std::uint64_t maxResponseSize_ = kDefaultMaxResponseSize;
   bool validatesCertificate_ = true;
+  bool followsRedirects_ = true;
   std::string caFile_;
 
   // Callbacks and the running exchange's wake-up, shared with other threads.

@@ -28,6 +28,22 @@ std::string schemeOf(const std::string& url) {
   return scheme;
 }
 
+bool isRedirectStatus(int status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// URL-loading error numbers of the failures a redirect can end in.
+constexpr long kBadURLCode = -1000;
+constexpr long kTooManyRedirectsCode = -1007;
+constexpr long kInsecureRedirectCode = -1022;
+
+bool sameOrigin(const std::string& a, const std::string& b) {
+  const auto first = parseURL(a);
+  const auto second = parseURL(b);
+  return first && second && first->scheme == second->scheme && first->host == second->host &&
+         first->port == second->port;
+}
+
 std::string lowered(std::string text) {
   for (auto& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -436,15 +452,23 @@ void WebView::navigate(const WebRequest& request, WebNavigationType type, bool r
   });
 }
 
-void WebView::startNetworkLoad(const WebRequest& request) {
+void WebView::startNetworkLoad(const WebRequest& request, int hops) {
   auto http = HttpRequest::make(request.url);
   for (const auto& [name, value] : request.headers) http->addHeader(name, value);
   http->setDefaultResponseEncoding(TextEncoding::kUTF8);
+  // Each hop is the delegate's to allow, as on a phone: the client hands the redirect back.
+  http->setFollowsRedirects(false);
   std::weak_ptr<View> weak = shared_from_this();
-  http->setCompletion([weak, request](HttpRequest& answer) {
+  http->setCompletion([weak, request, hops](HttpRequest& answer) {
     auto self = std::static_pointer_cast<WebView>(weak.lock());
     if (!self) return;
     self->loading_.reset();
+    if (isRedirectStatus(answer.responseStatusCode())) {
+      if (auto location = answer.responseHeader("Location"); location && !location->empty()) {
+        self->followRedirect(request, *location, hops + 1);
+        return;
+      }
+    }
     WebRequest shown = request;
     if (!answer.responseURL().empty()) shown.url = answer.responseURL();
     self->finish(shown, answer.responseString());
@@ -459,6 +483,36 @@ void WebView::startNetworkLoad(const WebRequest& request) {
   loading_ = http;
   sent_.push_back(request);
   http->startAsynchronous();
+}
+
+void WebView::followRedirect(const WebRequest& from, const std::string& location, int hops) {
+  auto keep = shared_from_this();
+  if (hops > HttpRequest::kMaxRedirects) {
+    fail(Error{kWebViewErrorDomain, kTooManyRedirectsCode, "too many redirects"});
+    return;
+  }
+  const auto target = resolveLink(location, from.url);
+  if (!target) {
+    fail(Error{kWebViewErrorDomain, kBadURLCode, "redirect to an address that is not one"});
+    return;
+  }
+  // The page's own headers go on to its own origin only: another site learns none of them.
+  WebRequest hop{*target, sameOrigin(from.url, *target) ? from.headers : HttpHeaders{}};
+  if (auto d = delegate(); d && !d->webViewShouldStartLoad(*this, hop, WebNavigationType::Other)) return;
+  const std::string scheme = schemeOf(hop.url);
+  if (!isPageScheme(scheme)) {
+    Application::shared().openURL(hop.url);
+    return;
+  }
+  if (scheme != "http" && scheme != "https") {
+    fail(Error{kWebViewErrorDomain, kBadURLCode, "redirect to a local page refused"});
+    return;
+  }
+  if (schemeOf(from.url) == "https" && scheme == "http") {
+    fail(Error{kWebViewErrorDomain, kInsecureRedirectCode, "redirect from https to plain http refused"});
+    return;
+  }
+  startNetworkLoad(hop, hops);
 }
 
 void WebView::loadHTMLString(const std::string& html, const std::string& baseURL) {

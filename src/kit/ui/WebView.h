@@ -1,9 +1,10 @@
 #pragma once
 // The web view stand-in. It loads pages over kit/net (or takes HTML text), asks its delegate before
-// every navigation, reports start, finish and failure, keeps a back/forward history, and records the
-// scripts the app evaluates. No script engine runs: a test or the simulator plays the page's side,
-// by following a link from the page or by programming what a script answers. Addresses for other
-// apps ("tel:", "mailto:", store links...) go to the application's open-URL record.
+// every navigation and before every hop of an HTTP redirect (a hop the delegate refuses ends the
+// load quietly and is never fetched), reports start, finish and failure, keeps a back/forward
+// history, and records the scripts the app evaluates. No script engine runs: a test or the simulator plays
+// the page's side, by following a link from the page or by programming what a script answers. Addresses for
+// other apps ("tel:", "mailto:", store links...) go to the application's open-URL record.
 //
 // What a person sees of a page: its headings and paragraphs as texts and its links (<a href> with
 // their text) as tappable texts, top to bottom in a scroll view, so a page can be followed by hand.
@@ -38,7 +39,8 @@ inline constexpr const char* kWebViewErrorDomain = "kit.web";
 class WebViewDelegate {
  public:
   virtual ~WebViewDelegate() = default;
-  // Asked before each navigation; false stops it before anything is loaded.
+  // Asked before each navigation and each redirect hop (type Other); false stops it before anything
+  // is loaded from that address.
   virtual bool webViewShouldStartLoad(WebView& /*webView*/, const WebRequest& /*request*/,
                                       WebNavigationType /*type*/) {
     return true;
@@ -112,7 +114,9 @@ class WebView : public View {
  private:
   // Runs one navigation; `record` adds it to the history (back/forward moves do not).
   void navigate(const WebRequest& request, WebNavigationType type, bool record);
-  void startNetworkLoad(const WebRequest& request);
+  void startNetworkLoad(const WebRequest& request, int hops = 0);
+  // A redirect answer of `from` to `location`: the delegate is asked, then the hop is loaded.
+  void followRedirect(const WebRequest& from, const std::string& location, int hops);
   void finish(const WebRequest& request, std::string html);
   void fail(const Error& error);
   void addToHistory(const WebRequest& request);

@@ -13,8 +13,7 @@ std::int64_t integerValue(const kit::Value& object, std::string_view key) {
 std::int32_t errorCodeValue(const kit::Value& object, std::string_view key) {
   const kit::Value* code = kit::memberOf(object, key);
   if (!code) return 0;
-  const auto exact = kit::exactIntegerOf(*code);
-  return exact ? kit::saturatedInt32(*exact) : -1;
+  return kit::resultCodeOr(*code, -1);
 }
 
 std::optional<std::string> textValue(const kit::Value& object, std::string_view key) {

@@ -14,8 +14,8 @@ namespace orbitra {
 // a truth value; 0 for anything else, a missing value included.
 std::int64_t integerValue(const kit::Value* value);
 std::int64_t integerValue(const kit::Value& object, std::string_view key);
-// A reply's error code: 0 when missing; a whole number (or text that is wholly one) saturated to 32
-// bits; anything else (0.5, "0abc", true) -1, so that an odd code is never read as success.
+// A reply's error code: 0 when missing; the code when it is one (kit::resultCodeOf); -1 for anything
+// else (0.5, 4294967296, "0abc", true, null), so that an odd code is never read as success.
 std::int32_t errorCodeValue(const kit::Value& object, std::string_view key);
 // A text member; a number member gives its decimal text; none otherwise.
 std::optional<std::string> textValue(const kit::Value& object, std::string_view key);

@@ -159,7 +159,7 @@ VerifyAKResponse OrbitraImpl::verifyApiKeyRequest() {
   const auto reply = parseJSONObject(text);
   // The reply's code only: the rest may carry the request id and tokens.
   ORBITRA_DEBUG("verify ak result is " +
-                (reply ? "error_code " + std::to_string(integerValue(*reply, "error_code"))
+                (reply ? "error_code " + std::to_string(errorCodeValue(*reply, "error_code"))
                        : std::string("no object")));
   // Only an object is an answer of the platform; anything else leaves the verification failed.
   if (!reply) return response;

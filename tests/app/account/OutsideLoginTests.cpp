@@ -314,6 +314,31 @@ TEST_F(SingleSignOnTest, BindingPageResultsByCode) {
   EXPECT_EQ(posted.size(), 1u);
 }
 
+TEST_F(SingleSignOnTest, BindingPageSucceedsOnlyWithoutACodeOrWithExactlyZero) {
+  const std::string account = "<data><vruid>42</vruid><vruss>S42</vruss></data>";
+  const std::pair<const char*, bool> cases[] = {
+      {"<error_code>0</error_code>", true},
+      {"", true},
+      {"<error_code>0abc</error_code>", false},
+      {"<error_code></error_code>", false},
+      {"<error_code>0.5</error_code>", false},
+      {"<error_code>4294967296</error_code>", false},
+      {"<error_code>-4294967296</error_code>", false},
+      {"<error_code>abc</error_code>", false},
+      {"<error_code> 00 </error_code>", false},
+      {"<error_code>true</error_code>", false},
+  };
+  for (const auto& [code, login] : cases) {
+    posted.clear();
+    auto page = signOn();
+    ASSERT_TRUE(page) << code;
+    finish(*page, "/phoenix/account/ssologin", std::string("<client>") + code + account + "</client>");
+    EXPECT_EQ(posted.size(), login ? 1u : 0u) << code;
+    EXPECT_EQ(loginNav->presentedViewController() == nullptr, login) << code;
+    if (!login) page->dismissViewController(false);
+  }
+}
+
 TEST_F(SingleSignOnTest, BindingPageLoadFailuresSayWhy) {
   auto page = signOn();
   ASSERT_TRUE(page);

@@ -227,6 +227,9 @@ INSTANTIATE_TEST_SUITE_P(
                  7,
                  "880001"},
         PollCase{"OtherErrorStops", {kNotYet, Answer::json(R"({"errno":5,"errmsg":"x"})")}, 2, nullptr},
+        // Only an exact 2 means "not yet": a code that merely starts like it is another error.
+        PollCase{"OddNotYetStops", {kNotYet, Answer::json(R"({"errno":2.5,"errmsg":"x"})")}, 2, nullptr},
+        PollCase{"NotYetPast32BitsStops", {kNotYet, Answer::json(R"({"errno":"4294967298"})")}, 2, nullptr},
         PollCase{"NoJsonAnswerStops", {Answer{200, {}, "<html>busy</html>"}}, 1, nullptr},
         PollCase{"ServerErrorStops", {Answer{503, {}, ""}}, 1, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -131,3 +131,39 @@ TEST(JsonNumbers, SaturatedConversionsAndMembers) {
 }
 
 }  // namespace
+
+struct ResultCodeCase {
+  const char* name;
+  Value value;
+  std::optional<std::int32_t> code;
+};
+
+class ResultCodes : public testing::TestWithParam<ResultCodeCase> {};
+
+// Only a whole number that fits is a code; everything odd is no code at all, so it can never read as 0.
+TEST_P(ResultCodes, OnlyWholeNumbersInRangeAreCodes) {
+  const auto& c = GetParam();
+  EXPECT_EQ(kit::resultCodeOf(c.value), c.code);
+  EXPECT_EQ(kit::resultCodeOr(c.value, -7), c.code.value_or(-7));
+  if (c.value.is_string()) EXPECT_EQ(kit::resultCodeOfText(c.value.get<std::string>()), c.code);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ResultCodes,
+    testing::Values(
+        ResultCodeCase{"Zero", 0, 0}, ResultCodeCase{"ZeroText", "0", 0},
+        ResultCodeCase{"ZeroDouble", 0.0, 0}, ResultCodeCase{"Code", 110, 110},
+        ResultCodeCase{"CodeText", "-4", -4}, ResultCodeCase{"Blanks", " -4 ", std::nullopt},
+        ResultCodeCase{"Plus", "+4", std::nullopt}, ResultCodeCase{"LeadingZero", "00", std::nullopt},
+        ResultCodeCase{"Minus", "-", std::nullopt}, ResultCodeCase{"Half", 0.5, std::nullopt},
+        ResultCodeCase{"TwoTo32", 4294967296LL, std::nullopt},
+        ResultCodeCase{"TwoTo32Text", "4294967296", std::nullopt},
+        ResultCodeCase{"MinusTwoTo32", -4294967296LL, std::nullopt},
+        ResultCodeCase{"MinusTwoTo32Text", "-4294967296", std::nullopt},
+        ResultCodeCase{"Int32Max", 2147483647, 2147483647},
+        ResultCodeCase{"Int32MinText", "-2147483648", INT32_MIN},
+        ResultCodeCase{"Letters", "abc", std::nullopt}, ResultCodeCase{"Trailing", "0abc", std::nullopt},
+        ResultCodeCase{"Empty", "", std::nullopt}, ResultCodeCase{"True", true, std::nullopt},
+        ResultCodeCase{"False", false, std::nullopt}, ResultCodeCase{"Null", nullptr, std::nullopt},
+        ResultCodeCase{"Object", Value::object(), std::nullopt}),
+    [](const testing::TestParamInfo<ResultCodeCase>& info) { return std::string(info.param.name); });

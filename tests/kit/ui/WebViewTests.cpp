@@ -93,6 +93,59 @@ TEST_F(WebViewTest, DelegateDecidesEachNavigationAndOtherAppsAddressesLeaveTheAp
   EXPECT_EQ(service.requests().size(), 1u);
 }
 
+TEST_F(WebViewTest, EachRedirectHopIsAskedOfTheDelegateAndTheFinalAddressIsShown) {
+  const std::string other = "http://localhost:" + std::to_string(service.httpPort());
+  service.on("GET", "/r1", Answer{302, {{"Location", "r2?x=1"}}, "moved"});
+  service.on("GET", "/r2", Answer{301, {{"Location", other + "/final"}}, ""});
+  service.on("GET", "/final", Answer{200, {{"Content-Type", "text/html"}}, "F"});
+  web->loadRequest(WebRequest{url("/r1"), {{"X-Client", "kestrova"}}});
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(log->events,
+            (std::vector<std::string>{"should " + url("/r1") + " " + std::to_string(kOther), "start",
+                                      "should " + url("/r2?x=1") + " " + std::to_string(kOther),
+                                      "should " + other + "/final " + std::to_string(kOther), "finish F"}));
+  EXPECT_EQ(web->request()->url, other + "/final");
+  ASSERT_EQ(service.requests().size(), 3u);
+  // The page's own headers reach its own origin only.
+  EXPECT_EQ(service.requests()[1].header("X-Client"), "kestrova");
+  EXPECT_EQ(service.requests()[2].header("X-Client"), std::nullopt);
+  EXPECT_EQ(web->sentRequests().size(), 3u);
+}
+
+TEST_F(WebViewTest, ARedirectHopTheDelegateCatchesIsNeverFetched) {
+  service.on("GET", "/authorize",
+             Answer{302, {{"Location", url("/callback#access_token=T&expires_in=60")}}, ""});
+  service.on("GET", "/callback", Answer{200, {{"Content-Type", "text/html"}}, "caught too late"});
+  log->refuse = [](const WebRequest& r) { return r.url.find("/callback") != std::string::npos; };
+  web->loadRequest(url("/authorize"));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(log->events,
+            (std::vector<std::string>{
+                "should " + url("/authorize") + " " + std::to_string(kOther), "start",
+                "should " + url("/callback#access_token=T&expires_in=60") + " " + std::to_string(kOther)}));
+  ASSERT_EQ(service.requests().size(), 1u);
+  EXPECT_EQ(service.requests()[0].path, "/authorize");
+  EXPECT_FALSE(web->isLoading());
+}
+
+TEST_F(WebViewTest, RedirectsEndInAFailureWhenTheyLoopOrFallBackToPlainHttp) {
+  service.on("GET", "/loop", Answer{302, {{"Location", "/loop"}}, ""});
+  web->loadRequest(url("/loop"));
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(log->events.back(), "fail -1007");
+  EXPECT_EQ(service.requests().size(), 1u + kit::HttpRequest::kMaxRedirects);
+
+  testsupport::ScopedEnvironment ca("KESTROVA_CA_FILE", service.caFile().string());
+  service.clearRequests();
+  log->events.clear();
+  service.on("GET", "/secure", Answer{302, {{"Location", url("/plain")}}, ""});
+  web->loadRequest(service.httpsBase() + "/secure");
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(log->events.back(), "fail -1022");
+  ASSERT_EQ(service.requests().size(), 1u);
+  EXPECT_EQ(service.requests()[0].scheme, "https");
+}
+
 TEST_F(WebViewTest, HistoryGoesBackWithItsOwnNavigationType) {
   service.on("GET", "/a", Answer{200, {{"Content-Type", "text/html"}}, "A"});
   service.on("GET", "/b", Answer{200, {{"Content-Type", "text/html"}}, "B"});

@@ -8,6 +8,7 @@ namespace orbitra {
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
+constexpr const char* kNullKeyText = "(null)";
 
 constexpr const char* kCreateServiceTable =
     "CREATE TABLE IF NOT EXISTS SERVICEINFO (service_path VARCHAR, app_id INTEGER, domain VARCHAR, "
@@ -21,6 +22,10 @@ constexpr const char* kCreateUriTable =
 kit::Value textOrNull(const std::optional<std::string>& text) {
   return text ? kit::Value(*text) : kit::Value();
 }
+
+// SQLite holds NULLs in a key as distinct, so an absent key text is stored as the text "(null)":
+// saving the same entry again then replaces its row instead of adding one.
+kit::Value keyText(const std::optional<std::string>& text) { return text ? *text : kNullKeyText; }
 
 bool bindAll(sqlite3_stmt* statement, const std::vector<kit::Value>& values) {
   for (std::size_t i = 0; i < values.size(); ++i) {
@@ -162,7 +167,7 @@ DLBoundStatement DLServiceInfoDBBuilder::buildUriInfoInsertSQLWithData(const DLU
   return {
       "INSERT OR REPLACE INTO URIINFO (service_path, uri_path, uri_id, web_uri, iphone_uri, uri_params, "
       "update_time) VALUES (?, ?, ?, ?, ?, ?, ?)",
-      {servicePath, textOrNull(info.uriPath), info.uriID, textOrNull(info.webUri), textOrNull(info.iosUri),
+      {servicePath, keyText(info.uriPath), info.uriID, textOrNull(info.webUri), textOrNull(info.iosUri),
        textOrNull(info.getUriParamsJsonString()), info.updateTime}};
 }
 

@@ -93,9 +93,11 @@ std::optional<DLServiceInfo> DLDataClient::readServiceAnswer(std::string_view da
 
 std::optional<DLServiceInfo> DLDataClient::getDataFromServerWithServicePath(
     const std::string& servicePath, const std::string& uriPath) const {
-  const std::string url = dataServiceBase() + "/deeplink/data/" + escapeComponent(servicePath) + "/" +
-                          escapeComponent(uriPath) + "?client_id=" + escapeComponent(mApiKey_) +
-                          "&platform=iphone";
+  const std::string address =
+      dataServiceBase() + "/deeplink/data/" + escapeComponent(servicePath) + "/" + escapeComponent(uriPath);
+  const std::string url = address + "?client_id=" + escapeComponent(mApiKey_) + "&platform=iphone";
+  // The app's key stays out of the console.
+  ORBITRA_DEBUG("deeplink request url:" + address + "?client_id=***&platform=iphone");
   auto request = kit::HttpRequest::make(url);
   request->setMethod("GET");
   request->setTimeout(kTimeoutSeconds);
@@ -124,7 +126,8 @@ std::optional<DLServiceInfo> DLDataClient::getDataFromServerWithServicePath(
 std::optional<DLAccessUri> DLDataClient::getAccessUriWithServicePath(const std::string& servicePath,
                                                                      const std::string& uriPath,
                                                                      const DLQueryParams& queryParams) {
-  if (servicePath.empty() || uriPath.empty()) return std::nullopt;
+  // An empty URI path still asks the service, whose first URI entry then answers.
+  if (servicePath.empty() && uriPath.empty()) return std::nullopt;
   std::optional<DLServiceInfo> service = DLDBDataHandler::getinfoFromDBWithServicePath(servicePath, uriPath);
   bool refresh = false;
   if (service && service->hasURIInfos()) {

@@ -371,7 +371,7 @@ void OrbitraPush::onMethod(const std::string& method, const kit::Value& response
       amount = kit::saturatedInt32(integerValue(params, "success_amount"));
       if (auto details = params.find("details"); details != params.end() && details->is_array()) {
         for (const auto& detail : *details) {
-          if (!detail.is_object() || integerValue(detail, "result") == 0) continue;
+          if (!detail.is_object() || errorCodeValue(detail, "result") == 0) continue;
           failed.push_back(textValue(detail, "tag").value_or(""));
         }
       }

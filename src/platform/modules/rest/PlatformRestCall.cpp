@@ -36,15 +36,6 @@ std::string escapeQueryValue(const std::string& text) {
   return out;
 }
 
-bool hasCode(const kit::Value& object) {
-  const auto it = object.find("error_code");
-  if (it == object.end()) return false;
-  if (it->is_number()) return true;
-  if (!it->is_string()) return false;
-  const auto& text = it->get_ref<const std::string&>();
-  return !text.empty() && text.find_first_not_of("+-0123456789") == std::string::npos;
-}
-
 }  // namespace
 
 void OrbitraRequestHandle::cancel() {
@@ -93,8 +84,8 @@ RestOutcome PlatformRestCall::readReply(const std::string& text) {
     outcome.errorMessage = kGeneralErrorMessage;
     return outcome;
   }
-  const bool coded = hasCode(*reply);
-  const std::int32_t code = coded ? static_cast<std::int32_t>(integerValue(*reply, "error_code")) : 0;
+  const bool coded = reply->contains("error_code");
+  const std::int32_t code = errorCodeValue(*reply, "error_code");
   if (coded && code != 0) {
     outcome.errorCode = code;
     outcome.errorMessage = textValue(*reply, "error_msg").value_or("");
