@@ -429,6 +429,39 @@ TEST_F(ShellScreensTest, ANoticeLinkOpensInTheAppOnlyOnATrustedHost) {
   EXPECT_EQ(page->title(), "站内公告");
 }
 
+TEST_F(ShellScreensTest, ANoticeOnTheForumSiteOpensTheForumPage) {
+  struct Case {
+    std::string forumHost;  // the setting
+    std::string link;
+    bool opensForum;
+  };
+  const std::string port = std::to_string(service.httpPort());
+  const Case cases[] = {
+      {"tieba.varno.example", "http://tieba.varno.example/f?kw=x", true},
+      {"tieba.varno.example", "http://tieba.varno.example:8080/f?kw=x", true},
+      {"tieba.varno.example", "http://evil.example/?tieba.varno.example", false},
+      {"tieba.varno.example", "http://tieba.varno.example@evil.example/f", false},
+      {"localhost:" + port, "http://localhost:" + port + "/f?kw=x", true},
+      {"localhost:" + port, "http://localhost:1/f?kw=x", false},
+      {"localhost:" + port, "http://localhost/f?kw=x", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.forumHost + " " + c.link);
+    setenv("KESTROVA_FORUM_HOST", c.forumHost.c_str(), 1);
+    auto centre = push(std::make_shared<KTNoticeCenterViewController>(std::make_shared<FixedNotices>(
+        std::vector<std::shared_ptr<NoticeItem>>{notice("5", "吧友活动", c.link, true)})));
+    ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("吧友活动"); }));
+    ASSERT_TRUE(tester.tap("吧友活动"));
+    tester.pump(1);
+    auto* forum = dynamic_cast<KTSimpleWebViewController*>(root->topViewController());
+    EXPECT_EQ(forum != nullptr, c.opensForum);
+    if (forum) EXPECT_EQ(forum->urlString, c.link);
+    root->popToRootViewController(false);
+    tester.pump(0.5);
+  }
+  unsetenv("KESTROVA_FORUM_HOST");
+}
+
 // ---- Web pages
 
 TEST_F(ShellScreensTest, ATappedLinkBecomesAPageOnlyOnATrustedHost) {
