@@ -169,8 +169,10 @@ Size approximateTextSize(const TextLayoutRequest& r) {
   size_t count = lines.size();
   if (r.maxLines > 0) count = std::min(count, static_cast<size_t>(r.maxLines));
   if (!std::isinf(maxHeight)) {
-    const auto fitting = static_cast<size_t>(std::max(1.0, std::floor(maxHeight / lineHeight + 1e-9)));
-    count = std::min(count, fitting);
+    // A tall limit (a float's largest value, say) holds more lines than a count can: compare as
+    // doubles, so the limit is never converted out of range.
+    const double fitting = std::max(1.0, std::floor(maxHeight / lineHeight + 1e-9));
+    if (fitting < static_cast<double>(count)) count = static_cast<size_t>(fitting);
   }
   double width = 0;
   for (size_t i = 0; i < count; ++i) width = std::max(width, lines[i]);

@@ -206,6 +206,8 @@ TEST(Text, DefaultMetricsMeasureNarrowAndWideCharactersAndWrap) {
   EXPECT_EQ(
       kit::textSize("a\nb\nc", font, {kit::kUnlimited, kit::kUnlimited}, kit::LineBreakMode::WordWrap, 2),
       (kit::Size{7, 34}));
+  // A height limit far taller than any text (a float's largest value) leaves every line.
+  EXPECT_EQ(kit::textSize("aaaa bbbb", font, {50, 3.4028235e38}), (kit::Size{28, 34}));
 }
 
 TEST(Text, RangesCountUtf16Units) {
