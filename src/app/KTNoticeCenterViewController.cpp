@@ -18,15 +18,21 @@ namespace kestrova {
 namespace {
 
 // The host of an address, compared whole: "evil.example/?tieba.varno.example" is not the forum.
-std::string hostOf(const std::string& url) {
+// With `keepPort`, the port stays (a forum site named with its port, as on loopback).
+std::string hostOf(const std::string& url, bool keepPort = false) {
   const auto scheme = url.find("://");
   if (scheme == std::string::npos) return {};
   const auto start = scheme + 3;
   auto end = url.find_first_of("/?#", start);
   std::string authority = url.substr(start, end == std::string::npos ? std::string::npos : end - start);
   if (authority.find('@') != std::string::npos) return {};
-  if (auto colon = authority.rfind(':'); colon != std::string::npos) authority.resize(colon);
+  if (auto colon = authority.rfind(':'); colon != std::string::npos && !keepPort) authority.resize(colon);
   return authority;
+}
+
+bool isForumAddress(const std::string& url) {
+  const std::string forum = AppSettings::forumHost();
+  return !url.empty() && hostOf(url, forum.find(':') != std::string::npos) == forum;
 }
 
 // The page and its size are not used: the notice file is one page.
@@ -113,7 +119,7 @@ void KTNoticeCenterViewController::didSelectRow(kit::TableView& tableView, kit::
     auto web = std::make_shared<KTWebViewController>();
     web->urlString = item->link;
     page = web;
-  } else if (!item->link.empty() && hostOf(item->link) == AppSettings::forumHost()) {
+  } else if (isForumAddress(item->link)) {
     auto web = std::make_shared<KTSimpleWebViewController>();
     web->urlString = item->link;
     page = web;

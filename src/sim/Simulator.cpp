@@ -21,6 +21,8 @@
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Resources.h"
+#include "kit/net/HttpClient.h"
+#include "kit/net/Reachability.h"
 #include "kit/graphics/Image.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
@@ -127,6 +129,8 @@ std::string Simulator::help() {
          "  camera PHOTO|denied|cancel|default, album PHOTO|denied|default: what they give\n"
          "  hold METHOD PATH / release  the sample service holds those answers, then sends them\n"
          "  served [METHOD PATH]   the sample service's log; or fails unless that request arrives\n"
+         "  network off|on         takes the network away, gives it back\n"
+         "  answers SET            the sample service answers from a set of its own (see the README)\n"
          "  expect TEXT            fails unless TEXT is visible within a few seconds\n"
          "  expect screen CLASS    fails unless the top screen is of CLASS within a few seconds\n"
          "  help                   this list\n"
@@ -163,6 +167,9 @@ bool Simulator::start() {
     setenv("KESTROVA_PASSPORT_DEVICE_HOST", https.c_str(), 0);
     setenv("KESTROVA_PASSPORT_LOG_HOST", http.c_str(), 0);
     setenv("KESTROVA_AVATAR_HOST", http.c_str(), 0);
+    // The forum site is the same service under another name, so its pages are not the API's.
+    const std::string forum = "localhost:" + std::to_string(service_->httpPort());
+    setenv("KESTROVA_FORUM_HOST", forum.c_str(), 0);
     // The platform, push, statistics and feedback services are played by the same service, so
     // nothing leaves the machine; the collectors speak plain HTTP.
     for (const char* name : {"KESTROVA_PLATFORM_HOST", "KESTROVA_PUSH_HOST", "KESTROVA_FEEDBACK_HOST"}) {
@@ -172,7 +179,7 @@ bool Simulator::start() {
                              "KESTROVA_DEEPLINK_HOST"}) {
       setenv(name, http.c_str(), 0);
     }
-    installLoopbackAnswers(http);
+    installLoopbackAnswers(http, std::getenv("KESTROVA_FORUM_HOST"));  // set just above
     sampleservice::installOrderStates(*service_);
   }
 
@@ -193,9 +200,10 @@ void Simulator::launchApp() {
   tester_->pump();
 }
 
-void Simulator::installLoopbackAnswers(const std::string& httpHost) {
+void Simulator::installLoopbackAnswers(const std::string& httpHost, const std::string& forumHost) {
   // Sample answers that name pages and pictures of the service itself write its address as
-  // "{{HTTP_HOST}}": it is known only once the service has a port.
+  // "{{HTTP_HOST}}" (and the forum site's as "{{FORUM_HOST}}"): it is known only once the service
+  // has a port.
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(sampleservice::defaultDataDir(), ec)) {
     if (entry.path().extension() != ".json") continue;
@@ -210,8 +218,12 @@ void Simulator::installLoopbackAnswers(const std::string& httpHost) {
       // with conditions keeps the form the service loaded, or its conditions would be lost.
       std::string body = answer["body"].is_string() ? answer["body"].get<std::string>() : answer["body"].dump();
       if (body.find("{{HTTP_HOST}}") == std::string::npos) continue;
-      if (answer.contains("after") || answer.contains("form") || answer.contains("times")) continue;
+      if (answer.contains("after") || answer.contains("form") || answer.contains("times") ||
+          answer.contains("cookie"))
+        continue;
       for (size_t at; (at = body.find("{{HTTP_HOST}}")) != std::string::npos;) body.replace(at, 13, httpHost);
+      for (size_t at; (at = body.find("{{FORUM_HOST}}")) != std::string::npos;)
+        body.replace(at, 14, forumHost);
       service_->on(answer.value("method", std::string("GET")), answer["path"].get<std::string>(),
                    answer["body"].is_string()
                        ? sampleservice::Answer{answer.value("status", 200), {{"Content-Type", "text/html; charset=utf-8"}}, body}
@@ -524,6 +536,31 @@ void Simulator::addCommands() {
   commands_["release"] = [this](const auto&) {
     if (service_) service_->releaseStalled();
     tester_->pump();
+    return true;
+  };
+  // The device's network: "off" takes it away (what the screens read says so, and every request
+  // fails as it would with no route out), "on" gives it back.
+  commands_["network"] = [this](const std::vector<std::string>& args) {
+    const std::string what = args.size() == 2 ? args[1] : "";
+    if (what != "off" && what != "on") return fail("usage: network off | on");
+    const bool off = what == "off";
+    kit::Reachability::forceFlags(off ? std::optional<std::optional<uint32_t>>(std::optional<uint32_t>(0u))
+                                      : std::nullopt);
+    kit::HttpClient::shared().setOffline(off);
+    tester_->pump();
+    return true;
+  };
+  // A set of sample answers (a folder of the packaged answers' "sets") replaces the service's
+  // answers for the paths it names, as a service whose content has changed.
+  commands_["answers"] = [this](const std::vector<std::string>& args) {
+    const std::string name = args.size() == 2 ? args[1] : "";
+    const bool plainName =
+        !name.empty() && name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") == std::string::npos;
+    const auto folder = sampleservice::defaultDataDir() / "sets" / name;
+    if (!service_ || !plainName || !std::filesystem::is_directory(folder))
+      return fail("usage: answers SET (a folder of " + (sampleservice::defaultDataDir() / "sets").string() +
+                  ", with the built-in service)");
+    if (!service_->loadAnswers(folder)) return fail("answers: " + service_->lastError());
     return true;
   };
   commands_["notify"] = [this](const auto&) {

@@ -55,7 +55,7 @@ class Simulator {
   using Command = std::function<bool(const std::vector<std::string>& args)>;
   void addCommands();
   void launchApp();
-  void installLoopbackAnswers(const std::string& httpHost);
+  void installLoopbackAnswers(const std::string& httpHost, const std::string& forumHost);
   // Advances the clock (manual) or lets real time pass, running what falls due.
   void pass(double seconds);
   // Waits (up to 5 s of real time, the clock moving) until `done` holds, as a person would for a

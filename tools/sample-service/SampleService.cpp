@@ -291,9 +291,15 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
   struct Choice {
     std::optional<std::string> queryContains;
     std::optional<std::string> formContains;  // the same for the request body (a posted form)
+    std::optional<std::string> cookieContains;  // the same for the Cookie header (a sample account)
     std::optional<After> after;
     Answer answer;
     int times = 0;  // > 0: holds for that many matching requests only
+    bool forAccountOf(const RecordedRequest& request) const {
+      if (!cookieContains) return false;
+      const auto cookie = request.header("Cookie");
+      return cookie && cookie->find(*cookieContains) != std::string::npos;
+    }
     bool matches(const RecordedRequest& request) const {
       return (!queryContains || request.query.find(*queryContains) != std::string::npos) &&
              (!formContains || request.body.find(*formContains) != std::string::npos);
@@ -350,6 +356,14 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
       if (auto query = entry.find("query"); query != entry.end() && query->is_string()) condition = query->get<std::string>();
       std::optional<std::string> formCondition;
       if (auto form = entry.find("form"); form != entry.end() && form->is_string()) formCondition = form->get<std::string>();
+      std::optional<std::string> cookieCondition;
+      if (auto cookie = entry.find("cookie"); cookie != entry.end()) {
+        if (!cookie->is_string() || cookie->get<std::string>().empty()) {
+          impl_->lastError = file.string() + ": \"cookie\" needs a text";
+          return std::nullopt;
+        }
+        cookieCondition = cookie->get<std::string>();
+      }
       std::optional<After> after;
       if (auto earlier = entry.find("after"); earlier != entry.end()) {
         if (!earlier->is_object() || !earlier->contains("path") || !(*earlier)["path"].is_string()) {
@@ -360,7 +374,7 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
                       earlier->value("body", std::string())};
       }
       routes[{upper(method), entry["path"].get<std::string>()}].push_back(
-          {condition, formCondition, after, std::move(answer), entry.value("times", 0)});
+          {condition, formCondition, cookieCondition, after, std::move(answer), entry.value("times", 0)});
       ++count;
     }
   }
@@ -369,7 +383,7 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
     const auto& route = entry.first;
     const auto& choices = entry.second;
     const bool conditional = std::any_of(choices.begin(), choices.end(), [](const Choice& c) {
-      return c.queryContains || c.formContains || c.after || c.times > 0;
+      return c.queryContains || c.formContains || c.cookieContains || c.after || c.times > 0;
     });
     if (!conditional) {
       on(route.first, route.second, choices.back().answer);  // a later answer replaces an earlier one
@@ -382,7 +396,14 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
     };
     auto used = std::make_shared<Used>();
     used->counts.assign(choices.size(), 0);
-    on(route.first, route.second, [this, choices = choices, used](const RecordedRequest& request) {
+    on(route.first, route.second, [this, choices, used](const RecordedRequest& request) {
+      // A sample account's own answers for the route, when it has any, stand in for all the
+      // others; the rest serve every other session.
+      const bool ownAnswers = std::any_of(choices.begin(), choices.end(),
+                                          [&](const Choice& c) { return c.forAccountOf(request); });
+      auto considered = [&](const Choice& c) {
+        return ownAnswers ? c.forAccountOf(request) : !c.cookieContains;
+      };
       // Of the answers that wait for an earlier request, the one whose request came last holds.
       const auto received = requests();
       const Choice* latest = nullptr;
@@ -390,7 +411,7 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
       for (const auto& choice : choices) {
         // Its own query and form texts still have to match: the state after a request may
         // hold for one project only.
-        if (!choice.after || !choice.matches(request)) continue;
+        if (!choice.after || !considered(choice) || !choice.matches(request)) continue;
         for (size_t i = received.size(); i-- > 0;) {
           const auto& r = received[i];
           if (r.method == choice.after->method && r.path == choice.after->path &&
@@ -410,7 +431,7 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
       const Choice* fallback = nullptr;
       for (size_t i = 0; i < choices.size(); ++i) {
         const auto& choice = choices[i];
-        if (choice.after) continue;
+        if (choice.after || !considered(choice)) continue;
         if (!choice.queryContains && !choice.formContains && choice.times <= 0) {
           fallback = &choice;
           continue;

@@ -91,7 +91,10 @@ class SampleService {
   // (say, "still processing" twice, then done). An answer with "after": {"method": "POST",
   // "path": "/...", "body": "text"} holds only once such a request (its body containing the text, if
   // given) has arrived, and only for requests that match its own "query" and "form" texts; of several,
-  // the one whose request came last. Returns the number of answers, or none (see
+  // the one whose request came last. An answer with "cookie": "text"
+  // holds only for requests whose Cookie header contains that text (a sample account's session):
+  // where a route has such answers for a request's session, only they are considered for it, and
+  // answers without "cookie" serve every other session. Returns the number of answers, or none (see
   // lastError()) when a file cannot be read.
   std::optional<size_t> loadAnswers(const std::filesystem::path& folder);
 

@@ -470,11 +470,20 @@ void HttpClient::closeIdleConnections() {
   }
 }
 
+void HttpClient::setOffline(bool offline) {
+  offline_ = offline;
+  if (offline) closeIdleConnections();
+}
+
 void HttpClient::perform(HttpRequest& request, bool reportProgress) {
   auto fail = [&](HttpError::Kind kind, std::string message) {
     request.status_ = 0;
     request.error_ = HttpError{kind, std::move(message)};
   };
+  if (offline_) {
+    fail(HttpError::Kind::kConnection, "the network is off");
+    return;
+  }
 
   const std::shared_ptr<Clock> clockHolder = sharedClock();
   Clock& clock = *clockHolder;

@@ -2,6 +2,7 @@
 // The engine behind HttpRequest: runs exchanges over libcurl on the calling thread, keeping a few
 // idle transfer handles (and their open connections) for the next exchange.
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -15,6 +16,11 @@ class HttpClient {
 
   // Closes the connections kept open for reuse.
   void closeIdleConnections();
+
+  // With no network (the simulator's switch), every exchange fails at once with a connection error
+  // and nothing is sent, as on a phone without a route out.
+  void setOffline(bool offline);
+  bool isOffline() const { return offline_; }
 
   ~HttpClient();
 
@@ -32,6 +38,7 @@ class HttpClient {
 
   std::mutex mutex_;
   std::vector<Session*> idle_;
+  std::atomic<bool> offline_{false};
 };
 
 }  // namespace kit

@@ -433,35 +433,43 @@ TEST_F(ShellScreensTest, ANoticeLinkOpensInTheAppOnlyOnATrustedHost) {
   EXPECT_EQ(page->title(), "站内公告");
 }
 
-TEST_F(ShellScreensTest, OnlyTheForumHostItselfOpensTheForumPage) {
-  const std::string forum = AppSettings::forumHost();
-  const struct {
+TEST_F(ShellScreensTest, ANoticeOnTheForumSiteOpensTheForumPage) {
+  struct Case {
+    std::string forumHost;  // the setting
     std::string link;
-    bool opens;
-  } cases[] = {
-      {"http://" + forum + "/f?kw=x", true},
-      {"http://" + forum + ":8080/f", true},
-      {"http://" + forum, true},
-      {"http://evil.example/?" + forum, false},
-      {"http://" + forum + ".evil.example/f", false},
-      {"http://evil." + forum.substr(forum.find('.') + 1) + "/f", false},
-      {"http://user@" + forum + "/f", false},
-      {"http://x" + forum + "/f", false},
-      {forum + "/f", false},
+    bool opensForum;
+  };
+  const std::string port = std::to_string(service.httpPort());
+  const Case cases[] = {
+      {"tieba.varno.example", "http://tieba.varno.example/f?kw=x", true},
+      {"tieba.varno.example", "http://tieba.varno.example:8080/f?kw=x", true},
+      {"tieba.varno.example", "http://evil.example/?tieba.varno.example", false},
+      {"tieba.varno.example", "http://tieba.varno.example@evil.example/f", false},
+      {"tieba.varno.example", "http://user@tieba.varno.example/f", false},
+      {"tieba.varno.example", "http://tieba.varno.example", true},
+      {"tieba.varno.example", "http://tieba.varno.example.evil.example/f", false},
+      {"tieba.varno.example", "http://evil.varno.example/f", false},
+      {"tieba.varno.example", "http://xtieba.varno.example/f", false},
+      {"tieba.varno.example", "tieba.varno.example/f", false},
+      {"localhost:" + port, "http://localhost:" + port + "/f?kw=x", true},
+      {"localhost:" + port, "http://localhost:1/f?kw=x", false},
+      {"localhost:" + port, "http://localhost/f?kw=x", false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.link);
+    SCOPED_TRACE(c.forumHost + " " + c.link);
+    setenv("KESTROVA_FORUM_HOST", c.forumHost.c_str(), 1);
     auto centre = push(std::make_shared<KTNoticeCenterViewController>(std::make_shared<FixedNotices>(
-        std::vector<std::shared_ptr<NoticeItem>>{notice("1", "论坛公告", c.link, true)})));
-    ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("论坛公告"); }));
-    ASSERT_TRUE(tester.tap("论坛公告"));
+        std::vector<std::shared_ptr<NoticeItem>>{notice("5", "吧友活动", c.link, true)})));
+    ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("吧友活动"); }));
+    ASSERT_TRUE(tester.tap("吧友活动"));
     tester.pump(1);
-    auto* page = dynamic_cast<KTSimpleWebViewController*>(root->topViewController());
-    EXPECT_EQ(page != nullptr, c.opens);
-    if (page) EXPECT_EQ(page->urlString, c.link);
+    auto* forum = dynamic_cast<KTSimpleWebViewController*>(root->topViewController());
+    EXPECT_EQ(forum != nullptr, c.opensForum);
+    if (forum) EXPECT_EQ(forum->urlString, c.link);
     root->popToRootViewController(false);
-    tester.pump(1);
+    tester.pump(0.5);
   }
+  unsetenv("KESTROVA_FORUM_HOST");
 }
 
 // ---- Web pages

@@ -697,6 +697,24 @@ TEST_F(HttpClientTest, RefusedConnectionHasStatusZero) {
   EXPECT_EQ(request->responseStatusCode(), 0);
 }
 
+TEST_F(HttpClientTest, WithTheNetworkOffNothingIsSentUntilItComesBack) {
+  service.on("GET", "/app", Answer::json(R"({"ret":"0"})"));
+  kit::HttpClient::shared().setOffline(true);
+  auto offline = HttpRequest::make(url("/app"));
+  sendSync(offline);
+  kit::HttpClient::shared().setOffline(false);
+  ASSERT_TRUE(offline->error());
+  EXPECT_EQ(offline->error()->kind, HttpError::Kind::kConnection);
+  EXPECT_EQ(offline->responseStatusCode(), 0);
+  EXPECT_TRUE(service.requests().empty());
+
+  auto online = HttpRequest::make(url("/app"));
+  sendSync(online);
+  EXPECT_FALSE(online->error());
+  EXPECT_EQ(online->responseStatusCode(), 200);
+  EXPECT_EQ(service.requests().size(), 1u);
+}
+
 class ScopedEnvironment {
  public:
   ScopedEnvironment(const char* name, const std::string& value) : name_(name) {

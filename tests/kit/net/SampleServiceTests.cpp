@@ -191,6 +191,52 @@ TEST(SampleService, PostedAnswersMayDependOnTheForm) {
   EXPECT_EQ(post("count=1&package=quiet")->responseString(), "made");
 }
 
+TEST(SampleService, SampleAccountsHaveTheirOwnAnswers) {
+  TempDir data;
+  writeFile(data / "a.json", R"([
+    {"path": "/asset", "body": "demo"},
+    {"path": "/asset", "after": {"method": "POST", "path": "/buy"}, "body": "demo after buying"},
+    {"path": "/cards", "query": "page=1", "body": "demo page 1"},
+    {"path": "/cards", "body": "demo cards"}])");
+  writeFile(data / "b.json", R"([
+    {"path": "/asset", "cookie": "SID=new-user", "body": "empty"},
+    {"path": "/cards", "cookie": "SID=rich-user", "query": "page=1", "body": "rich page 1"},
+    {"path": "/cards", "cookie": "SID=rich-user", "body": "rich cards"},
+    {"method": "POST", "path": "/buy", "body": "ok"}])");
+  SampleService service;
+  EXPECT_EQ(service.loadAnswers(data.path()), 8u) << service.lastError();
+  ASSERT_TRUE(service.start()) << service.lastError();
+  auto as = [&](const std::string& session, const std::string& path) {
+    auto request = kit::HttpRequest::make(service.httpBase() + path);
+    if (!session.empty()) request->addHeader("Cookie", "LANG=zh; SID=" + session);
+    request->setDefaultResponseEncoding(kit::TextEncoding::kUTF8);
+    request->startSynchronous();
+    return request->responseString();
+  };
+  EXPECT_EQ(as("", "/asset"), "demo");
+  EXPECT_EQ(as("demo-user", "/asset"), "demo");
+  EXPECT_EQ(as("new-user", "/asset"), "empty");
+  EXPECT_EQ(as("rich-user", "/asset"), "demo");  // no answer of its own: the common one
+  EXPECT_EQ(as("rich-user", "/cards"), "rich cards");
+  EXPECT_EQ(as("rich-user", "/cards?page=1"), "rich page 1");
+  EXPECT_EQ(as("demo-user", "/cards?page=1"), "demo page 1");
+  EXPECT_EQ(as("new-user", "/cards"), "demo cards");
+  // Another session's state never reaches an account with answers of its own.
+  auto buy = kit::HttpRequest::make(service.httpBase() + "/buy");
+  buy->setMethod("POST");
+  buy->startSynchronous();
+  EXPECT_EQ(as("demo-user", "/asset"), "demo after buying");
+  EXPECT_EQ(as("new-user", "/asset"), "empty");
+
+  for (const char* entry :
+       {R"({"path": "/x", "cookie": 7, "body": "x"})", R"({"path": "/x", "cookie": "", "body": "x"})"}) {
+    TempDir bad;
+    writeFile(bad / "a.json", entry);
+    EXPECT_FALSE(service.loadAnswers(bad.path())) << entry;
+    EXPECT_NE(service.lastError().find("cookie"), std::string::npos) << service.lastError();
+  }
+}
+
 TEST(SampleService, CertificatesAreReusedInAGivenFolder) {
   TempDir certs;
   sampleservice::Options options;
