@@ -379,7 +379,7 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
     };
     auto used = std::make_shared<Used>();
     used->counts.assign(choices.size(), 0);
-    on(route.first, route.second, [this, choices, used](const RecordedRequest& request) {
+    on(route.first, route.second, [this, choices = choices, used](const RecordedRequest& request) {
       // Of the answers that wait for an earlier request, the one whose request came last holds.
       const auto received = requests();
       const Choice* latest = nullptr;
