@@ -73,7 +73,8 @@ class PageFolder {
     const int parent = ::open(documents.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) return;
     if (create) ::mkdirat(parent, KORUCacheService::kPageFolderName, 0700);
-    fd_ = ::openat(parent, KORUCacheService::kPageFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    fd_ =
+        ::openat(parent, KORUCacheService::kPageFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     ::close(parent);
   }
   ~PageFolder() {
@@ -110,7 +111,8 @@ class PageFolder {
     static std::atomic<unsigned> counter{0};
     const std::string temporary =
         name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-    const int fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd =
+        ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = true;
     for (size_t written = 0; ok && written < bytes.size();) {

@@ -131,7 +131,8 @@ StoredAccounts readAccounts() {
   auto& defaults = kit::UserDefaults::standard();
   StoredAccounts accounts;
   accounts.current = defaults.dictionaryForKey(KORULoginShareService::kCurrentLoginModelKey);
-  if (auto list = defaults.arrayForKey(KORULoginShareService::kLocalLoginModelListKey)) accounts.local = *list;
+  if (auto list = defaults.arrayForKey(KORULoginShareService::kLocalLoginModelListKey))
+    accounts.local = *list;
   bool older = accounts.current && holdsTickets(*accounts.current);
   for (const auto& entry : accounts.local) older = older || holdsTickets(entry);
   const kit::Value tickets = readTickets();

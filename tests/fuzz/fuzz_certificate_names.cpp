@@ -1,9 +1,9 @@
 // A server's certificate, checked for a host name: the first byte is the name's length, the name
 // follows, the rest is the certificate. Nothing may crash, and a name holding a NUL or a '*' never
 // matches.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 
@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!certificate) return 0;
   // The certificate is its own anchor: only the name decides.
   const auto trust = certificate->verify(*certificate, name);
-  const bool unmatchable = name.find('\0') != std::string_view::npos || name.find('*') != std::string_view::npos;
+  const bool unmatchable =
+      name.find('\0') != std::string_view::npos || name.find('*') != std::string_view::npos;
   if (unmatchable && trust.failure == kit::TrustFailure::none) std::abort();
   return 0;
 }

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!kit::decodeText(*text, kit::TextEncoding::kUTF8)) std::abort();
     // GB18030 and UTF-8 hold every character, so their text always goes back.
     const auto back = kit::encodeText(*text, encoding);
-    if (encoding != kit::TextEncoding::kGBK && encoding != kit::TextEncoding::kISOLatin1 && !back) std::abort();
+    if (encoding != kit::TextEncoding::kGBK && encoding != kit::TextEncoding::kISOLatin1 && !back)
+      std::abort();
     // Whatever encodes, encodes whole: no character is dropped on the way.
     if (back && kit::decodeText(*back, encoding) != text) std::abort();
   }

@@ -255,12 +255,11 @@ TEST(EncryptorAES, KnownAnswerAndKeyCutting) {
 namespace {
 
 // The preferences file's bytes as they are on disk.
-std::string preferencesText() {
-  return kit::readFile(kit::UserDefaults::standard().path()).value_or("");
-}
+std::string preferencesText() { return kit::readFile(kit::UserDefaults::standard().path()).value_or(""); }
 
 kit::Value storedTickets() {
-  auto item = kit::Keychain::shared().find(KORULoginShareService::kTicketsService, kit::AppFolders::bundleId());
+  auto item =
+      kit::Keychain::shared().find(KORULoginShareService::kTicketsService, kit::AppFolders::bundleId());
   if (!item.found()) return kit::Value::object();
   return kit::parseJsonObject(item.data).value_or(kit::Value::object());
 }
@@ -280,7 +279,8 @@ TEST(AccountStore, TicketsLiveInTheKeychainNeverInThePreferences) {
   EXPECT_NE(text.find("user 41"), std::string::npos);  // the account itself is there
   for (const char* secret : {"VRUSS-secret-41", "STOKEN-secret-41", "P41", "VRUSS-secret-42", "P42"})
     EXPECT_EQ(text.find(secret), std::string::npos) << secret;
-  EXPECT_EQ(storedTickets()["41"], kit::Value({{"vruss", "VRUSS-secret-41"}, {"ptoken", "P41"}, {"stoken", "STOKEN-secret-41"}}));
+  EXPECT_EQ(storedTickets()["41"],
+            kit::Value({{"vruss", "VRUSS-secret-41"}, {"ptoken", "P41"}, {"stoken", "STOKEN-secret-41"}}));
 
   // Read back whole.
   auto current = store.readCurrentLoginModel();
@@ -305,7 +305,8 @@ TEST(AccountStore, TicketsLeftInThePreferencesByAnOlderVersionMoveToTheKeychain)
   KORUTOLoginModel old = account("51", "VRUSS-old-51");
   old.stoken = "STOKEN-old-51";
   ASSERT_TRUE(defaults.setDictionary(KORULoginShareService::kCurrentLoginModelKey, old.toDictionary()));
-  ASSERT_TRUE(defaults.setArray(KORULoginShareService::kLocalLoginModelListKey, kit::Value::array({old.toDictionary()})));
+  ASSERT_TRUE(defaults.setArray(KORULoginShareService::kLocalLoginModelListKey,
+                                kit::Value::array({old.toDictionary()})));
   ASSERT_NE(preferencesText().find("VRUSS-old-51"), std::string::npos);
 
   auto current = KORULoginShareService::sharedInstance().readCurrentLoginModel();
@@ -313,7 +314,8 @@ TEST(AccountStore, TicketsLeftInThePreferencesByAnOlderVersionMoveToTheKeychain)
   EXPECT_EQ(current->vruss, "VRUSS-old-51");
   EXPECT_EQ(current->stoken, "STOKEN-old-51");
   const std::string text = preferencesText();
-  for (const char* secret : {"VRUSS-old-51", "STOKEN-old-51", "P51"}) EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  for (const char* secret : {"VRUSS-old-51", "STOKEN-old-51", "P51"})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
   EXPECT_EQ(storedTickets()["51"]["vruss"], "VRUSS-old-51");
   // After a restart too.
   kit::UserDefaults::resetStandard();

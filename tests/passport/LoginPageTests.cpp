@@ -61,11 +61,11 @@ TEST(XmlDictionaryTest, NodesTextsAndRepeatedNames) {
 
 TEST(XmlDictionaryTest, ADocumentThatDoesNotParseWholeKeepsNothing) {
   for (const char* xml : {
-           "<a><b>1</b><c>",                                            // cut short
+           "<a><b>1</b><c>",                                                             // cut short
            "<client><data><vruid>42</vruid></data></client><error_code>5</error_code>",  // after the end
-           "<client><error_code>5<&></error_code></client>",             // a stray markup character
-           "<client><data><vruid>42</vruid></data></client>\x01",        // junk after the end
-           "<client><error_code>0</error_code></client2>",               // mismatched end tag
+           "<client><error_code>5<&></error_code></client>",       // a stray markup character
+           "<client><data><vruid>42</vruid></data></client>\x01",  // junk after the end
+           "<client><error_code>0</error_code></client2>",         // mismatched end tag
        }) {
     EXPECT_FALSE(KORUXmlDictionary::dictionaryWithXMLString(xml).has_value()) << xml;
   }
@@ -390,7 +390,8 @@ TEST(CacheFolderTest, AFolderSwappedForALinkByAnotherProcessIsNeverFollowed) {
   EXPECT_EQ(outsideReads, 0);
   EXPECT_GT(insideReads, 0);
   std::vector<std::string> outsideFiles;
-  for (const auto& entry : std::filesystem::directory_iterator(outside)) outsideFiles.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(outside))
+    outsideFiles.push_back(entry.path().filename());
   EXPECT_EQ(outsideFiles, std::vector<std::string>{name.string()});
   EXPECT_EQ(KORUCacheService::readStoredPage("wappass.varno.example/written.html"), "<html>w</html>");
 }

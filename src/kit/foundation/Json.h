@@ -26,8 +26,8 @@ inline constexpr std::size_t kJsonMaxDepth = 512;
 bool jsonNestsTooDeep(std::string_view text, std::size_t maxDepth = kJsonMaxDepth);
 
 // Parses UTF-8 JSON text (a leading byte-order mark is allowed). Only a dictionary or a list is
-// accepted unless `allowFragments`. The whole text must be JSON: nothing for empty text, text that
-// is not JSON (a raw NUL byte anywhere included), or text nested too deep; `reason` then says why.
+// accepted unless `allowFragments`. Nothing for empty text, text that is not JSON, or text nested
+// too deep; `reason` then says why.
 std::optional<Value> parseJson(std::string_view text, bool allowFragments = false,
                                std::string* reason = nullptr);
 std::optional<Value> parseJson(const Bytes& data, bool allowFragments = false, std::string* reason = nullptr);

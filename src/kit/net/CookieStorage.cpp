@@ -177,7 +177,8 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const ParsedURL& u
   // A plain-http answer may not set a cookie that is meant for https only.
   if (cookie.secure && url.scheme != "https") return std::nullopt;
   // The name prefixes promise an https origin; "__Host-" also no Domain attribute and the root path.
-  if (startsWithIgnoringCase(cookie.name, "__Host-") && (domainAttribute || !pathAttribute)) return std::nullopt;
+  if (startsWithIgnoringCase(cookie.name, "__Host-") && (domainAttribute || !pathAttribute))
+    return std::nullopt;
   if (!keepsItsNamePrefix(cookie)) return std::nullopt;
   return cookie;
 }
@@ -305,8 +306,9 @@ void CookieStorage::deleteCookie(const Cookie& cookie) {
 void CookieStorage::deleteCookie(std::string_view name, std::string_view domain) {
   const std::string wanted = normalisedCookieDomain(domain);
   std::lock_guard<std::mutex> guard(mutex_);
-  std::erase_if(cookies_,
-                [&](const Cookie& c) { return c.name == name && normalisedCookieDomain(c.domain) == wanted; });
+  std::erase_if(cookies_, [&](const Cookie& c) {
+    return c.name == name && normalisedCookieDomain(c.domain) == wanted;
+  });
 }
 
 void CookieStorage::deleteCookies(std::string_view name) {

@@ -37,15 +37,12 @@ class CookieStorage {
 
   // Stores a cookie, replacing the one with the same name, domain and path. An already expired
   // cookie only removes that one. A cookie with a name or value that may not stand in a Cookie
-  // header (see isValidCookie), whose domain is a public suffix, or that breaks the promise of its
-  // name's prefix ("__Secure-": Secure; "__Host-": Secure, one host, path "/") is ignored. Domains
-  // are compared lower case and without a trailing dot everywhere.
+  // header (see isValidCookie), or whose domain is a public suffix, is ignored.
   void setCookie(const Cookie& cookie);
   // Reads the values of an answer's Set-Cookie headers for the address that answered. Ignored: a
   // cookie for another domain or for a public suffix ("com", "com.cn"), a malformed one, and from a
   // plain-http answer any Secure cookie, any cookie that would replace a Secure one, and any cookie
-  // of a secure-only name; any "__Secure-" or "__Host-" cookie not set Secure by an https answer
-  // (a "__Host-" one also with a Domain attribute or without "Path=/").
+  // of a secure-only name.
   void setCookiesFromHeaders(std::string_view url, const std::vector<std::string>& setCookieValues);
 
   // Cookies of this name are kept for https only, however they are stored: they are marked Secure

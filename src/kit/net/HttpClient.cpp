@@ -608,8 +608,8 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
     // Method and body.
     curl_mime* mime = nullptr;
     // A POST always carries a body (maybe empty); another method only when the request has one.
-    const bool withBody =
-        out.sendBody && out.method != "GET" && out.method != "HEAD" && (carriesPayload || out.method == "POST");
+    const bool withBody = out.sendBody && out.method != "GET" && out.method != "HEAD" &&
+                          (carriesPayload || out.method == "POST");
     if (out.method == "GET") {
       curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (out.method == "HEAD") {

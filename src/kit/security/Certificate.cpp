@@ -259,9 +259,11 @@ CertificateTrust Certificate::verify(const Certificate& anchors, std::string_vie
   // C string (cut at a NUL) and lets a wildcard stand over a public suffix.
   const auto address = ipAddressBytes(expectedName);
   std::uint32_t flags = 0;
-  const int rc = mbedtls_x509_crt_verify(chain.get(), roots.get(), nullptr, nullptr, &flags, nullptr, nullptr);
+  const int rc =
+      mbedtls_x509_crt_verify(chain.get(), roots.get(), nullptr, nullptr, &flags, nullptr, nullptr);
   if (!expectedName.empty()) {
-    const bool carried = address ? carriesAddress(*chain.get(), *address) : carriesDnsName(*chain.get(), expectedName);
+    const bool carried =
+        address ? carriesAddress(*chain.get(), *address) : carriesDnsName(*chain.get(), expectedName);
     if (!carried) flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
   }
   if (rc == 0 && flags == 0) {

@@ -207,7 +207,9 @@ class Database {
 
 class Statement {
  public:
-  Statement(const Database& db, const char* sql) { prepared_ = sqlite3_prepare_v2(db.get(), sql, -1, &stmt_, nullptr); }
+  Statement(const Database& db, const char* sql) {
+    prepared_ = sqlite3_prepare_v2(db.get(), sql, -1, &stmt_, nullptr);
+  }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
@@ -293,10 +295,12 @@ KeychainStatus write(const std::filesystem::path& folder, std::chrono::milliseco
       return isBusy(rc) ? std::nullopt : std::optional(KeychainStatus::failure);
     Statement stmt(db, sql);
     if (!stmt.valid()) return isBusy(stmt.prepared()) ? std::nullopt : std::optional(KeychainStatus::failure);
-    if (!stmt.bind(1, *sealed) || !stmt.bind(2, service) || !stmt.bind(3, account)) return KeychainStatus::failure;
+    if (!stmt.bind(1, *sealed) || !stmt.bind(2, service) || !stmt.bind(3, account))
+      return KeychainStatus::failure;
     const int rc = stmt.step();
     if (isBusy(rc)) return std::nullopt;
-    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) return KeychainStatus::duplicate;
+    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)
+      return KeychainStatus::duplicate;
     if (rc != SQLITE_DONE) return KeychainStatus::failure;
     if (kind == Write::update && db.changes() == 0) return KeychainStatus::notFound;
     return KeychainStatus::ok;

@@ -370,7 +370,8 @@ bool placeSeed(const std::filesystem::path& seed, const std::filesystem::path& p
   if (seed.empty() || !std::filesystem::is_regular_file(seed, ec)) return false;
   const std::filesystem::path temporary =
       path.string() + ".seed-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
-  bool ok = std::filesystem::copy_file(seed, temporary, std::filesystem::copy_options::overwrite_existing, ec);
+  bool ok =
+      std::filesystem::copy_file(seed, temporary, std::filesystem::copy_options::overwrite_existing, ec);
   if (ok) {
     const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
     ok = fd >= 0 && ::fsync(fd) == 0;

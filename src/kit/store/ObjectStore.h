@@ -2,9 +2,7 @@
 // The local object store: the entities of an ObjectModel kept in one SQLite file.
 //
 // Opening: when the file is missing it is first copied from the packaged seed store (if one is
-// given), to a temporary name renamed into place. Openers in every process take turns on
-// "<file>.opening" from their first look at the file until it is ready, so the seed is placed once
-// and no opener replaces or removes a file another may hold. A file written under an older model is brought up to date in place when the change is
+// given). A file written under an older model is brought up to date in place when the change is
 // light: entities added or removed, attributes added (optional, or required with a default; the
 // default fills the existing rows), removed, or relaxed from required to optional, or made
 // required when a default can fill the gaps. A file that SQLite finds to be no database or

@@ -393,7 +393,8 @@ TEST(UserDefaults, WritersInTwoProcessesMergeRatherThanOverwrite) {
       char byte = 0;
       if (::read(start[0], &byte, 1) != 1) ::_exit(2);
       bool ok = true;
-      for (int i = 0; i < kKeys; ++i) ok = defaults.setInteger(std::string(name) + std::to_string(i), i) && ok;
+      for (int i = 0; i < kKeys; ++i)
+        ok = defaults.setInteger(std::string(name) + std::to_string(i), i) && ok;
       if (std::string(name) == "b") defaults.removeObjectForKey("doomed");
       ::_exit(ok ? 0 : 1);
     }

@@ -271,7 +271,8 @@ TEST(CookieStorage, NamesAndValuesThatCouldBreakTheHeaderAreRefused) {
     EXPECT_FALSE(kit::CookieStorage::isValidCookie(name, value)) << name << "=" << value;
     storage.setCookie(Cookie{name, value, "example.com", "/", false, false, std::nullopt});
   }
-  storage.setCookiesFromHeaders("http://example.com/", {"a=x\x01y", "b\x02=1", "c=\x7f", "foo=x, VRUSS=evil"});
+  storage.setCookiesFromHeaders("http://example.com/",
+                                {"a=x\x01y", "b\x02=1", "c=\x7f", "foo=x, VRUSS=evil"});
   EXPECT_TRUE(storage.allCookies().empty());
   EXPECT_TRUE(kit::CookieStorage::isValidCookie("VRUSS", "ab-_~.+/=%C3"));
 }

@@ -320,9 +320,19 @@ TEST_F(HttpClientTest, AHeaderValueWithALineBreakIsRefused) {
 
 TEST_F(HttpClientTest, HeaderNamesMustBeTokensAndValuesFreeOfControlCharacters) {
   const std::vector<std::pair<std::string, std::string>> bad{
-      {"X(a)@b", "1"},  {"X a", "1"},         {"X:a", "1"},           {"", "1"},
-      {"X-A", "a\x01" "b"}, {"X-A", "a\x0b"},    {"X-A", "a\x7f"},        {"X-A", std::string("a\0b", 3)},
-      {"X-A", "a\rb"},  {"X\xc3\xa9", "1"},   {"X{A}", "1"},
+      {"X(a)@b", "1"},
+      {"X a", "1"},
+      {"X:a", "1"},
+      {"", "1"},
+      {"X-A",
+       "a\x01"
+       "b"},
+      {"X-A", "a\x0b"},
+      {"X-A", "a\x7f"},
+      {"X-A", std::string("a\0b", 3)},
+      {"X-A", "a\rb"},
+      {"X\xc3\xa9", "1"},
+      {"X{A}", "1"},
   };
   for (const auto& [name, value] : bad) {
     service.clearRequests();
@@ -482,11 +492,11 @@ TEST_F(HttpClientTest, ABodyIsNeverResentToAnotherOrigin) {
   struct Case {
     int status;
     std::string method;
-    bool followed;              // the other origin is reached
-    std::string methodThere;    // as it arrives there
+    bool followed;            // the other origin is reached
+    std::string methodThere;  // as it arrives there
   };
   const std::vector<Case> cases = {
-      {307, "POST", false, ""},  {308, "POST", false, ""}, {307, "PUT", false, ""},
+      {307, "POST", false, ""},   {308, "POST", false, ""},  {307, "PUT", false, ""},
       {303, "POST", true, "GET"}, {303, "PUT", true, "GET"}, {301, "POST", true, "GET"},
       {302, "POST", true, "GET"},
   };

@@ -38,8 +38,8 @@ TEST(TextEncoding, TextTheTargetCannotHoldGivesNothing) {
 
 TEST(TextEncoding, ADefaultIgnorableTheTargetCannotHoldIsAnErrorNotDropped) {
   // zero-width space, soft hyphen, byte-order mark, bidi override, word joiner, variation selector
-  for (const char* text : {"pa\u200bss\u00adword\ufeff", "pass\u200b", "\ufeffpass", "a\u202eb",
-                           "a\u2060b", "a\ufe0fb", "a\u180eb"}) {
+  for (const char* text : {"pa\u200bss\u00adword\ufeff", "pass\u200b", "\ufeffpass", "a\u202eb", "a\u2060b",
+                           "a\ufe0fb", "a\u180eb"}) {
     EXPECT_FALSE(kit::encodeText(text, kit::TextEncoding::kGBK)) << text;
   }
   for (const char* text : {"pa\u200bss", "\ufeffpass", "a\u202eb", "a\u034fb"}) {

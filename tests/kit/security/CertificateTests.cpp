@@ -131,7 +131,10 @@ TEST_F(CertificateTest, DnsNamesFollowTheRulesOfTls) {
        {"api.example.com", "API.Example.COM", "api.example.com."},
        {"api.example.com"s + '\0' + ".evil.com", "api.example.co", "x.api.example.com", "*.example.com"}},
       // A NUL inside the certificate's name cuts nothing either.
-      {plainLeaf, {"api.example.com"s + '\0' + ".evil.com"}, {}, {"api.example.com", "api.example.com.evil.com"}},
+      {plainLeaf,
+       {"api.example.com"s + '\0' + ".evil.com"},
+       {},
+       {"api.example.com", "api.example.com.evil.com"}},
       {plainLeaf,
        {"*.example.com"},
        {"a.example.com", "A.EXAMPLE.com"},
@@ -157,7 +160,8 @@ TEST_F(CertificateTest, DnsNamesFollowTheRulesOfTls) {
       EXPECT_TRUE(trust.trusted) << c.subject << " " << host << ": " << trust.reason;
     }
     for (const auto& host : c.mismatching) {
-      EXPECT_EQ(leaf.verify(cert(caPem), host).failure, kit::TrustFailure::nameMismatch) << c.subject << " " << host;
+      EXPECT_EQ(leaf.verify(cert(caPem), host).failure, kit::TrustFailure::nameMismatch)
+          << c.subject << " " << host;
     }
   }
 }

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "kit/foundation/AppFolders.h"

@@ -904,11 +904,11 @@ TEST(ObjectStore, OpenersInSeveralProcessesPlaceTheSeedOnce) {
     // Large enough that a copy takes a while.
     auto store = openStore(seed, regionModel());
     auto context = store->newContext();
-    addRegion(context, std::string(8 << 20, 'x'), "def", 2, 0);
+    addRegion(context, std::string(32 << 20, 'x'), "def", 2, 0);
     ASSERT_EQ(context.save(), std::nullopt);
   }
-  constexpr int kOpeners = 6;
-  for (int round = 0; round < 2; ++round) {
+  constexpr int kOpeners = 8;
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     const auto file = dir / ("Documents" + std::to_string(round)) / "Kestrova.sqlite";
     int start[2];
