@@ -245,7 +245,7 @@ void KTTransationResultViewController::buildViews() {
     if (auto self = weak.lock()) self->clickDisplay();
   });
   scrollView_->addSubview(buttonDisplay_);
-  scrollView_->setContentSize(kit::Size(width, buttonDisplay_->frame().maxY() + 16));
+  scrollView_->setContentSize(kit::Size{width, buttonDisplay_->frame().maxY() + 16});
 }
 
 void KTTransationResultViewController::backAction() {

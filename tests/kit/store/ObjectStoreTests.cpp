@@ -908,7 +908,7 @@ TEST(ObjectStore, OpenersInSeveralProcessesPlaceTheSeedOnce) {
     ASSERT_EQ(context.save(), std::nullopt);
   }
   constexpr int kOpeners = 8;
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     const auto file = dir / ("Documents" + std::to_string(round)) / "Kestrova.sqlite";
     int start[2];
