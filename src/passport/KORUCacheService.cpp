@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 
@@ -56,37 +58,88 @@ std::int64_t integer(const kit::Value& object, const char* key) {
   return kit::integerOf(kit::memberOf(object, key));
 }
 
-// The folder's real path when it is a real folder (not a link) inside Documents; none otherwise.
-std::optional<std::filesystem::path> ownFolder(bool create) {
-  std::error_code ec;
-  const auto documents = std::filesystem::weakly_canonical(kit::AppFolders::documents(), ec);
-  if (ec) return std::nullopt;
-  const auto folder = documents / KORUCacheService::kPageFolderName;
-  if (create) {
-    std::filesystem::create_directories(documents, ec);
-    ::mkdir(folder.c_str(), 0700);
+// The page folder, opened once per use and then worked on only through its descriptor: a check
+// by path followed by a use by path could be turned to another folder between the two (another
+// process swapping the folder for a link), and O_NOFOLLOW guards only a path's last component.
+class PageFolder {
+ public:
+  // Opens Documents' page folder, making it when asked. Invalid when it is not a real folder.
+  explicit PageFolder(bool create) {
+    const auto& documents = kit::AppFolders::documents();
+    if (create) {
+      std::error_code ec;
+      std::filesystem::create_directories(documents, ec);
+    }
+    const int parent = ::open(documents.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0) return;
+    if (create) ::mkdirat(parent, KORUCacheService::kPageFolderName, 0700);
+    fd_ =
+        ::openat(parent, KORUCacheService::kPageFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    ::close(parent);
   }
-  struct stat info {};
-  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return std::nullopt;
-  return folder;
-}
+  ~PageFolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PageFolder(const PageFolder&) = delete;
+  PageFolder& operator=(const PageFolder&) = delete;
 
-// Reads a page without following a link and only when it is a regular file.
-std::optional<std::string> readPageFile(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::nullopt;
-  std::optional<std::string> page;
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-    std::string bytes;
-    char buffer[16384];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
-    if (n == 0) page = std::move(bytes);
+  bool valid() const { return fd_ >= 0; }
+
+  // The file's bytes, when it is a regular file with no other name (a hard link planted under a
+  // page's name would have two); a link is never followed.
+  std::optional<std::string> read(const std::string& name) const {
+    if (fd_ < 0) return std::nullopt;
+    const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> page;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) {
+      std::string bytes;
+      char buffer[16384];
+      ssize_t n;
+      while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+      if (n == 0) page = std::move(bytes);
+    }
+    ::close(fd);
+    return page;
   }
-  ::close(fd);
-  return page;
-}
+
+  // Writes a new temporary file in the folder and renames it over the name, so whatever was planted
+  // under the name (a link, a hard link) is replaced, never followed or written through.
+  bool write(const std::string& name, const std::string& bytes) const {
+    if (fd_ < 0) return false;
+    static std::atomic<unsigned> counter{0};
+    const std::string temporary =
+        name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const int fd =
+        ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t written = 0; ok && written < bytes.size();) {
+      const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) written += static_cast<size_t>(n);
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::renameat(fd_, temporary.c_str(), fd_, name.c_str()) == 0;
+    if (!ok) {
+      ::unlinkat(fd_, temporary.c_str(), 0);
+      return false;
+    }
+    ::fsync(fd_);
+    return true;
+  }
+
+  bool remove(const std::string& name) const { return fd_ >= 0 && ::unlinkat(fd_, name.c_str(), 0) == 0; }
+
+ private:
+  int fd_ = -1;
+};
+
+// A module's file name: flat hex digits, whatever the id holds.
+std::string pageFileName(const std::string& moduleId) { return kit::sha256Hex(moduleId) + ".html"; }
 
 const kit::Value* findById(const kit::Value& list, const std::string& id) {
   for (const auto& record : list) {
@@ -147,31 +200,22 @@ bool KORUCacheService::isSafeModuleId(const std::string& moduleId) {
 std::optional<std::string> KORUCacheService::filePathForModuleId(const std::string& moduleId) {
   if (!isSafeModuleId(moduleId)) return std::nullopt;
   // A flat name of hex digits: whatever the id holds, the page stays one file in the page folder.
-  return (kit::AppFolders::documents() / kPageFolderName / (kit::sha256Hex(moduleId) + ".html")).string();
+  return (kit::AppFolders::documents() / kPageFolderName / pageFileName(moduleId)).string();
 }
 
 std::optional<std::string> KORUCacheService::readStoredPage(const std::string& moduleId) {
   if (!isSafeModuleId(moduleId)) return std::nullopt;
-  const auto folder = ownFolder(false);
-  if (!folder) return std::nullopt;
-  return readPageFile(*folder / (kit::sha256Hex(moduleId) + ".html"));
+  return PageFolder(false).read(pageFileName(moduleId));
 }
 
 bool KORUCacheService::writeStoredPage(const std::string& moduleId, const std::string& page) {
   if (!isSafeModuleId(moduleId)) return false;
-  const auto folder = ownFolder(true);
-  if (!folder) return false;
-  // The temporary file is made new and renamed over the name, so a link planted there is replaced,
-  // never followed.
-  return kit::writeFileAtomically(*folder / (kit::sha256Hex(moduleId) + ".html"), page);
+  return PageFolder(true).write(pageFileName(moduleId), page);
 }
 
 bool KORUCacheService::removeStoredPage(const std::string& moduleId) {
   if (!isSafeModuleId(moduleId)) return false;
-  const auto folder = ownFolder(false);
-  if (!folder) return false;
-  std::error_code ec;
-  return std::filesystem::remove(*folder / (kit::sha256Hex(moduleId) + ".html"), ec);
+  return PageFolder(false).remove(pageFileName(moduleId));
 }
 
 std::string KORUCacheService::skinStyle() {

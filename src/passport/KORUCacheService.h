@@ -45,8 +45,12 @@ class KORUCacheService {
   // unsafe id.
   static std::optional<std::string> filePathForModuleId(const std::string& moduleId);
   // The stored page, read only when the page folder is a real folder and the file a regular file
-  // (a symbolic link is never followed).
+  // with one name (no link is followed, no hard link read).
   static std::optional<std::string> readStoredPage(const std::string& moduleId);
+  // Stores a page by a temporary file renamed into place inside the page folder; false when the
+  // folder is not a real folder.
+  static bool writeStoredPage(const std::string& moduleId, const std::string& page);
+  static bool removeStoredPage(const std::string& moduleId);
   // The skin's style element; empty when the app ships no style.
   static std::string skinStyle();
 
@@ -58,8 +62,6 @@ class KORUCacheService {
   void runSync(const std::function<void()>& completion, const std::function<void()>& error);
   std::optional<std::string> memoryPage(const std::string& moduleId) const;
   void removeMemoryPage(const std::string& moduleId);
-  static bool writeStoredPage(const std::string& moduleId, const std::string& page);
-  static bool removeStoredPage(const std::string& moduleId);
 
   std::shared_ptr<kit::Queue> cacheQueue_;
   mutable std::mutex mutex_;

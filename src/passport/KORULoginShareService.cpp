@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "kit/foundation/AppFolders.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Keychain.h"
@@ -46,16 +48,107 @@ bool dropFirst(kit::Value& list, const std::string& uid) {
   return false;
 }
 
-kit::Value localList() {
-  auto list = kit::UserDefaults::standard().arrayForKey(KORULoginShareService::kLocalLoginModelListKey);
-  return list ? *list : kit::Value::array();
+// An account's tickets never stand in the user defaults (a plain file): they live in one keychain
+// item of this app's, by uid, and are put back into the accounts as they are read.
+constexpr const char* kTicketKeys[] = {"vruss", "ptoken", "stoken"};
+
+std::string ticketsAccount() { return kit::AppFolders::bundleId(); }
+
+kit::Value readTickets() {
+  auto item = kit::Keychain::shared().find(KORULoginShareService::kTicketsService, ticketsAccount());
+  std::optional<kit::Value> tickets;
+  if (item.found()) tickets = kit::parseJsonObject(item.data);
+  return tickets ? *tickets : kit::Value::object();
 }
 
-bool writeLocalList(const kit::Value& list) {
+bool writeTickets(const kit::Value& tickets) {
+  auto& keychain = kit::Keychain::shared();
+  if (tickets.empty()) {
+    const auto status = keychain.remove(KORULoginShareService::kTicketsService, ticketsAccount());
+    return status == kit::KeychainStatus::ok || status == kit::KeychainStatus::notFound;
+  }
+  return keychain.save(KORULoginShareService::kTicketsService, ticketsAccount(),
+                       kit::toBytes(tickets.dump(-1, ' ', false, kit::Value::error_handler_t::replace))) ==
+         kit::KeychainStatus::ok;
+}
+
+bool holdsTickets(const kit::Value& entry) {
+  if (!entry.is_object()) return false;
+  for (const char* key : kTicketKeys) {
+    if (entry.contains(key)) return true;
+  }
+  return false;
+}
+
+// Moves the entry's tickets out of it, into `tickets` under its uid.
+void takeTickets(kit::Value& entry, kit::Value& tickets) {
+  if (!entry.is_object()) return;
+  const std::string uid = uidOf(entry);
+  for (const char* key : kTicketKeys) {
+    auto found = entry.find(key);
+    if (found == entry.end()) continue;
+    if (!uid.empty()) tickets[uid][key] = std::move(*found);
+    entry.erase(found);
+  }
+}
+
+// Puts the entry's tickets back; one the entry still holds itself (a file of an older version) wins.
+void giveTickets(kit::Value& entry, const kit::Value& tickets) {
+  if (!entry.is_object()) return;
+  const auto own = tickets.find(uidOf(entry));
+  if (own == tickets.end() || !own->is_object()) return;
+  for (const auto& [key, value] : own->items()) {
+    if (!entry.contains(key)) entry[key] = value;
+  }
+}
+
+// This app's view of its accounts: the current one and the local list, with their tickets.
+struct StoredAccounts {
+  std::optional<kit::Value> current;
+  kit::Value local = kit::Value::array();
+};
+
+bool writeAccounts(const StoredAccounts& accounts) {
+  kit::Value tickets = kit::Value::object();
+  kit::Value local = accounts.local;
+  for (auto& entry : local) takeTickets(entry, tickets);
+  std::optional<kit::Value> current = accounts.current;
+  if (current) takeTickets(*current, tickets);  // the current account's are the newest
+  // The tickets first: accounts written without them and then not kept would be lost.
+  if (tickets != readTickets() && !writeTickets(tickets)) return false;
   auto& defaults = kit::UserDefaults::standard();
-  bool ok = defaults.setArray(KORULoginShareService::kLocalLoginModelListKey, list);
-  defaults.synchronize();
-  return ok;
+  bool ok = true;
+  if (current) {
+    ok = defaults.setDictionary(KORULoginShareService::kCurrentLoginModelKey, *current);
+  } else {
+    defaults.removeObjectForKey(KORULoginShareService::kCurrentLoginModelKey);
+  }
+  ok = defaults.setArray(KORULoginShareService::kLocalLoginModelListKey, local) && ok;
+  return defaults.synchronize() && ok;
+}
+
+StoredAccounts readAccounts() {
+  auto& defaults = kit::UserDefaults::standard();
+  StoredAccounts accounts;
+  accounts.current = defaults.dictionaryForKey(KORULoginShareService::kCurrentLoginModelKey);
+  if (auto list = defaults.arrayForKey(KORULoginShareService::kLocalLoginModelListKey))
+    accounts.local = *list;
+  bool older = accounts.current && holdsTickets(*accounts.current);
+  for (const auto& entry : accounts.local) older = older || holdsTickets(entry);
+  const kit::Value tickets = readTickets();
+  if (accounts.current) giveTickets(*accounts.current, tickets);
+  for (auto& entry : accounts.local) giveTickets(entry, tickets);
+  // A file written by an older version still holds tickets: they move to the keychain now.
+  if (older) writeAccounts(accounts);
+  return accounts;
+}
+
+kit::Value localList() { return readAccounts().local; }
+
+bool writeLocalList(const kit::Value& list) {
+  StoredAccounts accounts = readAccounts();
+  accounts.local = list;
+  return writeAccounts(accounts);
 }
 
 std::optional<kit::Bytes> seal(const kit::Value& object) {
@@ -107,24 +200,23 @@ KORULoginShareService::KORULoginShareService() {
 std::shared_ptr<KORUTOLoginModel> KORULoginShareService::readCurrentLoginModel() {
   std::lock_guard lock(accountsMutex());
   syncLoginModelInfo();
-  auto current = kit::UserDefaults::standard().dictionaryForKey(kCurrentLoginModelKey);
+  auto current = readAccounts().current;
   return current ? KORUTOLoginModel::initWithDictionary(*current) : nullptr;
 }
 
 bool KORULoginShareService::saveCurrentLoginModel(const KORULoginModel& model) {
   std::lock_guard lock(accountsMutex());
   if (!isStorable(model)) return false;
-  auto& defaults = kit::UserDefaults::standard();
-  bool ok = defaults.setDictionary(kCurrentLoginModelKey, model.toDictionary());
-  defaults.synchronize();
-  return ok;
+  StoredAccounts accounts = readAccounts();
+  accounts.current = model.toDictionary();
+  return writeAccounts(accounts);
 }
 
 bool KORULoginShareService::removeCurrentLoginModel() {
   std::lock_guard lock(accountsMutex());
-  auto& defaults = kit::UserDefaults::standard();
-  defaults.removeObjectForKey(kCurrentLoginModelKey);
-  return defaults.synchronize();
+  StoredAccounts accounts = readAccounts();
+  accounts.current.reset();
+  return writeAccounts(accounts);
 }
 
 TransferModels KORULoginShareService::readLocalLoginModelList() {
@@ -153,8 +245,9 @@ bool KORULoginShareService::removeLocalLoginModel(const KORULoginModel& model) {
 void KORULoginShareService::syncLoginModelInfo() {
   std::lock_guard lock(accountsMutex());
   auto& defaults = kit::UserDefaults::standard();
-  kit::Value local = localList();
-  std::optional<kit::Value> current = defaults.dictionaryForKey(kCurrentLoginModelKey);
+  StoredAccounts stored = readAccounts();
+  kit::Value& local = stored.local;
+  std::optional<kit::Value>& current = stored.current;
   TransferModels shared = readAllSharedLoginModels().value_or(TransferModels{});
 
   if (current) {
@@ -182,13 +275,7 @@ void KORULoginShareService::syncLoginModelInfo() {
     }
   }
 
-  if (current) {
-    defaults.setDictionary(kCurrentLoginModelKey, *current);
-  } else {
-    defaults.removeObjectForKey(kCurrentLoginModelKey);
-  }
-  defaults.setArray(kLocalLoginModelListKey, local);
-  defaults.synchronize();
+  writeAccounts(stored);
 }
 
 std::optional<TransferModels> KORULoginShareService::readAllSharedLoginModels() {

@@ -3,7 +3,9 @@
 // current account, and the list of accounts that logged in here, oldest first); what apps of the
 // same maker share lives in keychain items (recent accounts, newest first and at most five; the
 // silent-login copy; login action records; the device-id token), encrypted under the share key and
-// IV settings. Every read of the current account or of a list first brings this app's view up to
+// IV settings. The tickets of this app's accounts are kept apart from the user defaults, in a keychain
+// item of the app's own (one left in the defaults by an older version moves there at the next
+// read). Every read of the current account or of a list first brings this app's view up to
 // date from the shared copy and, in silent mode, takes over the newest shared account when nobody
 // is logged in here.
 //
@@ -38,6 +40,9 @@ class KORULoginShareService {
   static constexpr const char* kActionInfoAccount = "koru_share_login_action_info_account";
   static constexpr const char* kDeviceTokenService = "koru_device_token_service";
   static constexpr const char* kDeviceTokenAccount = "koru_device_token_account";
+  // This app's accounts' tickets ("vruss", "ptoken", "stoken"), by uid, under the app's bundle id as
+  // the account: the user defaults keep the accounts without them.
+  static constexpr const char* kTicketsService = "koru_login_tickets_service";
 
   // Posted by the application when it is about to come back to the foreground.
   static constexpr const char* kWillEnterForegroundNotification = kit::kApplicationWillEnterForegroundNotification;

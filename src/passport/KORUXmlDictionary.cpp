@@ -43,11 +43,13 @@ KORUXmlDictionaryParser::KORUXmlDictionaryParser(std::string_view xml) {
   parser_ = parser;
   // Fed in pieces that fit the parser's int length.
   constexpr size_t kPiece = 1 << 20;
+  bool parsed = true;
   do {
     const size_t length = std::min(xml.size(), kPiece);
     const bool last = length == xml.size();
     if (XML_Parse(parser, xml.data(), static_cast<int>(length), last ? XML_TRUE : XML_FALSE) !=
         XML_STATUS_OK) {
+      parsed = false;
       break;
     }
     xml.remove_prefix(length);
@@ -55,7 +57,8 @@ KORUXmlDictionaryParser::KORUXmlDictionaryParser(std::string_view xml) {
   XML_ParserFree(parser);
   parser_ = nullptr;
   stack_.clear();
-  if (tooDeep_) root_ = kit::Value();
+  complete_ = parsed && !tooDeep_;
+  if (!complete_) root_ = kit::Value();
 }
 
 bool KORUXmlDictionaryParser::hasChildNodes(const kit::Value& node) {

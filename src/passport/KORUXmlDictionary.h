@@ -19,8 +19,9 @@ class KORUXmlDictionaryParser {
  public:
   static constexpr std::size_t kMaxDepth = 256;
 
-  // Parses at once; a parse error ends the pass and keeps the tree read so far. Nesting deeper
-  // than kMaxDepth ends the pass and keeps nothing.
+  // Parses at once. Only a document that parses whole is kept: a parse error (text after the
+  // document element, a stray markup character, a document cut short) or nesting deeper than
+  // kMaxDepth ends the pass and keeps nothing, since a partial tree can read as a different answer.
   explicit KORUXmlDictionaryParser(std::string_view xml);
 
   // The document element's node; null when no element was read.
@@ -28,6 +29,8 @@ class KORUXmlDictionaryParser {
   // The same, moved out of the parser.
   kit::Value takeRoot() { return std::move(root_); }
   bool tooDeep() const { return tooDeep_; }
+  // False when the document did not parse whole.
+  bool complete() const { return complete_; }
 
  private:
   static void onStart(void* self, const char* name, const char** attributes);
@@ -44,6 +47,7 @@ class KORUXmlDictionaryParser {
   std::string text_;
   bool inCData_ = false;
   bool tooDeep_ = false;
+  bool complete_ = false;
   void* parser_ = nullptr;
 };
 

@@ -19,6 +19,7 @@
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Bundle.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Resources.h"
 #include "kit/net/HttpClient.h"
@@ -565,8 +566,10 @@ void Simulator::addCommands() {
   };
   commands_["notify"] = [this](const auto&) {
     const std::string text = restOfLine(line_);
-    auto payload = kit::Value::parse(text, nullptr, false);
-    if (payload.is_discarded() || !payload.is_object()) return fail("usage: notify JSON (an object)");
+    // The one JSON reader, with its depth limit: a script line is outside text too.
+    auto parsed = kit::parseJsonObject(text);
+    if (!parsed) return fail("usage: notify JSON (an object)");
+    const kit::Value& payload = *parsed;
     kit::Application::shared().receiveRemoteNotification(payload);
     kit::NotificationCenter::defaultCenter().post(kRemoteNotificationReceived, {}, payload);
     tester_->pump();

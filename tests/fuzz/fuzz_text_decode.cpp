@@ -1,5 +1,5 @@
 // Bytes a server sends, read in every text encoding the app accepts: nothing may crash, and what
-// decodes is valid UTF-8 that converts back.
+// decodes is valid UTF-8 that converts back, whole or not at all.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -15,10 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!text) continue;
     if (!kit::decodeText(*text, kit::TextEncoding::kUTF8)) std::abort();
     // GB18030 and UTF-8 hold every character, so their text always goes back.
-    if (encoding != kit::TextEncoding::kGBK && encoding != kit::TextEncoding::kISOLatin1 &&
-        !kit::encodeText(*text, encoding)) {
+    const auto back = kit::encodeText(*text, encoding);
+    if (encoding != kit::TextEncoding::kGBK && encoding != kit::TextEncoding::kISOLatin1 && !back)
       std::abort();
-    }
+    // Whatever encodes, encodes whole: no character is dropped on the way.
+    if (back && kit::decodeText(*back, encoding) != text) std::abort();
   }
   return 0;
 }

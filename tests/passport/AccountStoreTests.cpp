@@ -4,6 +4,9 @@
 #include <thread>
 
 #include "PassportTestSupport.h"
+#include "kit/foundation/AppFolders.h"
+#include "kit/foundation/FileIO.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Digest.h"
 #include "kit/security/Keychain.h"
@@ -247,4 +250,74 @@ TEST(EncryptorAES, KnownAnswerAndKeyCutting) {
   EXPECT_FALSE(KORUEncryptorAES::decryptData(kit::Bytes(15, 0), key, iv));
   auto object = KORUEncryptorAES::encryptDataFromObject(kit::Value{{"uid", "1"}}, "k", "i");
   EXPECT_EQ(KORUEncryptorAES::decryptObjectFromData(*object, "k", "i"), (kit::Value{{"uid", "1"}}));
+}
+
+namespace {
+
+// The preferences file's bytes as they are on disk.
+std::string preferencesText() { return kit::readFile(kit::UserDefaults::standard().path()).value_or(""); }
+
+kit::Value storedTickets() {
+  auto item =
+      kit::Keychain::shared().find(KORULoginShareService::kTicketsService, kit::AppFolders::bundleId());
+  if (!item.found()) return kit::Value::object();
+  return kit::parseJsonObject(item.data).value_or(kit::Value::object());
+}
+
+}  // namespace
+
+TEST(AccountStore, TicketsLiveInTheKeychainNeverInThePreferences) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  KORUTOLoginModel first = account("41", "VRUSS-secret-41");
+  first.stoken = "STOKEN-secret-41";
+  ASSERT_TRUE(store.addLocalLoginModel(first));
+  ASSERT_TRUE(store.saveCurrentLoginModel(first));
+  ASSERT_TRUE(store.addLocalLoginModel(account("42", "VRUSS-secret-42")));
+
+  const std::string text = preferencesText();
+  EXPECT_NE(text.find("user 41"), std::string::npos);  // the account itself is there
+  for (const char* secret : {"VRUSS-secret-41", "STOKEN-secret-41", "P41", "VRUSS-secret-42", "P42"})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  EXPECT_EQ(storedTickets()["41"],
+            kit::Value({{"vruss", "VRUSS-secret-41"}, {"ptoken", "P41"}, {"stoken", "STOKEN-secret-41"}}));
+
+  // Read back whole.
+  auto current = store.readCurrentLoginModel();
+  ASSERT_TRUE(current);
+  EXPECT_EQ(current->vruss, "VRUSS-secret-41");
+  EXPECT_EQ(current->ptoken, "P41");
+  EXPECT_EQ(current->stoken, "STOKEN-secret-41");
+  auto local = store.readLocalLoginModelList();
+  ASSERT_EQ(uids(local), (Uids{"41", "42"}));
+  EXPECT_EQ(local[1]->vruss, "VRUSS-secret-42");
+
+  // An account gone from both places takes its tickets along.
+  ASSERT_TRUE(store.removeCurrentLoginModel());
+  ASSERT_TRUE(store.removeLocalLoginModel(account("41")));
+  EXPECT_FALSE(storedTickets().contains("41"));
+  EXPECT_TRUE(storedTickets().contains("42"));
+}
+
+TEST(AccountStore, TicketsLeftInThePreferencesByAnOlderVersionMoveToTheKeychain) {
+  passporttest::PassportDevice device;
+  auto& defaults = kit::UserDefaults::standard();
+  KORUTOLoginModel old = account("51", "VRUSS-old-51");
+  old.stoken = "STOKEN-old-51";
+  ASSERT_TRUE(defaults.setDictionary(KORULoginShareService::kCurrentLoginModelKey, old.toDictionary()));
+  ASSERT_TRUE(defaults.setArray(KORULoginShareService::kLocalLoginModelListKey,
+                                kit::Value::array({old.toDictionary()})));
+  ASSERT_NE(preferencesText().find("VRUSS-old-51"), std::string::npos);
+
+  auto current = KORULoginShareService::sharedInstance().readCurrentLoginModel();
+  ASSERT_TRUE(current);
+  EXPECT_EQ(current->vruss, "VRUSS-old-51");
+  EXPECT_EQ(current->stoken, "STOKEN-old-51");
+  const std::string text = preferencesText();
+  for (const char* secret : {"VRUSS-old-51", "STOKEN-old-51", "P51"})
+    EXPECT_EQ(text.find(secret), std::string::npos) << secret;
+  EXPECT_EQ(storedTickets()["51"]["vruss"], "VRUSS-old-51");
+  // After a restart too.
+  kit::UserDefaults::resetStandard();
+  EXPECT_EQ(KORULoginShareService::sharedInstance().readCurrentLoginModel()->vruss, "VRUSS-old-51");
 }

@@ -2,6 +2,12 @@
 // result, the login plugin, and the synchronisation of the page cache with the remote configuration.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "kit/dispatch/Dispatch.h"
@@ -39,8 +45,6 @@ TEST(XmlDictionaryTest, NodesTextsAndRepeatedNames) {
       {"<a/>", {{"bodyName", "a"}}},
       {"<a k=\"v\"><!-- note --><b><c> 1 </c></b></a>",
        {{"bodyName", "a"}, {"b", {{"bodyName", "b"}, {"c", "1"}}}}},
-      // A parse error keeps what was read.
-      {"<a><b>1</b><c>", {{"bodyName", "a"}, {"b", "1"}, {"c", {{"bodyName", "c"}}}}},
   };
   for (const auto& c : cases) {
     const auto node = KORUXmlDictionary::dictionaryWithXMLString(c.xml);
@@ -53,6 +57,18 @@ TEST(XmlDictionaryTest, NodesTextsAndRepeatedNames) {
   EXPECT_EQ(*KORUXmlDictionary::childNodes(*mixed), kit::Value({{"c", "y"}}));
   EXPECT_FALSE(KORUXmlDictionary::childNodes(kit::Value({{"bodyName", "a"}})).has_value());
   EXPECT_FALSE(KORUXmlDictionary::dictionaryWithXMLString("not xml").has_value());
+}
+
+TEST(XmlDictionaryTest, ADocumentThatDoesNotParseWholeKeepsNothing) {
+  for (const char* xml : {
+           "<a><b>1</b><c>",                                                             // cut short
+           "<client><data><vruid>42</vruid></data></client><error_code>5</error_code>",  // after the end
+           "<client><error_code>5<&></error_code></client>",       // a stray markup character
+           "<client><data><vruid>42</vruid></data></client>\x01",  // junk after the end
+           "<client><error_code>0</error_code></client2>",         // mismatched end tag
+       }) {
+    EXPECT_FALSE(KORUXmlDictionary::dictionaryWithXMLString(xml).has_value()) << xml;
+  }
 }
 
 class HubRecorder : public koru::KORUMainManagerDelegate {
@@ -163,6 +179,10 @@ TEST_F(LoginPageTest, ClientResultsThatAreNotLogins) {
       "<client><error_code>5</error_code><data><vruid>42</vruid><vruss>x</vruss></data></client>",
       "<client><error_code>0</error_code><data><vruid>42</vruid></data></client>",
       "<client><error_code>0</error_code></client>",
+      // Not well-formed: a partial tree must not read as a clean result.
+      "<client><data><vruid>42</vruid><vruss>x</vruss></data></client><error_code>5</error_code>",
+      "<client><data><vruid>42</vruid><vruss>x</vruss></data><error_code>5<&></error_code></client>",
+      "<client><data><vruid>42</vruid><vruss>x</vruss></data><error_code>5",
   };
   int expectedFailures = 0;
   for (const auto& body : bodies) {
@@ -310,6 +330,70 @@ TEST_F(LoginPageTest, CacheNeverFollowsALinkOutOfItsFolder) {
   cache.clearCachePage();
   EXPECT_FALSE(cache.loadCachePage(id).has_value());
   EXPECT_EQ(kit::readFile(secret), "operation log: secret");
+}
+
+TEST(CacheFolderTest, AHardLinkPlantedUnderAPagesNameIsNotRead) {
+  passporttest::PassportDevice device;
+  const std::string id = "wappass.varno.example/hard.html";
+  ASSERT_TRUE(KORUCacheService::writeStoredPage(id, "<html>own</html>"));
+  EXPECT_EQ(KORUCacheService::readStoredPage(id), "<html>own</html>");
+  const auto secret = kit::AppFolders::documents() / "op";
+  ASSERT_TRUE(kit::writeFileAtomically(secret, "operation log: secret"));
+  const auto path = *KORUCacheService::filePathForModuleId(id);
+  std::filesystem::remove(path);
+  std::filesystem::create_hard_link(secret, path);
+  EXPECT_FALSE(KORUCacheService::readStoredPage(id).has_value());
+  // A write replaces the planted name and leaves the other file alone.
+  ASSERT_TRUE(KORUCacheService::writeStoredPage(id, "<html>new</html>"));
+  EXPECT_EQ(KORUCacheService::readStoredPage(id), "<html>new</html>");
+  EXPECT_EQ(kit::readFile(secret), "operation log: secret");
+}
+
+// Another process of the same user swaps the page folder with a link to an outside folder, back
+// and forth as fast as it can, while this one reads and writes pages: no read may return an outside
+// file and no write may land outside.
+TEST(CacheFolderTest, AFolderSwappedForALinkByAnotherProcessIsNeverFollowed) {
+  passporttest::PassportDevice device;
+  const std::string id = "wappass.varno.example/raced.html";
+  ASSERT_TRUE(KORUCacheService::writeStoredPage(id, "<html>inside</html>"));
+  const auto folder = kit::AppFolders::documents() / KORUCacheService::kPageFolderName;
+  const auto link = kit::AppFolders::documents() / "koru-pages-link";
+  const auto outside = kit::AppFolders::documents().parent_path() / "outside";
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directory_symlink(outside, link);
+  const auto name = std::filesystem::path(*KORUCacheService::filePathForModuleId(id)).filename();
+  ASSERT_TRUE(kit::writeFileAtomically(outside / name, "<html>outside</html>"));
+  const std::string folderText = folder.string(), linkText = link.string();
+  auto exchange = [&] {
+    return ::renameat2(AT_FDCWD, folderText.c_str(), AT_FDCWD, linkText.c_str(), RENAME_EXCHANGE) == 0;
+  };
+  ASSERT_TRUE(exchange() && exchange());
+
+  const pid_t swapper = ::fork();
+  ASSERT_GE(swapper, 0);
+  if (swapper == 0) {
+    // Only system calls in the child: the parent's threads may have held locks at the fork.
+    for (;;) ::renameat2(AT_FDCWD, folderText.c_str(), AT_FDCWD, linkText.c_str(), RENAME_EXCHANGE);
+  }
+  int outsideReads = 0;
+  int insideReads = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const auto page = KORUCacheService::readStoredPage(id);
+    if (page == "<html>outside</html>") ++outsideReads;
+    if (page == "<html>inside</html>") ++insideReads;
+    if (i % 4 == 0) KORUCacheService::writeStoredPage("wappass.varno.example/written.html", "<html>w</html>");
+  }
+  ::kill(swapper, SIGKILL);
+  ::waitpid(swapper, nullptr, 0);
+  if (std::filesystem::is_symlink(folder)) ASSERT_TRUE(exchange());
+
+  EXPECT_EQ(outsideReads, 0);
+  EXPECT_GT(insideReads, 0);
+  std::vector<std::string> outsideFiles;
+  for (const auto& entry : std::filesystem::directory_iterator(outside))
+    outsideFiles.push_back(entry.path().filename());
+  EXPECT_EQ(outsideFiles, std::vector<std::string>{name.string()});
+  EXPECT_EQ(KORUCacheService::readStoredPage("wappass.varno.example/written.html"), "<html>w</html>");
 }
 
 TEST(CacheSyncTest, DeepOrOddConfigurationChangesNothingAndDoesNotCrash) {

@@ -6,6 +6,7 @@
 #include "kit/net/Reachability.h"
 #include "platform/modules/roles/OrbitraRole.h"
 #include "platform/modules/users/OrbitraUser.h"
+#include "platform/utilities/CommonUtilitits.h"
 #include "platform/utilities/OrbitraImpl.h"
 
 using orbitra::OrbitraACL;
@@ -48,6 +49,11 @@ orbitra::OrbitraRoleResultListener resultInto(Reported& reported) {
 }
 
 void initPlatform() { orbitra::Orbitra::initWithApiKey("platform-key-000000000001"); }
+
+class DebugModeReset {
+ public:
+  ~DebugModeReset() { orbitra::CommonUtilitits::setDebugMode(std::nullopt); }
+};
 
 }  // namespace
 
@@ -342,4 +348,40 @@ TEST(Roles, CancellingOneRequestLeavesTheOthersRunning) {
   kit::RunLoop::main().fastForward();
   EXPECT_FALSE(first.done());
   EXPECT_FALSE(third.done());
+}
+
+TEST(RolesAndUsersDebugLines, PrintCodesAndCountsNeverABody) {
+  DebugModeReset reset;
+  PushWorld push;
+  ASSERT_TRUE(push.world().started());
+  initPlatform();
+  orbitra::CommonUtilitits::setDebugMode(true);
+  push.service().on(
+      "POST", kUserPath,
+      Answer::json(
+          R"({"response_params":{"users":[{"username":"zhang-secret-name","user_id":"110101199003074477",)"
+          R"("access_token":"tok-secret-99","city":"sh"}]}})"));
+  push.service().on(
+      "POST", kRolePath,
+      Answer::json(R"({"error_code":31003,"error_msg":"role of 110101199003074477 tok-secret-99"})"));
+  testing::internal::CaptureStderr();
+  OrbitraUserQuery query;
+  query.equals("id_number", "110101199003074477");
+  std::optional<std::vector<OrbitraUserDetail>> users;
+  OrbitraUser::findUser(
+      query, [&](const std::vector<OrbitraUserDetail>& list) { users = list; }, nullptr);
+  auto role = std::make_shared<OrbitraRole>("editors");
+  role->addUserId("110101199003074477");
+  Reported created;
+  role->create(resultInto(created), failureInto(created));
+  const bool done = kit::RunLoop::main().runUntil([&] { return users.has_value() && created.done(); });
+  const std::string lines = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(done);
+  ASSERT_EQ(users->size(), 1u);
+  EXPECT_EQ(created.failure->first, 31003);
+  EXPECT_NE(lines.find("get list user response: 1 users"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("save role errror: 31003"), std::string::npos) << lines;
+  for (const char* secret : {"110101199003074477", "tok-secret-99", "zhang-secret-name"}) {
+    EXPECT_EQ(lines.find(secret), std::string::npos) << secret << " in " << lines;
+  }
 }

@@ -47,6 +47,9 @@ bool jsonNestsTooDeep(std::string_view text, std::size_t maxDepth) {
 std::optional<Value> parseJson(std::string_view text, bool allowFragments, std::string* reason) {
   if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   if (text.empty()) return refuse(reason, "no JSON text");
+  // The parser takes a NUL byte for the end of the text, so `{"ret":"0"}\0{...}` would read as
+  // its first part. JSON never holds a raw NUL (inside a string it is written \u0000).
+  if (text.find('\0') != std::string_view::npos) return refuse(reason, "JSON text holds a NUL byte");
   // Counted before parsing: the parser itself keeps its own stack, but copying, comparing or
   // writing the value it builds recurses once per level.
   if (jsonNestsTooDeep(text))

@@ -1,8 +1,12 @@
 #include "kit/foundation/UserDefaults.h"
 
+#include <fcntl.h>
 #include <mbedtls/base64.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -178,6 +182,8 @@ FileContents readContents(std::string_view text) {
     return true;
   };
   const Value root = Value::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
+  // The parser stops at a NUL byte as at the end: what follows is lost, so the file is damaged.
+  if (text.find('\0') != std::string_view::npos) out.damaged = true;
   if (!rootIsObject) {
     out.damaged = true;
     return out;
@@ -236,6 +242,33 @@ std::string shortestText(double d) {
   return std::string(buffer, result.ptr);
 }
 
+// Held while a writer re-reads, merges and writes the file: writers in other processes (and other
+// stores on the same file) take turns instead of each writing over what the other just wrote.
+class WriterLock {
+ public:
+  explicit WriterLock(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+    fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+  }
+  ~WriterLock() {
+    if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+  }
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_ = -1;
+};
+
 std::mutex standardMutex;
 UserDefaults* standardInstance = nullptr;  // lives for the whole process
 bool standardStale = false;
@@ -286,7 +319,7 @@ Value UserDefaults::readFileContents(std::string_view text, bool* damaged) {
 
 void UserDefaults::loadLocked() {
   values_ = Value::object();
-  dirty_ = false;
+  pending_.clear();
   removeStaleTemporaries(file_);
   const auto text = readFile(file_);
   if (!text) return;
@@ -300,32 +333,55 @@ std::string UserDefaults::fileContents(const Value& values) {
 }
 
 bool UserDefaults::writeLocked() {
-  const std::string text = fileContents(values_);
-  AtomicWriteOptions options;
-  options.beforeCommit = commitHook_;
-  dirty_ = !writeFileAtomically(file_, text, options);
-  return !dirty_;
+  // Under the writers' lock: what the file holds now (another process may have written since this
+  // store last read it), with this store's changes applied, written back.
+  WriterLock lock(file_);
+  if (!lock.held()) return false;
+  Value onDisk = Value::object();
+  if (const auto text = readFile(file_)) {
+    FileContents contents = readContents(*text);
+    if (contents.damaged) keepAside(file_, *text);
+    onDisk = std::move(contents.values);
+  }
+  Value merged = onDisk;
+  for (const auto& [key, change] : pending_) {
+    if (change) {
+      merged[key] = *change;
+    } else {
+      merged.erase(key);
+    }
+  }
+  if (merged != onDisk || !std::filesystem::exists(file_)) {
+    AtomicWriteOptions options;
+    options.beforeCommit = commitHook_;
+    if (!writeFileAtomically(file_, fileContents(merged), options)) return false;
+  }
+  values_ = std::move(merged);
+  pending_.clear();
+  return true;
 }
 
 bool UserDefaults::storeLocked(const std::string& key, const Value& value) {
   // Checked before anything is copied: copying a value nested without bound would itself recurse
   // without bound.
   if (!isValidUtf8(key) || !storable(value)) return false;
-  std::optional<Value> previous;
-  if (auto it = values_.find(key); it != values_.end()) previous = std::move(*it);
-  values_[key] = value;
+  std::optional<std::optional<Value>> earlier;
+  if (auto it = pending_.find(key); it != pending_.end()) earlier = std::move(it->second);
+  pending_[key] = value;
   if (writeLocked()) return true;
-  // Not on disk: the store goes back to what it held, and says so.
-  if (previous) {
-    values_[key] = std::move(*previous);
+  // Not on disk: the store keeps what it held, and says so.
+  if (earlier) {
+    pending_[key] = std::move(*earlier);
   } else {
-    values_.erase(key);
+    pending_.erase(key);
   }
   return false;
 }
 
 bool UserDefaults::removeLocked(const std::string& key) {
-  if (values_.erase(key) == 0) return true;
+  // Removed here at once; when the file cannot be written the removal waits for synchronize().
+  values_.erase(key);
+  pending_[key] = std::nullopt;
   return writeLocked();
 }
 
@@ -449,7 +505,7 @@ Value UserDefaults::dictionaryRepresentation() const {
 
 bool UserDefaults::synchronize() {
   std::lock_guard<std::mutex> guard(mutex_);
-  return dirty_ ? writeLocked() : true;
+  return pending_.empty() ? true : writeLocked();
 }
 
 void UserDefaults::setCommitHookForTesting(std::function<bool(const std::filesystem::path&)> hook) {

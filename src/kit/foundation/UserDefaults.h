@@ -6,10 +6,15 @@
 // disturbs a write in progress. A damaged file loses no more than its damaged entries: every
 // entry that can be read back is kept, and the damaged file itself is kept beside the store as
 // "<file>.damaged-<n>" before any later write replaces it. Safe to use from any thread.
+//
+// Several stores (in this process or others) may share one file: a write takes a lock on
+// "<file>.lock", reads the file again, applies this store's changes and writes the result, so no
+// writer loses what another has written. A store picks up the others' changes at its next write.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -94,7 +99,9 @@ class UserDefaults {
   mutable std::mutex mutex_;
   std::filesystem::path file_;
   Value values_ = Value::object();
-  bool dirty_ = false;
+  // This store's changes not yet on disk, applied over the file's content at the next write; a
+  // removal is an empty value.
+  std::map<std::string, std::optional<Value>> pending_;
   std::function<bool(const std::filesystem::path&)> commitHook_;
 };
 

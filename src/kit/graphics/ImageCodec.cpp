@@ -119,6 +119,12 @@ std::optional<Image> decodePng(std::string_view data, double scale, Error* error
 
 // Progressive JPEGs are a handful of scans; thousands are a way to make decoding take minutes.
 constexpr int kMaxJpegScans = 1000;
+// Each scan of a progressive JPEG is a pass over the whole image, so the work is scans times
+// pixels: the largest photo accepted may take sixteen such passes (a real one has about ten), a
+// small image proportionally more, up to kMaxJpegScans.
+constexpr std::uint64_t kMaxJpegWork = 16 * kMaxDecodedPixels;
+// What libjpeg may allocate for its own buffers (a progressive image keeps every coefficient).
+constexpr long kMaxJpegMemory = 256L * 1024 * 1024;
 
 struct JpegErrorManager {
   jpeg_error_mgr base;
@@ -146,9 +152,18 @@ void jpegSilence(j_common_ptr) {}
 
 void jpegProgress(j_common_ptr info) {
   if (!info->is_decompressor) return;
-  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number > kMaxJpegScans) {
+  const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+  const auto scans = static_cast<std::uint64_t>(std::max(decompress->input_scan_number, 0));
+  const std::uint64_t pixels = std::uint64_t{decompress->image_width} * decompress->image_height;
+  const char* refusal = nullptr;
+  if (scans > static_cast<std::uint64_t>(kMaxJpegScans)) {
+    refusal = "too many JPEG scans";
+  } else if (scans * pixels > kMaxJpegWork) {
+    refusal = "JPEG takes too much work to decode";
+  }
+  if (refusal) {
     auto* manager = reinterpret_cast<JpegErrorManager*>(info->err);
-    copyMessage(manager->message, sizeof manager->message, "too many JPEG scans");
+    copyMessage(manager->message, sizeof manager->message, refusal);
     manager->code = kGraphicsErrorCorrupt;
     std::longjmp(manager->jump, 1);
   }
@@ -182,9 +197,7 @@ long decodeJpegInto(std::string_view data, std::vector<std::uint8_t>& rgb, int& 
     jpeg_destroy_decompress(&info);
     return kGraphicsErrorTooLarge;
   }
-  // libjpeg's own buffers (a progressive image keeps every coefficient) stay within what an image
-  // of the budget needs.
-  info.mem->max_memory_to_use = static_cast<long>(kMaxDecodedPixels * 12);
+  info.mem->max_memory_to_use = kMaxJpegMemory;
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
   if (info.output_width == 0 || info.output_height == 0 || info.output_components != 3) {

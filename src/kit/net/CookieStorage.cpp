@@ -26,14 +26,41 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
+// A host or domain as every check compares it: lower case, without the trailing dot(s) of a fully
+// qualified name ("Bank.CO.UK." is "bank.co.uk"), so that no spelling slips past a check.
+std::string normalisedDomain(std::string_view domain) {
+  while (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);
+  return lower(domain);
+}
+
+// The same for a cookie's domain, keeping its leading '.'.
+std::string normalisedCookieDomain(std::string_view domain) {
+  if (!domain.empty() && domain.front() == '.') return "." + normalisedDomain(domain.substr(1));
+  return normalisedDomain(domain);
+}
+
+bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && lower(text.substr(0, prefix.size())) == lower(prefix);
+}
+
+// A cookie named "__Secure-..." must be Secure; one named "__Host-..." must also belong to one host
+// alone (no domain) and to every path.
+bool keepsItsNamePrefix(const Cookie& cookie) {
+  if (startsWithIgnoringCase(cookie.name, "__Secure-")) return cookie.secure;
+  if (startsWithIgnoringCase(cookie.name, "__Host-"))
+    return cookie.secure && !cookie.domain.starts_with('.') && cookie.path == "/";
+  return true;
+}
+
 bool isIPAddress(const std::string& host) {
   if (!host.empty() && host.front() == '[') return true;
   in_addr v4{};
   return inet_pton(AF_INET, host.c_str(), &v4) == 1;
 }
 
-bool domainMatches(const std::string& host, std::string_view cookieDomain) {
-  const std::string domain = lower(cookieDomain);
+bool domainMatches(std::string_view rawHost, std::string_view cookieDomain) {
+  const std::string host = normalisedDomain(rawHost);
+  const std::string domain = normalisedCookieDomain(cookieDomain);
   if (domain.empty()) return false;
   if (domain.front() != '.') return host == domain;
   const std::string_view base = std::string_view(domain).substr(1);
@@ -74,7 +101,8 @@ const psl_ctx_t* publicSuffixList() {
 bool isExpired(const Cookie& cookie, Clock::WallTime now) { return cookie.expires && *cookie.expires <= now; }
 
 bool sameIdentity(const Cookie& a, const Cookie& b) {
-  return a.name == b.name && lower(a.domain) == lower(b.domain) && a.path == b.path;
+  return a.name == b.name && normalisedCookieDomain(a.domain) == normalisedCookieDomain(b.domain) &&
+         a.path == b.path;
 }
 
 // One Set-Cookie value as an answer from `url` sets it; none when it is malformed or not allowed.
@@ -87,6 +115,8 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const ParsedURL& u
   cookie.name = std::string(trim(pair.substr(0, equals)));
   cookie.value = std::string(trim(pair.substr(equals + 1)));
   if (!CookieStorage::isValidCookie(cookie.name, cookie.value)) return std::nullopt;
+  const std::string host = normalisedDomain(url.host);
+  if (host.empty()) return std::nullopt;
 
   std::optional<std::string> domainAttribute;
   std::optional<std::string> pathAttribute;
@@ -117,7 +147,8 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const ParsedURL& u
     } else if (key == "domain") {
       std::string_view d = value;
       if (!d.empty() && d.front() == '.') d.remove_prefix(1);
-      if (!d.empty()) domainAttribute = lower(d);
+      std::string normalised = normalisedDomain(d);
+      if (!normalised.empty()) domainAttribute = std::move(normalised);
     } else if (key == "path") {
       if (!value.empty() && value.front() == '/') pathAttribute = std::string(value);
     } else if (key == "secure") {
@@ -130,21 +161,25 @@ std::optional<Cookie> parseSetCookie(std::string_view header, const ParsedURL& u
   if (domainAttribute && CookieStorage::isPublicSuffix(*domainAttribute)) {
     // No site sets a cookie for every site under a public suffix; a host that is one itself keeps
     // its cookie for itself alone.
-    if (*domainAttribute != url.host) return std::nullopt;
-    cookie.domain = url.host;
-  } else if (domainAttribute && *domainAttribute != url.host) {
+    if (*domainAttribute != host) return std::nullopt;
+    cookie.domain = host;
+  } else if (domainAttribute && *domainAttribute != host) {
     // A domain cookie must cover the host that set it, and an address cannot widen to others.
-    if (isIPAddress(url.host) || !domainMatches(url.host, "." + *domainAttribute)) return std::nullopt;
+    if (isIPAddress(host) || !domainMatches(host, "." + *domainAttribute)) return std::nullopt;
     cookie.domain = "." + *domainAttribute;
-  } else if (domainAttribute && !isIPAddress(url.host)) {
+  } else if (domainAttribute && !isIPAddress(host)) {
     cookie.domain = "." + *domainAttribute;
   } else {
-    cookie.domain = url.host;
+    cookie.domain = host;
   }
   cookie.path = pathAttribute.value_or(defaultPath(url.path));
   cookie.expires = maxAgeExpiry ? maxAgeExpiry : expires;
   // A plain-http answer may not set a cookie that is meant for https only.
   if (cookie.secure && url.scheme != "https") return std::nullopt;
+  // The name prefixes promise an https origin; "__Host-" also no Domain attribute and the root path.
+  if (startsWithIgnoringCase(cookie.name, "__Host-") && (domainAttribute || !pathAttribute))
+    return std::nullopt;
+  if (!keepsItsNamePrefix(cookie)) return std::nullopt;
   return cookie;
 }
 
@@ -190,11 +225,14 @@ std::vector<Cookie> CookieStorage::allCookies() const {
   return out;
 }
 
-void CookieStorage::setCookie(const Cookie& cookie) {
+void CookieStorage::setCookie(const Cookie& given) {
+  Cookie cookie = given;
+  cookie.domain = normalisedCookieDomain(given.domain);
   if (!isValidCookie(cookie.name, cookie.value) || withoutLeadingDot(cookie.domain).empty()) return;
-  if (cookie.domain.front() == '.' && isPublicSuffix(lower(withoutLeadingDot(cookie.domain)))) return;
+  if (cookie.domain.front() == '.' && isPublicSuffix(withoutLeadingDot(cookie.domain))) return;
+  if (!keepsItsNamePrefix(cookie)) return;
   std::lock_guard<std::mutex> guard(mutex_);
-  storeLocked(cookie);
+  storeLocked(std::move(cookie));
 }
 
 void CookieStorage::storeLocked(Cookie cookie) {
@@ -251,10 +289,10 @@ bool CookieStorage::isSecureOnlyNameLocked(std::string_view name) const {
 
 bool CookieStorage::shadowsSecureCookieLocked(const Cookie& cookie) const {
   const auto now = clock().wallNow();
-  const std::string domain = lower(withoutLeadingDot(cookie.domain));
+  const std::string domain = normalisedDomain(withoutLeadingDot(cookie.domain));
   return std::any_of(cookies_.begin(), cookies_.end(), [&](const Cookie& held) {
     if (!held.secure || held.name != cookie.name || isExpired(held, now)) return false;
-    const std::string heldDomain = lower(withoutLeadingDot(held.domain));
+    const std::string heldDomain = normalisedDomain(withoutLeadingDot(held.domain));
     const bool related = domainMatches(domain, held.domain) || domainMatches(heldDomain, cookie.domain);
     return related && pathMatches(cookie.path, held.path);
   });
@@ -266,9 +304,11 @@ void CookieStorage::deleteCookie(const Cookie& cookie) {
 }
 
 void CookieStorage::deleteCookie(std::string_view name, std::string_view domain) {
-  const std::string wanted = lower(domain);
+  const std::string wanted = normalisedCookieDomain(domain);
   std::lock_guard<std::mutex> guard(mutex_);
-  std::erase_if(cookies_, [&](const Cookie& c) { return c.name == name && lower(c.domain) == wanted; });
+  std::erase_if(cookies_, [&](const Cookie& c) {
+    return c.name == name && normalisedCookieDomain(c.domain) == wanted;
+  });
 }
 
 void CookieStorage::deleteCookies(std::string_view name) {
@@ -287,14 +327,15 @@ bool CookieStorage::isValidCookie(std::string_view name, std::string_view value)
   for (unsigned char c : name) {
     if (isControl(c) || c == ' ' || c == ';' || c == '=' || c == ',' || c == '"') return false;
   }
+  // ',' too: a Cookie header read as a list would split "foo=x, VRUSS=evil" into two cookies.
   for (unsigned char c : value) {
-    if (isControl(c) || c == ';') return false;
+    if (isControl(c) || c == ';' || c == ',') return false;
   }
   return true;
 }
 
 bool CookieStorage::isPublicSuffix(std::string_view domain) {
-  const std::string name = lower(withoutLeadingDot(domain));
+  const std::string name = normalisedDomain(withoutLeadingDot(domain));
   if (name.empty()) return true;
   // Unlisted top-level names count as suffixes too (the list's implicit "*" rule).
   return psl_is_public_suffix2(publicSuffixList(), name.c_str(), PSL_TYPE_ANY) != 0;

@@ -359,13 +359,19 @@ Bytes urlEncodedForm(const std::vector<EncodedField>& fields) {
   return toBytes(out);
 }
 
-bool hasLineBreak(std::string_view text) {
-  return text.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+// A header value may hold a tab but no other control character (a line break, NUL, vertical tab,
+// DEL ...): the server or a proxy on the way could read one as the end of the header.
+bool isHeaderValue(std::string_view text) {
+  return std::none_of(text.begin(), text.end(),
+                      [](unsigned char c) { return (c < 0x20 && c != '\t') || c == 0x7f; });
 }
 
+// A header name is a token: letters, digits and !#$%&'*+-.^_`|~ only.
 bool isHeaderName(std::string_view name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(),
-                                      [](unsigned char c) { return c > 0x20 && c < 0x7f && c != ':'; });
+  static constexpr std::string_view kTokenMarks = "!#$%&'*+-.^_`|~";
+  return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+    return std::isalnum(c) || kTokenMarks.find(static_cast<char>(c)) != std::string_view::npos;
+  });
 }
 
 // Headers that may follow a redirect to another origin: none of them can hold a credential.
@@ -518,8 +524,8 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
   }
   for (const auto& [name, value] : request.headers()) {
     // Neither is echoed: a value may hold a key, and a bad name may hold anything.
-    if (!isHeaderName(name) || hasLineBreak(value)) {
-      fail(HttpError::Kind::kOther, "a header holds a line break or a character not allowed");
+    if (!isHeaderName(name) || !isHeaderValue(value)) {
+      fail(HttpError::Kind::kOther, "a header name is not a token or its value holds a control character");
       return;
     }
   }
@@ -549,6 +555,13 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
     const Origin origin{parsed->scheme, parsed->host, parsed->port};
     if (hop == 0) firstOrigin = origin;
     out.sameOrigin = out.sameOrigin && origin == firstOrigin;
+    // A 307/308 keeps the method and its body; the body (a form may hold a ticket) goes to the
+    // first origin only, so such a redirect elsewhere is not followed.
+    const bool carriesPayload = request.body() || multipart || urlEncoded;
+    if (!out.sameOrigin && out.sendBody && carriesPayload && out.method != "GET" && out.method != "HEAD") {
+      fail(HttpError::Kind::kOther, "redirect to another origin would resend the request body: refused");
+      return;
+    }
 
     Session* session = borrow();
     CURL* easy = session->easy;
@@ -604,9 +617,8 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
     // Method and body.
     curl_mime* mime = nullptr;
     // A POST always carries a body (maybe empty); another method only when the request has one.
-    const bool hasPayload = request.body() || multipart || urlEncoded;
-    const bool withBody =
-        out.sendBody && out.method != "GET" && out.method != "HEAD" && (hasPayload || out.method == "POST");
+    const bool withBody = out.sendBody && out.method != "GET" && out.method != "HEAD" &&
+                          (carriesPayload || out.method == "POST");
     if (out.method == "GET") {
       curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     } else if (out.method == "HEAD") {

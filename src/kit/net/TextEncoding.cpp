@@ -1,10 +1,14 @@
 #include "kit/net/TextEncoding.h"
 
+#include <unicode/uchar.h>
 #include <unicode/ucnv.h>
 #include <unicode/ucnv_err.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <memory>
 
 namespace kit {
@@ -81,6 +85,37 @@ std::optional<std::string> convert(std::string_view input, TextEncoding from, Te
   return out;
 }
 
+// The converters write nothing for a default-ignorable code point (zero-width space, the bidi
+// controls, the byte-order mark, a soft hyphen where unmapped) that the target cannot hold, without
+// calling the stop callback: "pa\u200bss" would go out as "pass". True when every such code point
+// in the (valid) UTF-8 text has a mapping in `to`.
+bool ignorablesSurvive(std::string_view utf8, TextEncoding to) {
+  Converter probe;
+  std::map<UChar32, bool> known;
+  const auto* text = reinterpret_cast<const uint8_t*>(utf8.data());
+  const int32_t length = static_cast<int32_t>(utf8.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(text, i, length, c);
+    if (c < 0) return false;
+    if (!u_hasBinaryProperty(c, UCHAR_DEFAULT_IGNORABLE_CODE_POINT)) continue;
+    auto found = known.find(c);
+    if (found == known.end()) {
+      if (!probe && !(probe = openStrict(to))) return false;
+      UChar units[2];
+      int32_t count = 0;
+      U16_APPEND_UNSAFE(units, count, c);
+      char out[16];
+      UErrorCode status = U_ZERO_ERROR;
+      ucnv_resetFromUnicode(probe.get());
+      const int32_t written = ucnv_fromUChars(probe.get(), out, sizeof out, units, count, &status);
+      found = known.emplace(c, U_SUCCESS(status) && written > 0).first;
+    }
+    if (!found->second) return false;
+  }
+  return true;
+}
+
 std::string lowerTrimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '"' || text.front() == '\''))
     text.remove_prefix(1);
@@ -96,6 +131,7 @@ std::string lowerTrimmed(std::string_view text) {
 std::optional<Bytes> encodeText(std::string_view utf8, TextEncoding to) {
   auto converted = convert(utf8, TextEncoding::kUTF8, to);
   if (!converted) return std::nullopt;
+  if (to != TextEncoding::kUTF8 && !ignorablesSurvive(utf8, to)) return std::nullopt;
   return toBytes(*converted);
 }
 

@@ -1,6 +1,7 @@
 #include "kit/security/Certificate.h"
 
 #include <arpa/inet.h>
+#include <libpsl.h>
 #include <mbedtls/asn1.h>
 #include <mbedtls/oid.h>
 #include <mbedtls/x509_crt.h>
@@ -54,6 +55,7 @@ std::optional<Bytes> ipAddressBytes(std::string_view host) {
 struct AlternativeNames {
   bool present = false;  // the certificate has the extension, so its common name does not count
   std::vector<Bytes> ipAddresses;
+  std::vector<std::string> dnsNames;  // as written, a NUL included
 };
 
 // The iPAddress entries of the subject alternative names, read from the raw extensions: mbed TLS
@@ -97,7 +99,10 @@ AlternativeNames alternativeNames(const mbedtls_x509_crt& crt) {
         const unsigned char tag = *q++;
         std::size_t entryLength = 0;
         if (mbedtls_asn1_get_len(&q, listEnd, &entryLength) != 0) break;
+        if (entryLength > static_cast<std::size_t>(listEnd - q)) break;
         if (tag == (MBEDTLS_ASN1_CONTEXT_SPECIFIC | 7)) names.ipAddresses.emplace_back(q, q + entryLength);
+        if (tag == (MBEDTLS_ASN1_CONTEXT_SPECIFIC | 2))
+          names.dnsNames.emplace_back(reinterpret_cast<const char*>(q), entryLength);
         q += entryLength;
       }
     }
@@ -117,6 +122,59 @@ bool carriesAddress(const mbedtls_x509_crt& leaf, const Bytes& address) {
     if (name->oid.p == nullptr || MBEDTLS_OID_CMP(MBEDTLS_OID_AT_CN, &name->oid) != 0) continue;
     const std::string_view value(reinterpret_cast<const char*>(name->val.p), name->val.len);
     if (ipAddressBytes(value) == address) return true;
+  }
+  return false;
+}
+
+// A DNS name as compared: lower case, one trailing dot of a fully qualified name dropped. None for
+// a name holding a NUL, which a C string would cut short ("bank.com\0.evil.com").
+std::optional<std::string> comparableName(std::string_view name) {
+  if (name.find('\0') != std::string_view::npos) return std::nullopt;
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  if (name.empty()) return std::nullopt;
+  std::string out(name);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+  return out;
+}
+
+bool isPublicSuffix(const std::string& domain) {
+  static const psl_ctx_t* list = [] {
+    const psl_ctx_t* latest = psl_latest(nullptr);
+    return latest ? latest : psl_builtin();
+  }();
+  // Unlisted top-level names count too (the list's implicit "*" rule).
+  return psl_is_public_suffix2(list, domain.c_str(), PSL_TYPE_ANY) != 0;
+}
+
+// Whether a certificate's name covers the host, as TLS libraries match: the same name, or a
+// wildcard "*.base" standing for exactly one more label, where the base has two labels at least
+// and is no public suffix ("*.example", "*.com" and "*.co.uk" cover nothing).
+bool nameCovers(std::string_view certificateName, const std::string& host) {
+  const auto pattern = comparableName(certificateName);
+  if (!pattern) return false;
+  if (*pattern == host) return true;
+  if (!pattern->starts_with("*.")) return false;
+  const std::string base = pattern->substr(2);
+  if (base.find('*') != std::string::npos || base.find('.') == std::string::npos || isPublicSuffix(base))
+    return false;
+  const std::size_t dot = host.find('.');
+  return dot != std::string::npos && dot > 0 && std::string_view(host).substr(dot + 1) == base;
+}
+
+// A DNS host is the leaf's when one of its DNS names covers it; without alternative names, when its
+// common name does.
+bool carriesDnsName(const mbedtls_x509_crt& leaf, std::string_view expected) {
+  const auto host = comparableName(expected);
+  if (!host || host->find('*') != std::string::npos) return false;
+  const AlternativeNames names = alternativeNames(leaf);
+  if (names.present) {
+    return std::any_of(names.dnsNames.begin(), names.dnsNames.end(),
+                       [&](const std::string& name) { return nameCovers(name, *host); });
+  }
+  for (const mbedtls_x509_name* name = &leaf.subject; name != nullptr; name = name->next) {
+    if (name->oid.p == nullptr || MBEDTLS_OID_CMP(MBEDTLS_OID_AT_CN, &name->oid) != 0) continue;
+    const std::string_view value(reinterpret_cast<const char*>(name->val.p), name->val.len);
+    if (nameCovers(value, *host)) return true;
   }
   return false;
 }
@@ -197,14 +255,17 @@ CertificateTrust Certificate::verify(const Certificate& anchors, std::string_vie
     trust.reason = "certificate cannot be read";
     return trust;
   }
-  const std::string name(expectedName);
-  // mbed TLS matches a name against DNS names only, so an IP host is checked here.
+  // Names are matched here, not by mbed TLS: it matches DNS names only, takes the expected name as a
+  // C string (cut at a NUL) and lets a wildcard stand over a public suffix.
   const auto address = ipAddressBytes(expectedName);
-  const char* dnsName = name.empty() || address ? nullptr : name.c_str();
   std::uint32_t flags = 0;
   const int rc =
-      mbedtls_x509_crt_verify(chain.get(), roots.get(), nullptr, dnsName, &flags, nullptr, nullptr);
-  if (address && !carriesAddress(*chain.get(), *address)) flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
+      mbedtls_x509_crt_verify(chain.get(), roots.get(), nullptr, nullptr, &flags, nullptr, nullptr);
+  if (!expectedName.empty()) {
+    const bool carried =
+        address ? carriesAddress(*chain.get(), *address) : carriesDnsName(*chain.get(), expectedName);
+    if (!carried) flags |= MBEDTLS_X509_BADCERT_CN_MISMATCH;
+  }
   if (rc == 0 && flags == 0) {
     trust.trusted = true;
     trust.failure = TrustFailure::none;

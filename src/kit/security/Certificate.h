@@ -51,7 +51,9 @@ class Certificate {
 
   // Verifies this chain against the given anchors at the current time. With an expected name, the leaf
   // must carry it (subject alternative name, or common name when it has none): a DNS name among its
-  // DNS names, an IP address (IPv4, or IPv6 with or without brackets) among its IP addresses.
+  // DNS names, an IP address (IPv4, or IPv6 with or without brackets) among its IP addresses. A name
+  // holding a NUL matches nothing; a wildcard covers one label, and never over a public suffix or a
+  // single label ("*.com", "*.co.uk", "*.example").
   CertificateTrust verify(const Certificate& anchors, std::string_view expectedName = {}) const;
 
  private:

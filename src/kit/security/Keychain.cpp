@@ -10,7 +10,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 
 #include "kit/foundation/AppFolders.h"
 #include "kit/security/Random.h"
@@ -178,21 +182,20 @@ class Database {
   ~Database() { sqlite3_close_v2(db_); }
 
   // Creates the file with owner-only access before SQLite sees it; SQLite gives its journal the same mode.
-  // Waits for another connection's lock are SQLite's own retries, up to `busyTimeout`.
-  bool open(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout) {
+  // Waits for another connection's lock are SQLite's own retries, up to `busyTimeout`. SQLITE_OK, or
+  // the code that stopped it (SQLITE_CANTOPEN when the file is not ours).
+  int open(const std::filesystem::path& path, std::chrono::milliseconds busyTimeout) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    if (fd < 0) return SQLITE_CANTOPEN;
     const bool owned = ownerOnly(fd);
     ::close(fd);
-    if (!owned) return false;
-    if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK) {
-      return false;
-    }
+    if (!owned) return SQLITE_CANTOPEN;
+    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) return rc;
     sqlite3_extended_result_codes(db_, 1);
     const auto waitMs = std::clamp<std::chrono::milliseconds::rep>(busyTimeout.count(), 0, INT_MAX);
     sqlite3_busy_timeout(db_, static_cast<int>(waitMs));
-    return sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+    return sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr);
   }
 
   sqlite3* get() const { return db_; }
@@ -204,12 +207,15 @@ class Database {
 
 class Statement {
  public:
-  Statement(const Database& db, const char* sql) { sqlite3_prepare_v2(db.get(), sql, -1, &stmt_, nullptr); }
+  Statement(const Database& db, const char* sql) {
+    prepared_ = sqlite3_prepare_v2(db.get(), sql, -1, &stmt_, nullptr);
+  }
   ~Statement() { sqlite3_finalize(stmt_); }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
   bool valid() const { return stmt_ != nullptr; }
+  int prepared() const { return prepared_; }
   bool bind(int index, std::string_view text) {
     // An empty text must still bind as text, not NULL.
     return sqlite3_bind_text(stmt_, index, text.empty() ? "" : text.data(), static_cast<int>(text.size()),
@@ -229,7 +235,29 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  int prepared_ = SQLITE_OK;
 };
+
+// Another connection held the file past the busy time-out, or SQLite gave up at once to avoid a
+// deadlock between two writers: the work is tried again, not lost.
+bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
+
+std::mutex busyObserverMutex;
+std::function<void()> busyObserver;
+
+// Runs `attempt` until it gives a status: it gives none when it met a busy file.
+template <typename Attempt>
+auto untilNotBusy(Attempt&& attempt) {
+  for (int tries = 0;; ++tries) {
+    if (auto status = attempt()) return *status;
+    {
+      std::lock_guard<std::mutex> guard(busyObserverMutex);
+      if (busyObserver) busyObserver();
+    }
+    // Short pauses, growing to a few milliseconds: the holder is usually done by then.
+    std::this_thread::sleep_for(std::chrono::microseconds(100 << std::min(tries, 6)));
+  }
+}
 
 bool prepareFolder(const std::filesystem::path& folder) {
   std::error_code ec;
@@ -247,8 +275,6 @@ KeychainStatus write(const std::filesystem::path& folder, std::chrono::milliseco
   auto sealed = seal(key, service, account, data);
   if (!sealed) return KeychainStatus::failure;
 
-  Database db;
-  if (!db.open(folder / Keychain::kFileName, busyTimeout)) return KeychainStatus::failure;
   const char* sql = nullptr;
   switch (kind) {
     case Write::insert:
@@ -263,15 +289,22 @@ KeychainStatus write(const std::filesystem::path& folder, std::chrono::milliseco
           " ON CONFLICT (service, account) DO UPDATE SET data = excluded.data";
       break;
   }
-  Statement stmt(db, sql);
-  if (!stmt.valid() || !stmt.bind(1, *sealed) || !stmt.bind(2, service) || !stmt.bind(3, account)) {
-    return KeychainStatus::failure;
-  }
-  const int rc = stmt.step();
-  if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) return KeychainStatus::duplicate;
-  if (rc != SQLITE_DONE) return KeychainStatus::failure;
-  if (kind == Write::update && db.changes() == 0) return KeychainStatus::notFound;
-  return KeychainStatus::ok;
+  return untilNotBusy([&]() -> std::optional<KeychainStatus> {
+    Database db;
+    if (const int rc = db.open(folder / Keychain::kFileName, busyTimeout); rc != SQLITE_OK)
+      return isBusy(rc) ? std::nullopt : std::optional(KeychainStatus::failure);
+    Statement stmt(db, sql);
+    if (!stmt.valid()) return isBusy(stmt.prepared()) ? std::nullopt : std::optional(KeychainStatus::failure);
+    if (!stmt.bind(1, *sealed) || !stmt.bind(2, service) || !stmt.bind(3, account))
+      return KeychainStatus::failure;
+    const int rc = stmt.step();
+    if (isBusy(rc)) return std::nullopt;
+    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)
+      return KeychainStatus::duplicate;
+    if (rc != SQLITE_DONE) return KeychainStatus::failure;
+    if (kind == Write::update && db.changes() == 0) return KeychainStatus::notFound;
+    return KeychainStatus::ok;
+  });
 }
 
 }  // namespace
@@ -298,6 +331,11 @@ Keychain& Keychain::shared() {
   return *keychain;
 }
 
+void Keychain::setBusyRetryObserverForTesting(std::function<void()> observer) {
+  std::lock_guard<std::mutex> guard(busyObserverMutex);
+  busyObserver = std::move(observer);
+}
+
 std::filesystem::path Keychain::folder() const { return folder_ ? *folder_ : AppFolders::deviceDir(); }
 
 KeychainStatus Keychain::add(std::string_view service, std::string_view account, const Bytes& data) const {
@@ -317,17 +355,26 @@ Keychain::FindResult Keychain::find(std::string_view service, std::string_view a
   FindResult result;
   result.status = KeychainStatus::failure;
   if (!prepareFolder(dir)) return result;
-  Database db;
-  if (!db.open(dir / kFileName, busyTimeout_)) return result;
-  Statement stmt(db, "SELECT data FROM items WHERE service = ?1 AND account = ?2");
-  if (!stmt.valid() || !stmt.bind(1, service) || !stmt.bind(2, account)) return result;
-  const int rc = stmt.step();
-  if (rc == SQLITE_DONE) {
-    result.status = KeychainStatus::notFound;
+  // The sealed item; none when there is none; failure for a real error.
+  using Read = std::pair<KeychainStatus, Bytes>;
+  const auto [status, blob] = untilNotBusy([&]() -> std::optional<Read> {
+    Database db;
+    if (const int rc = db.open(dir / kFileName, busyTimeout_); rc != SQLITE_OK)
+      return isBusy(rc) ? std::nullopt : std::optional(Read{KeychainStatus::failure, {}});
+    Statement stmt(db, "SELECT data FROM items WHERE service = ?1 AND account = ?2");
+    if (!stmt.valid())
+      return isBusy(stmt.prepared()) ? std::nullopt : std::optional(Read{KeychainStatus::failure, {}});
+    if (!stmt.bind(1, service) || !stmt.bind(2, account)) return Read{KeychainStatus::failure, {}};
+    const int rc = stmt.step();
+    if (isBusy(rc)) return std::nullopt;
+    if (rc == SQLITE_DONE) return Read{KeychainStatus::notFound, {}};
+    if (rc != SQLITE_ROW) return Read{KeychainStatus::failure, {}};
+    return Read{KeychainStatus::ok, stmt.blobColumn(0)};
+  });
+  if (status != KeychainStatus::ok) {
+    result.status = status;
     return result;
   }
-  if (rc != SQLITE_ROW) return result;
-  const Bytes blob = stmt.blobColumn(0);
 
   InstallKey key;
   switch (installKey(dir, false, key)) {
@@ -352,12 +399,18 @@ Keychain::FindResult Keychain::find(std::string_view service, std::string_view a
 KeychainStatus Keychain::remove(std::string_view service, std::string_view account) const {
   const auto dir = folder();
   if (!prepareFolder(dir)) return KeychainStatus::failure;
-  Database db;
-  if (!db.open(dir / kFileName, busyTimeout_)) return KeychainStatus::failure;
-  Statement stmt(db, "DELETE FROM items WHERE service = ?1 AND account = ?2");
-  if (!stmt.valid() || !stmt.bind(1, service) || !stmt.bind(2, account)) return KeychainStatus::failure;
-  if (stmt.step() != SQLITE_DONE) return KeychainStatus::failure;
-  return db.changes() == 0 ? KeychainStatus::notFound : KeychainStatus::ok;
+  return untilNotBusy([&]() -> std::optional<KeychainStatus> {
+    Database db;
+    if (const int rc = db.open(dir / kFileName, busyTimeout_); rc != SQLITE_OK)
+      return isBusy(rc) ? std::nullopt : std::optional(KeychainStatus::failure);
+    Statement stmt(db, "DELETE FROM items WHERE service = ?1 AND account = ?2");
+    if (!stmt.valid()) return isBusy(stmt.prepared()) ? std::nullopt : std::optional(KeychainStatus::failure);
+    if (!stmt.bind(1, service) || !stmt.bind(2, account)) return KeychainStatus::failure;
+    const int rc = stmt.step();
+    if (isBusy(rc)) return std::nullopt;
+    if (rc != SQLITE_DONE) return KeychainStatus::failure;
+    return db.changes() == 0 ? KeychainStatus::notFound : KeychainStatus::ok;
+  });
 }
 
 }  // namespace kit

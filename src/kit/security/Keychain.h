@@ -7,12 +7,14 @@
 // use); the item's service and account are bound into the seal, so a changed or moved item reads as
 // damaged, never as someone else's data. Every call opens the file afresh, so several Keychain objects,
 // in one process or several, always see each other's latest writes; while another holds the file
-// locked, a call waits for it up to the busy time-out. Both files must be ours and owner-only: a file
+// locked, a call waits for it (SQLite's waits of up to the busy time-out, tried again until the file
+// is free): no call fails for contention alone. Both files must be ours and owner-only: a file
 // of ours that others may read is narrowed to 0600 on use, and one that belongs to someone else is
 // refused (failure).
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -67,6 +69,9 @@ class Keychain {
   FindResult find(std::string_view service, std::string_view account) const;
   // notFound when there is nothing to remove.
   KeychainStatus remove(std::string_view service, std::string_view account) const;
+
+  // Called (on the calling thread) each time a call found the file busy and is about to try again.
+  static void setBusyRetryObserverForTesting(std::function<void()> observer);
 
  private:
   std::optional<std::filesystem::path> folder_;

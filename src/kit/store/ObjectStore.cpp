@@ -1,6 +1,13 @@
 #include "kit/store/ObjectStore.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <limits>
 #include <map>
 #include <string>
@@ -332,13 +339,47 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path
   return aside;
 }
 
-bool copySeed(const std::filesystem::path& seed, const std::filesystem::path& path) {
+// Held by an opener from its first look at the file until the file is ready, in every process:
+// only one places the seed or starts the file again at a time, and none acts on what it saw before
+// another changed it. ("<file>.opening" is never removed: a lock file that comes and goes could be
+// locked by two openers at once.)
+class OpeningLock {
+ public:
+  explicit OpeningLock(const std::filesystem::path& file) {
+    fd_ = ::open((file.string() + ".opening").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd_ < 0) return;  // a folder we may not write in: nothing will be placed or moved either
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~OpeningLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpeningLock(const OpeningLock&) = delete;
+  OpeningLock& operator=(const OpeningLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Copies the packaged store to a temporary name beside the file, flushes it, and renames it into
+// place only while the file is still missing: nobody ever sees a half-written copy under the file's
+// name, and no copy lands over a file another opener may already use.
+bool placeSeed(const std::filesystem::path& seed, const std::filesystem::path& path) {
+  static std::atomic<unsigned> counter{0};
   std::error_code ec;
   if (seed.empty() || !std::filesystem::is_regular_file(seed, ec)) return false;
-  if (std::filesystem::copy_file(seed, path, std::filesystem::copy_options::overwrite_existing, ec))
-    return true;
-  removeStoreFiles(path);  // a half-written copy is worse than none
-  return false;
+  const std::filesystem::path temporary =
+      path.string() + ".seed-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+  bool ok =
+      std::filesystem::copy_file(seed, temporary, std::filesystem::copy_options::overwrite_existing, ec);
+  if (ok) {
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    ok = fd >= 0 && ::fsync(fd) == 0;
+    if (fd >= 0) ::close(fd);
+  }
+  ok = ok && ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0;
+  if (!ok) std::filesystem::remove(temporary, ec);
+  return ok;
 }
 
 }  // namespace
@@ -358,8 +399,11 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file
 
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
+  OpeningLock opening(file);
+  // A seed copy placed here is this opener's own until it returns: the others wait for the lock
+  // before they look at the file.
   bool freshSeed = false;
-  if (!std::filesystem::exists(file, ec)) freshSeed = copySeed(seed, file);
+  if (!std::filesystem::exists(file, ec)) freshSeed = placeSeed(seed, file);
 
   Attempt attempt = tryOpen(file, *shared, timeoutMs);
   const bool reset = attempt.failure == Failure::kUnusable;
@@ -373,7 +417,7 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file
       return report(kStoreOpenFailed, attempt.message + "; it cannot be moved aside to start again");
     }
     // Start again from the packaged store, unless that is what just failed; then from nothing.
-    if (!freshSeed && copySeed(seed, file)) {
+    if (!freshSeed && placeSeed(seed, file)) {
       attempt = tryOpen(file, *shared, timeoutMs);
       if (attempt.failure == Failure::kUnusable) removeStoreFiles(file);
     }

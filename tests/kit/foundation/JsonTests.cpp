@@ -58,6 +58,18 @@ TEST(JsonReader, TopLevelAndBrokenText) {
   EXPECT_EQ(kit::parseJson(kit::toBytes(R"([true])")), Value::parse("[true]"));
 }
 
+TEST(JsonReader, TextWithANulInsideMustParseWhole) {
+  using namespace std::string_literals;
+  for (const std::string& text : {R"({"ret":"0"})"s + '\0' + R"({"ret":"5"})", R"({"ret":"0"})"s + '\0',
+                                  R"({"ret":")"s + '\0' + R"("})", R"([1,)"s + '\0' + "2]"}) {
+    std::string reason;
+    EXPECT_FALSE(kit::parseJson(text, false, &reason).has_value()) << reason;
+    EXPECT_FALSE(kit::parseJsonObject(kit::toBytes(text)).has_value());
+  }
+  // An escaped NUL inside a string is JSON.
+  EXPECT_EQ(kit::parseJsonObject(R"({"a":"x\u0000y"})"), Value({{"a", "x"s + '\0' + "y"}}));
+}
+
 TEST(JsonReader, ValueDepthIsMeasuredWithoutRecursion) {
   Value deep = Value::array();
   for (int i = 0; i < 100000; ++i) deep = Value::array({std::move(deep)});

@@ -371,6 +371,68 @@ TEST(UserDefaults, AnotherProcessReadingDoesNotBreakAWriteInProgress) {
   EXPECT_EQ(after.stringForKey("before"), "1");
 }
 
+// Two processes set their own keys on one file at the same time: every setter that answered true
+// has its value on disk at the end, whoever wrote last.
+TEST(UserDefaults, WritersInTwoProcessesMergeRatherThanOverwrite) {
+  TempDir dir;
+  const auto path = dir / "prefs.json";
+  constexpr int kKeys = 100;
+  {
+    UserDefaults first(path);
+    ASSERT_TRUE(first.setString("shared", "before"));
+    ASSERT_TRUE(first.setString("doomed", "x"));
+  }
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> writers;
+  for (const char* name : {"a", "b"}) {
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      UserDefaults defaults(path);  // each read the file before the other wrote anything
+      char byte = 0;
+      if (::read(start[0], &byte, 1) != 1) ::_exit(2);
+      bool ok = true;
+      for (int i = 0; i < kKeys; ++i)
+        ok = defaults.setInteger(std::string(name) + std::to_string(i), i) && ok;
+      if (std::string(name) == "b") defaults.removeObjectForKey("doomed");
+      ::_exit(ok ? 0 : 1);
+    }
+    writers.push_back(writer);
+  }
+  ASSERT_EQ(::write(start[1], "GG", 2), 2);
+  for (pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a setter failed";
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  UserDefaults after(path);
+  const Value all = after.dictionaryRepresentation();
+  EXPECT_EQ(all.size(), 2u * kKeys + 1) << all.dump();
+  for (int i = 0; i < kKeys; ++i) {
+    EXPECT_EQ(after.integerForKey("a" + std::to_string(i)), i);
+    EXPECT_EQ(after.integerForKey("b" + std::to_string(i)), i);
+  }
+  EXPECT_EQ(after.stringForKey("shared"), "before");
+  EXPECT_FALSE(after.objectForKey("doomed"));
+}
+
+TEST(UserDefaults, TwoStoresOnOneFileInOneProcessSeeEachOthersWritesAtTheirNext) {
+  TempDir dir;
+  const auto path = dir / "prefs.json";
+  UserDefaults one(path);
+  UserDefaults two(path);
+  ASSERT_TRUE(one.setString("one", "1"));
+  ASSERT_TRUE(two.setString("two", "2"));
+  EXPECT_EQ(two.stringForKey("one"), "1");  // read back with its own write
+  ASSERT_TRUE(one.setString("again", "3"));
+  EXPECT_EQ(one.stringForKey("two"), "2");
+  EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(),
+            Value({{"one", "1"}, {"two", "2"}, {"again", "3"}}));
+}
+
 TEST(UserDefaults, TypedReadersOfTheWrongTypeGiveTheirDefault) {
   TempDir dir;
   UserDefaults defaults(dir / "prefs.json");

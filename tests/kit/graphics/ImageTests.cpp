@@ -309,6 +309,23 @@ TEST(ImageCodecTest, JpegWithEndlessScansIsRefused) {
   EXPECT_EQ(error.localizedDescription, "too many JPEG scans");
 }
 
+TEST(ImageCodecTest, JpegWorkIsBudgetedByScansTimesPixels) {
+  // Far fewer repeated scans than the count limit, but over an image large enough that each is a
+  // pass of millions of pixels.
+  const std::string jpeg = progressiveJpeg(1600, 1600);
+  const auto lastScan = jpeg.rfind("\xff\xda");
+  const auto end = jpeg.rfind("\xff\xd9");
+  ASSERT_NE(lastScan, std::string::npos);
+  const std::string scan = jpeg.substr(lastScan, end - lastScan);
+  EXPECT_TRUE(decodeImage(std::string_view(jpeg)));
+  std::string heavy = jpeg.substr(0, end);
+  for (int i = 0; i < 300; ++i) heavy += scan;
+  Error error;
+  EXPECT_FALSE(decodeImage(std::string_view(heavy + "\xff\xd9"), 1.0, &error));
+  EXPECT_EQ(error.code, kGraphicsErrorCorrupt);
+  EXPECT_EQ(error.localizedDescription, "JPEG takes too much work to decode");
+}
+
 TEST(ImageTransformsTest, CropTakesThePixelsOfTheRectClippedToTheBitmap) {
   const Image image = cornerMarked(10, 8);
   struct Case {

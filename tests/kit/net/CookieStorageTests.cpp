@@ -260,6 +260,8 @@ TEST(CookieStorage, NamesAndValuesThatCouldBreakTheHeaderAreRefused) {
       {"a", "x\x01"},
       {"a", "x\x7f"},
       {"a", "1; b=2"},
+      {"foo", "x, VRUSS=evil"},
+      {"a", "1,2"},
       {"a b", "1"},
       {"a=b", "1"},
       {"a\r\n", "1"},
@@ -269,9 +271,85 @@ TEST(CookieStorage, NamesAndValuesThatCouldBreakTheHeaderAreRefused) {
     EXPECT_FALSE(kit::CookieStorage::isValidCookie(name, value)) << name << "=" << value;
     storage.setCookie(Cookie{name, value, "example.com", "/", false, false, std::nullopt});
   }
-  storage.setCookiesFromHeaders("http://example.com/", {"a=x\x01y", "b\x02=1", "c=\x7f"});
+  storage.setCookiesFromHeaders("http://example.com/",
+                                {"a=x\x01y", "b\x02=1", "c=\x7f", "foo=x, VRUSS=evil"});
   EXPECT_TRUE(storage.allCookies().empty());
   EXPECT_TRUE(kit::CookieStorage::isValidCookie("VRUSS", "ab-_~.+/=%C3"));
+}
+
+TEST(CookieStorage, ATrailingDotOrCapitalsPassNoCheck) {
+  kit::CookieStorage storage;
+  struct Case {
+    std::string url;
+    std::string header;
+    std::optional<std::string> storedDomain;  // none: refused
+  };
+  const std::vector<Case> table{
+      {"https://evil.co.uk./", "a=1; Domain=co.uk.", std::nullopt},
+      {"https://evil.co.uk/", "a=1; Domain=CO.UK.", std::nullopt},
+      {"https://evil.co.uk./", "a=1; Domain=.co.uk", std::nullopt},
+      {"https://shop.example.com./", "a=1; Domain=com..", std::nullopt},
+      {"https://shop.example.com./", "a=1; Domain=Example.COM.", ".example.com"},
+      {"https://Shop.Example.com./", "a=1", "shop.example.com"},
+      {"https://evil.example.com/", "a=1; Domain=bank.example.com.", std::nullopt},
+  };
+  for (const auto& c : table) {
+    storage.clear();
+    storage.setCookiesFromHeaders(c.url, {c.header});
+    auto all = storage.allCookies();
+    if (!c.storedDomain) {
+      EXPECT_TRUE(all.empty()) << c.url << " " << c.header;
+    } else {
+      ASSERT_EQ(all.size(), 1u) << c.url << " " << c.header;
+      EXPECT_EQ(all[0].domain, *c.storedDomain);
+    }
+  }
+  // Nothing set under a suffix reaches a neighbour, however either is spelt.
+  storage.clear();
+  storage.setCookiesFromHeaders("https://evil.co.uk./", {"a=1; Domain=co.uk."});
+  storage.setCookie(Cookie{"b", "1", ".CO.UK.", "/", false, false, std::nullopt});
+  EXPECT_TRUE(storage.cookiesForURL("https://bank.co.uk./").empty());
+  EXPECT_TRUE(storage.cookiesForURL("https://bank.co.uk/").empty());
+  EXPECT_TRUE(kit::CookieStorage::isPublicSuffix("co.uk."));
+  EXPECT_TRUE(kit::CookieStorage::isPublicSuffix("."));
+  // A cookie stored for a name is sent to it as spelt with a trailing dot or capitals.
+  storage.setCookiesFromHeaders("https://bank.example.com/", {"s=1"});
+  EXPECT_EQ(names(storage.cookiesForURL("https://BANK.example.com./")), (std::vector<std::string>{"s"}));
+}
+
+TEST(CookieStorage, NamePrefixesAreEnforced) {
+  struct Case {
+    std::string url;
+    std::string header;
+    bool stored;
+  };
+  const std::vector<Case> table{
+      {"http://example.com/", "__Secure-a=1; Secure", false},
+      {"http://example.com/", "__Secure-a=1", false},
+      {"https://example.com/", "__Secure-a=1", false},
+      {"https://example.com/", "__secure-a=1", false},
+      {"https://example.com/", "__Secure-a=1; Secure; Domain=example.com", true},
+      {"http://example.com/", "__Host-a=1; Secure; Path=/", false},
+      {"https://example.com/", "__Host-a=1; Path=/", false},
+      {"https://example.com/", "__Host-a=1; Secure", false},
+      {"https://example.com/", "__Host-a=1; Secure; Path=/app", false},
+      {"https://example.com/", "__Host-a=1; Secure; Path=/; Domain=example.com", false},
+      {"https://example.com/", "__HOST-a=1; Secure; Path=/; Domain=example.com", false},
+      {"https://example.com/", "__Host-a=1; Secure; Path=/", true},
+  };
+  for (const auto& c : table) {
+    kit::CookieStorage storage;
+    storage.setCookiesFromHeaders(c.url, {c.header});
+    EXPECT_EQ(storage.allCookies().size(), c.stored ? 1u : 0u) << c.url << " " << c.header;
+  }
+  // By hand the same promises hold.
+  kit::CookieStorage storage;
+  storage.setCookie(Cookie{"__Secure-a", "1", "example.com", "/", false, false, std::nullopt});
+  storage.setCookie(Cookie{"__Host-a", "1", ".example.com", "/", true, false, std::nullopt});
+  storage.setCookie(Cookie{"__Host-b", "1", "example.com", "/x", true, false, std::nullopt});
+  EXPECT_TRUE(storage.allCookies().empty());
+  storage.setCookie(Cookie{"__Host-c", "1", "example.com", "/", true, false, std::nullopt});
+  EXPECT_EQ(storage.allCookies().size(), 1u);
 }
 
 }  // namespace

@@ -318,6 +318,42 @@ TEST_F(HttpClientTest, AHeaderValueWithALineBreakIsRefused) {
   EXPECT_TRUE(service.requests().empty());
 }
 
+TEST_F(HttpClientTest, HeaderNamesMustBeTokensAndValuesFreeOfControlCharacters) {
+  const std::vector<std::pair<std::string, std::string>> bad{
+      {"X(a)@b", "1"},
+      {"X a", "1"},
+      {"X:a", "1"},
+      {"", "1"},
+      {"X-A",
+       "a\x01"
+       "b"},
+      {"X-A", "a\x0b"},
+      {"X-A", "a\x7f"},
+      {"X-A", std::string("a\0b", 3)},
+      {"X-A", "a\rb"},
+      {"X\xc3\xa9", "1"},
+      {"X{A}", "1"},
+  };
+  for (const auto& [name, value] : bad) {
+    service.clearRequests();
+    auto request = HttpRequest::make(url("/rest"));
+    request->addHeader(name, value);
+    request->startSynchronous();
+    ASSERT_TRUE(request->error()) << name;
+    EXPECT_EQ(request->error()->kind, HttpError::Kind::kOther);
+    EXPECT_TRUE(service.requests().empty()) << name;
+  }
+  // A tab and text beyond ASCII may stand in a value; every token mark in a name.
+  service.on("GET", "/rest", Answer{200, {}, "ok"});
+  auto request = HttpRequest::make(url("/rest"));
+  request->addHeader("X-!#$%&'*+.^_`|~9", "a\tb \xc3\xa9");
+  sendSync(request);
+  ASSERT_FALSE(request->error()) << request->error()->message;
+  auto received = service.waitForRequest(1);
+  ASSERT_TRUE(received);
+  EXPECT_EQ(received->header("X-!#$%&'*+.^_`|~9"), "a\tb \xc3\xa9");
+}
+
 TEST_F(HttpClientTest, CookiesSetByAnAnswerAreSentBackWithTheRequestCookies) {
   service.on("GET", "/login",
              Answer{200, {{"Set-Cookie", "VRUSS=ticket-1; Path=/"}, {"Set-Cookie", "lang=zh"}}, "ok"});
@@ -448,6 +484,59 @@ TEST_F(HttpClientTest, OnlyHarmlessHeadersFollowARedirectToAnotherOrigin) {
     EXPECT_FALSE(arrived->header(name)) << name;
   EXPECT_EQ(arrived->header("Accept"), "application/json");
   EXPECT_EQ(arrived->header("User-Agent"), "kestrova-test");
+}
+
+TEST_F(HttpClientTest, ABodyIsNeverResentToAnotherOrigin) {
+  sampleservice::SampleService other;  // same host, another port: another origin
+  ASSERT_TRUE(other.start()) << other.lastError();
+  struct Case {
+    int status;
+    std::string method;
+    bool followed;            // the other origin is reached
+    std::string methodThere;  // as it arrives there
+  };
+  const std::vector<Case> cases = {
+      {307, "POST", false, ""},   {308, "POST", false, ""},  {307, "PUT", false, ""},
+      {303, "POST", true, "GET"}, {303, "PUT", true, "GET"}, {301, "POST", true, "GET"},
+      {302, "POST", true, "GET"},
+  };
+  for (const auto& c : cases) {
+    service.clearRequests();
+    other.clearRequests();
+    other.on(c.methodThere.empty() ? c.method : c.methodThere, "/landing", Answer{200, {}, "elsewhere"});
+    service.on(c.method, "/away", Answer{c.status, {{"Location", other.httpBase() + "/landing"}}, ""});
+    auto request = HttpRequest::make(url("/away"));
+    request->setMethod(c.method);
+    request->addFormField("vruss", "ticket");
+    sendSync(request);
+    const std::string label = std::to_string(c.status) + " " + c.method;
+    ASSERT_EQ(service.requests().size(), 1u) << label;
+    EXPECT_EQ(service.requests()[0].body, "vruss=ticket") << label;
+    if (!c.followed) {
+      ASSERT_TRUE(request->error()) << label;
+      EXPECT_TRUE(other.requests().empty()) << label;
+      continue;
+    }
+    ASSERT_FALSE(request->error()) << label;
+    EXPECT_EQ(request->responseString(), "elsewhere") << label;
+    auto arrived = other.waitForRequest(1);
+    ASSERT_TRUE(arrived) << label;
+    EXPECT_EQ(arrived->method, c.methodThere) << label;
+    EXPECT_TRUE(arrived->body.empty()) << label;
+    EXPECT_FALSE(arrived->header("Content-Type")) << label;
+  }
+  // Within the origin a 307 keeps its method and body.
+  service.clearRequests();
+  service.on("POST", "/here", Answer{307, {{"Location", "/there"}}, ""});
+  service.on("POST", "/there", Answer{200, {}, "kept"});
+  auto same = HttpRequest::make(url("/here"));
+  same->addFormField("a", "1");
+  sendSync(same);
+  ASSERT_FALSE(same->error());
+  auto second = service.waitForRequest(2);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->method, "POST");
+  EXPECT_EQ(second->body, "a=1");
 }
 
 TEST_F(HttpClientTest, ACookieThatCouldBreakTheHeaderFailsWithoutSending) {

@@ -36,6 +36,24 @@ TEST(TextEncoding, TextTheTargetCannotHoldGivesNothing) {
   EXPECT_FALSE(kit::encodeText("\xff\xfe not utf-8", kit::TextEncoding::kGBK));
 }
 
+TEST(TextEncoding, ADefaultIgnorableTheTargetCannotHoldIsAnErrorNotDropped) {
+  // zero-width space, soft hyphen, byte-order mark, bidi override, word joiner, variation selector
+  for (const char* text : {"pa\u200bss\u00adword\ufeff", "pass\u200b", "\ufeffpass", "a\u202eb", "a\u2060b",
+                           "a\ufe0fb", "a\u180eb"}) {
+    EXPECT_FALSE(kit::encodeText(text, kit::TextEncoding::kGBK)) << text;
+  }
+  for (const char* text : {"pa\u200bss", "\ufeffpass", "a\u202eb", "a\u034fb"}) {
+    EXPECT_FALSE(kit::encodeText(text, kit::TextEncoding::kISOLatin1)) << text;
+  }
+  // What the target holds is kept: Latin-1 has the soft hyphen, GB18030 everything.
+  EXPECT_EQ(kit::encodeText("pa\u00adss", kit::TextEncoding::kISOLatin1), kit::toBytes("pa\xadss"));
+  const std::string hidden = "pa\u200bss\u00adword\ufeff";
+  auto gb = kit::encodeText(hidden, kit::TextEncoding::kGB18030);
+  ASSERT_TRUE(gb);
+  EXPECT_EQ(kit::decodeText(*gb, kit::TextEncoding::kGB18030), hidden);
+  EXPECT_EQ(kit::encodeText(hidden, kit::TextEncoding::kUTF8), kit::toBytes(hidden));
+}
+
 TEST(TextEncoding, InvalidBytesGiveNothing) {
   EXPECT_FALSE(kit::decodeText(std::string_view("\xc3\x28"), kit::TextEncoding::kUTF8));
   EXPECT_FALSE(kit::decodeText(std::string_view("ok\xd6"), kit::TextEncoding::kGBK));  // cut in a character

@@ -116,6 +116,56 @@ TEST_F(CertificateTest, IpHostsMatchTheLeafsAddressNamesOnly) {
   }
 }
 
+TEST_F(CertificateTest, DnsNamesFollowTheRulesOfTls) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string subject;
+    std::vector<std::string> dnsNames;
+    std::vector<std::string> matching;
+    std::vector<std::string> mismatching;
+  };
+  const std::string plainLeaf = "C=CN,O=Kestrova Test,CN=Kestrova Service";
+  const Case cases[] = {
+      {plainLeaf,
+       {"api.example.com"},
+       {"api.example.com", "API.Example.COM", "api.example.com."},
+       {"api.example.com"s + '\0' + ".evil.com", "api.example.co", "x.api.example.com", "*.example.com"}},
+      // A NUL inside the certificate's name cuts nothing either.
+      {plainLeaf,
+       {"api.example.com"s + '\0' + ".evil.com"},
+       {},
+       {"api.example.com", "api.example.com.evil.com"}},
+      {plainLeaf,
+       {"*.example.com"},
+       {"a.example.com", "A.EXAMPLE.com"},
+       {"example.com", "a.b.example.com", ".example.com"}},
+      // No wildcard over a public suffix or a single label.
+      {plainLeaf, {"*.com"}, {}, {"bank.com"}},
+      {plainLeaf, {"*.co.uk"}, {}, {"bank.co.uk"}},
+      {plainLeaf, {"*.example"}, {}, {"a.example"}},
+      {plainLeaf, {"*"}, {}, {"localhost"}},
+      {plainLeaf, {"a.*.example.com"}, {}, {"a.b.example.com"}},
+      // The same rules for a common name standing alone.
+      {"C=CN,O=Kestrova Test,CN=*.com", {}, {}, {"bank.com"}},
+      {"C=CN,O=Kestrova Test,CN=*.example.com", {}, {"a.example.com"}, {"example.com"}},
+  };
+  for (const auto& c : cases) {
+    securitytest::CertificateOrder order{c.subject, kCaName, &key(2), &key(0), false};
+    order.dnsNames = c.dnsNames;
+    const auto pem = makeCertificatePem(order);
+    ASSERT_FALSE(pem.empty());
+    const auto leaf = cert(pem);
+    for (const auto& host : c.matching) {
+      const auto trust = leaf.verify(cert(caPem), host);
+      EXPECT_TRUE(trust.trusted) << c.subject << " " << host << ": " << trust.reason;
+    }
+    for (const auto& host : c.mismatching) {
+      EXPECT_EQ(leaf.verify(cert(caPem), host).failure, kit::TrustFailure::nameMismatch)
+          << c.subject << " " << host;
+    }
+  }
+}
+
 TEST_F(CertificateTest, ValidityPeriodCounts) {
   CertificateOrder expired{kLeafName, kCaName,          &key(2),          &key(0),
                            false,     "20100101000000", "20150101000000", 2};

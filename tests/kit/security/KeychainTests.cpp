@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <thread>
 
 #include "kit/foundation/AppFolders.h"
@@ -302,7 +304,7 @@ TEST(Keychain, UnusableStorageIsAFailureNotAMissingItem) {
   }
 }
 
-TEST(Keychain, ALockedFileIsWaitedForUpToTheBusyTimeout) {
+TEST(Keychain, ALockedFileIsWaitedForUntilFreeNeverAFailure) {
   TempDir dir;
   Keychain keychain(dir.path());
   ASSERT_EQ(keychain.add("svc", "a", kit::toBytes("alpha")), KeychainStatus::ok);
@@ -314,18 +316,81 @@ TEST(Keychain, ALockedFileIsWaitedForUpToTheBusyTimeout) {
   ASSERT_EQ(sqlite3_open((dir / Keychain::kFileName).c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
 
-  keychain.setBusyTimeout(std::chrono::milliseconds(40));
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(keychain.find("svc", "a").status, KeychainStatus::failure);  // not "no such item"
-  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(40));
-  EXPECT_EQ(keychain.save("svc", "b", kit::toBytes("bravo")), KeychainStatus::failure);
-  EXPECT_EQ(keychain.remove("svc", "a"), KeychainStatus::failure);
-
+  // Each call meets the lock, past its short time-out, more than once before the lock goes.
+  std::mutex mutex;
+  std::condition_variable changed;
+  int retries = 0;
+  Keychain::setBusyRetryObserverForTesting([&] {
+    std::lock_guard<std::mutex> guard(mutex);
+    ++retries;
+    changed.notify_all();
+  });
+  keychain.setBusyTimeout(std::chrono::milliseconds(1));
+  KeychainStatus saved = KeychainStatus::failure, removed = KeychainStatus::failure;
+  Keychain::FindResult found;
+  std::thread caller([&] {
+    found = keychain.find("svc", "a");
+    saved = keychain.save("svc", "b", kit::toBytes("bravo"));
+    removed = keychain.remove("svc", "a");
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return retries >= 3; });
+  }
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(other);
-  EXPECT_EQ(keychain.find("svc", "a").data, kit::toBytes("alpha"));
-  EXPECT_EQ(keychain.save("svc", "b", kit::toBytes("bravo")), KeychainStatus::ok);
+  caller.join();
+  Keychain::setBusyRetryObserverForTesting(nullptr);
+  EXPECT_EQ(found.data, kit::toBytes("alpha"));  // not "failure", not "no such item"
+  EXPECT_EQ(saved, KeychainStatus::ok);
+  EXPECT_EQ(removed, KeychainStatus::ok);
   EXPECT_EQ(keychain.find("svc", "b").data, kit::toBytes("bravo"));
+  EXPECT_EQ(keychain.find("svc", "a").status, KeychainStatus::notFound);
+}
+
+// Processes writing at once, each waiting only a moment for the file: contention alone loses none
+// of their writes.
+TEST(Keychain, WritersInSeveralProcessesLoseNothingToContention) {
+  TempDir dir;
+  ASSERT_EQ(Keychain(dir.path()).save("svc", "shared", kit::toBytes("0")), KeychainStatus::ok);
+  constexpr int kProcesses = 4;
+  constexpr int kWrites = 20;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> writers;
+  for (int p = 0; p < kProcesses; ++p) {
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      Keychain keychain(dir.path());
+      keychain.setBusyTimeout(std::chrono::milliseconds(1));
+      char byte = 0;
+      if (::read(start[0], &byte, 1) != 1) _exit(2);
+      int failed = 0;
+      for (int i = 0; i < kWrites; ++i) {
+        const std::string account = std::to_string(p) + "-" + std::to_string(i);
+        if (keychain.add("svc", account, kit::toBytes(account)) != KeychainStatus::ok) ++failed;
+        if (keychain.save("svc", "shared", kit::toBytes(account)) != KeychainStatus::ok) ++failed;
+      }
+      _exit(failed == 0 ? 0 : 1);
+    }
+    writers.push_back(writer);
+  }
+  ASSERT_EQ(::write(start[1], std::string(kProcesses, 'G').data(), kProcesses), kProcesses);
+  for (pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a write failed";
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  Keychain keychain(dir.path());
+  for (int p = 0; p < kProcesses; ++p) {
+    for (int i = 0; i < kWrites; ++i) {
+      const std::string account = std::to_string(p) + "-" + std::to_string(i);
+      EXPECT_EQ(keychain.find("svc", account).data, kit::toBytes(account));
+    }
+  }
 }
 
 TEST(Keychain, FilesOthersCanReadAreNarrowedWhenOursAndRefusedWhenNot) {

@@ -891,3 +891,63 @@ TEST(ObjectStore, UnusableFileIsMovedAsideNotDeleted) {
     }
   }
 }
+
+// Several processes open the same missing store with a packaged seed at once, each adding a row:
+// the seed is placed once, and neither the seed rows nor any opener's row is lost to another
+// opener's copy.
+TEST(ObjectStore, OpenersInSeveralProcessesPlaceTheSeedOnce) {
+  TempDir dir;
+  const auto seed = dir / "package" / "Kestrova.sqlite";
+  std::filesystem::create_directories(seed.parent_path());
+  makeStoreWithRegions(seed, {"Seeded"});
+  {
+    // Large enough that a copy takes a while.
+    auto store = openStore(seed, regionModel());
+    auto context = store->newContext();
+    addRegion(context, std::string(32 << 20, 'x'), "def", 2, 0);
+    ASSERT_EQ(context.save(), std::nullopt);
+  }
+  constexpr int kOpeners = 8;
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const auto file = dir / ("Documents" + std::to_string(round)) / "Kestrova.sqlite";
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> openers;
+    for (int i = 0; i < kOpeners; ++i) {
+      const pid_t opener = ::fork();
+      ASSERT_GE(opener, 0);
+      if (opener == 0) {
+        char byte = 0;
+        if (::read(start[0], &byte, 1) != 1) ::_exit(2);
+        auto store = ObjectStore::open(file, regionModel(), seed);
+        if (!store) ::_exit(3);
+        auto context = store->newContext();
+        auto object = context.insert("Region");
+        if (!object || !object->setValue("address", "opener " + std::to_string(i))) ::_exit(4);
+        ::_exit(context.save() == std::nullopt ? 0 : 5);
+      }
+      openers.push_back(opener);
+    }
+    ASSERT_EQ(::write(start[1], std::string(kOpeners, 'G').data(), kOpeners), kOpeners);
+    for (pid_t opener : openers) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(opener, &status, 0), opener);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+    }
+    ::close(start[0]);
+    ::close(start[1]);
+    auto store = openStore(file, regionModel(), seed);
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->wasReset());
+    auto names = texts(store->newContext().fetch({"Region"}), "address");
+    EXPECT_EQ(names.size(), 2u + kOpeners);
+    EXPECT_NE(std::find(names.begin(), names.end(), "Seeded"), names.end());
+    for (int i = 0; i < kOpeners; ++i)
+      EXPECT_NE(std::find(names.begin(), names.end(), "opener " + std::to_string(i)), names.end()) << i;
+    EXPECT_TRUE(setAsideFiles(file).empty());
+    // No temporary copy is left behind.
+    for (const auto& entry : std::filesystem::directory_iterator(file.parent_path()))
+      EXPECT_EQ(entry.path().filename().string().find(".seed-"), std::string::npos) << entry.path();
+  }
+}

@@ -121,7 +121,9 @@ std::shared_ptr<OrbitraRequestHandle> OrbitraRole::start(const char* action, con
   }
   // The body is taken now: the caller may change the members as soon as this returns.
   const std::string text = jsonText(body);
-  ORBITRA_DEBUG(std::string(" create ") + jsonText(body["method"]) + " role body: " + text);
+  // Never the body: it names the role's members.
+  ORBITRA_DEBUG(std::string(" create ") + jsonText(body["method"]) +
+                " role request: " + std::to_string(text.size()) + " bytes");
   ApiBehavior record;
   record.actionName = action;
   record.timestamp = nowSeconds();
@@ -132,9 +134,7 @@ std::shared_ptr<OrbitraRequestHandle> OrbitraRole::start(const char* action, con
     if (handle->isCancelled()) return;
     const RestOutcome outcome = PlatformRestCall::send("role", text, record, *handle);
     if (outcome.cancelled || handle->isCancelled()) return;
-    if (!outcome.succeeded())
-      ORBITRA_DEBUG("save role errror: " + std::to_string(outcome.errorCode) +
-                    " with message: " + outcome.errorMessage);
+    if (!outcome.succeeded()) ORBITRA_DEBUG("save role errror: " + std::to_string(outcome.errorCode));
     runner->executeOnOriginalThread([handle, outcome, onReply] {
       if (!handle->isCancelled()) onReply(outcome);
     });

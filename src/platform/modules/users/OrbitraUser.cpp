@@ -52,8 +52,6 @@ OrbitraListUserResponse OrbitraListUserResponse::fromReply(const RestOutcome& ou
   if (users == params->end() || !users->is_array()) return response;
   for (const auto& entry : *users) {
     if (!entry.is_object()) continue;
-    ORBITRA_DEBUG("get list user response: " +
-                  entry.dump(-1, ' ', false, kit::Value::error_handler_t::replace));
     OrbitraUserDetail detail;
     detail.setAccountName(text(entry, "username"));
     detail.setAccountId(text(entry, "user_id"));
@@ -64,6 +62,8 @@ OrbitraListUserResponse OrbitraListUserResponse::fromReply(const RestOutcome& ou
     detail.headUrl = text(entry, "headurl");
     response.users.push_back(std::move(detail));
   }
+  // Counts only: the entries hold people's details.
+  ORBITRA_DEBUG("get list user response: " + std::to_string(response.users.size()) + " users");
   return response;
 }
 
@@ -78,7 +78,9 @@ std::shared_ptr<OrbitraRequestHandle> OrbitraUser::findUserWithCriteria(
   // The conditions are read now: the caller may change the query as soon as this returns.
   const kit::Value conditions = criteria ? criteria->getQuery() : kit::Value();
   const std::string body = buildListBody(criteria).dump(-1, ' ', false, kit::Value::error_handler_t::replace);
-  ORBITRA_DEBUG(" create list user body: " + body);
+  ORBITRA_DEBUG(
+      " create list user request: " + std::to_string(conditions.is_object() ? conditions.size() : 0) +
+      " conditions, " + std::to_string(body.size()) + " bytes");
   ApiBehavior record;
   record.actionName = kListAction;
   record.timestamp = nowSeconds();
