@@ -6,6 +6,7 @@
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/Localized.h"
 #include "kit/graphics/GraphicsContext.h"
+#include "kit/graphics/PackagedImage.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/Gestures.h"
 #include "kit/ui/Toast.h"
@@ -37,8 +38,8 @@ UploadFinishBadge::UploadFinishBadge(const kit::Rect& frame, const std::string& 
 
 const kit::Image& UploadFinishBadge::patternImage() {
   static const kit::Image tile = [] {
-    kit::Image packaged = kit::Image::named("black_dian.png");
-    if (!packaged.isEmpty()) return packaged;
+    // The packaged pattern when there is one; asked first, so its absence is no missing picture.
+    if (kit::isPackagedImage("black_dian.png")) return kit::Image::named("black_dian.png");
     // A 2-point tile at twice the scale: a dark dot on a lighter dark ground, so the badge reads
     // as a fine black screen over the picture.
     const kit::Color ground = kit::Color::rgba(0, 0, 0, 0.45);

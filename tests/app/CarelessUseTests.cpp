@@ -174,17 +174,22 @@ class CarelessTest : public insurancetest::InsuranceTest {
     tester.pump(1);
     bind->clickCardIndex(0);
     tester.pump(1);
+    // The regions are not under test here: the chooser answers at once.
+    KTBindCardViewController::setRegionChooser(
+        [](kit::ViewController&, const std::string&, const std::string&, auto reply) { reply("北京", "北京市"); });
     tester.tap("开户行所在地");
-    tester.tap(kit::find::text("北京 北京市").ofClass<kit::Button>());
     tester.pump(1);
     typeInto("请输入银行卡号", "6225880000001234");
     typeInto("请输入银行预留手机号", "13800138000");
     typeInto("请输入短信验证码", "123456");
     tester.tap("省市");
-    tester.tap(kit::find::text("北京 北京市").ofClass<kit::Button>());
     tester.pump(1);
+    KTBindCardViewController::setRegionChooser(nullptr);
     typeInto("请输入联系地址", "海淀区中关村大街1号");
     bind->view()->endEditing(true);
+    tester.pump(1);
+    // Back to the top of the form, as a person scrolls to reach the code button again.
+    bind->tableview()->setContentOffset({0, -bind->tableview()->contentInset().top});
     tester.pump(1);
     if (withCode) {
       bind->clickResendButton();
