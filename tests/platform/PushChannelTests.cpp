@@ -49,7 +49,9 @@ OrbitraPush::FailureResult failureInto(Outcome& outcome) {
   };
 }
 
-bool settle(std::function<bool()> done) { return kit::RunLoop::main().runUntil(std::move(done)); }
+bool settle(std::function<bool()> done) {
+  return kit::RunLoop::main().runUntil(std::move(done), std::chrono::seconds(60));
+}
 
 }  // namespace
 
@@ -138,13 +140,16 @@ TEST(PushChannel, DeviceTokenThenBindSignsTheBodyKeepsTheChannelAndSwitchesThePa
   ASSERT_TRUE(settle([&] { return outcome.unbinds == 1; }));
   EXPECT_FALSE(OrbitraPush::getChannelId());
   EXPECT_FALSE(OrbitraPush::getAppId());
+  outcome.tags.reset();
+  outcome.failure.reset();
   push->delTags(
       {"vip"},
       [&](int amount, const std::vector<std::string>&) {
         outcome.tags = {amount, {}};
       },
       failureInto(outcome));
-  ASSERT_TRUE(world.service().waitForRequest(world.service().requests().size() + 1).has_value());
+  // The answer reaches the outcome before the test looks (and before `outcome` goes).
+  ASSERT_TRUE(settle([&] { return outcome.tags.has_value() || outcome.failure.has_value(); }));
   requests = channelRequests(world.service());
   ASSERT_GE(requests.size(), 4u);
   EXPECT_EQ(requests[2].path, "/rest/2.0/channel/c1");

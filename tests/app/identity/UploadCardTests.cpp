@@ -202,7 +202,8 @@ class UploadScreenTest : public sessiontest::SessionTest {
     tester.pump(1);
   }
   void TearDown() override {
-    service.releaseStalled();
+    // The handlers below use this fixture: no answer may run once its own part is gone.
+    service.stop();
     UploadCardViewController::setJpegEncoderForTesting(nullptr);
     kit::Camera::shared()->reset();
     kit::PhotoAlbum::shared()->reset();
