@@ -4,7 +4,7 @@
 
 #include "support/Answers.h"
 #include "app/account/SessionTestSupport.h"
-#include "app/base/StatisticsRecorder.h"
+#include "app/trading/TradingEvents.h"
 #include "kit/foundation/Localized.h"
 #include "kit/net/TextEncoding.h"
 #include "sample-service/OrderStates.h"
@@ -52,17 +52,6 @@ std::string formField(const std::string& body, const std::string& key) {
   return "<absent>";
 }
 
-// The statistics events the screens log, as "event:label".
-class Events : public StatisticsRecorder {
- public:
-  void pageviewStartWithName(const std::string&) override {}
-  void pageviewEndWithName(const std::string&) override {}
-  void logEvent(const std::string& eventId, const std::optional<std::string>& label) override {
-    if (eventId.rfind("f_", 0) == 0) logged.push_back(eventId + (label ? ":" + *label : ""));
-  }
-  std::vector<std::string> logged;
-};
-
 class FundFormsTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
@@ -76,7 +65,7 @@ class FundFormsTest : public sessiontest::SessionTest {
     sessiontest::SessionTest::TearDown();
   }
   const std::vector<std::string>& logged() const { return events->logged; }
-  std::shared_ptr<Events> events = std::make_shared<Events>();
+  std::shared_ptr<tradingtest::TradingEvents> events = std::make_shared<tradingtest::TradingEvents>();
   template <class Screen>
   std::shared_ptr<Screen> push(std::shared_ptr<Screen> screen) {
     root->pushViewController(screen, false);

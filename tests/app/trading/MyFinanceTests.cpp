@@ -10,6 +10,7 @@
 #include "api/KestrovaRequest.h"
 #include "app/UserCenterController.h"
 #include "app/base/StatisticsRecorder.h"
+#include "app/trading/TradingEvents.h"
 #include "app/base/XJMenuFrameController.h"
 #include "app/trading/TradingTestSupport.h"
 #include "kit/foundation/UserDefaults.h"
@@ -297,15 +298,7 @@ TEST_F(HoldingDetailTest, FiguresYieldsAndTheirScreens) {
 }
 
 TEST_F(HoldingDetailTest, SellOpensTheSaleAndCountsTheEvent) {
-  struct Events : kestrova::StatisticsRecorder {
-    void pageviewStartWithName(const std::string&) override {}
-    void pageviewEndWithName(const std::string&) override {}
-    void logEvent(const std::string& id, const std::optional<std::string>& label) override {
-      if (id.rfind("f_", 0) == 0) logged.push_back(id + ":" + label.value_or("-"));
-    }
-    std::vector<std::string> logged;
-  };
-  auto events = std::make_shared<Events>();
+  auto events = std::make_shared<tradingtest::TradingEvents>();
   kestrova::setStatisticsRecorder(events);
   detailAnswer("0", "1");
   auto screen = openDetail("1001", true);
