@@ -20,7 +20,7 @@
 #include <random>
 #include <string>
 
-#include "app/base/XJNavigationController.h"
+#include "base/XJNavigationController.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Bundle.h"

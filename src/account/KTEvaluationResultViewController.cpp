@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/ApiHosts.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/Text.h"

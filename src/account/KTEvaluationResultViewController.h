@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "account/KTEvaluationViewController.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"

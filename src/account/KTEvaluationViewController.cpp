@@ -3,7 +3,7 @@
 #include <cctype>
 #include <optional>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
 #include "api/KestrovaRequest.h"
 #include "kit/foundation/Localized.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/base/KTWebPageViewController.h"
+#include "base/KTWebPageViewController.h"
 #include "kit/ui/TapGuard.h"
 
 namespace kestrova {

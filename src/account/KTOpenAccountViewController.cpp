@@ -1,9 +1,9 @@
 #include "account/KTOpenAccountViewController.h"
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/ApiHosts.h"
-#include "app/KTWebViewController.h"
-#include "app/base/StatisticsRecorder.h"
+#include "base/KTWebViewController.h"
+#include "base/StatisticsRecorder.h"
 #include "cards/KTBindCardViewController.h"
 #include "cards/SafePay.h"
 #include "kit/dispatch/TaskAndReply.h"

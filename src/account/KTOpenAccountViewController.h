@@ -15,7 +15,7 @@
 
 #include "account/KTQuestionPickerViewController.h"
 #include "api/AccountRequests.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "cards/AccountAndCardManager.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "account/RealNameTableViewCell.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/NavigationController.h"

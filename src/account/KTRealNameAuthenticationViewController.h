@@ -8,7 +8,7 @@
 #include <string>
 
 #include "account/UploadCardViewController.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "cards/AccountAndCardManager.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"

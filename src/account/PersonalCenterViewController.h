@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/ImagePickerController.h"
 #include "kit/ui/TableView.h"

@@ -2,7 +2,7 @@
 
 #include <numbers>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
 #include "kit/device/Camera.h"
 #include "kit/foundation/Localized.h"

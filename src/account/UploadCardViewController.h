@@ -12,7 +12,7 @@
 #include "account/KTCropperViewController.h"
 #include "account/UploadCardButton.h"
 #include "api/AccountRequests.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/foundation/Bytes.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"

@@ -1,6 +1,6 @@
 #include "addresses/AddContactsController.h"
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "addresses/AddressManager.h"
 #include "addresses/AddressScreenSupport.h"
 #include "kit/ui/ProgressOverlay.h"

@@ -6,7 +6,7 @@
 
 #include "addresses/MyContactsView.h"
 #include "api/AddressRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TapGuard.h"

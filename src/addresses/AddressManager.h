@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/AddressRecords.h"
 #include "api/AddressRequests.h"
 #include "kit/foundation/Error.h"

@@ -10,7 +10,7 @@
 
 #include "addresses/EditAddressDelegate.h"
 #include "addresses/regions/KTAddressPickerViewController.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"

@@ -1,6 +1,6 @@
 #include "addresses/EditContactsController.h"
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "addresses/AddressScreenSupport.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "api/CheckNetwork.h"

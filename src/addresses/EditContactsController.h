@@ -10,7 +10,7 @@
 
 #include "addresses/regions/KTProvincePickerViewController.h"
 #include "api/AddressRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"

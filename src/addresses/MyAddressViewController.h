@@ -10,7 +10,7 @@
 #include "addresses/EditAddressDelegate.h"
 #include "addresses/MyAddressCell.h"
 #include "api/AddressRequests.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TapGuard.h"

@@ -9,7 +9,7 @@
 #include "addresses/EditAddressDelegate.h"
 #include "addresses/SelectAddressCell.h"
 #include "api/AddressRequests.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/TableView.h"
 
 namespace kestrova {

@@ -2,7 +2,7 @@
 
 #include "app/AppStatus.h"
 #include "app/UpdateCheck.h"
-#include "app/base/SystemVersion.h"
+#include "base/SystemVersion.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Toast.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "api/ProductRequests.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ProgressOverlay.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "feedback/FeedbackEngine.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ProgressOverlay.h"

@@ -1,7 +1,7 @@
 #include "app/KTHelpCenterViewController.h"
 
 #include "api/CheckNetwork.h"
-#include "app/KTWebViewController.h"
+#include "base/KTWebViewController.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"

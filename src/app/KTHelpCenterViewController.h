@@ -7,7 +7,7 @@
 
 #include "api/ContentRecords.h"
 #include "api/ProductRequests.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/TableView.h"
 
 namespace kestrova {

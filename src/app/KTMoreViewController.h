@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "account/DrawPatternLockViewController.h"
-#include "app/base/BaseViewController.h"
+#include "session/DrawPatternLockViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Switch.h"

@@ -3,7 +3,7 @@
 #include "api/CheckNetwork.h"
 #include "api/KestrovaRequest.h"
 #include "app/AppSettings.h"
-#include "app/KTWebViewController.h"
+#include "base/KTWebViewController.h"
 #include "app/UpdateCheck.h"
 #include "kit/foundation/Localized.h"
 #include "kit/net/URL.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/NoticeCell.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/TableView.h"
 #include "products/FinanceManager.h"

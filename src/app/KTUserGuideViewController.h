@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/PageControl.h"
 #include "kit/ui/ScrollView.h"

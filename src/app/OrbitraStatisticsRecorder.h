@@ -2,7 +2,7 @@
 // The statistics recorder start-up installs: page views and events of the screens go to the cloud
 // platform's statistics module, which keeps them once its engine has started.
 
-#include "app/base/StatisticsRecorder.h"
+#include "base/StatisticsRecorder.h"
 
 namespace kestrova {
 

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "app/AppSettings.h"
-#include "app/base/SystemVersion.h"
+#include "base/SystemVersion.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Application.h"
 

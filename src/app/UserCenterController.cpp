@@ -1,10 +1,10 @@
 #include "app/UserCenterController.h"
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
 #include "app/UserCenterCell.h"
-#include "app/base/StatisticsRecorder.h"
-#include "app/base/SystemVersion.h"
+#include "base/StatisticsRecorder.h"
+#include "base/SystemVersion.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Text.h"

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "account/UserCenterHeaderView.h"
-#include "app/base/XJMenuFrameController.h"
+#include "app/UserCenterHeaderView.h"
+#include "base/XJMenuFrameController.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/ViewController.h"

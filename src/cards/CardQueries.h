@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/CardRecords.h"
 #include "api/CardRequests.h"
 

@@ -9,7 +9,7 @@
 
 #include "api/AddressRecords.h"
 #include "api/CardRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "cards/CardDelegates.h"
 #include "cards/KTSupportCardViewController.h"
 #include "kit/dispatch/Timer.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api/CardRecords.h"
-#include "app/base/KTSlideUpPickerViewController.h"
+#include "base/KTSlideUpPickerViewController.h"
 
 namespace kestrova {
 

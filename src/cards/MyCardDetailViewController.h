@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "api/CardRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/TableView.h"
 
 namespace kestrova {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/CardDelegates.h"
 #include "kit/ui/Button.h"

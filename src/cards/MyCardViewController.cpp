@@ -1,7 +1,7 @@
 #include "cards/MyCardViewController.h"
 
-#include "app/base/StatisticsRecorder.h"
-#include "app/base/XJNavigationBarView.h"
+#include "base/StatisticsRecorder.h"
+#include "base/XJNavigationBarView.h"
 #include "cards/CardQueries.h"
 #include "cards/MyCardDetailViewController.h"
 #include "cards/MyCardTableViewCell.h"

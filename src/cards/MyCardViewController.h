@@ -9,8 +9,8 @@
 
 #include "api/CardRecords.h"
 #include "api/CardRequests.h"
-#include "app/base/BaseViewController.h"
-#include "app/base/XJMenuFrameController.h"
+#include "base/BaseViewController.h"
+#include "base/XJMenuFrameController.h"
 #include "cards/MyCardSelectProductVC.h"
 #include "kit/foundation/Error.h"
 #include "kit/ui/Button.h"

@@ -1,6 +1,5 @@
 #pragma once
-// Installs the crowdfunding screens: the project detail and the order form on the home screen's
-// entries. Also the seams to screens of the holdings side that open from the order road.
+// The crowdfunding screens' seams to screens of the holdings side that open from the order road.
 
 #include <functional>
 #include <memory>
@@ -10,8 +9,6 @@
 #include "kit/ui/ViewController.h"
 
 namespace kestrova {
-
-class UserCenterController;
 
 struct CrowdfundEntries {
   // A project's transaction list ("交易明细" of the order form, "查看详情 >" of the result):
@@ -27,7 +24,5 @@ CrowdfundEntries& crowdfundEntries();
 
 // Pushes the project's transaction list, or tells the user it is not there yet.
 void pushItemDetail(kit::ViewController& from, const std::string& projectId, const std::string& projectName);
-
-void installCrowdfundScreens(UserCenterController& userCenter);
 
 }  // namespace kestrova

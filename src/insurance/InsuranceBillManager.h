@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/InsuranceRecords.h"
 
 namespace kestrova {

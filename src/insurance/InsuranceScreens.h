@@ -1,8 +1,6 @@
 #pragma once
-// The insurance screens' ties to screens of other features, each a settable factory, and the one
-// call that installs the insurance screens into the home screen.
-//
-// installInsuranceScreens() sets each of them to the app's own screen unless it was set before.
+// The insurance screens' ties to screens of other features, each a settable factory; the app sets
+// each of them to its own screen at start-up unless it was set before.
 
 #include <functional>
 #include <memory>
@@ -43,10 +41,6 @@ struct InsuranceEntries {
       itemDetail;
 };
 InsuranceEntries& insuranceEntries();
-
-// Sets the home screen's insurance entries (product detail, purchase notes and buy screen) and my
-// finance's screens of an insurance holding and of a bank or insurance transaction.
-void installInsuranceScreens();
 
 // Shown when a screen of another feature is not installed.
 void insuranceEntryUnavailable();

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "api/ApiHosts.h"
-#include "app/KTWebViewController.h"
-#include "app/base/XJNavigationBarView.h"
-#include "app/base/XJNavigationController.h"
+#include "base/KTWebViewController.h"
+#include "base/XJNavigationBarView.h"
+#include "base/XJNavigationController.h"
 #include "cards/CardQueries.h"
 #include "cards/SafePay.h"
 #include "insurance/InsuranceArt.h"

@@ -16,7 +16,7 @@
 #include "api/CardRecords.h"
 #include "api/InsuranceRecords.h"
 #include "api/ProductRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "cards/ChangeCardChannelVC.h"
 #include "cards/KTCardPickerViewController.h"
 #include "insurance/InsuranceScreens.h"

@@ -1,6 +1,6 @@
 #include "insurance/KTInsuranceConfirmOrderVC.h"
 
-#include "app/base/XJNavigationBarView.h"
+#include "base/XJNavigationBarView.h"
 #include "insurance/InsuranceArt.h"
 #include "insurance/KTInsuranceBuyDataSource.h"
 #include "kit/ui/Window.h"

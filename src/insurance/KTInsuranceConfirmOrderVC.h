@@ -10,7 +10,7 @@
 #include "api/CardRecords.h"
 #include "api/InsuranceRecords.h"
 #include "api/ProductRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TapGuard.h"

@@ -12,7 +12,7 @@
 
 #include "api/InsuranceRecords.h"
 #include "api/TradingRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ScrollView.h"
 #include "ui/TransationLabel.h"

@@ -2,8 +2,8 @@
 
 #include "api/ApiHosts.h"
 #include "api/KestrovaRequest.h"
-#include "app/KTWebViewController.h"
-#include "app/base/XJNavigationBarView.h"
+#include "base/KTWebViewController.h"
+#include "base/XJNavigationBarView.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
 #include "ui/FormCellSupport.h"

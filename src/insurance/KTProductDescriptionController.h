@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/base/KTWebPageViewController.h"
+#include "base/KTWebPageViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TapGuard.h"
 

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
-#include "app/base/StatisticsRecorder.h"
-#include "app/base/XJNavigationBarView.h"
-#include "app/base/XJNavigationController.h"
+#include "base/StatisticsRecorder.h"
+#include "base/XJNavigationBarView.h"
+#include "base/XJNavigationController.h"
 #include "insurance/InsuranceDetailVC.h"
 #include "insurance/InsuranceScreens.h"
 #include "insurance/KTInsuranceBuyVC.h"

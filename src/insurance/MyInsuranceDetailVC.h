@@ -10,7 +10,7 @@
 #include "account/UploadCardViewController.h"
 #include "api/AccountRecords.h"
 #include "api/ProductRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "cards/AccountAndCardManager.h"
 #include "insurance/InsuranceFigureCard.h"
 #include "insurance/KTProductDescriptionController.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/ContentRecords.h"
 #include "api/ProductRecords.h"
 

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "crowdfund/project/XCDHeaderView.h"
+#include "products/CrowdfundUI.h"
+#include "ui/CrowFundProgressView.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/Window.h"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "api/CheckNetwork.h"
-#include "app/base/XJNavigationBarView.h"
+#include "base/XJNavigationBarView.h"
 #include "kit/foundation/Localized.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/Gestures.h"

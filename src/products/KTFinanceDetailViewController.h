@@ -11,7 +11,7 @@
 #include <string>
 
 #include "api/ProductRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/GestureRecognizer.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ScrollView.h"

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
 #include "api/CrowdFundRequests.h"
 #include "api/KestrovaRequest.h"
-#include "app/base/StatisticsRecorder.h"
-#include "app/base/XJNavigationBarView.h"
+#include "base/StatisticsRecorder.h"
+#include "base/XJNavigationBarView.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
-#include "app/base/XJNavigationController.h"
-#include "crowdfund/CrowdFundManager.h"
+#include "base/XJNavigationController.h"
+#include "products/CrowdFundManager.h"
 #include "products/FinanceManager.h"
 #include "ui/KTAlertView.h"
 #include "products/KTProductRateViewController.h"

@@ -16,7 +16,7 @@
 #include "api/CrowdFundRecords.h"
 #include "cards/AccountAndCardManager.h"
 #include "api/ProductRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TableView.h"
 #include "products/HomeCrowfundCell.h"

@@ -4,7 +4,7 @@
 
 #include "api/CheckNetwork.h"
 #include "api/KestrovaRequest.h"
-#include "app/base/XJNavigationBarView.h"
+#include "base/XJNavigationBarView.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Localized.h"
 #include "kit/graphics/TextMetrics.h"

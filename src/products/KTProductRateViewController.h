@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/foundation/Error.h"
 #include "kit/ui/TableView.h"
 #include "products/XHTableHeaderViewController.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/TradingRequests.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/ApplicationNotifications.h"

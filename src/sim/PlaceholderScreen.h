@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 
 namespace kestrova::sim {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/SegmentedControl.h"
 
 namespace kestrova {

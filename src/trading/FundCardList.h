@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/CardRecords.h"
 
 namespace kestrova {

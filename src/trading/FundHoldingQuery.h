@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/TradingRecords.h"
 
 namespace kestrova {

@@ -1,8 +1,8 @@
 #include "trading/FundTradeForm.h"
 
 #include "api/ApiHosts.h"
-#include "app/KTWebViewController.h"
-#include "app/base/XJNavigationBarView.h"
+#include "base/KTWebViewController.h"
+#include "base/XJNavigationBarView.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/Keyboard.h"
 #include "kit/ui/NavigationController.h"

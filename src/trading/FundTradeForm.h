@@ -16,7 +16,7 @@
 #include "api/CardRecords.h"
 #include "api/TradingRecords.h"
 #include "api/TradingRequests.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "cards/KTCardPickerViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"

@@ -1,6 +1,6 @@
 #include "trading/FundTradeSupport.h"
 
-#include "app/base/StatisticsRecorder.h"
+#include "base/StatisticsRecorder.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/ImageView.h"

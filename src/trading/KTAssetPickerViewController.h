@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "api/TradingRecords.h"
-#include "app/base/KTSlideUpPickerViewController.h"
+#include "base/KTSlideUpPickerViewController.h"
 
 namespace kestrova {
 

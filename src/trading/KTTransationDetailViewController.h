@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "api/TradingRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "ui/TransationStatusView.h"
 
 namespace kestrova {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ScrollView.h"
 #include "ui/StyledText.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/TableView.h"
 #include "trading/KTItemDetailCell.h"

@@ -1,6 +1,6 @@
 #include "trading/MyFinanceCell.h"
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/ApiHosts.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/UserDefaults.h"

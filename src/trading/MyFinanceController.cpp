@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
-#include "app/base/XJNavigationBarView.h"
+#include "base/XJNavigationBarView.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"

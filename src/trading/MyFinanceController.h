@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/AccountRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/TableView.h"
 #include "trading/MyFinanceButtonView.h"
 #include "trading/MyFinanceCell.h"

@@ -1,9 +1,9 @@
 #include "trading/MyFinanceDetailViewController.h"
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
-#include "app/base/StatisticsRecorder.h"
-#include "app/base/XJNavigationBarView.h"
+#include "base/StatisticsRecorder.h"
+#include "base/XJNavigationBarView.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"

@@ -8,7 +8,7 @@
 
 #include "api/AccountRecords.h"
 #include "api/ProductRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/ScrollView.h"
 #include "trading/MFDViews.h"
 #include "trading/MyProfitChartViewController.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TableView.h"
 #include "trading/KTItemDetailCell.h"

@@ -14,7 +14,7 @@
 #include <optional>
 #include <string>
 
-#include "account/AccountManager.h"
+#include "session/AccountManager.h"
 #include "api/CardRecords.h"
 #include "api/CrowdFundRecords.h"
 #include "api/CrowdFundRequests.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "app/base/XJMenuFrameController.h"
-#include "app/base/XJNavigationController.h"
+#include "base/XJMenuFrameController.h"
+#include "base/XJNavigationController.h"
 #include "support/ScreenTest.h"
 
 using kestrova::XJMenuFrameController;

@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "app/base/BaseViewController.h"
-#include "app/base/StatisticsRecorder.h"
-#include "app/base/SystemVersion.h"
-#include "app/base/XJMenuFrameController.h"
-#include "app/base/XJNavigationBar.h"
-#include "app/base/XJNavigationController.h"
+#include "base/BaseViewController.h"
+#include "base/StatisticsRecorder.h"
+#include "base/SystemVersion.h"
+#include "base/XJMenuFrameController.h"
+#include "base/XJNavigationBar.h"
+#include "base/XJNavigationController.h"
 #include "kit/ui/DelayedPerform.h"
 #include "support/ScreenTest.h"
 

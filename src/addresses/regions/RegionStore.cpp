@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "account/CoreDataHelper.h"
+#include "session/CoreDataHelper.h"
 
 namespace kestrova::regions {
 

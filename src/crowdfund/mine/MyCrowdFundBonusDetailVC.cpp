@@ -1,6 +1,6 @@
 #include "crowdfund/mine/MyCrowdFundBonusDetailVC.h"
 
-#include "crowdfund/CrowdFundManager.h"
+#include "products/CrowdFundManager.h"
 #include "ui/FormCellSupport.h"
 
 namespace kestrova {

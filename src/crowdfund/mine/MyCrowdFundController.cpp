@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "api/CheckNetwork.h"
-#include "app/base/XJNavigationBarView.h"
-#include "crowdfund/CrowdFundManager.h"
-#include "crowdfund/CrowdfundNotifications.h"
-#include "crowdfund/CrowdfundUI.h"
+#include "base/XJNavigationBarView.h"
+#include "products/CrowdFundManager.h"
+#include "products/CrowdfundNotifications.h"
+#include "products/CrowdfundUI.h"
 #include "crowdfund/mine/MyCrowFundDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundItemDetailController.h"
 #include "kit/dispatch/TaskAndReply.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "api/CrowdFundRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "crowdfund/mine/MyCrowdFundHeaderView.h"
 #include "crowdfund/mine/MyCrowfundCell.h"
 #include "kit/foundation/Error.h"

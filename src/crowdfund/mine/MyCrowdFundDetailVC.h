@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/ScrollView.h"

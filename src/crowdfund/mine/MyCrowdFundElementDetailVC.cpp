@@ -4,7 +4,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "crowdfund/CrowdFundManager.h"
+#include "products/CrowdFundManager.h"
 #include "crowdfund/mine/MyCrowdFundBonusDetailVC.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Window.h"

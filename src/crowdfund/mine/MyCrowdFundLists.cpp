@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "api/ApiHosts.h"
-#include "app/KTWebViewController.h"
-#include "app/base/XJNavigationBarView.h"
-#include "crowdfund/CrowdfundNotifications.h"
+#include "base/KTWebViewController.h"
+#include "base/XJNavigationBarView.h"
+#include "products/CrowdfundNotifications.h"
 #include "crowdfund/mine/CrowdFundDetailCells.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Localized.h"

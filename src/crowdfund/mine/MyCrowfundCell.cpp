@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "crowdfund/CrowdfundUI.h"
+#include "products/CrowdfundUI.h"
 #include "kit/graphics/GraphicsContext.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Window.h"

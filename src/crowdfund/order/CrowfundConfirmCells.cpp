@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "crowdfund/CrowdfundUI.h"
+#include "products/CrowdfundUI.h"
 #include "kit/foundation/Format.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/Text.h"

@@ -1,7 +1,7 @@
 #include "crowdfund/order/KTCrowfundBuyDataSource.h"
 
 #include "api/ApiHosts.h"
-#include "crowdfund/CrowdfundUI.h"
+#include "products/CrowdfundUI.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Text.h"

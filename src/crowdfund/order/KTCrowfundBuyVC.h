@@ -11,7 +11,7 @@
 
 #include "api/CardRecords.h"
 #include "api/CrowdFundRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "cards/KTCardPickerViewController.h"
 #include "crowdfund/order/KTCrowfundBuyDataSource.h"
 #include "crowdfund/order/MyCrowdFundTransationResultVC.h"

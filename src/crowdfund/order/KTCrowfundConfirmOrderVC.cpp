@@ -3,10 +3,10 @@
 #include <functional>
 
 #include "api/KestrovaRequest.h"
-#include "app/KTWebViewController.h"
-#include "app/base/StatisticsRecorder.h"
+#include "base/KTWebViewController.h"
+#include "base/StatisticsRecorder.h"
 #include "crowdfund/CrowdfundScreensHelper.h"
-#include "crowdfund/CrowdfundUI.h"
+#include "products/CrowdfundUI.h"
 #include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 #include "kit/foundation/Format.h"
 #include "kit/ui/Gestures.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/CrowdFundRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "crowdfund/order/CrowfundConfirmCells.h"
 #include "kit/foundation/Error.h"
 #include "kit/ui/TableView.h"

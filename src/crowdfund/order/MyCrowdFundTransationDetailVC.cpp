@@ -1,8 +1,8 @@
 #include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
 
-#include "app/KTWebViewController.h"
-#include "crowdfund/CrowdFundManager.h"
-#include "crowdfund/CrowdfundUI.h"
+#include "base/KTWebViewController.h"
+#include "products/CrowdFundManager.h"
+#include "products/CrowdfundUI.h"
 #include "kit/foundation/Format.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/Button.h"

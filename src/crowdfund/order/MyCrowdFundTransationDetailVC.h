@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "api/CrowdFundRecords.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/foundation/Error.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ScrollView.h"

@@ -1,7 +1,7 @@
 #include "crowdfund/order/MyCrowdFundTransationResultVC.h"
 
 #include "crowdfund/CrowdfundScreensHelper.h"
-#include "crowdfund/CrowdfundUI.h"
+#include "products/CrowdfundUI.h"
 #include "kit/ui/Window.h"
 #include "ui/TransationStatusView.h"
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "kit/ui/Button.h"
 #include "trading/KTTransationResultViewController.h"
 

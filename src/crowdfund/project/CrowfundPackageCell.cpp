@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "crowdfund/CrowdfundUI.h"
+#include "products/CrowdfundUI.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Text.h"
 #include "kit/graphics/TextMetrics.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "api/CrowdFundRecords.h"
-#include "app/base/BaseViewController.h"
-#include "crowdfund/CrowdfundNotifications.h"
+#include "base/BaseViewController.h"
+#include "products/CrowdfundNotifications.h"
 #include "crowdfund/project/CrowfundPackageCell.h"
 #include "crowdfund/project/XCDHeaderView.h"
 #include "kit/ui/TableView.h"

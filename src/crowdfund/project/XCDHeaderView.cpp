@@ -5,7 +5,7 @@
 
 #include "api/CheckNetwork.h"
 #include "api/CrowdFundRequests.h"
-#include "crowdfund/CrowdfundUI.h"
+#include "products/CrowdfundUI.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/dispatch/TaskAndReply.h"
 #include "kit/graphics/TextMetrics.h"
@@ -28,50 +28,6 @@ double measuredHeight(const std::string& text, double size, double width,
 }
 
 }  // namespace
-
-// --- Progress bar ---------------------------------------------------------------------------------
-
-CrowFundProgressView::CrowFundProgressView(const kit::Rect& frame) : kit::ImageView(frame) {
-  // The artwork stretches about its centre; the fills stand in where it is missing.
-  setImage(crowdfundui::stretchedImage("img_loaded_gray"));
-  setHighlightedImage(crowdfundui::stretchedImage("img_focusloaded_gray"));
-  setBackgroundColor(grey(230));
-  setCornerRadius(frame.height() / 2);
-  setClipsToBounds(true);
-  progressImageView_ = std::make_shared<kit::ImageView>(kit::Rect(0, 0, 0, frame.height()));
-  progressImageView_->setImage(crowdfundui::stretchedImage("img_loaded_or"));
-  progressImageView_->setBackgroundColor(crowdfundui::kOrange);
-  progressImageView_->setCornerRadius(frame.height() / 2);
-  progressImageView_->setAutoresizingMask(kit::autoresizing::FlexibleHeight);
-  addSubview(progressImageView_);
-}
-
-void CrowFundProgressView::setProgress(float progress) {
-  progress_ = progress;
-  const double c = std::clamp(static_cast<double>(progress), 0.0, 1.0);
-  auto frame = progressImageView_->frame();
-  frame.size.width = bounds().width() * c;
-  progressImageView_->setFrame(frame);
-}
-
-kit::Color projectStatusTagColor(uint32_t status) {
-  switch (status) {
-    case 0:
-      return kit::Color::rgba(1.0, 0.65, 0.25);
-    case 1:
-      return crowdfundui::kRed;
-    case 3:
-      return grey(170);
-    default:
-      return crowdfundui::kOrange;
-  }
-}
-
-kit::ImagePtr projectStatusTagBackground(uint32_t status) {
-  return crowdfundui::stretchedImage(crowdfundui::statusTagImageName(status));
-}
-
-std::string projectPictureAddress(const std::string& projectId) { return crowdfundui::projectPictureURL(projectId); }
 
 // --- Title ----------------------------------------------------------------------------------------
 

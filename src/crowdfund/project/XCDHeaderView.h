@@ -20,31 +20,11 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "ui/CrowFundProgressView.h"
 #include "ui/RemoteImageLoader.h"
 
 namespace kestrova {
 
-// A stretchable grey track with an orange fill.
-class CrowFundProgressView : public kit::ImageView {
- public:
-  explicit CrowFundProgressView(const kit::Rect& frame);
-  std::string className() const override { return "CrowFundProgressView"; }
-  float progress() const { return progress_; }
-  // Clamped to 0…1; the fill takes that part of the bar's width.
-  void setProgress(float progress);
-  const std::shared_ptr<kit::ImageView>& progressImageView() const { return progressImageView_; }
-
- private:
-  float progress_ = 0;
-  std::shared_ptr<kit::ImageView> progressImageView_;
-};
-
-// The status tag colour of a project state (its picture is crowdfundui::statusTagImageName).
-kit::Color projectStatusTagColor(uint32_t crowdFundStatus);
-// That image stretched about its centre, none while the package lacks it.
-kit::ImagePtr projectStatusTagBackground(uint32_t crowdFundStatus);
-// The project's picture under the resource base.
-std::string projectPictureAddress(const std::string& projectId);
 
 class XCDHeaderTitle : public kit::View {
  public:

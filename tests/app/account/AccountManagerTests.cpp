@@ -4,8 +4,8 @@
 #include <thread>
 #include <gtest/gtest.h>
 
-#include "account/AccountCoreDataHelper.h"
-#include "account/DrawPatternLockViewController.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/DrawPatternLockViewController.h"
 #include "app/account/SessionTestSupport.h"
 #include "api/AddressRequests.h"
 #include "api/KestrovaRequest.h"

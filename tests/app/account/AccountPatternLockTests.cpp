@@ -1,7 +1,7 @@
 // The session owner's side of the pattern lock: when the lock shows, what a right, new, skipped or
 // forgotten pattern does, and how running out of tries ends the session.
-#include "account/AccountPatternLock.h"
-#include "account/AccountCoreDataHelper.h"
+#include "session/AccountPatternLock.h"
+#include "session/AccountCoreDataHelper.h"
 #include "app/account/PatternLockTestSupport.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/NotificationCenter.h"

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "account/AccountCoreDataHelper.h"
-#include "account/CoreDataHelper.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/CoreDataHelper.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Keychain.h"

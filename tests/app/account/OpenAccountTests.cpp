@@ -5,9 +5,9 @@
 
 #include <map>
 
-#include "account/IdentityScreens.h"
+#include "app/IdentityScreens.h"
 #include "account/KTOpenAccountViewController.h"
-#include "app/KTWebViewController.h"
+#include "base/KTWebViewController.h"
 #include "app/UserCenterController.h"
 #include "support/PaySecretService.h"
 #include "app/account/SessionTestSupport.h"

@@ -5,11 +5,11 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "account/KORUHudHelper.h"
-#include "account/KORUOutsideLoginPages.h"
-#include "account/KORUOutsideLoginPlugins.h"
-#include "account/SinaSSOViewController.h"
-#include "app/base/XJNavigationController.h"
+#include "session/KORUHudHelper.h"
+#include "session/KORUOutsideLoginPages.h"
+#include "session/KORUOutsideLoginPlugins.h"
+#include "session/SinaSSOViewController.h"
+#include "base/XJNavigationController.h"
 #include "kit/foundation/ApplicationNotifications.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/render/Renderer.h"

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "account/DrawPatternLockViewController.h"
-#include "account/AccountCoreDataHelper.h"
-#include "account/CoreDataHelper.h"
-#include "app/base/XJNavigationController.h"
+#include "session/DrawPatternLockViewController.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/CoreDataHelper.h"
+#include "base/XJNavigationController.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/render/Renderer.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "account/AccountCoreDataHelper.h"
+#include "session/AccountCoreDataHelper.h"
 #include "app/account/PatternLockTestSupport.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"

@@ -6,8 +6,8 @@
 #include <deque>
 #include <mutex>
 
-#include "account/KORUHudHelper.h"
-#include "account/KORURegisterPlugin.h"
+#include "session/KORUHudHelper.h"
+#include "session/KORURegisterPlugin.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ScreenTester.h"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "account/KORULoginViewController.h"
-#include "account/KORURegViewController.h"
+#include "session/KORULoginViewController.h"
+#include "session/KORURegViewController.h"
 #include "app/account/SessionTestSupport.h"
 
 using namespace kestrova;

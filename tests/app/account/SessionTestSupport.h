@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "account/AccountManager.h"
-#include "account/CoreDataHelper.h"
-#include "account/KORUHudHelper.h"
-#include "account/KORULoginViewController.h"
-#include "app/base/XJNavigationController.h"
+#include "session/AccountManager.h"
+#include "session/CoreDataHelper.h"
+#include "session/KORUHudHelper.h"
+#include "session/KORULoginViewController.h"
+#include "base/XJNavigationController.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/CookieStorage.h"
 #include "kit/net/Reachability.h"

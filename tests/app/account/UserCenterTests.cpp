@@ -2,13 +2,13 @@
 // simulated phone against the sample service.
 #include <gtest/gtest.h>
 
-#include "account/AccountCoreDataHelper.h"
-#include "account/KORURegViewController.h"
-#include "account/UserCenterHeaderView.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/KORURegViewController.h"
+#include "app/UserCenterHeaderView.h"
 #include "app/UserCenterController.h"
 #include "app/account/SessionTestSupport.h"
 #include "api/KestrovaRequest.h"
-#include "app/base/StatisticsRecorder.h"
+#include "base/StatisticsRecorder.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"

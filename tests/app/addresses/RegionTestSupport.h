@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "account/CoreDataHelper.h"
+#include "session/CoreDataHelper.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
 #include "support/TestSupport.h"

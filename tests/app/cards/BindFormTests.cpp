@@ -2,7 +2,7 @@
 // agreement names as links to their pages, the keyboard moving the form, the opaque headers.
 #include <gtest/gtest.h>
 
-#include "app/KTWebViewController.h"
+#include "base/KTWebViewController.h"
 #include "api/ApiHosts.h"
 #include "app/account/SessionTestSupport.h"
 #include "cards/AccountAndCardManager.h"

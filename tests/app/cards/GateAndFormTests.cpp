@@ -4,7 +4,7 @@
 #include "app/account/SessionTestSupport.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/CardProductLookup.h"
-#include "cards/CardScreens.h"
+#include "app/CardScreens.h"
 #include "cards/KTBindCardViewController.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/AlertView.h"

@@ -2,7 +2,7 @@
 
 #include "api/AnswerReading.h"
 #include "app/account/SessionTestSupport.h"
-#include "app/base/StatisticsRecorder.h"
+#include "base/StatisticsRecorder.h"
 #include "cards/CardProductLookup.h"
 #include "cards/KTBindCardViewController.h"
 #include "cards/MyCardDetailViewController.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/account/SessionTestSupport.h"
-#include "crowdfund/CrowdFundManager.h"
+#include "products/CrowdFundManager.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
 
 namespace crowdfundtest {

@@ -10,7 +10,7 @@
 #include "kit/dispatch/RunLoop.h"
 
 #include "app/crowdfund/CrowdfundTestSupport.h"
-#include "crowdfund/CrowdfundNotifications.h"
+#include "products/CrowdfundNotifications.h"
 #include "crowdfund/order/KTCrowfundBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"

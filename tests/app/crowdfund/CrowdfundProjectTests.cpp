@@ -7,16 +7,16 @@
 #include <sstream>
 
 #include "app/crowdfund/CrowdfundTestSupport.h"
-#include "crowdfund/CrowdfundNotifications.h"
-#include "crowdfund/CrowdfundUI.h"
+#include "products/CrowdfundNotifications.h"
+#include "products/CrowdfundUI.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
 #include "crowdfund/project/KTCrowfundDetailVC.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/Window.h"
 #include "products/HomeCrowfundCell.h"
 #include "app/UserCenterController.h"
-#include "app/base/XJNavigationController.h"
-#include "account/AccountManager.h"
+#include "base/XJNavigationController.h"
+#include "session/AccountManager.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/account/SessionTestSupport.h"
+#include "app/CrowdfundScreensInstaller.h"
 #include "crowdfund/CrowdfundScreensHelper.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/AlertView.h"

@@ -6,7 +6,7 @@
 
 #include "app/crowdfund/CrowdFundMineTestSupport.h"
 #include "app/UserCenterController.h"
-#include "crowdfund/mine/CrowdFundMineScreens.h"
+#include "app/CrowdFundMineScreens.h"
 #include "crowdfund/mine/MyCrowFundDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundElementDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundController.h"

@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "app/crowdfund/CrowdFundMineTestSupport.h"
-#include "app/KTWebViewController.h"
+#include "base/KTWebViewController.h"
 #include "app/UserCenterController.h"
-#include "crowdfund/CrowdfundNotifications.h"
+#include "products/CrowdfundNotifications.h"
 #include "crowdfund/mine/CrowdFundDetailCells.h"
-#include "crowdfund/mine/CrowdFundMineScreens.h"
+#include "app/CrowdFundMineScreens.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
 #include "crowdfund/mine/MyCrowdFundAllDetailController.h"
 #include "crowdfund/mine/MyCrowdFundBonusDetailVC.h"

@@ -5,7 +5,8 @@
 
 #include "api/AnswerReading.h"
 #include "app/insurance/InsuranceTestSupport.h"
-#include "app/KTWebViewController.h"
+#include "base/KTWebViewController.h"
+#include "app/InsuranceScreensInstaller.h"
 #include "insurance/InsuranceScreens.h"
 #include "insurance/KTInsuranceBuyDataSource.h"
 #include "insurance/KTInsuranceBuyVC.h"

@@ -5,7 +5,7 @@
 
 #include <cfloat>
 
-#include "app/base/XJNavigationController.h"
+#include "base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/Toast.h"

@@ -3,7 +3,7 @@
 // their entries.
 #include <gtest/gtest.h>
 
-#include "app/base/XJNavigationController.h"
+#include "base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
 #include "kit/foundation/Localized.h"
 #include "kit/net/Reachability.h"

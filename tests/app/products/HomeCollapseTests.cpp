@@ -2,7 +2,7 @@
 // buttons take taps only while it is (nearly) open.
 #include <gtest/gtest.h>
 
-#include "app/base/XJNavigationController.h"
+#include "base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
 #include "products/KTHomeViewController.h"
 #include "products/XHHeaderViewController.h"

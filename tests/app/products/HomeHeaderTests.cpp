@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "app/base/XJNavigationController.h"
+#include "base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
 #include "kit/foundation/ApplicationNotifications.h"
 #include "kit/foundation/Localized.h"

@@ -6,9 +6,9 @@
 #include <chrono>
 #include <thread>
 
-#include "app/base/XJNavigationController.h"
+#include "base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
-#include "crowdfund/CrowdFundManager.h"
+#include "products/CrowdFundManager.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/ProgressOverlay.h"

@@ -3,7 +3,7 @@
 // the road from a home row to the detail and on to the yield screen.
 #include <gtest/gtest.h>
 
-#include "app/base/XJNavigationController.h"
+#include "base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/NavigationController.h"

@@ -2,16 +2,16 @@
 // update check and the launch image, against the sample service on loopback.
 #include <gtest/gtest.h>
 
-#include "account/AccountCoreDataHelper.h"
+#include "session/AccountCoreDataHelper.h"
 #include "api/KestrovaRequest.h"
 #include "app/AppDelegate.h"
 #include "platform/Orbitra.h"
 #include "social/bridges/OrbitraShare.h"
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "app/AppStatus.h"
 #include "app/UpdateCheck.h"
 #include "app/account/SessionTestSupport.h"
-#include "app/base/StatisticsRecorder.h"
+#include "base/StatisticsRecorder.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/ImageCodec.h"
 #include "kit/ui/Application.h"

@@ -2,13 +2,13 @@
 // service on loopback, on the manual clock.
 #include <gtest/gtest.h>
 
-#include "account/AccountCoreDataHelper.h"
+#include "session/AccountCoreDataHelper.h"
 #include "app/AppStatus.h"
 #include "app/KTFeedBackViewController.h"
 #include "app/KTMoreViewController.h"
 #include "app/AppSettings.h"
 #include "app/KTNoticeCenterViewController.h"
-#include "app/KTWebViewController.h"
+#include "base/KTWebViewController.h"
 #include "app/account/SessionTestSupport.h"
 #include "feedback/FeedbackTestSupport.h"
 #include "kit/foundation/Localized.h"

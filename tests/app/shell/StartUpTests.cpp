@@ -4,9 +4,9 @@
 // tables must be seeded from the package, and no picture the launch asks for may be missing.
 #include <gtest/gtest.h>
 
-#include "account/AccountCoreDataHelper.h"
-#include "account/AccountManager.h"
-#include "account/DrawPatternLockViewController.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/AccountManager.h"
+#include "session/DrawPatternLockViewController.h"
 #include "addresses/regions/KTProvincePickerViewController.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
@@ -16,7 +16,7 @@
 #include "app/OrbitraStatisticsRecorder.h"
 #include "app/UserCenterController.h"
 #include "app/account/SessionTestSupport.h"
-#include "app/base/StatisticsRecorder.h"
+#include "base/StatisticsRecorder.h"
 #include "cards/CardProductLookup.h"
 #include "cards/KTBindCardViewController.h"
 #include "kit/foundation/Resources.h"

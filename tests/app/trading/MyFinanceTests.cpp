@@ -6,12 +6,12 @@
 #include <cfloat>
 
 #include "support/Answers.h"
-#include "account/AccountCoreDataHelper.h"
+#include "session/AccountCoreDataHelper.h"
 #include "api/KestrovaRequest.h"
 #include "app/UserCenterController.h"
-#include "app/base/StatisticsRecorder.h"
+#include "base/StatisticsRecorder.h"
 #include "app/trading/TradingEvents.h"
-#include "app/base/XJMenuFrameController.h"
+#include "base/XJMenuFrameController.h"
 #include "app/trading/TradingTestSupport.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/TextMetrics.h"
@@ -23,7 +23,7 @@
 #include "trading/MyFinanceDetailViewController.h"
 #include "trading/MyItemDetailViewController.h"
 #include "trading/MyProfitChartViewController.h"
-#include "trading/TradingScreens.h"
+#include "app/TradingScreens.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "app/account/SessionTestSupport.h"
 #include "api/TradingRequests.h"
-#include "crowdfund/CrowdFundManager.h"
+#include "products/CrowdFundManager.h"
 #include "trading/OrderPolling.h"
 
 namespace {

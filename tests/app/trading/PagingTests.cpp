@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "support/Answers.h"
-#include "app/base/XJNavigationController.h"
+#include "base/XJNavigationController.h"
 #include "app/trading/PagingTestSupport.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/AlertView.h"

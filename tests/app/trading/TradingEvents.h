@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/base/StatisticsRecorder.h"
+#include "base/StatisticsRecorder.h"
 
 namespace tradingtest {
 

@@ -1,4 +1,4 @@
-#include "app/base/BaseViewController.h"
+#include "base/BaseViewController.h"
 #include "trading/KTBuyViewController.h"
 #include "trading/TradeRecordParsing.h"
 #include "sim/Simulator.h"

@@ -1,0 +1,622 @@
+#include "session/AccountManager.h"
+
+#include <atomic>
+#include <cstdlib>
+
+#include "session/AccountCoreDataHelper.h"
+#include "session/AccountPatternLock.h"
+#include "session/KORULoginViewController.h"
+#include "api/AccountRequests.h"
+#include "api/AddressRequests.h"
+#include "api/ApiHosts.h"
+#include "kit/dispatch/TaskAndReply.h"
+#include "api/CheckNetwork.h"
+#include "api/KestrovaRequest.h"
+#include "api/ProductRequests.h"
+#include "base/XJNavigationController.h"
+#include "kit/foundation/Localized.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/ImageCodec.h"
+#include "kit/net/CookieStorage.h"
+#include "kit/net/HttpRequest.h"
+#include "kit/ui/Toast.h"
+#include "kit/ui/Window.h"
+#include "passport/KORULoginService.h"
+#include "passport/KORULoginShareService.h"
+#include "ui/DateFormatting.h"
+
+namespace kestrova {
+
+namespace {
+
+constexpr int32_t kLoginFailedCode = -1;
+
+bool isEmpty(const std::optional<std::string>& text) { return !text || text->empty(); }
+
+// A login model is a session only with both a uid and a ticket.
+bool isCompleteLogin(const koru::KORULoginModel* model) {
+  return model && !isEmpty(model->uid) && !isEmpty(model->vruss);
+}
+
+std::string hostWithoutPort(const std::string& hostAndPort) {
+  if (!hostAndPort.empty() && hostAndPort.front() == '[') {
+    const auto close = hostAndPort.find(']');
+    return close == std::string::npos ? hostAndPort : hostAndPort.substr(1, close - 1);
+  }
+  return hostAndPort.substr(0, hostAndPort.find(':'));
+}
+
+// A text made safe as one path segment: every byte outside the unreserved set is escaped.
+std::string escapedPathSegment(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : text) {
+    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0x0f]);
+    }
+  }
+  return out;
+}
+
+void post(const char* name, std::any object = {}) {
+  kit::NotificationCenter::defaultCenter().post(name, std::move(object));
+}
+
+void showToast(const std::string& text) {
+  kit::Toast::show(text, AccountManager::kToastDuration, kit::ToastPosition::Center);
+}
+
+std::atomic<int>& workInFlight() {
+  static std::atomic<int> count{0};
+  return count;
+}
+
+AccountManager::LockScreenFactory& lockScreenFactory() {
+  static AccountManager::LockScreenFactory factory;
+  return factory;
+}
+
+}  // namespace
+
+// --- The shared instance ----------------------------------------------------------------------------
+
+std::shared_ptr<AccountManager> AccountManager::shared() {
+  static const std::shared_ptr<AccountManager> instance = [] {
+    auto manager = std::make_shared<AccountManager>(Token{});
+    installLookups();
+    return manager;
+  }();
+  return instance;
+}
+
+AccountManager& AccountManager::currentAccountManager() { return *shared(); }
+
+void AccountManager::installLookups() {
+  setDisplayNameLookup([] { return AccountManager::currentAccountManager().displayNameForLookup(); });
+}
+
+std::string AccountManager::avatarHost() {
+  if (const char* host = std::getenv("KESTROVA_AVATAR_HOST"); host && *host) return host;
+  return kDefaultAvatarHost;
+}
+
+void AccountManager::resetForTesting() {
+  ++generation_;
+  pendingLogin_.cancel();
+  setAccountInfo(nullptr);
+  accountAsset_.reset();
+  accountImage_.reset();
+  notRealTimeTaDic_.clear();
+  contactAddress_.reset();
+}
+
+template <class Work, class Reply>
+void AccountManager::postTaskAndReply(Work work, Reply reply) {
+  const uint64_t generation = generation_;
+  ++workInFlight();
+  kit::postTaskAndReply(
+      weak_from_this(),
+      [work = std::move(work)]() mutable {
+        auto result = work();
+        --workInFlight();
+        return result;
+      },
+      [generation, reply = std::move(reply)](AccountManager& self, auto result) mutable {
+        if (self.generation_ == generation) reply(self, std::move(result));
+      });
+}
+
+bool AccountManager::hasWorkInFlight() { return workInFlight() > 0; }
+
+kit::Error AccountManager::errorOf(int32_t code, const std::string& message) {
+  return kit::Error{message, code, message};
+}
+
+std::shared_ptr<kit::ViewController> AccountManager::rootViewController() {
+  auto window = kit::Window::keyWindow();
+  return window ? window->rootViewController() : nullptr;
+}
+
+void AccountManager::deleteSessionCookies() {
+  // Every host the ticket may have been stored for: the API host itself and where each scheme goes.
+  const std::string hosts[] = {apiHostName(), hostWithoutPort(apiHttpsHost()), hostWithoutPort(apiHttpHost())};
+  auto& storage = kit::CookieStorage::shared();
+  for (const auto& cookie : storage.allCookies()) {
+    if (cookie.name != kSessionCookieName) continue;
+    const std::string domain = !cookie.domain.empty() && cookie.domain.front() == '.' ? cookie.domain.substr(1)
+                                                                                      : cookie.domain;
+    for (const auto& host : hosts) {
+      const bool sameOrParent = domain == host || (host.size() > domain.size() &&
+                                                   host.compare(host.size() - domain.size(), domain.size(),
+                                                                domain) == 0 &&
+                                                   host[host.size() - domain.size() - 1] == '.');
+      if (sameOrParent) {
+        storage.deleteCookie(cookie);
+        break;
+      }
+    }
+  }
+}
+
+// --- Session ------------------------------------------------------------------------------------------
+
+bool AccountManager::hasLogin() const {
+  auto model = koru::KORUMainManager::sharedManager().currentLoginModel();
+  return isCompleteLogin(model.get());
+}
+
+bool AccountManager::isShowingLogin() const {
+  auto root = rootViewController();
+  auto* presented = root ? root->presentedViewController() : nullptr;
+  auto* navigation = dynamic_cast<kit::NavigationController*>(presented);
+  if (!navigation || navigation->viewControllers().empty()) return false;
+  return dynamic_cast<KORULoginViewController*>(navigation->viewControllers().front().get()) != nullptr;
+}
+
+void AccountManager::loginAccount() {
+  if (!CheckNetwork::checkNetWorkIsOk()) {
+    showToast(kit::localizedString("no_network_string"));
+    return;
+  }
+  auto& hub = koru::KORUMainManager::sharedManager();
+  hub.setDelegate(weak_from_this());
+  hub.clearLoginOptions();
+  hub.setWebNavigationBarHidden(true);
+  auto root = rootViewController();
+  if (!root) return;
+  if (root->presentedViewController()) root->dismissViewController(false);
+  auto login = std::make_shared<KORULoginViewController>();
+  root->presentViewController(std::make_shared<XJNavigationController>(login), true);
+}
+
+void AccountManager::logoutAccount() {
+  auto& hub = koru::KORUMainManager::sharedManager();
+  hub.setDelegate(weak_from_this());
+  // With nobody logged in the passport reports nothing; what is held here still goes, quietly, as
+  // there was no session to end.
+  if (!hub.loginService().logout(hub.currentLoginModel())) clearLocalSession(false);
+}
+
+void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
+                                                std::shared_ptr<koru::KORULoginModel> model) {
+  auto root = rootViewController();
+  if (!isCompleteLogin(model.get())) {
+    if (root && root->presentedViewController()) root->dismissViewController(true);
+    dropIncompleteLogin(model);
+    return;
+  }
+  AccountCoreDataHelper::addAccount(*model->uid);
+  const bool hasPattern = AccountCoreDataHelper::hasCurrentPassword();
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.setString(kPatternErrorCountKey, "5");
+  defaults.removeObjectForKey(kHeaderImageKey);
+  defaults.setBool(kPatternSwitchKey, hasPattern);
+  defaults.synchronize();
+  // A ticket stored for an earlier session must never go out with this one.
+  deleteSessionCookies();
+  post(UserDidLogin_Notification);
+
+  std::weak_ptr<AccountManager> weak = weak_from_this();
+  auto offerPattern = [weak, hasPattern] {
+    if (auto self = weak.lock(); self && !hasPattern) self->createPassword();
+  };
+  if (root && root->presentedViewController()) {
+    root->dismissViewController(true, offerPattern);
+  } else {
+    offerPattern();
+  }
+  updateAccountInfo();
+}
+
+void AccountManager::dropIncompleteLogin(const std::shared_ptr<koru::KORULoginModel>& model) {
+  auto& hub = koru::KORUMainManager::sharedManager();
+  if (model && !isEmpty(model->uid)) {
+    auto current = hub.currentLoginModel();
+    if (current && current->uid == model->uid && isCompleteLogin(current.get())) {
+      // The user is logged in with a valid ticket: a result without one is dropped, and the
+      // session stays as it was.
+    } else if (current && current->uid == model->uid) {
+      // The passport's current account is this one: end it the passport's way, which also clears
+      // what is held here.
+      logoutAccount();
+    } else {
+      auto& store = hub.loginShareService();
+      store.removeLocalLoginModel(*model);
+      if (hub.loginShareMode() != 0) store.removeSharedLoginModel(*model);
+    }
+  }
+  // A current account without a ticket is no session either.
+  if (auto current = hub.currentLoginModel(); current && !isCompleteLogin(current.get())) logoutAccount();
+  post(UserFaieldLogin_Notification, kLoginFailedCode);
+}
+
+void AccountManager::koruManagerDidLoginFail(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) {
+  post(UserFaieldLogin_Notification, kLoginFailedCode);
+}
+
+void AccountManager::koruManagerDidLogOut(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) {
+  clearLocalSession(true);
+}
+
+void AccountManager::clearLocalSession(bool announce) {
+  KestrovaRequest::removeAllCache();
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.setBool(kPatternSwitchKey, false);
+  defaults.removeObjectForKey(kNewIncomeDateKey);
+  defaults.removeObjectForKey(kHeaderImageKey);
+  defaults.synchronize();
+  deleteSessionCookies();
+  setAccountInfo(nullptr);
+  accountAsset_.reset();
+  accountImage_.reset();
+  if (announce) post(UserDidLogout_Notification);
+}
+
+void AccountManager::sessionExpired(bool cancelPending) {
+  logoutAccount();
+  if (cancelPending) pendingLogin_.cancel();
+  // Several expiries may arrive together: the login is presented once.
+  if (pendingLogin_.pending() || isShowingLogin()) return;
+  std::weak_ptr<AccountManager> weak = weak_from_this();
+  pendingLogin_ = kit::DelayedCall::after(kit::Clock::Duration::zero(), [weak] {
+    if (auto self = weak.lock()) self->loginAccount();
+  });
+}
+
+// --- Pattern lock -------------------------------------------------------------------------------------
+
+void AccountManager::setLockScreenFactory(LockScreenFactory factory) { lockScreenFactory() = std::move(factory); }
+
+void AccountManager::presentLockScreen(int drawMode, bool animated) {
+  auto& factory = lockScreenFactory();
+  auto root = rootViewController();
+  if (!factory || !root) return;
+  auto lock = factory(drawMode);
+  if (!lock) return;
+  root->presentViewController(std::make_shared<XJNavigationController>(lock), animated);
+  post(LockDidAppear_Notification);
+}
+
+AccountPatternLock& AccountManager::patternLock() {
+  if (!patternLock_) {
+    std::weak_ptr<AccountManager> weak = weak_from_this();
+    patternLock_ = AccountPatternLock::create(AccountPatternLock::Hooks{
+        [weak] {
+          if (auto self = weak.lock()) self->logoutAccount();
+        },
+        [weak] {
+          if (auto self = weak.lock()) self->loginAccount();
+        },
+        [weak] {
+          auto self = weak.lock();
+          return self && self->hasLogin();
+        },
+        [weak] {
+          if (auto self = weak.lock()) self->updateAccountInfo(nullptr);
+        }});
+  }
+  return *patternLock_;
+}
+
+void AccountManager::createPassword() {
+  if (AccountCoreDataHelper::hasCurrentPassword()) return;
+  // A screen installed in place of the lock (tests) comes first.
+  if (lockScreenFactory()) {
+    presentLockScreen(1, true);
+  } else {
+    patternLock().createPassword();
+  }
+}
+
+void AccountManager::checkPassword() {
+  if (!kit::UserDefaults::standard().boolForKey(kPatternSwitchKey) || !AccountCoreDataHelper::hasCurrentPassword())
+    return;
+  if (lockScreenFactory()) {
+    presentLockScreen(0, false);
+  } else {
+    patternLock().checkPassword();
+  }
+}
+
+// --- Account info -----------------------------------------------------------------------------------
+
+void AccountManager::setAccountInfo(std::shared_ptr<AccountInfoModel> info) {
+  accountInfo_ = std::move(info);
+  std::lock_guard lock(displayNameMutex_);
+  if (accountInfo_) {
+    displayName_ = accountInfo_->itemDisplayName;
+  } else {
+    displayName_.reset();
+  }
+}
+
+std::string AccountManager::displayNameForLookup() const {
+  {
+    std::lock_guard lock(displayNameMutex_);
+    if (displayName_) return *displayName_;
+  }
+  // Nothing held yet: what the main thread would read lazily, from the answer cache.
+  return KestrovaAccountInfoRequest::getAccountInfoItemFromCache()->itemDisplayName;
+}
+
+std::shared_ptr<AccountInfoModel> AccountManager::accountInfo() {
+  if (!accountInfo_) setAccountInfo(KestrovaAccountInfoRequest::getAccountInfoItemFromCache());
+  return accountInfo_;
+}
+
+void AccountManager::updateAccountInfo(KTCompletionBlock<std::shared_ptr<AccountInfoModel>> completion) {
+  struct Exchange {
+    std::shared_ptr<KestrovaAccountInfoRequest> info = std::make_shared<KestrovaAccountInfoRequest>();
+    std::shared_ptr<KestrovaUserAuthenticateRequest> auth = std::make_shared<KestrovaUserAuthenticateRequest>();
+  };
+  postTaskAndReply(
+      [] {
+        Exchange exchange;
+        exchange.info->sendHttpRequest();
+        exchange.auth->sendHttpRequest();
+        return exchange;
+      },
+      [completion](AccountManager& self, Exchange exchange) {
+        const int32_t code = exchange.info->resultCode();
+        if (code != KTResultCodeSuccess) {
+          if (code == KTResultCodeSessionInvalid) {
+            self.sessionExpired(true);
+          } else {
+            post(UserFaieldLogin_Notification, code);
+          }
+          if (completion) completion(errorOf(code, exchange.info->retMsg()), nullptr);
+          return;
+        }
+        auto info = exchange.info->accountInfoItem();
+        if (!info) info = std::make_shared<AccountInfoModel>();
+        self.setAccountInfo(info);
+        auto finish = [completion, info](bool authenticated) {
+          info->qznAuthencicationStatus = authenticated;
+          post(AccountInfoDidUpdate_Notification);
+          if (completion) completion(std::nullopt, info);
+        };
+        if (exchange.auth->hasFenzoAuthenticate()) {
+          finish(true);
+          return;
+        }
+        self.postTaskAndReply(
+            [] {
+              auto complete = std::make_shared<KestrovaUserCompleteInfoRequest>();
+              complete->sendHttpRequest();
+              return complete;
+            },
+            [finish](AccountManager&, std::shared_ptr<KestrovaUserCompleteInfoRequest> complete) {
+              auto record = complete->completeInfoItem();
+              finish(record && record->hasAuthenticated == 2);
+            });
+      });
+}
+
+// --- Asset summary and holding tables ------------------------------------------------------------------
+
+std::shared_ptr<AccountAssetModel> AccountManager::accountAsset() {
+  if (!accountAsset_) {
+    accountAsset_ = KestrovaAccountAssetRequest::getAccountAssetModelFromCache();
+    dealAccountAsset();
+  }
+  return accountAsset_;
+}
+
+void AccountManager::updateAccountAsset() {
+  postTaskAndReply(
+      [] {
+        // The asset answer reads the holdings' yields from the yield cache, so that goes first;
+        // whatever it answers, the asset request follows.
+        KestrovaRateRequest rates;
+        rates.sendHttpRequest();
+        rates.rateDictionary();
+        auto asset = std::make_shared<KestrovaAccountAssetRequest>();
+        asset->sendHttpRequest();
+        return asset;
+      },
+      [](AccountManager& self, std::shared_ptr<KestrovaAccountAssetRequest> asset) {
+        const int32_t code = asset->resultCode();
+        if (code == KTResultCodeSessionInvalid) {
+          self.sessionExpired(false);
+          return;
+        }
+        auto model = code == KTResultCodeSuccess ? asset->accountAssetModel() : nullptr;
+        if (!model) {
+          post(AccountAssetDidUpdateFail_Notification);
+          return;
+        }
+        self.accountAsset_ = model;
+        self.dealAccountAsset();
+        post(AccountAssetDidUpdate_Notification);
+      });
+}
+
+void AccountManager::dealAccountAsset() {
+  auto& defaults = kit::UserDefaults::standard();
+  kit::Value dates = defaults.dictionaryForKey(kNewIncomeDateKey).value_or(kit::Value::object());
+  kit::Value marks = defaults.dictionaryForKey(kNewIncomeIndicatorKey).value_or(kit::Value::object());
+  notRealTimeTaDic_.clear();
+  if (accountAsset_ && accountAsset_->assetItemArray) {
+    for (const auto& holding : *accountAsset_->assetItemArray) {
+      if (!holding) continue;
+      const std::string& key = holding->itemId;
+      const auto stored = dates.find(key);
+      const std::string seen = stored != dates.end() && stored->is_string() ? stored->get<std::string>() : "";
+      const std::string& newest = holding->itemNewestIncomeDate;
+      if (seen.empty() || seen < newest) {
+        dates[key] = newest.empty() ? normalDateString(kit::Date::now()) : newest;
+        if (!holding->isBankOrInsurance()) marks[key] = true;
+      }
+      notRealTimeTaDic_[key] = holding->itemNotRealTimeTA;
+    }
+  }
+  defaults.setDictionary(kNewIncomeIndicatorKey, marks);
+  defaults.setDictionary(kNewIncomeDateKey, dates);
+  defaults.synchronize();
+}
+
+// --- Avatar ---------------------------------------------------------------------------------------------
+
+kit::ImagePtr AccountManager::accountImage() {
+  if (accountImage_) return accountImage_;
+  if (auto data = kit::UserDefaults::standard().dataForKey(kHeaderImageKey)) {
+    if (auto image = kit::decodeImage(*data, 1.0)) accountImage_ = std::make_shared<const kit::Image>(std::move(*image));
+  }
+  if (!accountImage_) accountImage_ = std::make_shared<const kit::Image>(kit::Image::named(kDefaultPortrait));
+  return accountImage_;
+}
+
+void AccountManager::updateAccountImage() {
+  auto& hub = koru::KORUMainManager::sharedManager();
+  std::weak_ptr<AccountManager> weak = weak_from_this();
+  hub.loginService().getPortraitInfo(
+      hub.currentLoginModel(),
+      [weak](const kit::Value& reply) {
+        auto self = weak.lock();
+        if (!self || !reply.is_object()) return;
+        const auto portrait = reply.find("portrait");
+        if (portrait == reply.end() || !portrait->is_string() || portrait->get<std::string>().empty()) return;
+        std::string path = kPortraitPath;
+        path.replace(path.find("%@"), 2, escapedPathSegment(portrait->get<std::string>()));
+        const std::string url = "http://" + avatarHost() + path;
+        self->postTaskAndReply(
+            [url] {
+              auto request = kit::HttpRequest::make(url);
+              request->setTimeout(kRequestTimeoutSeconds);
+              request->startSynchronous();
+              std::optional<std::pair<kit::Bytes, kit::Image>> fetched;
+              if (request->responseStatusCode() == 200) {
+                if (auto image = kit::decodeImage(request->responseData(), 1.0)) {
+                  fetched.emplace(request->responseData(), std::move(*image));
+                }
+              }
+              return fetched;
+            },
+            [](AccountManager& manager, std::optional<std::pair<kit::Bytes, kit::Image>> fetched) {
+              if (!fetched) return;
+              auto& defaults = kit::UserDefaults::standard();
+              defaults.setData(kHeaderImageKey, fetched->first);
+              defaults.synchronize();
+              manager.accountImage_ = std::make_shared<const kit::Image>(std::move(fetched->second));
+              post(AccountImageDidUpdate_Notification);
+            });
+      },
+      [](const kit::Value&) {});
+}
+
+void AccountManager::uploadAccountImage(const kit::ImagePtr& image) {
+  if (!image) {
+    post(AccountImageDidFailUpload_Notification);
+    return;
+  }
+  auto data = std::make_shared<kit::Bytes>(kit::encodeJpeg(*image, 1.0));
+  auto& hub = koru::KORUMainManager::sharedManager();
+  std::weak_ptr<AccountManager> weak = weak_from_this();
+  const bool sent = hub.loginService().uploadPortrait(
+      *data, std::string("jpeg"), hub.currentLoginModel(),
+      [weak, data, image](const kit::Value& reply) {
+        auto self = weak.lock();
+        if (!self) return;
+        if (koru::KORULoginService::errnoOf(reply) != 0) {
+          post(AccountImageDidFailUpload_Notification);
+          return;
+        }
+        auto& defaults = kit::UserDefaults::standard();
+        defaults.setData(kHeaderImageKey, *data);
+        defaults.synchronize();
+        self->accountImage_ = image;
+        post(AccountImageDidUpload_Notification);
+      },
+      [weak](const kit::Value&) {
+        if (weak.lock()) post(AccountImageDidFailUpload_Notification);
+      });
+  // Nothing went out (no image data or nobody logged in): that is a failed upload too.
+  if (!sent) post(AccountImageDidFailUpload_Notification);
+}
+
+// --- Three account requests -------------------------------------------------------------------------------
+
+void AccountManager::updateRiskLevel(const std::string& score,
+                                     KTCompletionBlock<std::optional<kit::Value>> completion) {
+  postTaskAndReply(
+      [score] {
+        auto request = std::make_shared<KestrovaUpdateRiskRequest>();
+        request->score = score;
+        request->sendHttpRequest();
+        return request;
+      },
+      [completion](AccountManager&, std::shared_ptr<KestrovaUpdateRiskRequest> request) {
+        if (!completion) return;
+        if (request->resultCode() != KTResultCodeSuccess) {
+          completion(errorOf(request->resultCode(), request->retMsg()), std::nullopt);
+        } else {
+          completion(std::nullopt, request->resultDictionary());
+        }
+      });
+}
+
+void AccountManager::uploadIdCardWithFrontId(const std::string& frontId, const std::string& backId,
+                                             KTCompletionBlock<std::optional<kit::Value>> completion) {
+  postTaskAndReply(
+      [frontId, backId] {
+        auto request = std::make_shared<KestrovaUploadSuccessRequest>();
+        request->front_img_id = frontId;
+        request->back_img_id = backId;
+        request->sendHttpRequest();
+        return request;
+      },
+      [completion](AccountManager&, std::shared_ptr<KestrovaUploadSuccessRequest> request) {
+        if (!completion) return;
+        if (request->resultCode() != KTResultCodeSuccess) {
+          completion(errorOf(request->resultCode(), request->retMsg()), std::nullopt);
+        } else {
+          completion(std::nullopt, request->resultDictionary());
+        }
+      });
+}
+
+void AccountManager::checkAccountConstraintsId(
+    const std::string& itemId, KTCompletionBlock<std::shared_ptr<AccountConstraintModel>> completion) {
+  postTaskAndReply(
+      [itemId] {
+        auto request = std::make_shared<KTAccountConstraintRequest>();
+        request->itemId = itemId;
+        request->sendHttpRequest();
+        return request;
+      },
+      [completion](AccountManager&, std::shared_ptr<KTAccountConstraintRequest> request) {
+        if (!completion) return;
+        if (request->resultCode() != KTResultCodeSuccess) {
+          completion(errorOf(request->resultCode(), request->retMsg()), nullptr);
+        } else {
+          completion(std::nullopt, request->accountConstraint());
+        }
+      });
+}
+
+}  // namespace kestrova

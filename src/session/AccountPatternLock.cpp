@@ -1,0 +1,93 @@
+#include "session/AccountPatternLock.h"
+
+#include "session/AccountCoreDataHelper.h"
+#include "api/CheckNetwork.h"
+#include "base/XJNavigationController.h"
+#include "kit/foundation/Localized.h"
+#include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/ui/Toast.h"
+#include "kit/ui/Window.h"
+#include "ui/KTAppComponentManager.h"
+
+namespace kestrova {
+
+namespace {
+
+std::shared_ptr<kit::ViewController> rootScreen() {
+  auto window = kit::Window::keyWindow();
+  return window ? window->rootViewController() : nullptr;
+}
+
+void dismissLock(bool animated, std::function<void()> completion = {}) {
+  if (auto root = rootScreen()) root->dismissViewController(animated, std::move(completion));
+}
+
+}  // namespace
+
+std::shared_ptr<AccountPatternLock> AccountPatternLock::create(Hooks hooks) {
+  std::shared_ptr<AccountPatternLock> lock(new AccountPatternLock());
+  lock->hooks_ = std::move(hooks);
+  return lock;
+}
+
+void AccountPatternLock::present(std::int32_t mode, bool animated) {
+  auto root = rootScreen();
+  if (!root) return;
+  auto lock = std::make_shared<DrawPatternLockViewController>();
+  lock->setDrawMode(mode);
+  lock->setDelegate(weak_from_this());
+  lock_ = lock;
+  root->presentViewController(std::make_shared<XJNavigationController>(lock), animated);
+  kit::NotificationCenter::defaultCenter().post(LockDidAppear_Notification);
+}
+
+void AccountPatternLock::checkPassword() {
+  if (!kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey)) return;
+  if (!AccountCoreDataHelper::hasCurrentPassword()) return;
+  present(DrawPatternLockViewController::kDrawModeCheck, false);
+}
+
+void AccountPatternLock::createPassword() {
+  if (AccountCoreDataHelper::hasCurrentPassword()) return;
+  present(DrawPatternLockViewController::kDrawModeCreate, true);
+}
+
+void AccountPatternLock::showNoNetworkToast() {
+  std::string text = kit::localizedString("no_network_string");
+  if (text == "no_network_string") text.clear();
+  kit::Toast::show(text, kToastSeconds, kit::ToastPosition::Center);
+}
+
+void AccountPatternLock::creatOrUpdateSuccessBy(DrawPatternLockViewController&, const std::string& key) {
+  AccountCoreDataHelper::setCurrentPassword(key);
+  dismissLock(true);
+}
+
+void AccountPatternLock::ignorePasswordBy(DrawPatternLockViewController&) {
+  AccountCoreDataHelper::setCurrentPassword(std::nullopt);
+  dismissLock(true);
+}
+
+void AccountPatternLock::checkSuccessBy(DrawPatternLockViewController&) {
+  dismissLock(true);
+  if (CheckNetwork::checkNetWorkIsOk()) {
+    if (hooks_.hasLogin && hooks_.hasLogin() && hooks_.updateAccountInfo) hooks_.updateAccountInfo();
+  } else {
+    showNoNetworkToast();
+  }
+}
+
+void AccountPatternLock::needReloginBy(DrawPatternLockViewController&, bool isForgot) {
+  if (!isForgot) kit::Toast::show(kTriesRunOutToast, kToastSeconds, kit::ToastPosition::Center);
+  if (hooks_.logoutAccount) hooks_.logoutAccount();
+  if (isForgot) {
+    dismissLock(false);
+    if (hooks_.loginAccount) hooks_.loginAccount();
+  } else {
+    dismissLock(true);
+  }
+  if (!CheckNetwork::checkNetWorkIsOk()) showNoNetworkToast();
+}
+
+}  // namespace kestrova

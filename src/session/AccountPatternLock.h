@@ -1,0 +1,57 @@
+#pragma once
+// The session owner's side of the pattern lock: it asks for the pattern when the lock is on, offers
+// to create one after a login, stores or removes the pattern the lock hands back, and ends the session
+// when the tries run out or the user forgot the pattern. The account manager owns one and installs
+// its own login, logout and account-info operations as the hooks below.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "session/DrawPatternLockViewController.h"
+
+namespace kestrova {
+
+class AccountPatternLock : public DrawPatternLockDelegate, public std::enable_shared_from_this<AccountPatternLock> {
+ public:
+  static constexpr const char* kTriesRunOutToast = "5次解锁失败，退出登录";
+  static constexpr double kToastSeconds = 3.0;
+
+  // What the account manager lends the lock. Unset hooks do nothing (hasLogin reads false).
+  struct Hooks {
+    std::function<void()> logoutAccount;
+    std::function<void()> loginAccount;
+    std::function<bool()> hasLogin;
+    // Refreshes the account info, with no completion.
+    std::function<void()> updateAccountInfo;
+  };
+
+  static std::shared_ptr<AccountPatternLock> create(Hooks hooks = {});
+
+  void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
+
+  // When the lock is switched on and the active account has a pattern: the lock in check mode over
+  // the window's root screen, without animation, then LockDidAppear_Notification. Else nothing.
+  void checkPassword();
+  // When the active account has no pattern: the lock in create mode, animated, then
+  // LockDidAppear_Notification. Else nothing.
+  void createPassword();
+
+  // The lock presented last, while it is up.
+  std::shared_ptr<DrawPatternLockViewController> lockViewController() const { return lock_.lock(); }
+
+  void checkSuccessBy(DrawPatternLockViewController& controller) override;
+  void creatOrUpdateSuccessBy(DrawPatternLockViewController& controller, const std::string& key) override;
+  void ignorePasswordBy(DrawPatternLockViewController& controller) override;
+  void needReloginBy(DrawPatternLockViewController& controller, bool isForgot) override;
+  bool respondsToNeedRelogin() const override { return true; }
+
+ private:
+  AccountPatternLock() = default;
+  void present(std::int32_t mode, bool animated);
+  static void showNoNetworkToast();
+
+  Hooks hooks_;
+  std::weak_ptr<DrawPatternLockViewController> lock_;
+};
+
+}  // namespace kestrova

@@ -1,0 +1,3 @@
+#include "base/BaseViewController.h"
+#include "session/AccountManager.h"
+#include "app/UserCenterController.h"

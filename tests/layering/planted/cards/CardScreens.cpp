@@ -1,0 +1,3 @@
+#include "session/AccountManager.h"
+#include "addresses/regions/KTProvincePickerViewController.h"
+#include "products/FinanceManager.h"

@@ -1,0 +1,3 @@
+#include "trading/TransationManager.h"
+#include "products/KTHomeViewController.h"
+#include "insurance/InsuranceScreens.h"

@@ -1,0 +1,2 @@
+#include "base/XJNavigationController.h"
+#include "account/KTOpenAccountViewController.h"
