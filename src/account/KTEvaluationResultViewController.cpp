@@ -2,13 +2,13 @@
 
 #include <cmath>
 
-#include "session/AccountManager.h"
 #include "api/ApiHosts.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
+#include "session/AccountManager.h"
 #include "ui/FormCellSupport.h"
 #include "ui/ImageUtilities.h"
 #include "ui/KTAlertView.h"

@@ -3,12 +3,12 @@
 #include <cctype>
 #include <optional>
 
-#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
 #include "api/KestrovaRequest.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Toast.h"
+#include "session/AccountManager.h"
 #include "ui/KTAlertView.h"
 
 namespace kestrova {

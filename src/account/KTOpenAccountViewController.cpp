@@ -1,6 +1,5 @@
 #include "account/KTOpenAccountViewController.h"
 
-#include "session/AccountManager.h"
 #include "api/ApiHosts.h"
 #include "base/KTWebViewController.h"
 #include "base/StatisticsRecorder.h"
@@ -14,6 +13,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
+#include "session/AccountManager.h"
 #include "ui/FormCellSupport.h"
 #include "ui/ImageUtilities.h"
 #include "ui/KTAlertView.h"

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "session/AccountManager.h"
 #include "account/RealNameTableViewCell.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Toast.h"
+#include "session/AccountManager.h"
 #include "ui/ImageUtilities.h"
 
 namespace kestrova {

@@ -1,11 +1,11 @@
 #include "account/PersonalCenterViewController.h"
 
-#include "session/AccountManager.h"
 #include "account/KTRealNameAuthenticationViewController.h"
 #include "account/PersonalCenterCell.h"
 #include "addresses/EditContactsController.h"
 #include "addresses/MyAddressViewController.h"
 #include "api/CheckNetwork.h"
+#include "base/Navigator.h"
 #include "base/StatisticsRecorder.h"
 #include "base/XJNavigationBarView.h"
 #include "cards/MyCardViewController.h"
@@ -16,16 +16,12 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
+#include "session/AccountManager.h"
 #include "ui/KTActionSheet.h"
 
 namespace kestrova {
 
 namespace {
-
-PersonalCenterViewController::ScreenFactory& riskFactory() {
-  static PersonalCenterViewController::ScreenFactory factory;
-  return factory;
-}
 
 void logEvent(const std::string& eventId) {
   if (auto recorder = statisticsRecorder()) recorder->logEvent(eventId, std::nullopt);
@@ -34,10 +30,6 @@ void logEvent(const std::string& eventId) {
 void toast(const std::string& text) { kit::Toast::show(text, AccountManager::kToastDuration, kit::ToastPosition::Center); }
 
 }  // namespace
-
-void PersonalCenterViewController::setRiskResultScreenFactory(ScreenFactory factory) {
-  riskFactory() = std::move(factory);
-}
 
 std::shared_ptr<PersonalCenterViewController> PersonalCenterViewController::create() {
   auto screen = std::make_shared<PersonalCenterViewController>(Token{});
@@ -170,8 +162,8 @@ void PersonalCenterViewController::didSelectRow(kit::TableView& tableView, kit::
   if (section == 0 && row == 0) {
     didClickToChangeAvartar();
   } else if (section == 1 && row == 0) {
-    if (riskFactory()) {
-      push(riskFactory()());
+    if (auto result = openScreen(screens::RiskEvaluationResult{})) {
+      push(result);
     } else {
       toast(kComingSoon);
     }

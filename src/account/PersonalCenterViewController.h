@@ -16,22 +16,12 @@
 
 namespace kestrova {
 
-class UserCenterController;
-
-// Installs the personal centre as the side menu's personal-centre screen (PersonalCenterScreens.cpp).
-void installPersonalCenterScreens(UserCenterController& userCenter);
-
 class PersonalCenterViewController : public BaseViewController,
                                      public kit::TableViewDataSource,
                                      public kit::TableViewDelegate,
                                      public kit::ImagePickerControllerDelegate,
                                      public kit::ActionSheetDelegate {
  public:
-  // The screen of the risk row (the risk result); until one is set the row says the feature is
-  // coming.
-  using ScreenFactory = std::function<std::shared_ptr<kit::ViewController>()>;
-  static void setRiskResultScreenFactory(ScreenFactory factory);
-
   // Made through create(): it observes the avatar notifications from the start.
   static std::shared_ptr<PersonalCenterViewController> create();
   struct Token {

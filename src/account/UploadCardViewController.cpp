@@ -2,7 +2,6 @@
 
 #include <numbers>
 
-#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
 #include "kit/device/Camera.h"
 #include "kit/foundation/Localized.h"
@@ -15,6 +14,7 @@
 #include "kit/ui/Text.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
+#include "session/AccountManager.h"
 #include "ui/KTActionSheet.h"
 #include "ui/KTAlertView.h"
 

@@ -1,9 +1,9 @@
 #include "addresses/AddContactsController.h"
 
-#include "session/AccountManager.h"
 #include "addresses/AddressManager.h"
 #include "addresses/AddressScreenSupport.h"
 #include "kit/ui/ProgressOverlay.h"
+#include "session/AccountManager.h"
 #include "ui/VRWalletCheckTools.h"
 
 namespace kestrova {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "session/AccountManager.h"
 #include "api/AddressRecords.h"
 #include "api/AddressRequests.h"
 #include "kit/foundation/Error.h"
+#include "session/AccountManager.h"
 
 namespace kestrova {
 

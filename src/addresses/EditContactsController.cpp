@@ -1,11 +1,11 @@
 #include "addresses/EditContactsController.h"
 
-#include "session/AccountManager.h"
 #include "addresses/AddressScreenSupport.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "api/CheckNetwork.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Text.h"
+#include "session/AccountManager.h"
 #include "ui/VRWalletCheckTools.h"
 
 namespace kestrova {

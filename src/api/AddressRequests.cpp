@@ -102,6 +102,16 @@ void setDisplayNameLookup(DisplayNameLookup lookup) {
   displayNameLookup() = std::move(lookup);
 }
 
+bool hasAreaLookup() {
+  std::lock_guard<std::mutex> guard(lookupMutex());
+  return static_cast<bool>(areaLookup());
+}
+
+bool hasDisplayNameLookup() {
+  std::lock_guard<std::mutex> guard(lookupMutex());
+  return static_cast<bool>(displayNameLookup());
+}
+
 bool isEqual(const AddressModel& one, const AddressModel& other) {
   return contactName(one) == contactName(other) && contactPhone(one) == contactPhone(other) &&
          one.address == other.address;

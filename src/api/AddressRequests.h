@@ -25,11 +25,13 @@ struct AreaNames {
 };
 using AreaLookup = std::function<std::optional<AreaNames>(int64_t areaCode)>;
 void setAreaLookup(AreaLookup lookup);
+bool hasAreaLookup();
 
 // The logged-in account's display name, empty when none. The account manager installs it; it is
 // what an empty contact name falls back to.
 using DisplayNameLookup = std::function<std::string()>;
 void setDisplayNameLookup(DisplayNameLookup lookup);
+bool hasDisplayNameLookup();
 
 // Two addresses are the same entry when consignee, phone and street are equal.
 bool isEqual(const AddressModel& one, const AddressModel& other);

@@ -72,6 +72,11 @@ void setProductTypeLookup(ProductTypeLookup lookup) {
   productTypeLookup() = std::move(lookup);
 }
 
+bool hasProductTypeLookup() {
+  std::lock_guard<std::mutex> guard(lookupMutex());
+  return static_cast<bool>(productTypeLookup());
+}
+
 // --- Bind-card form --------------------------------------------------------------------------------
 
 std::optional<RequestParams> KestrovaBindCardInfoRequest::requestParams() const {

@@ -20,6 +20,7 @@ namespace kestrova {
 // loaded. The catalogue installs it; until then every product reads as type 0.
 using ProductTypeLookup = std::function<std::optional<uint32_t>(const std::string& itemId)>;
 void setProductTypeLookup(ProductTypeLookup lookup);
+bool hasProductTypeLookup();
 
 class KestrovaBindCardInfoRequest : public KestrovaRequest {
  public:

@@ -2,25 +2,19 @@
 
 #include <limits>
 
-#include "session/AccountManager.h"
-#include "app/IdentityScreens.h"
-#include "account/PersonalCenterViewController.h"
 #include "addresses/AddressManager.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "api/ProductRequests.h"
+#include "app/AppNavigator.h"
 #include "app/AppSettings.h"
 #include "app/AppStatus.h"
-#include "app/KTMoreViewController.h"
-#include "app/KTNoticeCenterViewController.h"
+#include "app/CardScreens.h"
+#include "app/CrowdFundMineScreens.h"
 #include "app/OrbitraStatisticsRecorder.h"
 #include "app/UpdateCheck.h"
 #include "app/UserCenterController.h"
 #include "base/BaseViewController.h"
-#include "app/CrowdfundScreensInstaller.h"
-#include "app/CrowdFundMineScreens.h"
-#include "app/CardScreens.h"
-#include "app/InsuranceScreensInstaller.h"
 #include "base/StatisticsRecorder.h"
 #include "base/SystemVersion.h"
 #include "kit/dispatch/TaskAndReply.h"
@@ -37,10 +31,10 @@
 #include "platform/modules/statistics/OrbitraStatistics.h"
 #include "platform/utilities/OrbitraSettings.h"
 #include "products/FinanceManager.h"
+#include "products/KTHomeViewController.h"
+#include "session/AccountManager.h"
 #include "social/bridges/OrbitraAuthorization.h"
 #include "social/bridges/OrbitraShare.h"
-#include "products/KTHomeViewController.h"
-#include "app/TradingScreens.h"
 #include "ui/DateFormatting.h"
 #include "ui/KTAlertView.h"
 
@@ -135,8 +129,8 @@ AppDelegate::RegionTables AppDelegate::defaultRegionTables() {
 }
 
 void AppDelegate::buildRootTree() {
-  // The home screen's notice button opens the notice centre.
-  homeEntries().noticeCenter = [] { return std::make_shared<KTNoticeCenterViewController>(); };
+  // Every screen one feature opens of another comes from the app's navigator.
+  installNavigator(std::make_shared<AppNavigator>());
   userCenter_ = UserCenterController::create();
   std::shared_ptr<kit::ViewController> home = centerScreenFactory_ ? centerScreenFactory_() : nullptr;
   if (!home) home = std::make_shared<BaseViewController>();
@@ -144,13 +138,7 @@ void AppDelegate::buildRootTree() {
   userCenter_->setFrameController(frameController_);
   userCenter_->setHomeViewController(home);
   if (auto* child = dynamic_cast<XJMenuChildController*>(home.get())) child->setFrameController(frameController_);
-  userCenter_->setScreenFactory(UserCenterDestination::More, [] { return std::make_shared<KTMoreViewController>(); });
-  installPersonalCenterScreens(*userCenter_);
-  installIdentityScreens(*userCenter_);
-  installTradingScreens(*userCenter_);
-  installCrowdfundScreens(*userCenter_);
-  installCrowdFundMineScreens(*userCenter_);
-  installInsuranceScreens();
+  installCrowdFundMineScreens();
   installCardScreens();
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);

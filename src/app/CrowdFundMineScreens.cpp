@@ -3,31 +3,17 @@
 #include <functional>
 #include <memory>
 
-#include "app/UserCenterController.h"
 #include "crowdfund/CrowdfundScreensHelper.h"
-#include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
-#include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundAllDetailController.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
 #include "crowdfund/mine/MyCrowdFundItemDetailController.h"
 #include "crowdfund/mine/MyCrowdFundLists.h"
-#include "products/KTHomeViewController.h"
+#include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
+#include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
 
 namespace kestrova {
 
 namespace {
-
-// "我要赚钱" on an empty list: each opener shows the crowdfunding products its own way.
-class CrowdFundProductsShortcut : public MyCrowdFundControllerDelegate {
- public:
-  explicit CrowdFundProductsShortcut(std::function<void(MyCrowdFundController&)> show) : show_(std::move(show)) {}
-  void showCrowdFundProducts(MyCrowdFundController& sender) override {
-    if (show_) show_(sender);
-  }
-
- private:
-  std::function<void(MyCrowdFundController&)> show_;
-};
 
 // The badge list reports a chosen badge to the list that opened it.
 class BadgeChooser : public MyItemTransationOrIncomeVCDelegate {
@@ -45,7 +31,7 @@ class BadgeChooser : public MyItemTransationOrIncomeVCDelegate {
 
 }  // namespace
 
-void installCrowdFundMineScreens(UserCenterController& userCenter) {
+void installCrowdFundMineScreens() {
   auto& lists = crowdFundListEntries();
   lists.itemDetail = [](const std::string& itemID, const std::string& itemName, unsigned currentIndex,
                         bool incomeOnly) -> std::shared_ptr<kit::ViewController> {
@@ -87,30 +73,6 @@ void installCrowdFundMineScreens(UserCenterController& userCenter) {
     auto screen = std::make_shared<MyCrowdFundAllDetailController>();
     screen->itemArray = items;
     screen->currentIndex = currentIndex;
-    return screen;
-  };
-
-  std::weak_ptr<UserCenterController> menu =
-      std::static_pointer_cast<UserCenterController>(userCenter.shared_from_this());
-  // The menu selects its home row and switches the home screen to its crowdfunding tab.
-  auto fromMenu = std::make_shared<CrowdFundProductsShortcut>([menu](MyCrowdFundController& sender) {
-    if (auto m = menu.lock()) m->showCrowdFundProducts(sender);
-  });
-  userCenter.setScreenFactory(UserCenterDestination::MyCrowdFund, [fromMenu]() -> std::shared_ptr<kit::ViewController> {
-    auto screen = std::make_shared<MyCrowdFundController>();
-    screen->isInMenuFrame = true;
-    screen->delegate = fromMenu;
-    return screen;
-  });
-
-  // Pushed over the home screen: back to it, on its crowdfunding tab.
-  std::weak_ptr<KTHomeViewController> home = std::dynamic_pointer_cast<KTHomeViewController>(userCenter.homeViewController());
-  auto fromHome = std::make_shared<CrowdFundProductsShortcut>([home](MyCrowdFundController&) {
-    if (auto h = home.lock()) h->showCrowdFundProductsAfterPop();
-  });
-  homeEntries().myCrowdFund = [fromHome]() -> std::shared_ptr<kit::ViewController> {
-    auto screen = std::make_shared<MyCrowdFundController>();
-    screen->delegate = fromHome;
     return screen;
   };
 }

@@ -1,10 +1,9 @@
 #pragma once
-// Puts "我的项目" where the user reaches it: the side menu's row and the home screen's header.
+// Puts the lists "我的项目" opens in their places: a project's rights and transactions, its badges,
+// all projects' lists, and a transaction's order and confirmation.
 
 namespace kestrova {
 
-class UserCenterController;
-
-void installCrowdFundMineScreens(UserCenterController& userCenter);
+void installCrowdFundMineScreens();
 
 }  // namespace kestrova

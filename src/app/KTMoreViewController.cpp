@@ -1,7 +1,5 @@
 #include "app/KTMoreViewController.h"
 
-#include "session/AccountCoreDataHelper.h"
-#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
 #include "app/KTAboutViewController.h"
 #include "app/KTFeedBackViewController.h"
@@ -15,6 +13,8 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/AccountManager.h"
 #include "ui/ImageUtilities.h"
 #include "ui/KTAlertView.h"
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "session/DrawPatternLockViewController.h"
 #include "base/BaseViewController.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Switch.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/WebView.h"
+#include "session/DrawPatternLockViewController.h"
 
 namespace kestrova {
 

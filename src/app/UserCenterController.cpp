@@ -1,15 +1,16 @@
 #include "app/UserCenterController.h"
 
-#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
 #include "app/UserCenterCell.h"
+#include "base/Navigator.h"
+#include "base/ProductShelf.h"
 #include "base/StatisticsRecorder.h"
 #include "base/SystemVersion.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Toast.h"
-#include "products/KTHomeViewController.h"
+#include "session/AccountManager.h"
 
 namespace kestrova {
 
@@ -62,10 +63,6 @@ void UserCenterController::addNotifications() {
   observe(AccountImageDidUpdate_Notification, &UserCenterController::didUpdateAccountImage);
   observe(AccountImageDidUpload_Notification, &UserCenterController::didUploadAccountImage);
   observe(AccountImageDidFailUpload_Notification, &UserCenterController::didFailUploadAccountImage);
-}
-
-void UserCenterController::setScreenFactory(UserCenterDestination destination, ScreenFactory factory) {
-  factories_[destination] = std::move(factory);
 }
 
 std::string UserCenterController::riskStyleName(uint32_t riskType) {
@@ -216,8 +213,8 @@ std::shared_ptr<kit::ViewController> UserCenterController::controllerAtIndex(int
   std::shared_ptr<kit::ViewController> screen;
   if (*destination == UserCenterDestination::Home) {
     screen = homeViewController_;
-  } else if (auto factory = factories_.find(*destination); factory != factories_.end() && factory->second) {
-    screen = factory->second();
+  } else {
+    screen = screenFor(*destination);
   }
   if (!screen) return nullptr;
   controllerDic_[keyOf(index)] = screen;
@@ -309,8 +306,7 @@ void UserCenterController::didClickToEnterUserCenter() {
   auto found = controllerDic_.find(keyOf(kPersonalCenterIndex));
   std::shared_ptr<kit::ViewController> screen = found != controllerDic_.end() ? found->second : nullptr;
   if (!screen) {
-    auto factory = factories_.find(UserCenterDestination::PersonalCenter);
-    if (factory != factories_.end() && factory->second) screen = factory->second();
+    screen = screenFor(UserCenterDestination::PersonalCenter);
     if (!screen) {
       // The personal centre is not there yet: the menu only closes.
       if (frame) frame->closeMenu();
@@ -326,12 +322,34 @@ void UserCenterController::didClickToEnterUserCenter() {
 
 void UserCenterController::didClickToShowFinanceProducts(kit::ViewController&) {
   selectIndex(0);
-  if (auto home = std::dynamic_pointer_cast<KTHomeViewController>(homeViewController_)) home->showFinanceProducts();
+  if (auto shelf = std::dynamic_pointer_cast<ProductShelf>(homeViewController_)) shelf->showFinanceProducts();
 }
 
 void UserCenterController::showCrowdFundProducts(kit::ViewController&) {
   selectIndex(0);
-  if (auto home = std::dynamic_pointer_cast<KTHomeViewController>(homeViewController_)) home->showCrowdFundProducts();
+  if (auto shelf = std::dynamic_pointer_cast<ProductShelf>(homeViewController_)) shelf->showCrowdFundProducts();
+}
+
+std::shared_ptr<kit::ViewController> UserCenterController::screenFor(UserCenterDestination destination) {
+  // "我要赚钱" on a screen of the menu goes back to the home row and its products.
+  std::weak_ptr<UserCenterController> weak = std::static_pointer_cast<UserCenterController>(shared_from_this());
+  switch (destination) {
+    case UserCenterDestination::Home:
+      return homeViewController_;
+    case UserCenterDestination::MyFinance:
+      return openScreen(screens::MyFinance{true, [weak] {
+                                             if (auto self = weak.lock()) self->didClickToShowFinanceProducts(*self);
+                                           }});
+    case UserCenterDestination::MyCrowdFund:
+      return openScreen(screens::MyCrowdFund{true, [weak] {
+                                               if (auto self = weak.lock()) self->showCrowdFundProducts(*self);
+                                             }});
+    case UserCenterDestination::More:
+      return openScreen(screens::More{});
+    case UserCenterDestination::PersonalCenter:
+      return openScreen(screens::PersonalCenter{});
+  }
+  return nullptr;
 }
 
 int UserCenterController::numberOfRows(kit::TableView&, int) { return static_cast<int>(dataArray_.size()); }

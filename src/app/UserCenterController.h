@@ -52,14 +52,9 @@ class UserCenterController : public kit::ViewController,
   void setFrameController(const std::shared_ptr<XJMenuFrameController>& frame) override { frameController_ = frame; }
   const std::shared_ptr<kit::ViewController>& homeViewController() const { return homeViewController_; }
   void setHomeViewController(std::shared_ptr<kit::ViewController> home) { homeViewController_ = std::move(home); }
-  // How the screen of a destination is made. A destination without a maker has no screen yet: its
-  // row then only closes the menu and the centre stays as it is.
+  // The screen of a destination comes from the navigator. A destination without a screen has none
+  // yet: its row then only closes the menu and the centre stays as it is.
   using ScreenFactory = std::function<std::shared_ptr<kit::ViewController>()>;
-  void setScreenFactory(UserCenterDestination destination, ScreenFactory factory);
-  bool hasScreenFactory(UserCenterDestination destination) const {
-    auto found = factories_.find(destination);
-    return found != factories_.end() && found->second;
-  }
   // A row after the destinations, shown to a logged-in user, whose screen is pushed over the frame.
   void addPushRow(UCItem item, ScreenFactory factory);
 
@@ -120,13 +115,13 @@ class UserCenterController : public kit::ViewController,
   void buildRows();
   // The destination of a row index in the current list.
   std::optional<UserCenterDestination> destinationAtIndex(int index) const;
+  std::shared_ptr<kit::ViewController> screenFor(UserCenterDestination destination);
   void logEvent(const std::string& eventId);
 
   std::weak_ptr<XJMenuFrameController> frameController_;
   std::shared_ptr<kit::ViewController> homeViewController_;
   std::map<std::string, std::shared_ptr<kit::ViewController>> controllerDic_;
   std::vector<UCItem> dataArray_;
-  std::map<UserCenterDestination, ScreenFactory> factories_;
   std::vector<std::pair<UCItem, ScreenFactory>> pushRows_;
   bool isLogin_ = false;
   std::atomic<bool> isUploadingArvartar_{false};

@@ -1,5 +1,7 @@
 #include "base/StatisticsRecorder.h"
 
+#include "base/Seams.h"
+
 namespace kestrova {
 
 namespace {
@@ -7,6 +9,7 @@ std::shared_ptr<StatisticsRecorder>& installed() {
   static std::shared_ptr<StatisticsRecorder> recorder;
   return recorder;
 }
+const SeamRegistration kRecorderSeam("statistics recorder", [] { return installed() != nullptr; });
 }  // namespace
 
 std::shared_ptr<StatisticsRecorder> statisticsRecorder() { return installed(); }

@@ -1,7 +1,6 @@
 #include "cards/AccountAndCardManager.h"
 
-#include <mutex>
-
+#include "base/Navigator.h"
 #include "cards/KTBindCardViewController.h"
 #include "kit/dispatch/TaskAndReply.h"
 #include "kit/foundation/Localized.h"
@@ -12,16 +11,6 @@
 namespace kestrova {
 
 namespace {
-
-std::mutex& factoryMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-
-AccountAndCardManager::OpenAccountScreenFactory& openAccountFactory() {
-  static AccountAndCardManager::OpenAccountScreenFactory factory;
-  return factory;
-}
 
 void showPlainAlert(const std::string& message) {
   auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message,
@@ -34,11 +23,6 @@ void showPlainAlert(const std::string& message) {
 
 std::shared_ptr<AccountAndCardManager> AccountAndCardManager::create() {
   return std::make_shared<AccountAndCardManager>(Token{});
-}
-
-void AccountAndCardManager::setOpenAccountScreenFactory(OpenAccountScreenFactory factory) {
-  std::lock_guard<std::mutex> guard(factoryMutex());
-  openAccountFactory() = std::move(factory);
 }
 
 void AccountAndCardManager::bindCard() {
@@ -108,18 +92,15 @@ void AccountAndCardManager::pushOpenAccount() {
   completeInfoItem_ = recordRequest_ ? recordRequest_->completeInfoItem() : nullptr;
   auto root = rootViewController();
   if (!root || !root->navigationController()) return;
-  OpenAccountSetup setup;
+  screens::OpenAccount setup;
   setup.hasCompleted = completeInfoItem_ && completeInfoItem_->hasCompleted == 2;
   setup.hasAuthenticated = completeInfoItem_ && completeInfoItem_->hasAuthenticated == 2;
   setup.intoType = intoType_;
   setup.userCompleteInfo = completeInfoItem_;
   setup.delegate = std::static_pointer_cast<OpenAccountDelegate>(shared_from_this());
-  OpenAccountScreenFactory factory;
-  {
-    std::lock_guard<std::mutex> guard(factoryMutex());
-    factory = openAccountFactory();
-  }
-  auto screen = factory ? factory(setup) : nullptr;
+  // The account-opening screen belongs to the identity screens; without it a user without an
+  // account is told so and nothing is pushed.
+  auto screen = openScreen(setup);
   if (!screen) {
     showPlainAlert("暂不支持在此开户");
     return;

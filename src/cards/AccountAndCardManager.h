@@ -36,11 +36,6 @@ class AccountAndCardManager : public BindCardDelegate,
   };
   explicit AccountAndCardManager(Token) {}
 
-  // The account-opening screen belongs to the identity screens, which install how it is made.
-  // Until then a user without an account is told so and nothing is pushed.
-  using OpenAccountScreenFactory = std::function<std::shared_ptr<kit::ViewController>(const OpenAccountSetup&)>;
-  static void setOpenAccountScreenFactory(OpenAccountScreenFactory factory);
-
   std::shared_ptr<AccountAndCardManagerDelegate> delegate() const { return delegate_.lock(); }
   void setDelegate(std::weak_ptr<AccountAndCardManagerDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<kit::ViewController> rootViewController() const { return rootViewController_.lock(); }

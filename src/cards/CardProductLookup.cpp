@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "base/Seams.h"
+
 namespace kestrova {
 
 namespace {
@@ -15,6 +17,11 @@ CardProductLookup& installedLookup() {
   static CardProductLookup lookup;
   return lookup;
 }
+
+const SeamRegistration kLookupSeam("card product lookup", [] {
+  std::lock_guard<std::mutex> guard(lookupMutex());
+  return static_cast<bool>(installedLookup());
+});
 
 }  // namespace
 

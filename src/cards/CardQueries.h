@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "session/AccountManager.h"
 #include "api/CardRecords.h"
 #include "api/CardRequests.h"
+#include "session/AccountManager.h"
 
 namespace kestrova {
 

@@ -6,6 +6,7 @@
 #include "api/ApiHosts.h"
 #include "api/CardRequests.h"
 #include "base/KTWebViewController.h"
+#include "base/Seams.h"
 #include "base/StatisticsRecorder.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/Text.h"
@@ -40,6 +41,10 @@ KTBindCardViewController::RegionChooser& regionChooser() {
   static KTBindCardViewController::RegionChooser chooser;
   return chooser;
 }
+const SeamRegistration kRegionChooserSeam("bind-card region chooser", [] {
+  std::lock_guard<std::mutex> guard(chooserMutex());
+  return static_cast<bool>(regionChooser());
+});
 
 void plainAlert(const std::string& message, std::function<void()> then = nullptr) {
   auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message,

@@ -1,5 +1,6 @@
 #include "crowdfund/CrowdfundScreensHelper.h"
 
+#include "base/Seams.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "products/CrowdfundUI.h"
@@ -10,6 +11,11 @@ CrowdfundEntries& crowdfundEntries() {
   static CrowdfundEntries entries;
   return entries;
 }
+
+namespace {
+const SeamRegistration kItemDetailSeam("crowdfunding transaction list entry",
+                                       [] { return static_cast<bool>(crowdfundEntries().itemDetail); });
+}  // namespace
 
 void pushItemDetail(kit::ViewController& from, const std::string& projectId, const std::string& projectName) {
   auto& entry = crowdfundEntries().itemDetail;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "session/AccountManager.h"
 #include "api/InsuranceRecords.h"
+#include "session/AccountManager.h"
 
 namespace kestrova {
 

@@ -1,15 +1,12 @@
 #pragma once
-// The insurance screens' ties to screens of other features, each a settable factory; the app sets
-// each of them to its own screen at start-up unless it was set before.
+// What the insurance screens tell the screens of other features they open.
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "account/UploadCardViewController.h"
-#include "kit/ui/ViewController.h"
-#include "trading/KTTransationResultViewController.h"
+#include "base/Navigator.h"
 
 namespace kestrova {
 
@@ -25,22 +22,10 @@ struct InsuranceResultInfo {
   bool operator==(const InsuranceResultInfo&) const = default;
 };
 
-struct InsuranceEntries {
-  using Screen = std::function<std::shared_ptr<kit::ViewController>()>;
-  // The transaction result, pushed; its delegate leads back to where the purchase began.
-  std::function<std::shared_ptr<kit::ViewController>(const InsuranceResultInfo&,
-                                                     std::weak_ptr<TransationResultDelegate> delegate)>
-      transationResult;
-  // The risk evaluation, pushed.
-  Screen riskEvaluation;
-  // The ID-card upload, pushed; it tells its delegate of a successful application or that the user
-  // left.
-  std::function<std::shared_ptr<kit::ViewController>(std::weak_ptr<UploadCardDelegate> delegate)> uploadCard;
-  // One holding's income (index 0) or transaction (index 1) list, pushed.
-  std::function<std::shared_ptr<kit::ViewController>(const std::string& itemId, const std::string& itemName, int index)>
-      itemDetail;
-};
-InsuranceEntries& insuranceEntries();
+// The result screen's request for a purchase's result; its delegate leads back to where the
+// purchase began.
+screens::TransationResult resultRequest(const InsuranceResultInfo& info,
+                                        std::weak_ptr<TransationResultDelegate> delegate);
 
 // Shown when a screen of another feature is not installed.
 void insuranceEntryUnavailable();

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "session/AccountManager.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "api/ApiHosts.h"
 #include "base/KTWebViewController.h"
@@ -17,6 +16,7 @@
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
+#include "session/AccountManager.h"
 #include "trading/TransationManager.h"
 #include "ui/FormCellSupport.h"
 #include "ui/ImageUtilities.h"
@@ -425,9 +425,9 @@ void KTInsuranceBuyVC::checkRiskLevel() {
         s->alert(*message, "立即测评", [weak](int index) {
           auto screen = weak.lock();
           if (!screen || index != 1) return;
-          auto& entry = insuranceEntries().riskEvaluation;
-          if (!entry) return insuranceEntryUnavailable();
-          if (auto* nav = screen->navigationController()) nav->pushViewController(entry(), true);
+          auto evaluation = openScreen(screens::RiskEvaluationResult{});
+          if (!evaluation) return insuranceEntryUnavailable();
+          if (auto* nav = screen->navigationController()) nav->pushViewController(evaluation, true);
         }, "", "稍后");
       });
 }
@@ -568,9 +568,8 @@ void KTInsuranceBuyVC::dealResult(const std::optional<kit::Error>& error, std::s
     case ResultStep::Result:
       break;
   }
-  auto& entry = insuranceEntries().transationResult;
-  if (!entry) return insuranceEntryUnavailable();
-  auto screen = entry(step.info, std::static_pointer_cast<TransationResultDelegate>(self()));
+  auto screen = openScreen(resultRequest(step.info, std::static_pointer_cast<TransationResultDelegate>(self())));
+  if (!screen) return insuranceEntryUnavailable();
   if (auto* nav = navigationController()) nav->pushViewController(screen, true);
 }
 

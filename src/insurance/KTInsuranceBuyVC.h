@@ -26,6 +26,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TapGuard.h"
+#include "trading/KTTransationResultViewController.h"
 
 namespace kestrova {
 

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
 #include "base/StatisticsRecorder.h"
 #include "base/XJNavigationBarView.h"
@@ -18,6 +17,7 @@
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
 #include "products/FinanceManager.h"
+#include "session/AccountManager.h"
 #include "ui/FormCellSupport.h"
 #include "ui/ImageUtilities.h"
 #include "ui/KTAlertView.h"
@@ -357,9 +357,14 @@ void MyInsuranceDetailVC::productDescriptionControllerDidClickConfirm(KTProductD
 // --- ID card and lists.
 
 void MyInsuranceDetailVC::clickUpload() {
-  auto& entry = insuranceEntries().uploadCard;
-  if (!entry) return insuranceEntryUnavailable();
-  auto screen = entry(std::static_pointer_cast<UploadCardDelegate>(self()));
+  std::weak_ptr<MyInsuranceDetailVC> weak = self();
+  auto screen = openScreen(screens::UploadIdCard{[weak] {
+                                                   if (auto s = weak.lock()) s->successUploadCard();
+                                                 },
+                                                 [weak] {
+                                                   if (auto s = weak.lock()) s->cancelUploadCard();
+                                                 }});
+  if (!screen) return insuranceEntryUnavailable();
   if (auto* nav = navigationController()) nav->pushViewController(screen, true);
 }
 
@@ -374,9 +379,9 @@ void MyInsuranceDetailVC::cancelUploadCard() {
 
 void MyInsuranceDetailVC::intoBuyAndIncomeDetailBy(int index) {
   if (!CheckNetwork::checkNetWorkIsOk()) return toast(kit::localizedString("no_network_string"));
-  auto& entry = insuranceEntries().itemDetail;
-  if (!entry) return insuranceEntryUnavailable();
-  if (auto* nav = navigationController()) nav->pushViewController(entry(itemAsset->itemId, itemAsset->itemName, index), true);
+  auto lists = openScreen(screens::HoldingLists{itemAsset->itemId, itemAsset->itemName, index});
+  if (!lists) return insuranceEntryUnavailable();
+  if (auto* nav = navigationController()) nav->pushViewController(lists, true);
 }
 
 }  // namespace kestrova

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "session/AccountManager.h"
 #include "api/CrowdFundRecords.h"
 #include "api/CrowdFundRequests.h"
 #include "products/CrowdfundNotifications.h"  // the notices other screens observe
+#include "session/AccountManager.h"
 
 namespace kestrova {
 

@@ -8,8 +8,8 @@
 #include "api/KestrovaRequest.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Localized.h"
-#include "kit/ui/Toast.h"
 #include "kit/graphics/PackagedImage.h"
+#include "kit/ui/Toast.h"
 #include "ui/ImageUtilities.h"
 #include "ui/KTAlertView.h"
 

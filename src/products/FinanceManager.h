@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "session/AccountManager.h"
 #include "api/ContentRecords.h"
 #include "api/ProductRecords.h"
+#include "session/AccountManager.h"
 
 namespace kestrova {
 

@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "products/CrowdfundUI.h"
-#include "ui/CrowFundProgressView.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdfundUI.h"
+#include "ui/CrowFundProgressView.h"
 
 namespace kestrova {
 

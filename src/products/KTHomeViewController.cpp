@@ -2,29 +2,25 @@
 
 #include <algorithm>
 
-#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
 #include "api/CrowdFundRequests.h"
 #include "api/KestrovaRequest.h"
+#include "base/Navigator.h"
 #include "base/StatisticsRecorder.h"
 #include "base/XJNavigationBarView.h"
+#include "base/XJNavigationController.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
-#include "base/XJNavigationController.h"
 #include "products/CrowdFundManager.h"
 #include "products/FinanceManager.h"
-#include "ui/KTAlertView.h"
 #include "products/KTProductRateViewController.h"
+#include "session/AccountManager.h"
 #include "ui/ImageUtilities.h"
+#include "ui/KTAlertView.h"
 
 namespace kestrova {
-
-HomeEntries& homeEntries() {
-  static HomeEntries entries;
-  return entries;
-}
 
 std::shared_ptr<KTHomeViewController> KTHomeViewController::create() {
   auto home = std::make_shared<KTHomeViewController>();
@@ -40,6 +36,14 @@ void KTHomeViewController::logEvent(const std::string& eventId, const std::optio
 
 void KTHomeViewController::entryUnavailable() {
   kit::Toast::show(kit::localizedString("products_entry_unavailable"), 3.0, kit::ToastPosition::Center);
+}
+
+std::shared_ptr<kit::ViewController> KTHomeViewController::insuranceNotes() {
+  // Confirming the notes goes on with the buy screen from here.
+  std::weak_ptr<KTHomeViewController> weak = self();
+  return openScreen(screens::InsuranceNotes{currentDetail_ ? currentDetail_->productItem() : nullptr, [weak] {
+                                              if (auto home = weak.lock()) home->productDescriptionControllerDidClickConfirm();
+                                            }});
 }
 
 void KTHomeViewController::showHud() {
@@ -402,9 +406,8 @@ void KTHomeViewController::openFinanceProduct(std::shared_ptr<ProductItem> item,
   recordItem_ = std::move(item);
   std::shared_ptr<KTFinanceDetailViewController> detail;
   if (recordItem_->productType == 3) {
-    auto& entry = homeEntries().insuranceDetail;
-    if (!entry) return entryUnavailable();
-    detail = entry();
+    detail = std::dynamic_pointer_cast<KTFinanceDetailViewController>(openScreen(screens::InsuranceDetail{}));
+    if (!detail) return entryUnavailable();
   } else {
     detail = std::make_shared<KTFinanceDetailViewController>();
   }
@@ -420,9 +423,21 @@ void KTHomeViewController::openFinanceProduct(std::shared_ptr<ProductItem> item,
 void KTHomeViewController::openCrowdfundProject(std::shared_ptr<CrowdFundProject> project, const kit::Rect&) {
   recordCFItem_ = std::move(project);
   logEvent("c_open_details", recordCFItem_->projectId);
-  auto& entry = homeEntries().crowdfundDetail;
-  if (!entry) return entryUnavailable();
-  if (auto* nav = navigationController()) nav->pushViewController(entry(recordCFItem_), true);
+  // Its web pages and the chosen package come back here.
+  std::weak_ptr<KTHomeViewController> weak = self();
+  auto detail = openScreen(screens::CrowdfundProject{
+      recordCFItem_,
+      [weak](const std::string& url) {
+        if (auto home = weak.lock()) home->detailProject(url);
+      },
+      [weak](const std::string& url) {
+        if (auto home = weak.lock()) home->morePackage(url);
+      },
+      [weak](std::shared_ptr<CrowdFundPackage> package) {
+        if (auto home = weak.lock()) home->buyPackage(std::move(package));
+      }});
+  if (!detail) return entryUnavailable();
+  if (auto* nav = navigationController()) nav->pushViewController(detail, true);
 }
 
 void KTHomeViewController::scrollViewDidScroll(kit::ScrollView& scrollView) {
@@ -491,16 +506,24 @@ void KTHomeViewController::didClickToResty(RetryView&) {
 
 void KTHomeViewController::clickMyFinance() {
   logEvent("h_click_finance");
-  auto& entry = homeEntries().myFinance;
-  if (!entry) return entryUnavailable();
-  if (auto* nav = navigationController()) nav->pushViewController(entry(), true);
+  // "我要赚钱" on it comes back here and shows the fund products.
+  std::weak_ptr<KTHomeViewController> weak = self();
+  auto screen = openScreen(screens::MyFinance{false, [weak] {
+                                                if (auto home = weak.lock()) home->didClickToShowFinanceProducts();
+                                              }});
+  if (!screen) return entryUnavailable();
+  if (auto* nav = navigationController()) nav->pushViewController(screen, true);
 }
 
 void KTHomeViewController::clickMyCrowdfunding() {
   logEvent("h_click_consumption");
-  auto& entry = homeEntries().myCrowdFund;
-  if (!entry) return entryUnavailable();
-  if (auto* nav = navigationController()) nav->pushViewController(entry(), true);
+  // "我要赚钱" on it comes back here, on the crowdfunding tab.
+  std::weak_ptr<KTHomeViewController> weak = self();
+  auto screen = openScreen(screens::MyCrowdFund{false, [weak] {
+                                                  if (auto home = weak.lock()) home->showCrowdFundProductsAfterPop();
+                                                }});
+  if (!screen) return entryUnavailable();
+  if (auto* nav = navigationController()) nav->pushViewController(screen, true);
 }
 
 void KTHomeViewController::clickLoginButton() {
@@ -513,9 +536,9 @@ void KTHomeViewController::noticeAction() {
     kit::Toast::show(kit::localizedString("no_network_string"), 3.0, kit::ToastPosition::Center);
     return;
   }
-  auto& entry = homeEntries().noticeCenter;
-  if (!entry) return entryUnavailable();
-  if (auto* nav = navigationController()) nav->pushViewController(entry(), true);
+  auto notices = openScreen(screens::NoticeCenter{});
+  if (!notices) return entryUnavailable();
+  if (auto* nav = navigationController()) nav->pushViewController(notices, true);
   if (newestNotice_) {
     FinanceManager::sharedManager().saveNewestNotice(*newestNotice_);
     newestNotice_.reset();
@@ -652,9 +675,9 @@ void KTHomeViewController::buyProductAction() {
         if (!home.isOpenFlagValide(*info)) return;
         auto product = home.currentDetail_ ? home.currentDetail_->productItem() : nullptr;
         if (!product) return;
-        auto& entry = homeEntries().buyProduct;
-        if (!entry) return home.entryUnavailable();
-        home.pushScreen(entry(product));
+        auto buy = openScreen(screens::BuyFund{product->itemId, product->productName});
+        if (!buy) return home.entryUnavailable();
+        home.pushScreen(buy);
         home.logEvent("f_open_pay", product->itemId);
       },
       false);
@@ -723,8 +746,8 @@ void KTHomeViewController::checkInsuranceConstraint() {
         }
         if (!model->vaildAge) {
           home->showAlert("您的年龄超出此产品的年龄要求，请尝试其他产品");
-        } else if (auto& entry = homeEntries().insuranceNotes) {
-          auto notes = std::make_shared<XJNavigationController>(entry(home->currentDetail_->productItem()));
+        } else if (auto shown = home->insuranceNotes()) {
+          auto notes = std::make_shared<XJNavigationController>(shown);
           if (auto* nav = home->navigationController()) {
             nav->presentViewController(notes, true);
           } else {
@@ -740,9 +763,9 @@ void KTHomeViewController::checkInsuranceConstraint() {
 void KTHomeViewController::productDescriptionControllerDidClickConfirm() {
   auto product = currentDetail_ ? currentDetail_->productItem() : nullptr;
   if (!product) return;
-  auto& entry = homeEntries().insuranceBuy;
-  if (!entry) return entryUnavailable();
-  pushScreen(entry(product));
+  auto buy = openScreen(screens::InsuranceBuy{product});
+  if (!buy) return entryUnavailable();
+  pushScreen(buy);
 }
 
 void KTHomeViewController::buyPackage(std::shared_ptr<CrowdFundPackage> package) {
@@ -753,37 +776,41 @@ void KTHomeViewController::buyPackage(std::shared_ptr<CrowdFundPackage> package)
           home.buyPackage_ = package;
           return;
         }
-        auto& entry = homeEntries().crowdfundOrder;
-        if (!entry || !home.recordCFItem_) return home.entryUnavailable();
-        home.pushScreen(entry(package, home.recordCFItem_->projectId, home.recordCFItem_->name));
+        auto order = home.recordCFItem_ ? openScreen(screens::CrowdfundOrder{package, home.recordCFItem_->projectId,
+                                                                              home.recordCFItem_->name})
+                                        : nullptr;
+        if (!order) return home.entryUnavailable();
+        home.pushScreen(order);
       },
       false);
 }
 
 void KTHomeViewController::morePackage(const std::string& url) {
-  auto& entry = homeEntries().webPage;
-  if (!entry) return entryUnavailable();
-  pushScreen(entry(url, "制片人权益章"));
+  auto page = openScreen(screens::WebPage{url, "制片人权益章"});
+  if (!page) return entryUnavailable();
+  pushScreen(page);
 }
 
 void KTHomeViewController::detailProject(const std::string& url) {
-  auto& entry = homeEntries().webPage;
-  if (!entry) return entryUnavailable();
-  pushScreen(entry(url, "项目简介"));
+  auto page = openScreen(screens::WebPage{url, "项目简介"});
+  if (!page) return entryUnavailable();
+  pushScreen(page);
 }
 
 void KTHomeViewController::insuranceIntroAction(const std::string& url, const std::string& title) {
-  auto& entry = homeEntries().webPage;
-  if (!entry) return entryUnavailable();
-  pushScreen(entry(url, title));
+  auto page = openScreen(screens::WebPage{url, title});
+  if (!page) return entryUnavailable();
+  pushScreen(page);
 }
 
 void KTHomeViewController::successBindCard() {
   const int kind = accountCardManager_ ? accountCardManager_->intoType() : 0;
   if (kind == KTIntoTypeCrowdfund) {
-    auto& entry = homeEntries().crowdfundOrder;
-    if (!entry || !recordCFItem_) return entryUnavailable();
-    pushScreen(entry(buyPackage_, recordCFItem_->projectId, recordCFItem_->name));
+    auto order = recordCFItem_ ? openScreen(screens::CrowdfundOrder{buyPackage_, recordCFItem_->projectId,
+                                                                     recordCFItem_->name})
+                               : nullptr;
+    if (!order) return entryUnavailable();
+    pushScreen(order);
   } else if (kind == KTIntoTypeInsurance) {
     showHud();
     checkInsuranceConstraint();

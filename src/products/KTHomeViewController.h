@@ -14,9 +14,10 @@
 #include "api/AccountRecords.h"
 #include "api/ContentRecords.h"
 #include "api/CrowdFundRecords.h"
-#include "cards/AccountAndCardManager.h"
 #include "api/ProductRecords.h"
 #include "base/BaseViewController.h"
+#include "base/ProductShelf.h"
+#include "cards/AccountAndCardManager.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TableView.h"
 #include "products/HomeCrowfundCell.h"
@@ -30,33 +31,6 @@
 
 namespace kestrova {
 
-// The screens of other features the home screen opens. An entry not installed yet shows a short
-// notice that it is not available, so nothing pretends to work.
-struct HomeEntries {
-  using Screen = std::function<std::shared_ptr<kit::ViewController>()>;
-  using ProductScreen = std::function<std::shared_ptr<kit::ViewController>(std::shared_ptr<ProductItem>)>;
-  Screen myFinance;
-  Screen myCrowdFund;
-  Screen noticeCenter;
-  ProductScreen buyProduct;        // the fund buy screen of a product
-  ProductScreen insuranceNotes;    // the insurance purchase notes, presented modally; its confirm
-                                   // calls the home screen's productDescriptionControllerDidClickConfirm
-  ProductScreen insuranceBuy;      // the insurance buy form, pushed after the notes
-  // The order form of a crowdfunding package (package, project id, project name), pushed.
-  using OrderScreen = std::function<std::shared_ptr<kit::ViewController>(
-      std::shared_ptr<CrowdFundPackage>, const std::string&, const std::string&)>;
-  OrderScreen crowdfundOrder;
-  // A web page (address, title), pushed.
-  using WebScreen = std::function<std::shared_ptr<kit::ViewController>(const std::string&, const std::string&)>;
-  WebScreen webPage;
-  using ProjectScreen = std::function<std::shared_ptr<kit::ViewController>(std::shared_ptr<CrowdFundProject>)>;
-  ProjectScreen crowdfundDetail;   // the project detail, pushed
-  // The detail of an insurance product, laid over the home screen like the fund detail.
-  using DetailScreen = std::function<std::shared_ptr<KTFinanceDetailViewController>()>;
-  DetailScreen insuranceDetail;
-};
-HomeEntries& homeEntries();
-
 class KTHomeViewController : public BaseViewController,
                              public kit::TableViewDelegate,
                              public HomeTableHeaderDelegate,
@@ -65,7 +39,8 @@ class KTHomeViewController : public BaseViewController,
                              public TOVRefreshTableFooterDelegate,
                              public RetryViewDelegate,
                              public KTFinanceDetailDelegate,
-                             public AccountAndCardManagerDelegate {
+                             public AccountAndCardManagerDelegate,
+                             public ProductShelf {
  public:
   static constexpr double kHeaderBand = 150;
   static constexpr double kTabBarHeight = 45;
@@ -89,8 +64,8 @@ class KTHomeViewController : public BaseViewController,
 
   // --- Tabs.
   void selectedIndex(int index) override;
-  void showFinanceProducts();
-  void showCrowdFundProducts();
+  void showFinanceProducts() override;
+  void showCrowdFundProducts() override;
   void didClickToShowFinanceProducts();
   void showCrowdFundProductsAfterPop();
 
@@ -173,6 +148,8 @@ class KTHomeViewController : public BaseViewController,
  protected:
   // Shows a short notice for an entry of a feature that is not installed.
   void entryUnavailable();
+  // The insurance purchase notes of the shown product, to be shown.
+  std::shared_ptr<kit::ViewController> insuranceNotes();
   void pushRateScreen(bool sevenDay);
   // Steps 1-3 of every purchase entry: a login, then the account information afresh; `then` gets
   // it on success. Errors are shown here. `keepHud` leaves the overlay up for the next step.

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "session/AccountManager.h"
 #include "api/TradingRequests.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/ApplicationNotifications.h"
@@ -11,6 +10,7 @@
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/ImageView.h"
 #include "products/GaugeView.h"
+#include "session/AccountManager.h"
 
 namespace kestrova {
 

@@ -1,9 +1,9 @@
 #include "session/AccountCoreDataHelper.h"
 
-#include "session/CoreDataHelper.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Digest.h"
 #include "kit/security/Keychain.h"
+#include "session/CoreDataHelper.h"
 
 namespace kestrova {
 

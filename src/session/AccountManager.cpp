@@ -3,17 +3,14 @@
 #include <atomic>
 #include <cstdlib>
 
-#include "session/AccountCoreDataHelper.h"
-#include "session/AccountPatternLock.h"
-#include "session/KORULoginViewController.h"
 #include "api/AccountRequests.h"
 #include "api/AddressRequests.h"
 #include "api/ApiHosts.h"
-#include "kit/dispatch/TaskAndReply.h"
 #include "api/CheckNetwork.h"
 #include "api/KestrovaRequest.h"
 #include "api/ProductRequests.h"
 #include "base/XJNavigationController.h"
+#include "kit/dispatch/TaskAndReply.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/UserDefaults.h"
@@ -24,6 +21,9 @@
 #include "kit/ui/Window.h"
 #include "passport/KORULoginService.h"
 #include "passport/KORULoginShareService.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/AccountPatternLock.h"
+#include "session/KORULoginViewController.h"
 #include "ui/DateFormatting.h"
 
 namespace kestrova {

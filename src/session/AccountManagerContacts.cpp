@@ -1,7 +1,7 @@
 // The account's contact information: name, mobile, e-mail, the contact address with its province
 // and city, and the landline, read with the account info and saved with the account-info update.
-#include "session/AccountManager.h"
 #include "api/AddressRequests.h"
+#include "session/AccountManager.h"
 
 namespace kestrova {
 

@@ -1,6 +1,5 @@
 #include "session/AccountPatternLock.h"
 
-#include "session/AccountCoreDataHelper.h"
 #include "api/CheckNetwork.h"
 #include "base/XJNavigationController.h"
 #include "kit/foundation/Localized.h"
@@ -8,6 +7,7 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
+#include "session/AccountCoreDataHelper.h"
 #include "ui/KTAppComponentManager.h"
 
 namespace kestrova {

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "session/AccountCoreDataHelper.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Window.h"
+#include "session/AccountCoreDataHelper.h"
 #include "ui/KTAlertView.h"
 
 namespace kestrova {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "session/DrawPatternLockView.h"
 #include "base/BaseViewController.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "session/DrawPatternLockView.h"
 
 namespace kestrova {
 

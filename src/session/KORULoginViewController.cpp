@@ -1,9 +1,9 @@
 #include "session/KORULoginViewController.h"
 
-#include "session/KORURegViewController.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "passport/KORUMainManager.h"
+#include "session/KORURegViewController.h"
 
 namespace kestrova {
 

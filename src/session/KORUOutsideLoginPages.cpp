@@ -2,9 +2,9 @@
 
 #include <type_traits>
 
-#include "session/KORUHudHelper.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
+#include "session/KORUHudHelper.h"
 #include "ui/ImageUtilities.h"
 
 namespace kestrova {

@@ -1,12 +1,12 @@
 #include "session/KORUOutsideLoginPlugins.h"
 
-#include "session/KORUOutsideLoginPages.h"
-#include "session/SinaSSOViewController.h"
 #include "kit/foundation/ApplicationNotifications.h"
 #include "kit/ui/NavigationController.h"
 #include "passport/KORULoginModel.h"
 #include "passport/KORULoginService.h"
 #include "passport/KORUMainManager.h"
+#include "session/KORUOutsideLoginPages.h"
+#include "session/SinaSSOViewController.h"
 
 namespace kestrova {
 

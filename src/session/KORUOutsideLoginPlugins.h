@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "session/SinaWeibo.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/ViewController.h"
 #include "passport/KORUPlugin.h"
+#include "session/SinaWeibo.h"
 
 namespace kestrova {
 

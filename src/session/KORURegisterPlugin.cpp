@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "session/KORUHudHelper.h"
 #include "kit/dispatch/Clock.h"
 #include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -13,6 +12,7 @@
 #include "passport/KORUMainManager.h"
 #include "passport/KORURegisterService.h"
 #include "passport/KORUStrings.h"
+#include "session/KORUHudHelper.h"
 
 namespace kestrova {
 

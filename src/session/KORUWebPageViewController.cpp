@@ -1,10 +1,10 @@
 #include "session/KORUWebPageViewController.h"
 
-#include "session/KORUControlPlugin.h"
-#include "session/KORUHudHelper.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ScrollView.h"
 #include "passport/KORUMainManager.h"
+#include "session/KORUControlPlugin.h"
+#include "session/KORUHudHelper.h"
 #include "ui/ImageUtilities.h"
 
 namespace kestrova {

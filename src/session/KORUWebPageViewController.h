@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "session/KORURegisterPlugin.h"
 #include "base/BaseViewController.h"
 #include "kit/ui/ImageView.h"
 #include "passport/KORUMainWebView.h"
+#include "session/KORURegisterPlugin.h"
 
 namespace kestrova {
 

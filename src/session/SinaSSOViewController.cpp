@@ -2,8 +2,6 @@
 
 #include <cstdlib>
 
-#include "session/KORUOutsideLoginPages.h"
-#include "session/KORUOutsideLoginPlugins.h"
 #include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/NavigationController.h"
@@ -13,6 +11,8 @@
 #include "passport/KORUStrings.h"
 #include "passport/KORUXmlDictionary.h"
 #include "passport/KoruError.h"
+#include "session/KORUOutsideLoginPages.h"
+#include "session/KORUOutsideLoginPlugins.h"
 
 namespace kestrova {
 

@@ -2,13 +2,14 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
 #include "addresses/AddressManager.h"
 #include "addresses/EditContactsController.h"
 #include "addresses/MyAddressViewController.h"
+#include "app/AppDelegate.h"
 #include "app/AppStatus.h"
 #include "app/UserCenterController.h"
 #include "base/XJMenuFrameController.h"
@@ -22,9 +23,9 @@
 #include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Resources.h"
+#include "kit/graphics/Image.h"
 #include "kit/net/HttpClient.h"
 #include "kit/net/Reachability.h"
-#include "kit/graphics/Image.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
@@ -35,9 +36,8 @@
 #include "kit/ui/TextView.h"
 #include "kit/ui/Window.h"
 #include "passport/KORUMainManager.h"
-#include "sample-service/SampleService.h"
 #include "sample-service/OrderStates.h"
-#include "app/AppDelegate.h"
+#include "sample-service/SampleService.h"
 
 namespace kestrova::sim {
 

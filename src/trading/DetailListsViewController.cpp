@@ -1,6 +1,7 @@
 #include "trading/DetailListsViewController.h"
 
 #include "api/TradingRecords.h"
+#include "base/Navigator.h"
 #include "kit/ui/NavigationController.h"
 #include "products/FinanceManager.h"
 #include "trading/KTTransationDetailViewController.h"
@@ -50,10 +51,9 @@ std::shared_ptr<kit::ViewController> transactionScreen(const std::any& record, c
   const auto& catalogue = FinanceManager::sharedManager().financeDic();
   if (catalogue) {
     auto product = catalogue->find((*item)->itemId);
-    const auto& orderScreen = KTTransationDetailViewController::insuranceOrderScreen();
-    if (product != catalogue->end() && product->second && product->second->isBankOrInsurance() &&
-        orderScreen) {
-      if (auto screen = orderScreen(*item, product->second->productName)) return screen;
+    // A bank or insurance transaction opens its own feature's order screen, when there is one.
+    if (product != catalogue->end() && product->second && product->second->isBankOrInsurance()) {
+      if (auto screen = openScreen(screens::InsuranceOrder{*item, product->second->productName})) return screen;
     }
   }
   auto detail = std::make_shared<KTTransationDetailViewController>();

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "session/AccountManager.h"
 #include "api/CardRecords.h"
+#include "session/AccountManager.h"
 
 namespace kestrova {
 

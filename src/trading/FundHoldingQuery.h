@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "session/AccountManager.h"
 #include "api/TradingRecords.h"
+#include "session/AccountManager.h"
 
 namespace kestrova {
 

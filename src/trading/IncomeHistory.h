@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "session/AccountManager.h"
 #include "api/TradingRecords.h"
+#include "session/AccountManager.h"
 
 namespace kestrova {
 

@@ -9,19 +9,6 @@ namespace kestrova {
 
 using namespace trading;
 
-namespace {
-KTTransationDetailViewController::OrderScreen& orderScreen() {
-  static KTTransationDetailViewController::OrderScreen factory;
-  return factory;
-}
-}  // namespace
-
-void KTTransationDetailViewController::setInsuranceOrderScreen(OrderScreen factory) { orderScreen() = std::move(factory); }
-
-const KTTransationDetailViewController::OrderScreen& KTTransationDetailViewController::insuranceOrderScreen() {
-  return orderScreen();
-}
-
 void KTTransationDetailViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
   view()->setBackgroundColor(kBackGrey);

@@ -15,13 +15,6 @@ namespace kestrova {
 
 class KTTransationDetailViewController : public BaseViewController {
  public:
-  // The order screen of a bank or insurance transaction (record, product name), made by its own
-  // feature; until it is set such a transaction opens this screen.
-  using OrderScreen =
-      std::function<std::shared_ptr<kit::ViewController>(std::shared_ptr<BuyDetailItem>, const std::string&)>;
-  static void setInsuranceOrderScreen(OrderScreen factory);
-  static const OrderScreen& insuranceOrderScreen();
-
   std::string className() const override { return "KTTransationDetailViewController"; }
 
   // --- Set before the view loads.

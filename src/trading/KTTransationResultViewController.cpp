@@ -1,7 +1,8 @@
 #include "trading/KTTransationResultViewController.h"
 
-#include <mutex>
+#include <utility>
 
+#include "base/Navigator.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
@@ -20,19 +21,6 @@ const kit::Color kStepText = kit::Color::white(102.0 / 255);
 const kit::Color kLineColor = kit::Color::white(224.0 / 255);
 const kit::Color kLinkColor = kit::Color::white(49.0 / 255);
 
-std::mutex& factoryMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-KTTransationResultViewController::DetailScreen& detailFactory() {
-  static KTTransationResultViewController::DetailScreen factory;
-  return factory;
-}
-KTTransationResultViewController::UploadScreen& uploadFactory() {
-  static KTTransationResultViewController::UploadScreen factory;
-  return factory;
-}
-
 StyledText plain(std::string text) { return StyledText{std::move(text), {}}; }
 
 kit::ImagePtr stretched(const std::string& name) {
@@ -44,16 +32,6 @@ kit::ImagePtr stretched(const std::string& name) {
 
 std::shared_ptr<KTTransationResultViewController> KTTransationResultViewController::create() {
   return std::make_shared<KTTransationResultViewController>();
-}
-
-void KTTransationResultViewController::setDetailScreenFactory(DetailScreen factory) {
-  std::lock_guard guard(factoryMutex());
-  detailFactory() = std::move(factory);
-}
-
-void KTTransationResultViewController::setUploadScreenFactory(UploadScreen factory) {
-  std::lock_guard guard(factoryMutex());
-  uploadFactory() = std::move(factory);
 }
 
 bool KTTransationResultViewController::isBankOrInsurance() const { return isBankOrInsuranceProduct(itemId); }
@@ -254,12 +232,7 @@ void KTTransationResultViewController::backAction() {
 }
 
 void KTTransationResultViewController::clickDisplay() {
-  DetailScreen factory;
-  {
-    std::lock_guard guard(factoryMutex());
-    factory = detailFactory();
-  }
-  auto screen = factory ? factory(itemId, itemName) : nullptr;
+  auto screen = openScreen(screens::HoldingLists{itemId, itemName, 1});
   if (!screen) {
     kit::Toast::show(kit::localizedString("products_entry_unavailable"), 3.0, kit::ToastPosition::Center);
     return;
@@ -269,17 +242,15 @@ void KTTransationResultViewController::clickDisplay() {
 }
 
 void KTTransationResultViewController::clickUpload() {
-  UploadScreen factory;
-  {
-    std::lock_guard guard(factoryMutex());
-    factory = uploadFactory();
-  }
+  // However the customer leaves the upload, this result learns once that the upload step is over.
   std::weak_ptr<KTTransationResultViewController> weak =
       std::static_pointer_cast<KTTransationResultViewController>(shared_from_this());
-  auto screen = factory ? factory([weak] {
+  auto once = std::make_shared<bool>(false);
+  auto finished = [weak, once] {
+    if (std::exchange(*once, true)) return;
     if (auto self = weak.lock()) self->backAction();
-  })
-                        : nullptr;
+  };
+  auto screen = openScreen(screens::UploadIdCard{finished, finished});
   if (!screen) {
     kit::Toast::show(kit::localizedString("products_entry_unavailable"), 3.0, kit::ToastPosition::Center);
     return;

@@ -41,14 +41,6 @@ class KTTransationResultViewController : public BaseViewController {
   static std::shared_ptr<KTTransationResultViewController> create();
   std::string className() const override { return "KTTransationResultViewController"; }
 
-  // The one-holding detail on its transaction page (itemId, itemName), pushed by the link.
-  using DetailScreen = std::function<std::shared_ptr<kit::ViewController>(const std::string&, const std::string&)>;
-  static void setDetailScreenFactory(DetailScreen factory);
-  // The ID-card upload, pushed by "设置收钱方式"; it calls `finished` when the customer is done
-  // with it (uploaded, or left without uploading).
-  using UploadScreen = std::function<std::shared_ptr<kit::ViewController>(std::function<void()> finished)>;
-  static void setUploadScreenFactory(UploadScreen factory);
-
   // --- Set by the caller before the screen is shown.
   std::string itemId;
   std::string itemName;

@@ -1,11 +1,11 @@
 #include "trading/MyFinanceCell.h"
 
-#include "session/AccountManager.h"
 #include "api/ApiHosts.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/Window.h"
+#include "session/AccountManager.h"
 #include "trading/TradingSupport.h"
 
 namespace kestrova {

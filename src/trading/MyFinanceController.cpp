@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 
-#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
+#include "base/Navigator.h"
 #include "base/XJNavigationBarView.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Localized.h"
@@ -12,6 +12,7 @@
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
+#include "session/AccountManager.h"
 #include "trading/MyAllDetailViewController.h"
 #include "trading/MyFinanceDetailViewController.h"
 #include "trading/TradingSupport.h"
@@ -23,11 +24,6 @@ using namespace trading;
 
 namespace {
 
-MyFinanceController::HoldingScreen& insuranceHoldingScreen() {
-  static MyFinanceController::HoldingScreen factory;
-  return factory;
-}
-
 // The package's stretchable picture, or none.
 kit::ImagePtr stretched(const std::string& name) {
   auto image = packageImage(name);
@@ -35,10 +31,6 @@ kit::ImagePtr stretched(const std::string& name) {
 }
 
 }  // namespace
-
-void MyFinanceController::setInsuranceHoldingScreen(HoldingScreen factory) {
-  insuranceHoldingScreen() = std::move(factory);
-}
 
 std::vector<std::shared_ptr<AccountItemAsset>> MyFinanceController::assetItemArray(
     const std::optional<std::vector<std::shared_ptr<AccountItemAsset>>>& items) {
@@ -241,7 +233,8 @@ void MyFinanceController::didSelectRow(kit::TableView& tableView, kit::IndexPath
   defaults.setDictionary(kNewIncomeIndicatorKey, marks);
   defaults.synchronize();
   std::shared_ptr<kit::ViewController> screen;
-  if (holding->itemType == 3 && insuranceHoldingScreen()) screen = insuranceHoldingScreen()(holding);
+  // An insurance holding opens its own feature's screen; without one, the holding detail like a fund's.
+  if (holding->itemType == 3) screen = openScreen(screens::InsuranceHolding{holding});
   if (!screen) {
     auto detail = std::make_shared<MyFinanceDetailViewController>();
     detail->setItemAsset(holding);

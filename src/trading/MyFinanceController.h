@@ -35,11 +35,6 @@ class MyFinanceController : public BaseViewController,
   static constexpr double kHeaderHeight = 363;
   static constexpr double kCaptionExtra = 39;
 
-  // The screen of a holding of an insurance product; set by whoever installs that screen. Until
-  // then such a row opens the holding detail like a fund's.
-  using HoldingScreen = std::function<std::shared_ptr<kit::ViewController>(std::shared_ptr<AccountItemAsset>)>;
-  static void setInsuranceHoldingScreen(HoldingScreen factory);
-
   std::string className() const override { return "MyFinanceController"; }
 
   // Set by the creator before the screen loads.

@@ -1,7 +1,7 @@
 #include "trading/MyFinanceDetailViewController.h"
 
-#include "session/AccountManager.h"
 #include "api/CheckNetwork.h"
+#include "base/Navigator.h"
 #include "base/StatisticsRecorder.h"
 #include "base/XJNavigationBarView.h"
 #include "kit/foundation/Localized.h"
@@ -10,34 +10,13 @@
 #include "kit/ui/Toast.h"
 #include "products/FinanceManager.h"
 #include "products/KTProductRateViewController.h"
+#include "session/AccountManager.h"
 #include "trading/MyItemDetailViewController.h"
 #include "trading/TradingSupport.h"
 
 namespace kestrova {
 
 using namespace trading;
-
-namespace {
-
-MyFinanceDetailViewController::ProductScreen& buyScreenFactory() {
-  static MyFinanceDetailViewController::ProductScreen factory;
-  return factory;
-}
-
-MyFinanceDetailViewController::ProductScreen& sellScreenFactory() {
-  static MyFinanceDetailViewController::ProductScreen factory;
-  return factory;
-}
-
-}  // namespace
-
-void MyFinanceDetailViewController::setBuyScreenFactory(ProductScreen factory) {
-  buyScreenFactory() = std::move(factory);
-}
-
-void MyFinanceDetailViewController::setSellScreenFactory(ProductScreen factory) {
-  sellScreenFactory() = std::move(factory);
-}
 
 void MyFinanceDetailViewController::viewDidLoad() {
   BaseViewController::viewDidLoad();
@@ -225,8 +204,7 @@ void MyFinanceDetailViewController::intoProductRateIsSevenDayRate(bool sevenDay)
 void MyFinanceDetailViewController::intoSellVC() {
   if (!CheckNetwork::checkNetWorkIsOk()) return showNoNetworkToast();
   if (!itemAsset_) return;
-  auto& factory = sellScreenFactory();
-  auto screen = factory ? factory(itemAsset_->itemId, itemAsset_->itemName) : nullptr;
+  auto screen = openScreen(screens::SellFund{itemAsset_->itemId, itemAsset_->itemName});
   if (!screen) {
     kit::Toast::show(kit::localizedString("products_entry_unavailable"), 3.0, kit::ToastPosition::Center);
     return;
@@ -238,8 +216,7 @@ void MyFinanceDetailViewController::intoSellVC() {
 void MyFinanceDetailViewController::intoBuyVC() {
   if (!CheckNetwork::checkNetWorkIsOk()) return showNoNetworkToast();
   if (!itemAsset_) return;
-  auto& factory = buyScreenFactory();
-  auto screen = factory ? factory(itemAsset_->itemId, itemAsset_->itemName) : nullptr;
+  auto screen = openScreen(screens::BuyFund{itemAsset_->itemId, itemAsset_->itemName});
   if (!screen) {
     kit::Toast::show(kit::localizedString("products_entry_unavailable"), 3.0, kit::ToastPosition::Center);
     return;

@@ -20,13 +20,6 @@ class MyFinanceDetailViewController : public BaseViewController, public kit::Scr
   static constexpr double kBarHeight = 48;
   static constexpr double kContentHeight = 583;
 
-  // The buy screen and the first sell step of a product (id, title), made by their own feature.
-  // Until one is set its button shows that the feature is not available yet.
-  using ProductScreen = std::function<std::shared_ptr<kit::ViewController>(const std::string& itemId,
-                                                                          const std::string& title)>;
-  static void setBuyScreenFactory(ProductScreen factory);
-  static void setSellScreenFactory(ProductScreen factory);
-
   std::string className() const override { return "MyFinanceDetailViewController"; }
 
   void setItemAsset(std::shared_ptr<AccountItemAsset> holding) { itemAsset_ = std::move(holding); }

@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 
-#include "session/AccountManager.h"
 #include "api/CardRecords.h"
 #include "api/CrowdFundRecords.h"
 #include "api/CrowdFundRequests.h"
@@ -22,6 +21,7 @@
 #include "api/InsuranceRequests.h"
 #include "api/TradingRecords.h"
 #include "api/TradingRequests.h"
+#include "session/AccountManager.h"
 #include "trading/OrderPolling.h"
 
 namespace kestrova {

@@ -13,11 +13,10 @@
 #include "account/KTEvaluationResultViewController.h"
 #include "account/KTEvaluationViewController.h"
 #include "addresses/AddContactsController.h"
-#include "base/StatisticsRecorder.h"
 #include "app/insurance/InsuranceTestSupport.h"
+#include "base/StatisticsRecorder.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/KTBindCardViewController.h"
-#include "app/InsuranceScreensInstaller.h"
 #include "insurance/InsuranceScreens.h"
 #include "insurance/KTInsuranceBuyVC.h"
 #include "insurance/KTInsuranceConfirmOrderVC.h"
@@ -60,15 +59,12 @@ class CarelessTest : public insurancetest::InsuranceTest {
   void SetUp() override {
     insurancetest::InsuranceTest::SetUp();
     sampleservice::installOrderStates(service);
-    savedHome = homeEntries();
-    installInsuranceScreens();
+    insurancetest::answerInsuranceScreens(*navigator);
     setStatisticsRecorder(events);
   }
   void TearDown() override {
     service.releaseStalled();
     setStatisticsRecorder(nullptr);
-    insuranceEntries() = {};
-    homeEntries() = savedHome;
     insurancetest::InsuranceTest::TearDown();
   }
 
@@ -200,7 +196,7 @@ class CarelessTest : public insurancetest::InsuranceTest {
     return bind;
   }
 
-  HomeEntries savedHome;
+  testsupport::ScopedNavigator navigator;
   std::shared_ptr<Events> events = std::make_shared<Events>();
   std::shared_ptr<KTEvaluationResultViewController> riskScreen;
   std::shared_ptr<AccountAndCardManager> gate;

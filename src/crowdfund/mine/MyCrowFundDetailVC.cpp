@@ -1,32 +1,21 @@
 #include "crowdfund/mine/MyCrowFundDetailVC.h"
 
-#include "session/AccountManager.h"
 #include "api/ApiHosts.h"
 #include "api/KestrovaRequest.h"
 #include "base/KTWebViewController.h"
+#include "base/Navigator.h"
 #include "base/XJNavigationBarView.h"
-#include "products/CrowdfundUI.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
-#include "products/KTHomeViewController.h"
+#include "products/CrowdfundUI.h"
+#include "session/AccountManager.h"
 #include "ui/KTActionSheet.h"
 #include "ui/KTAlertView.h"
 
 namespace kestrova {
-
-namespace {
-
-MyCrowFundDetailVC::OrderScreenFactory& orderScreenFactory() {
-  static MyCrowFundDetailVC::OrderScreenFactory factory;
-  return factory;
-}
-
-}  // namespace
-
-void MyCrowFundDetailVC::setOrderScreenFactory(OrderScreenFactory factory) { orderScreenFactory() = std::move(factory); }
 
 std::shared_ptr<MyCrowFundDetailVC> MyCrowFundDetailVC::mine() {
   return std::dynamic_pointer_cast<MyCrowFundDetailVC>(shared_from_this());
@@ -156,12 +145,7 @@ void MyCrowFundDetailVC::successBindCard() {
 }
 
 void MyCrowFundDetailVC::pushOrderForm(std::shared_ptr<CrowdFundPackage> package) {
-  std::shared_ptr<kit::ViewController> form;
-  if (auto& factory = orderScreenFactory()) {
-    form = factory(package, project_->projectId, project_->name);
-  } else if (auto& entry = homeEntries().crowdfundOrder) {
-    form = entry(package, project_->projectId, project_->name);
-  }
+  auto form = openScreen(screens::CrowdfundOrder{package, project_->projectId, project_->name});
   if (!form) {
     kit::Toast::show(kit::localizedString("crowdfund_list_unavailable"), 3.0, kit::ToastPosition::Center);
     return;

@@ -21,13 +21,6 @@ class MyCrowFundDetailVC : public KTCrowfundDetailVC,
  public:
   std::string className() const override { return "MyCrowFundDetailVC"; }
 
-  // The order form of a package (package, project id, project name). It is made elsewhere; until
-  // one is set the home screen's order entry is used, and without either the user is told the
-  // purchase is not open yet.
-  using OrderScreenFactory = std::function<std::shared_ptr<kit::ViewController>(
-      std::shared_ptr<CrowdFundPackage>, const std::string&, const std::string&)>;
-  static void setOrderScreenFactory(OrderScreenFactory factory);
-
   void viewDidLoad() override;
   void initNavigationBar();
   // Pushed, the screen is laid out at once and pops itself; the completion is not called.

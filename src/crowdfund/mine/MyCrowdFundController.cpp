@@ -4,10 +4,8 @@
 #include <utility>
 
 #include "api/CheckNetwork.h"
+#include "base/Seams.h"
 #include "base/XJNavigationBarView.h"
-#include "products/CrowdFundManager.h"
-#include "products/CrowdfundNotifications.h"
-#include "products/CrowdfundUI.h"
 #include "crowdfund/mine/MyCrowFundDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundItemDetailController.h"
 #include "kit/dispatch/TaskAndReply.h"
@@ -16,6 +14,9 @@
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdFundManager.h"
+#include "products/CrowdfundNotifications.h"
+#include "products/CrowdfundUI.h"
 #include "ui/FormCellSupport.h"
 #include "ui/ImageUtilities.h"
 
@@ -31,6 +32,13 @@ CrowdFundListEntries& crowdFundListEntries() {
   static CrowdFundListEntries entries;
   return entries;
 }
+
+namespace {
+const SeamRegistration kListEntriesSeam("my projects' list entries", [] {
+  const auto& e = crowdFundListEntries();
+  return e.itemDetail && e.bonusList && e.allDetail && e.orderDetail && e.confirmOrder;
+});
+}  // namespace
 
 std::shared_ptr<MyCrowdFundController> MyCrowdFundController::self() {
   return std::dynamic_pointer_cast<MyCrowdFundController>(shared_from_this());

@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cmath>
 
-#include "products/CrowdFundManager.h"
 #include "crowdfund/mine/MyCrowdFundBonusDetailVC.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdFundManager.h"
 #include "ui/FormCellSupport.h"
 #include "ui/ImageUtilities.h"
 

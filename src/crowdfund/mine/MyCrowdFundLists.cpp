@@ -5,13 +5,13 @@
 #include "api/ApiHosts.h"
 #include "base/KTWebViewController.h"
 #include "base/XJNavigationBarView.h"
-#include "products/CrowdfundNotifications.h"
 #include "crowdfund/mine/CrowdFundDetailCells.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
-#include "trading/MyFinanceItemHeaderView.h"
 #include "kit/ui/Text.h"
+#include "products/CrowdfundNotifications.h"
+#include "trading/MyFinanceItemHeaderView.h"
 #include "ui/FormCellSupport.h"
 
 namespace kestrova {

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "products/CrowdfundUI.h"
 #include "kit/graphics/GraphicsContext.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdfundUI.h"
 #include "ui/FormCellSupport.h"
 #include "ui/ImageUtilities.h"
 

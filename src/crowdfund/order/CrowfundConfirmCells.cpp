@@ -3,11 +3,11 @@
 #include <cctype>
 #include <cmath>
 
-#include "products/CrowdfundUI.h"
 #include "kit/foundation/Format.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdfundUI.h"
 
 namespace kestrova {
 

@@ -1,10 +1,10 @@
 #include "crowdfund/order/KTCrowfundBuyDataSource.h"
 
 #include "api/ApiHosts.h"
-#include "products/CrowdfundUI.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Text.h"
+#include "products/CrowdfundUI.h"
 #include "ui/FormCellSupport.h"
 
 namespace kestrova {

@@ -4,9 +4,7 @@
 #include "base/StatisticsRecorder.h"
 #include "cards/CardQueries.h"
 #include "cards/SafePay.h"
-#include "products/CrowdfundNotifications.h"
 #include "crowdfund/CrowdfundScreensHelper.h"
-#include "products/CrowdfundUI.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
 #include "kit/foundation/Dates.h"
 #include "kit/foundation/Localized.h"
@@ -15,6 +13,8 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdfundNotifications.h"
+#include "products/CrowdfundUI.h"
 #include "trading/TransationManager.h"
 #include "ui/KTAlertView.h"
 

@@ -1,13 +1,10 @@
 #include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 
-#include "session/AccountManager.h"
 #include "addresses/AddressManager.h"
 #include "addresses/EditAddressController.h"
 #include "api/AddressRequests.h"
 #include "api/KestrovaRequest.h"
 #include "base/StatisticsRecorder.h"
-#include "products/CrowdfundNotifications.h"
-#include "products/CrowdfundUI.h"
 #include "crowdfund/order/KTCrowfundBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
 #include "kit/foundation/Format.h"
@@ -18,6 +15,9 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdfundNotifications.h"
+#include "products/CrowdfundUI.h"
+#include "session/AccountManager.h"
 #include "trading/TransationManager.h"
 #include "ui/KTAlertView.h"
 

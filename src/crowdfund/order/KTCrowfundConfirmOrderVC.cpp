@@ -6,7 +6,6 @@
 #include "base/KTWebViewController.h"
 #include "base/StatisticsRecorder.h"
 #include "crowdfund/CrowdfundScreensHelper.h"
-#include "products/CrowdfundUI.h"
 #include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 #include "kit/foundation/Format.h"
 #include "kit/ui/Gestures.h"
@@ -14,6 +13,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdfundUI.h"
 #include "trading/TransationManager.h"
 #include "ui/KTAlertView.h"
 

@@ -1,13 +1,13 @@
 #include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
 
 #include "base/KTWebViewController.h"
-#include "products/CrowdFundManager.h"
-#include "products/CrowdfundUI.h"
 #include "kit/foundation/Format.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
+#include "products/CrowdFundManager.h"
+#include "products/CrowdfundUI.h"
 #include "ui/KTPhoneView.h"
 #include "ui/TransationStatusView.h"
 

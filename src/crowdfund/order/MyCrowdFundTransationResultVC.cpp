@@ -1,8 +1,8 @@
 #include "crowdfund/order/MyCrowdFundTransationResultVC.h"
 
 #include "crowdfund/CrowdfundScreensHelper.h"
-#include "products/CrowdfundUI.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdfundUI.h"
 #include "ui/TransationStatusView.h"
 
 namespace kestrova {

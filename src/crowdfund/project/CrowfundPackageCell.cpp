@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "products/CrowdfundUI.h"
 #include "kit/foundation/Format.h"
 #include "kit/foundation/Text.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdfundUI.h"
 
 namespace kestrova {
 

@@ -4,12 +4,12 @@
 #include "api/KestrovaRequest.h"
 #include "base/StatisticsRecorder.h"
 #include "base/XJNavigationBarView.h"
-#include "products/CrowdFundManager.h"
-#include "products/CrowdfundUI.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdFundManager.h"
+#include "products/CrowdfundUI.h"
 #include "ui/KTAlertView.h"
 
 namespace kestrova {

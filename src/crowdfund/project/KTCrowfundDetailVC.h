@@ -11,10 +11,10 @@
 
 #include "api/CrowdFundRecords.h"
 #include "base/BaseViewController.h"
-#include "products/CrowdfundNotifications.h"
 #include "crowdfund/project/CrowfundPackageCell.h"
 #include "crowdfund/project/XCDHeaderView.h"
 #include "kit/ui/TableView.h"
+#include "products/CrowdfundNotifications.h"
 #include "ui/RetryView.h"
 
 namespace kestrova {

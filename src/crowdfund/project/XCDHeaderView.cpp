@@ -5,12 +5,12 @@
 
 #include "api/CheckNetwork.h"
 #include "api/CrowdFundRequests.h"
-#include "products/CrowdfundUI.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/dispatch/TaskAndReply.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdfundUI.h"
 
 namespace kestrova {
 

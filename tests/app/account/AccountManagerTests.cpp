@@ -1,16 +1,16 @@
 // The session owner against the sample service on loopback: logging in through the passport page,
 // dropping a login without a ticket, logging out, the expired session, the holding tables and the
 // avatar.
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
-#include "session/AccountCoreDataHelper.h"
-#include "session/DrawPatternLockViewController.h"
-#include "app/account/SessionTestSupport.h"
 #include "api/AddressRequests.h"
 #include "api/KestrovaRequest.h"
+#include "app/account/SessionTestSupport.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/DrawPatternLockViewController.h"
 #include "ui/DateFormatting.h"
 
 namespace {

@@ -1,12 +1,12 @@
 // The session owner's side of the pattern lock: when the lock shows, what a right, new, skipped or
 // forgotten pattern does, and how running out of tries ends the session.
-#include "session/AccountPatternLock.h"
-#include "session/AccountCoreDataHelper.h"
 #include "app/account/PatternLockTestSupport.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/Toast.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/AccountPatternLock.h"
 #include "ui/KTAppComponentManager.h"
 
 namespace {

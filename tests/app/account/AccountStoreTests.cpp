@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "session/AccountCoreDataHelper.h"
-#include "session/CoreDataHelper.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Keychain.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/CoreDataHelper.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -1,10 +1,10 @@
 // The shared passport overlay: one at a time, and a timed hide that only takes down its own caption.
 #include <gtest/gtest.h>
 
-#include "session/KORUHudHelper.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ScreenTester.h"
 #include "kit/ui/Window.h"
+#include "session/KORUHudHelper.h"
 #include "support/TestSupport.h"
 
 namespace {

@@ -5,24 +5,24 @@
 
 #include <map>
 
-#include "app/IdentityScreens.h"
 #include "account/KTOpenAccountViewController.h"
-#include "base/KTWebViewController.h"
-#include "app/UserCenterController.h"
-#include "support/PaySecretService.h"
+#include "app/AppNavigator.h"
 #include "app/account/SessionTestSupport.h"
+#include "base/KTWebViewController.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/KTBindCardViewController.h"
 #include "cards/SafePay.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
-#include "kit/render/Renderer.h"
-#include "kit/ui/ImageView.h"
 #include "kit/net/TextEncoding.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
+#include "support/PaySecretService.h"
 #include "support/PercentDecoding.h"
+#include "support/RecordingNavigator.h"
 
 using namespace kestrova;
 using sampleservice::Answer;
@@ -419,8 +419,7 @@ TEST_F(OpenAccountTest, TheQuestionSentenceSetsBothEntriesLarger) {
 }
 
 TEST_F(OpenAccountTest, TheGateOpensTheFormForAUserWithoutAnAccount) {
-  auto userCenter = UserCenterController::create();
-  installIdentityScreens(*userCenter);
+  testsupport::ScopedNavigator navigator(std::make_shared<AppNavigator>());
   service.on("GET", "/app/0/user/0/get_user_auth_status/0", Answer::json(R"({"ret":"0","sign_status":"1"})"));
   service.on("GET", "/app/0/user/0/info_repair/0", Answer::json(R"({"ret":"0","qzn_is_repaired":"1",
       "qzn_is_authed":"2","who1_list":["父亲","母亲"],"type1_list":["姓名","生日"],"token":"tk",
@@ -439,7 +438,6 @@ TEST_F(OpenAccountTest, TheGateOpensTheFormForAUserWithoutAnAccount) {
   EXPECT_TRUE(tester.isShown("完善个人信息"));
   EXPECT_EQ(form->inputCellName()->valueTextField()->text(), "王五");
   EXPECT_TRUE(tester.isShown("我 父亲 的 姓名 是"));
-  AccountAndCardManager::setOpenAccountScreenFactory(nullptr);
 }
 
 TEST_F(OpenAccountTest, TheFilledFormAndThePickerAsDrawn) {

@@ -5,13 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "session/KORUHudHelper.h"
-#include "session/KORUOutsideLoginPages.h"
-#include "session/KORUOutsideLoginPlugins.h"
-#include "session/SinaSSOViewController.h"
 #include "base/XJNavigationController.h"
 #include "kit/foundation/ApplicationNotifications.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/net/URL.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/ScreenTester.h"
 #include "kit/ui/Window.h"
@@ -20,8 +17,11 @@
 #include "passport/KORUMainWebView.h"
 #include "passport/KoruError.h"
 #include "passport/PassportTestSupport.h"
-#include "kit/net/URL.h"
 #include "sample-service/SampleService.h"
+#include "session/KORUHudHelper.h"
+#include "session/KORUOutsideLoginPages.h"
+#include "session/KORUOutsideLoginPlugins.h"
+#include "session/SinaSSOViewController.h"
 
 namespace {
 

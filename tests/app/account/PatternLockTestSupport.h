@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "session/DrawPatternLockViewController.h"
-#include "session/AccountCoreDataHelper.h"
-#include "session/CoreDataHelper.h"
 #include "base/XJNavigationController.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
@@ -18,6 +15,9 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ScreenTester.h"
 #include "kit/ui/Window.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/CoreDataHelper.h"
+#include "session/DrawPatternLockViewController.h"
 #include "support/TestSupport.h"
 
 namespace patternlocktest {

@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "session/AccountCoreDataHelper.h"
 #include "app/account/PatternLockTestSupport.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
 #include "kit/graphics/ImageCodec.h"
 #include "kit/ui/AlertView.h"
+#include "session/AccountCoreDataHelper.h"
 
 namespace {
 

@@ -6,8 +6,6 @@
 #include <deque>
 #include <mutex>
 
-#include "session/KORUHudHelper.h"
-#include "session/KORURegisterPlugin.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ScreenTester.h"
@@ -18,6 +16,8 @@
 #include "passport/KORUStrings.h"
 #include "passport/PassportTestSupport.h"
 #include "sample-service/SampleService.h"
+#include "session/KORUHudHelper.h"
+#include "session/KORURegisterPlugin.h"
 
 namespace {
 

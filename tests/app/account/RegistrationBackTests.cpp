@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "app/account/SessionTestSupport.h"
 #include "session/KORULoginViewController.h"
 #include "session/KORURegViewController.h"
-#include "app/account/SessionTestSupport.h"
 
 using namespace kestrova;
 

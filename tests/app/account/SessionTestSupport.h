@@ -10,10 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "session/AccountManager.h"
-#include "session/CoreDataHelper.h"
-#include "session/KORUHudHelper.h"
-#include "session/KORULoginViewController.h"
 #include "base/XJNavigationController.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/CookieStorage.h"
@@ -25,6 +21,10 @@
 #include "passport/KORUMainManager.h"
 #include "passport/PassportTestSupport.h"
 #include "sample-service/SampleService.h"
+#include "session/AccountManager.h"
+#include "session/CoreDataHelper.h"
+#include "session/KORUHudHelper.h"
+#include "session/KORULoginViewController.h"
 #include "support/PercentDecoding.h"
 
 namespace sessiontest {

@@ -2,17 +2,18 @@
 // simulated phone against the sample service.
 #include <gtest/gtest.h>
 
-#include "session/AccountCoreDataHelper.h"
-#include "session/KORURegViewController.h"
-#include "app/UserCenterHeaderView.h"
-#include "app/UserCenterController.h"
-#include "app/account/SessionTestSupport.h"
 #include "api/KestrovaRequest.h"
+#include "app/UserCenterController.h"
+#include "app/UserCenterHeaderView.h"
+#include "app/account/SessionTestSupport.h"
 #include "base/StatisticsRecorder.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Text.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/KORURegViewController.h"
+#include "support/RecordingNavigator.h"
 
 namespace {
 
@@ -83,6 +84,8 @@ class UserCenterTest : public sessiontest::SessionTest {
   std::shared_ptr<NamedScreen> homeScreen = std::make_shared<NamedScreen>("HomeStandIn");
   std::shared_ptr<UserCenterController> center;
   std::shared_ptr<XJMenuFrameController> frame;
+  // The menu's screens come from here; a name without an answer has no screen.
+  testsupport::ScopedNavigator navigator;
 };
 
 TEST_F(UserCenterTest, AVisitorHasTwoRowsAndTheLoginButton) {
@@ -116,7 +119,7 @@ TEST_F(UserCenterTest, ARowWhoseScreenIsNotThereOnlyClosesTheMenu) {
 
 TEST_F(UserCenterTest, EachRowPutsItsKeptScreenInTheCentre) {
   int made = 0;
-  center->setScreenFactory(UserCenterDestination::More, [&] {
+  navigator->on<screens::More>([&](const screens::More&) {
     ++made;
     return std::make_shared<NamedScreen>("KTMoreViewController");
   });
@@ -148,9 +151,10 @@ TEST_F(UserCenterTest, EachRowPutsItsKeptScreenInTheCentre) {
 }
 
 TEST_F(UserCenterTest, LoggingInShowsTheAccountAndFourRows) {
-  center->setScreenFactory(UserCenterDestination::More, [] { return std::make_shared<NamedScreen>("KTMoreViewController"); });
-  center->setScreenFactory(UserCenterDestination::MyCrowdFund,
-                           [] { return std::make_shared<NamedScreen>("MyCrowdFundController"); });
+  navigator->on<screens::More>(
+      [](const screens::More&) { return std::make_shared<NamedScreen>("KTMoreViewController"); });
+  navigator->on<screens::MyCrowdFund>(
+      [](const screens::MyCrowdFund&) { return std::make_shared<NamedScreen>("MyCrowdFundController"); });
   openMenu();
   center->selectIndex(1);  // settings among two rows
   settleFrame();
@@ -194,8 +198,8 @@ TEST_F(UserCenterTest, LoggingInShowsTheAccountAndFourRows) {
 }
 
 TEST_F(UserCenterTest, ThePersonalCentreHidesTheMarkUntilARowIsChosen) {
-  center->setScreenFactory(UserCenterDestination::PersonalCenter,
-                           [] { return std::make_shared<NamedScreen>("PersonalCenterViewController"); });
+  navigator->on<screens::PersonalCenter>(
+      [](const screens::PersonalCenter&) { return std::make_shared<NamedScreen>("PersonalCenterViewController"); });
   logIn();
   openMenu();
   ASSERT_TRUE(tester.tap("测试用户"));  // the header, anywhere but the login button

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <string>
 
-#include "session/CoreDataHelper.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
+#include "session/CoreDataHelper.h"
 #include "support/TestSupport.h"
 
 namespace regiontest {

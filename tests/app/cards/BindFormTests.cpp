@@ -2,9 +2,9 @@
 // agreement names as links to their pages, the keyboard moving the form, the opaque headers.
 #include <gtest/gtest.h>
 
-#include "base/KTWebViewController.h"
 #include "api/ApiHosts.h"
 #include "app/account/SessionTestSupport.h"
+#include "base/KTWebViewController.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/KTBindCardViewController.h"
 #include "kit/ui/Button.h"

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "addresses/regions/ProvincesCoreDataHelper.h"
+#include "app/CardScreens.h"
 #include "app/account/SessionTestSupport.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/CardProductLookup.h"
-#include "app/CardScreens.h"
 #include "cards/KTBindCardViewController.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/AlertView.h"

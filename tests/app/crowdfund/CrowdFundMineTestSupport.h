@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "app/account/SessionTestSupport.h"
-#include "products/CrowdFundManager.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
+#include "products/CrowdFundManager.h"
+#include "support/RecordingNavigator.h"
 
 namespace crowdfundtest {
 
@@ -36,6 +37,8 @@ class MineTest : public sessiontest::SessionTest {
   }
 
   kestrova::CrowdFundListEntries savedEntries;
+  // The screens of other features the lists open.
+  testsupport::ScopedNavigator navigator;
 };
 
 }  // namespace crowdfundtest

@@ -10,13 +10,13 @@
 #include "kit/dispatch/RunLoop.h"
 
 #include "app/crowdfund/CrowdfundTestSupport.h"
-#include "products/CrowdfundNotifications.h"
 #include "crowdfund/order/KTCrowfundBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
 #include "crowdfund/order/MyCrowdFundTransationResultVC.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
+#include "products/CrowdfundNotifications.h"
 #include "trading/TransationManager.h"
 
 namespace {

@@ -6,16 +6,16 @@
 #include <iostream>
 #include <sstream>
 
+#include "app/UserCenterController.h"
 #include "app/crowdfund/CrowdfundTestSupport.h"
-#include "products/CrowdfundNotifications.h"
-#include "products/CrowdfundUI.h"
+#include "base/XJNavigationController.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
 #include "crowdfund/project/KTCrowfundDetailVC.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/Window.h"
+#include "products/CrowdfundNotifications.h"
+#include "products/CrowdfundUI.h"
 #include "products/HomeCrowfundCell.h"
-#include "app/UserCenterController.h"
-#include "base/XJNavigationController.h"
 #include "session/AccountManager.h"
 
 namespace {
@@ -315,7 +315,7 @@ class HomeBuyTest : public crowdfundtest::CrowdfundTest {
     window->setRootViewController(homeNav);
     userCenter = UserCenterController::create();
     userCenter->setHomeViewController(homeScreen);
-    installCrowdfundScreens(*userCenter);
+    answerCrowdfundScreens();
     tester.pump(0.5);
   }
   KTCrowfundDetailVC* openProject() {

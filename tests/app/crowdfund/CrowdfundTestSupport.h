@@ -1,20 +1,21 @@
 #pragma once
-// A phone for the crowdfunding tests: the session device with the sample service, the home screen's
-// and the crowdfunding entries restored after each test, and small readers of what was sent.
+// A phone for the crowdfunding tests: the session device with the sample service, a recording
+// navigator and the crowdfunding entries restored after each test, and small readers of what was sent.
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/AppNavigator.h"
 #include "app/account/SessionTestSupport.h"
-#include "app/CrowdfundScreensInstaller.h"
 #include "crowdfund/CrowdfundScreensHelper.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
 #include "products/KTHomeViewController.h"
+#include "support/RecordingNavigator.h"
 
 namespace crowdfundtest {
 
@@ -22,11 +23,9 @@ class CrowdfundTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
-    savedHome_ = kestrova::homeEntries();
     savedCrowdfund_ = kestrova::crowdfundEntries();
   }
   void TearDown() override {
-    kestrova::homeEntries() = savedHome_;
     kestrova::crowdfundEntries() = savedCrowdfund_;
     sessiontest::SessionTest::TearDown();
   }
@@ -61,9 +60,17 @@ class CrowdfundTest : public sessiontest::SessionTest {
     return false;
   }
   size_t overlaysOnWindow() const { return kit::ProgressOverlay::overlaysOn(*window).size(); }
+  // The app's screens for the names the crowdfunding screens are opened by from the home screen:
+  // the project detail, its web pages and the order form.
+  void answerCrowdfundScreens() {
+    namespace screens = kestrova::screens;
+    navigator->answerFrom<screens::CrowdfundProject, screens::WebPage, screens::CrowdfundOrder>(
+        std::make_shared<kestrova::AppNavigator>());
+  }
+
+  testsupport::ScopedNavigator navigator;
 
  private:
-  kestrova::HomeEntries savedHome_;
   kestrova::CrowdfundEntries savedCrowdfund_;
 };
 

@@ -278,16 +278,14 @@ class ProjectDetailTest : public crowdfundtest::MineTest {
  protected:
   void SetUp() override {
     crowdfundtest::MineTest::SetUp();
-    kestrova::MyCrowFundDetailVC::setOrderScreenFactory(
-        [this](std::shared_ptr<kestrova::CrowdFundPackage> package, const std::string& id, const std::string& name) {
-          ordered.push_back(package->packageId + " " + id + " " + name);
-          auto form = std::make_shared<kit::ViewController>();
-          form->setTitle("order");
-          return form;
-        });
+    navigator->on<kestrova::screens::CrowdfundOrder>([this](const kestrova::screens::CrowdfundOrder& r) {
+      ordered.push_back(r.package->packageId + " " + r.projectId + " " + r.projectName);
+      auto form = std::make_shared<kit::ViewController>();
+      form->setTitle("order");
+      return form;
+    });
   }
   void TearDown() override {
-    kestrova::MyCrowFundDetailVC::setOrderScreenFactory(nullptr);
     crowdfundtest::MineTest::TearDown();
   }
   std::shared_ptr<kestrova::MyCrowFundDetailVC> open(const std::string& id) {
@@ -360,19 +358,15 @@ TEST_F(ProjectDetailTest, WithoutACardTheGateRunsAndABoundCardLeadsToTheOrderFor
   EXPECT_EQ(ordered, (std::vector<std::string>{"202201 2022 桌游吧"}));
 }
 
-TEST_F(ProjectDetailTest, TheOrderFormComesFromTheHomeEntryUntilOneIsSet) {
-  kestrova::MyCrowFundDetailVC::setOrderScreenFactory(nullptr);
-  const auto saved = kestrova::homeEntries();
-  kestrova::homeEntries().crowdfundOrder = [this](std::shared_ptr<kestrova::CrowdFundPackage> p, const std::string&,
-                                                  const std::string&) {
-    ordered.push_back("home " + p->packageId);
+TEST_F(ProjectDetailTest, TheOrderFormComesFromTheNavigatorTheHomeScreenUses) {
+  navigator->on<kestrova::screens::CrowdfundOrder>([this](const kestrova::screens::CrowdfundOrder& r) {
+    ordered.push_back("home " + r.package->packageId);
     return std::make_shared<kit::ViewController>();
-  };
+  });
   open("2022");
   screen->didSelectRow(*screen->tableView(), {0, 0});
   ASSERT_TRUE(tester.pumpUntil([&] { return !ordered.empty(); }));
   EXPECT_EQ(ordered, (std::vector<std::string>{"home 202201"}));
-  kestrova::homeEntries() = saved;
 }
 
 TEST_F(ProjectDetailTest, ItIsTheProjectDetailWithItsCaptionsCardsStampAndMovie) {

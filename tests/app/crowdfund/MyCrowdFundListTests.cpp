@@ -4,12 +4,13 @@
 
 #include <numeric>
 
-#include "app/crowdfund/CrowdFundMineTestSupport.h"
-#include "app/UserCenterController.h"
+#include "app/AppNavigator.h"
 #include "app/CrowdFundMineScreens.h"
+#include "app/UserCenterController.h"
+#include "app/crowdfund/CrowdFundMineTestSupport.h"
 #include "crowdfund/mine/MyCrowFundDetailVC.h"
-#include "crowdfund/mine/MyCrowdFundElementDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
+#include "crowdfund/mine/MyCrowdFundElementDetailVC.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/NavigationController.h"
@@ -343,23 +344,23 @@ TEST_F(MyCrowdFundListTest, ListsNotInstalledYetSayTheyAreComing) {
 }
 
 TEST_F(MyCrowdFundListTest, TheMenuAndTheHomeHeaderEachOpenTheirOwnList) {
-  const auto savedHome = kestrova::homeEntries();
   auto menu = kestrova::UserCenterController::create();
   menu->setHomeViewController(kestrova::KTHomeViewController::create());
-  kestrova::installCrowdFundMineScreens(*menu);
+  navigator->answerFrom<kestrova::screens::MyCrowdFund>(std::make_shared<kestrova::AppNavigator>());
+  kestrova::installCrowdFundMineScreens();
   menu->didLogin();
   ASSERT_EQ(menu->dataArray().at(2).title, "我的项目");
   auto fromMenu = std::dynamic_pointer_cast<MyCrowdFundController>(menu->controllerAtIndex(2));
   ASSERT_TRUE(fromMenu);
   EXPECT_TRUE(fromMenu->isInMenuFrame);
   EXPECT_TRUE(fromMenu->delegate.lock());
-  ASSERT_TRUE(kestrova::homeEntries().myCrowdFund);
-  auto fromHome = std::dynamic_pointer_cast<MyCrowdFundController>(kestrova::homeEntries().myCrowdFund());
+  // As the home header asks for it: its "我要赚钱" goes back to the home screen.
+  auto fromHome = std::dynamic_pointer_cast<MyCrowdFundController>(
+      kestrova::openScreen(kestrova::screens::MyCrowdFund{false, [] {}}));
   ASSERT_TRUE(fromHome);
   EXPECT_FALSE(fromHome->isInMenuFrame);
   EXPECT_TRUE(fromHome->delegate.lock());
   EXPECT_NE(fromHome->delegate.lock(), fromMenu->delegate.lock());
-  kestrova::homeEntries() = savedHome;
 }
 
 }  // namespace

@@ -3,20 +3,20 @@
 // leads, and a transaction line taking an order's new state.
 #include <gtest/gtest.h>
 
+#include "app/CrowdFundMineScreens.h"
+#include "app/UserCenterController.h"
 #include "app/crowdfund/CrowdFundMineTestSupport.h"
 #include "base/KTWebViewController.h"
-#include "app/UserCenterController.h"
-#include "products/CrowdfundNotifications.h"
 #include "crowdfund/mine/CrowdFundDetailCells.h"
-#include "app/CrowdFundMineScreens.h"
-#include "crowdfund/mine/MyCrowdFundController.h"
 #include "crowdfund/mine/MyCrowdFundAllDetailController.h"
 #include "crowdfund/mine/MyCrowdFundBonusDetailVC.h"
+#include "crowdfund/mine/MyCrowdFundController.h"
 #include "crowdfund/mine/MyCrowdFundElementDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundItemDetailController.h"
 #include "crowdfund/mine/MyCrowdFundLists.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/NavigationController.h"
+#include "products/CrowdfundNotifications.h"
 
 namespace {
 
@@ -294,8 +294,7 @@ TEST_F(CrowdFundListsTest, EveryProjectsListsOpenBySection) {
 }
 
 TEST_F(CrowdFundListsTest, TheBadgeListHasItsOwnBarAndReportsAChosenBadge) {
-  auto menu = kestrova::UserCenterController::create();
-  kestrova::installCrowdFundMineScreens(*menu);
+  kestrova::installCrowdFundMineScreens();
   answerPages(kBadges, {R"({"ret":"0","sql_found_rows":"1","bonus_detail_list":[
       {"element_code":"E2","order_id":"O1","element_name":"出品人徽章","status":"3","status_desc":"已发放","element_counts":"2"}]})"});
   std::vector<std::string> chosen;

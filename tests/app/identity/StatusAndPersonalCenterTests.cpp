@@ -19,6 +19,7 @@
 #include "kit/ui/ImagePickerController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
+#include "support/RecordingNavigator.h"
 
 using namespace kestrova;
 using sampleservice::Answer;
@@ -34,7 +35,6 @@ class IdentityScreensTest : public sessiontest::SessionTest {
     holdCurrentAccount("880001", "T-ID");
   }
   void TearDown() override {
-    PersonalCenterViewController::setRiskResultScreenFactory(nullptr);
     kit::Camera::shared()->reset();
     kit::PhotoAlbum::shared()->reset();
     SessionTest::TearDown();
@@ -71,6 +71,8 @@ class IdentityScreensTest : public sessiontest::SessionTest {
     }
     return out;
   }
+  // The screens of other features the identity screens open come from here.
+  testsupport::ScopedNavigator navigator;
 };
 
 // --- Real-name status ----------------------------------------------------------------------------------
@@ -265,7 +267,7 @@ TEST_F(PersonalCenterTest, EachRowOpensItsScreen) {
   tester.tap(kit::localizedString("personal_center_risk_type"));
   EXPECT_TRUE(tester.isShown(PersonalCenterViewController::kComingSoon));
   auto result = std::make_shared<kit::ViewController>();
-  PersonalCenterViewController::setRiskResultScreenFactory([result] { return result; });
+  navigator->on<screens::RiskEvaluationResult>([result](const screens::RiskEvaluationResult&) { return result; });
   tester.pump(3.5);
   tester.tap(kit::localizedString("personal_center_risk_type"));
   tester.pump(0.5);

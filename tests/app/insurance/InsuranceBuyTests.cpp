@@ -6,14 +6,13 @@
 #include "api/AnswerReading.h"
 #include "app/insurance/InsuranceTestSupport.h"
 #include "base/KTWebViewController.h"
-#include "app/InsuranceScreensInstaller.h"
 #include "insurance/InsuranceScreens.h"
 #include "insurance/KTInsuranceBuyDataSource.h"
 #include "insurance/KTInsuranceBuyVC.h"
 #include "insurance/KTInsuranceConfirmOrderVC.h"
+#include "kit/ui/AlertView.h"
 #include "products/KTHomeViewController.h"
 #include "trading/KTTransationResultViewController.h"
-#include "kit/ui/AlertView.h"
 
 namespace {
 
@@ -213,15 +212,12 @@ class InsuranceBuyScreenTest : public insurancetest::InsuranceTest {
  protected:
   void SetUp() override {
     insurancetest::InsuranceTest::SetUp();
-    savedHome = kestrova::homeEntries();
-    kestrova::installInsuranceScreens();
+    insurancetest::answerInsuranceScreens(*navigator);
   }
   void TearDown() override {
-    kestrova::insuranceEntries() = {};
-    kestrova::homeEntries() = savedHome;
     insurancetest::InsuranceTest::TearDown();
   }
-  kestrova::HomeEntries savedHome;
+  testsupport::ScopedNavigator navigator;
   std::shared_ptr<KTInsuranceBuyVC> open() {
     auto product = std::make_shared<kestrova::ProductItem>();
     product->itemId = "1004";
@@ -311,7 +307,7 @@ TEST_F(InsuranceBuyScreenTest, ATimedOutOrUnknownBookingShowsTheWaitingPicture) 
     info.itemId = "1004";
     info.transationState = c.state;
     auto screen = std::dynamic_pointer_cast<kestrova::KTTransationResultViewController>(
-        kestrova::insuranceEntries().transationResult(info, {}));
+        kestrova::openScreen(kestrova::resultRequest(info, {})));
     ASSERT_TRUE(screen);
     screen->prepareContent();
     EXPECT_EQ(screen->statusImageName, c.picture);

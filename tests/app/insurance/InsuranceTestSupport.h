@@ -10,11 +10,23 @@
 #include <string>
 #include <vector>
 
+#include "app/AppNavigator.h"
 #include "app/products/ProductsTestSupport.h"
 #include "kit/dispatch/RunLoop.h"
 #include "kit/ui/Toast.h"
+#include "support/RecordingNavigator.h"
 
 namespace insurancetest {
+
+// The app's screens for the names the insurance screens open and are opened by; every other name
+// has none, as when only the insurance screens are installed.
+inline void answerInsuranceScreens(testsupport::RecordingNavigator& navigator) {
+  namespace screens = kestrova::screens;
+  navigator.answerFrom<screens::InsuranceDetail, screens::InsuranceNotes, screens::InsuranceBuy,
+                       screens::TransationResult, screens::RiskEvaluationResult, screens::UploadIdCard,
+                       screens::HoldingLists, screens::InsuranceHolding, screens::InsuranceOrder>(
+      std::make_shared<kestrova::AppNavigator>());
+}
 
 class InsuranceTest : public productstest::ProductsTest {
  protected:

@@ -5,8 +5,8 @@
 
 #include <cfloat>
 
-#include "base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
+#include "base/XJNavigationController.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/Toast.h"
 #include "products/KTFinanceDetailViewController.h"

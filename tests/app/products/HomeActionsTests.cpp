@@ -3,11 +3,12 @@
 // their entries.
 #include <gtest/gtest.h>
 
-#include "base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
+#include "base/XJNavigationController.h"
 #include "kit/foundation/Localized.h"
 #include "kit/net/Reachability.h"
 #include "products/KTHomeViewController.h"
+#include "support/RecordingNavigator.h"
 
 namespace {
 
@@ -17,21 +18,16 @@ class HomeActionsTest : public productstest::ProductsTest {
  protected:
   void SetUp() override {
     productstest::ProductsTest::SetUp();
-    saved = kestrova::homeEntries();
-    kestrova::homeEntries().buyProduct = [this](std::shared_ptr<kestrova::ProductItem> p) {
-      bought.push_back(p->itemId);
+    navigator->on<kestrova::screens::BuyFund>([this](const kestrova::screens::BuyFund& r) {
+      bought.push_back(r.itemId);
       auto screen = std::make_shared<kit::ViewController>();
       screen->setTitle("buy");
       return screen;
-    };
-    kestrova::homeEntries().insuranceNotes = [this](std::shared_ptr<kestrova::ProductItem> p) {
-      notes.push_back(p->itemId);
+    });
+    navigator->on<kestrova::screens::InsuranceNotes>([this](const kestrova::screens::InsuranceNotes& r) {
+      notes.push_back(r.product->itemId);
       return std::make_shared<kit::ViewController>();
-    };
-  }
-  void TearDown() override {
-    kestrova::homeEntries() = saved;
-    productstest::ProductsTest::TearDown();
+    });
   }
   // The home screen with the detail of `name` open over it.
   std::shared_ptr<KTHomeViewController> openDetail(const std::string& name = "瓦诺货币A") {
@@ -52,7 +48,8 @@ class HomeActionsTest : public productstest::ProductsTest {
     return tester.pumpUntil([] { return !kestrova::AccountManager::hasWorkInFlight(); });
   }
 
-  kestrova::HomeEntries saved;
+  // The screens of other features the home screen opens.
+  testsupport::ScopedNavigator navigator;
   std::vector<std::string> bought, notes;
   std::shared_ptr<KTHomeViewController> home;
   std::shared_ptr<kestrova::XJNavigationController> homeNav;
@@ -175,7 +172,7 @@ TEST_F(HomeActionsTest, WithoutACardOfTheirOwnInsuranceBuyersPassTheGate) {
 }
 
 TEST_F(HomeActionsTest, EntriesOfFeaturesNotInstalledSayTheyAreComing) {
-  kestrova::homeEntries().buyProduct = nullptr;
+  navigator->reset<kestrova::screens::BuyFund>();
   holdCurrentAccount("880001", "ticket");
   openDetail();
   home->buyProductAction();

@@ -2,8 +2,8 @@
 // buttons take taps only while it is (nearly) open.
 #include <gtest/gtest.h>
 
-#include "base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
+#include "base/XJNavigationController.h"
 #include "products/KTHomeViewController.h"
 #include "products/XHHeaderViewController.h"
 

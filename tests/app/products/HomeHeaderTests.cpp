@@ -5,17 +5,18 @@
 
 #include <cmath>
 
-#include "base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
+#include "base/XJNavigationController.h"
 #include "kit/foundation/ApplicationNotifications.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/Reachability.h"
 #include "kit/render/Renderer.h"
-#include "support/TestSupport.h"
 #include "products/GaugeView.h"
 #include "products/KTHomeViewController.h"
 #include "products/XHHeaderViewController.h"
+#include "support/RecordingNavigator.h"
+#include "support/TestSupport.h"
 #include "ui/KLGSimpleLineGraphView.h"
 
 namespace {
@@ -247,15 +248,13 @@ class HomeNoticeTest : public productstest::ProductsTest {
  protected:
   void SetUp() override {
     productstest::ProductsTest::SetUp();
-    saved = kestrova::homeEntries();
-    kestrova::homeEntries().noticeCenter = [this] {
+    navigator->on<kestrova::screens::NoticeCenter>([this](const kestrova::screens::NoticeCenter&) {
       ++opened;
       return std::make_shared<kit::ViewController>();
-    };
+    });
     kit::UserDefaults::standard().removeObjectForKey(kestrova::kNoticeNewestIdKey);
   }
   void TearDown() override {
-    kestrova::homeEntries() = saved;
     kit::UserDefaults::standard().removeObjectForKey(kestrova::kNoticeNewestIdKey);
     productstest::ProductsTest::TearDown();
   }
@@ -272,7 +271,7 @@ class HomeNoticeTest : public productstest::ProductsTest {
     return image ? image->name() : std::string();
   }
 
-  kestrova::HomeEntries saved;
+  testsupport::ScopedNavigator navigator;
   std::shared_ptr<kestrova::XJNavigationController> nav;
   int opened = 0;
 };

@@ -6,12 +6,12 @@
 #include <chrono>
 #include <thread>
 
-#include "base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
-#include "products/CrowdFundManager.h"
+#include "base/XJNavigationController.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/ProgressOverlay.h"
+#include "products/CrowdFundManager.h"
 #include "products/HomeFinanceCell.h"
 #include "products/KTHomeViewController.h"
 

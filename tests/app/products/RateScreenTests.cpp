@@ -3,8 +3,8 @@
 // the road from a home row to the detail and on to the yield screen.
 #include <gtest/gtest.h>
 
-#include "base/XJNavigationController.h"
 #include "app/products/ProductsTestSupport.h"
+#include "base/XJNavigationController.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/NavigationController.h"
 #include "products/KTHomeViewController.h"

@@ -2,21 +2,20 @@
 // update check and the launch image, against the sample service on loopback.
 #include <gtest/gtest.h>
 
-#include "session/AccountCoreDataHelper.h"
 #include "api/KestrovaRequest.h"
 #include "app/AppDelegate.h"
-#include "platform/Orbitra.h"
-#include "social/bridges/OrbitraShare.h"
-#include "base/BaseViewController.h"
 #include "app/AppStatus.h"
 #include "app/UpdateCheck.h"
 #include "app/account/SessionTestSupport.h"
+#include "base/BaseViewController.h"
 #include "base/StatisticsRecorder.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/ImageCodec.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
 #include "platform/Orbitra.h"
+#include "session/AccountCoreDataHelper.h"
+#include "social/bridges/OrbitraShare.h"
 
 namespace {
 

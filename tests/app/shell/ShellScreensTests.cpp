@@ -2,20 +2,20 @@
 // service on loopback, on the manual clock.
 #include <gtest/gtest.h>
 
-#include "session/AccountCoreDataHelper.h"
+#include "app/AppSettings.h"
 #include "app/AppStatus.h"
 #include "app/KTFeedBackViewController.h"
 #include "app/KTMoreViewController.h"
-#include "app/AppSettings.h"
 #include "app/KTNoticeCenterViewController.h"
-#include "base/KTWebViewController.h"
 #include "app/account/SessionTestSupport.h"
+#include "base/KTWebViewController.h"
 #include "feedback/FeedbackTestSupport.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Switch.h"
 #include "kit/ui/Toast.h"
 #include "products/FinanceManager.h"
+#include "session/AccountCoreDataHelper.h"
 
 namespace {
 

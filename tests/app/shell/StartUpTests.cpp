@@ -1,12 +1,10 @@
 // The app as `kestrova` starts it, with nothing installed by the test before or after the launch:
-// every seam, lookup, factory, recorder and platform module must be the app's own, the platform
-// must verify its key, upload statistics and bind its channel on the sample service, the region
-// tables must be seeded from the package, and no picture the launch asks for may be missing.
+// every seam, lookup, factory, recorder and platform module must be the app's own, the navigator
+// must have a screen for every name, the platform must verify its key, upload statistics and bind
+// its channel on the sample service, the region tables must be seeded from the package, and no
+// picture the launch asks for may be missing.
 #include <gtest/gtest.h>
 
-#include "session/AccountCoreDataHelper.h"
-#include "session/AccountManager.h"
-#include "session/DrawPatternLockViewController.h"
 #include "addresses/regions/KTProvincePickerViewController.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
@@ -16,6 +14,8 @@
 #include "app/OrbitraStatisticsRecorder.h"
 #include "app/UserCenterController.h"
 #include "app/account/SessionTestSupport.h"
+#include "base/Navigator.h"
+#include "base/Seams.h"
 #include "base/StatisticsRecorder.h"
 #include "cards/CardProductLookup.h"
 #include "cards/KTBindCardViewController.h"
@@ -30,6 +30,9 @@
 #include "platform/modules/statistics/OrbitraStatistics.h"
 #include "products/FinanceManager.h"
 #include "products/KTHomeViewController.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/AccountManager.h"
+#include "session/DrawPatternLockViewController.h"
 #include "social/bridges/OrbitraAuthorization.h"
 #include "social/bridges/OrbitraShare.h"
 
@@ -99,15 +102,15 @@ class StartUpTest : public sessiontest::SessionTest {
 TEST_F(StartUpTest, EverySeamLookupAndModuleIsTheAppsOwn) {
   launch();
 
-  // The root: the home screen in the frame, and a screen behind every menu destination.
+  // The root: the home screen in the frame. The menu's screens come from the navigator (below).
   auto* home = dynamic_cast<kestrova::KTHomeViewController*>(
       delegate->frameController()->centerViewController().get());
   EXPECT_TRUE(home) << "the centre screen is the home screen";
-  for (auto destination :
-       {kestrova::UserCenterDestination::MyFinance, kestrova::UserCenterDestination::MyCrowdFund,
-        kestrova::UserCenterDestination::More, kestrova::UserCenterDestination::PersonalCenter}) {
-    EXPECT_TRUE(delegate->userCenter()->hasScreenFactory(destination)) << static_cast<int>(destination);
-  }
+
+  // Every seam a folder declares for the app to fill is filled.
+  const auto seams = kestrova::seamStates();
+  EXPECT_GE(seams.size(), 9u);
+  for (const auto& seam : seams) EXPECT_TRUE(seam.installed) << seam.name << " is never installed at start-up";
 
   // Recorders and lookups.
   EXPECT_TRUE(std::dynamic_pointer_cast<kestrova::OrbitraStatisticsRecorder>(kestrova::statisticsRecorder()));
@@ -141,6 +144,25 @@ TEST_F(StartUpTest, EverySeamLookupAndModuleIsTheAppsOwn) {
   EXPECT_TRUE(std::dynamic_pointer_cast<orbitra::OrbitraAuthorization>(orbitra::Orbitra::getAuthorization()));
   EXPECT_TRUE(
       std::dynamic_pointer_cast<orbitra::OrbitraDeepLink>(orbitra::Orbitra::getModule("OrbitraDeepLink")));
+}
+
+// Asks the navigator for one screen of each name, with what an opener would give.
+template <size_t... I>
+std::vector<std::string> namesWithoutScreen(kestrova::Navigator& navigator, std::index_sequence<I...>) {
+  std::vector<std::string> missing;
+  auto ask = [&](kestrova::ScreenRequest request) {
+    if (!navigator.screen(request)) missing.push_back(kestrova::screenName(request));
+  };
+  (ask(kestrova::ScreenRequest(std::in_place_index<I>)), ...);
+  return missing;
+}
+
+TEST_F(StartUpTest, TheAppsNavigatorHasAScreenForEveryName) {
+  launch();
+  auto navigator = kestrova::installedNavigator();
+  ASSERT_TRUE(navigator);
+  EXPECT_EQ(namesWithoutScreen(*navigator, std::make_index_sequence<std::variant_size_v<kestrova::ScreenRequest>>()),
+            std::vector<std::string>{});
 }
 
 TEST_F(StartUpTest, ThePlatformVerifiesItsKeyUploadsStatisticsAndBindsItsChannel) {

@@ -5,25 +5,26 @@
 
 #include <cfloat>
 
-#include "support/Answers.h"
-#include "session/AccountCoreDataHelper.h"
 #include "api/KestrovaRequest.h"
+#include "app/AppNavigator.h"
 #include "app/UserCenterController.h"
-#include "base/StatisticsRecorder.h"
 #include "app/trading/TradingEvents.h"
-#include "base/XJMenuFrameController.h"
 #include "app/trading/TradingTestSupport.h"
+#include "base/StatisticsRecorder.h"
+#include "base/XJMenuFrameController.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/render/Renderer.h"
 #include "products/KTHomeViewController.h"
 #include "sample-service/SampleService.h"
+#include "session/AccountCoreDataHelper.h"
+#include "support/Answers.h"
+#include "support/RecordingNavigator.h"
 #include "trading/MyAllDetailViewController.h"
 #include "trading/MyFinanceController.h"
 #include "trading/MyFinanceDetailViewController.h"
 #include "trading/MyItemDetailViewController.h"
 #include "trading/MyProfitChartViewController.h"
-#include "app/TradingScreens.h"
 
 namespace {
 
@@ -285,16 +286,16 @@ TEST_F(HoldingDetailTest, FiguresYieldsAndTheirScreens) {
   tester.pump(0.5);
 
   // The buy and sell screens come from their own feature.
-  kestrova::MyFinanceDetailViewController::setBuyScreenFactory(
-      [](const std::string& id, const std::string& title) -> std::shared_ptr<kit::ViewController> {
+  testsupport::ScopedNavigator navigator;
+  navigator->on<kestrova::screens::BuyFund>(
+      [](const kestrova::screens::BuyFund& r) -> std::shared_ptr<kit::ViewController> {
         auto stand = std::make_shared<kestrova::BaseViewController>();
-        stand->setTitle(title + "/" + id);
+        stand->setTitle(r.title + "/" + r.itemId);
         return stand;
       });
   ASSERT_TRUE(tester.tap("继续投钱"));
   tester.pump(0.5);
   EXPECT_EQ(root->viewControllers().back()->title(), "瓦诺货币A/1001");
-  kestrova::MyFinanceDetailViewController::setBuyScreenFactory(nullptr);
 }
 
 TEST_F(HoldingDetailTest, SellOpensTheSaleAndCountsTheEvent) {
@@ -302,10 +303,11 @@ TEST_F(HoldingDetailTest, SellOpensTheSaleAndCountsTheEvent) {
   kestrova::setStatisticsRecorder(events);
   detailAnswer("0", "1");
   auto screen = openDetail("1001", true);
-  kestrova::MyFinanceDetailViewController::setSellScreenFactory(
-      [](const std::string& id, const std::string& title) -> std::shared_ptr<kit::ViewController> {
+  testsupport::ScopedNavigator navigator;
+  navigator->on<kestrova::screens::SellFund>(
+      [](const kestrova::screens::SellFund& r) -> std::shared_ptr<kit::ViewController> {
         auto stand = std::make_shared<kestrova::BaseViewController>();
-        stand->setTitle(title + "/" + id);
+        stand->setTitle(r.title + "/" + r.itemId);
         return stand;
       });
   ASSERT_TRUE(screen->footer()->sellButton()->isEnabled());
@@ -313,7 +315,6 @@ TEST_F(HoldingDetailTest, SellOpensTheSaleAndCountsTheEvent) {
   tester.pump(0.5);
   EXPECT_EQ(root->viewControllers().back()->title(), "瓦诺货币A/1001");
   EXPECT_EQ(events->logged, std::vector<std::string>{"f_redeem:1001"});
-  kestrova::MyFinanceDetailViewController::setSellScreenFactory(nullptr);
   kestrova::setStatisticsRecorder(nullptr);
 }
 
@@ -415,7 +416,7 @@ TEST_F(MyFinanceTest, StartUpPutsMyFinanceInTheMenuAndTheHomeHeader) {
   center->setHomeViewController(homeScreen);
   auto frame = kestrova::XJMenuFrameController::create(center, homeScreen);
   window->setRootViewController(std::make_shared<kestrova::XJNavigationController>(frame));
-  kestrova::installTradingScreens(*center);
+  testsupport::ScopedNavigator navigator(std::make_shared<kestrova::AppNavigator>());
   ASSERT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
   ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword("01020304"));
   manager.koruManagerDidLoginSucceed(hub, loginModel("880001", std::string("ticket-1")));
@@ -433,11 +434,10 @@ TEST_F(MyFinanceTest, StartUpPutsMyFinanceInTheMenuAndTheHomeHeader) {
   EXPECT_EQ(center->selectedIndex(), 0);
   EXPECT_EQ(frame->centerViewController(), homeScreen);
 
-  auto headerScreen = std::dynamic_pointer_cast<MyFinanceController>(kestrova::homeEntries().myFinance());
+  auto headerScreen = std::dynamic_pointer_cast<MyFinanceController>(kestrova::openScreen(kestrova::screens::MyFinance{}));
   ASSERT_NE(headerScreen, nullptr);
   EXPECT_FALSE(headerScreen->isInMenuFrame);
   EXPECT_NE(headerScreen->delegate.lock(), nullptr);
-  kestrova::homeEntries().myFinance = nullptr;
 }
 
 }  // namespace

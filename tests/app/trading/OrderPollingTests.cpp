@@ -6,8 +6,8 @@
 #include <atomic>
 #include <map>
 
-#include "app/account/SessionTestSupport.h"
 #include "api/TradingRequests.h"
+#include "app/account/SessionTestSupport.h"
 #include "products/CrowdFundManager.h"
 #include "trading/OrderPolling.h"
 

@@ -6,12 +6,12 @@
 
 #include <memory>
 
-#include "support/Answers.h"
-#include "base/XJNavigationController.h"
 #include "app/trading/PagingTestSupport.h"
+#include "base/XJNavigationController.h"
 #include "kit/net/Reachability.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Toast.h"
+#include "support/Answers.h"
 #include "support/ScreenTest.h"
 #include "trading/KTLoadMoreCell.h"
 #include "trading/MyFinanceAllTransationOrIncomeVC.h"
