@@ -503,7 +503,9 @@ void AccountManager::updateAccountImage() {
         if (portrait == reply.end() || !portrait->is_string() || portrait->get<std::string>().empty()) return;
         std::string path = kPortraitPath;
         path.replace(path.find("%@"), 2, escapedPathSegment(portrait->get<std::string>()));
-        const std::string url = "http://" + avatarHost() + path;
+        // Always over TLS: the picture identifies the account, and bytes in the clear could be
+        // swapped for anything on the way.
+        const std::string url = "https://" + avatarHost() + path;
         self->postTaskAndReply(
             [url] {
               auto request = kit::HttpRequest::make(url);

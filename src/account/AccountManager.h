@@ -65,7 +65,7 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   static AccountManager& currentAccountManager();
   static std::shared_ptr<AccountManager> shared();
 
-  // Where avatars are fetched (plain HTTP): KESTROVA_AVATAR_HOST ("HOST:PORT"), else the default.
+  // Where avatars are fetched (over HTTPS): KESTROVA_AVATAR_HOST ("HOST:PORT"), else the default.
   static std::string avatarHost();
   static constexpr const char* kDefaultAvatarHost = "himg.kestrova.example";
 

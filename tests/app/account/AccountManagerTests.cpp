@@ -380,7 +380,7 @@ TEST_F(AccountManagerTest, TheAvatarComesFromThePortraitPathAndIsKept) {
   ASSERT_TRUE(waitFor(AccountImageDidUpdate_Notification));
   const auto fetched = received("GET", "/sys/portrait/item/880001.jpg");
   ASSERT_EQ(fetched.size(), 1u);
-  EXPECT_EQ(fetched[0].scheme, "http");
+  EXPECT_EQ(fetched[0].scheme, "https");  // never in the clear
   EXPECT_TRUE(defaults().dataForKey(kHeaderImageKey));
   EXPECT_EQ(manager.accountImage()->pixelWidth(), 256);
 
