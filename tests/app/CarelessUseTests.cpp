@@ -160,6 +160,18 @@ class CarelessTest : public insurancetest::InsuranceTest {
     EXPECT_TRUE(tester.pumpUntil([&] { return tester.isShown("风险承受能力评估问卷"); }));
     return page;
   }
+  // The questionnaire page sends its "提交答案（多数选C）" callback twice, 0.1 s apart, as a page does
+  // that took both taps of a double tap before its screen began to close.
+  void submitTwiceFromThePage(KTEvaluationViewController& page) {
+    const auto link = page.evaluationWebView()->pageItems();
+    auto item = std::find_if(link.begin(), link.end(), [](const auto& i) { return i.text == "提交答案（多数选C）"; });
+    ASSERT_NE(item, link.end());
+    const std::string callback = item->href;
+    auto web = page.evaluationWebView();
+    web->followLinkFromPage(callback);
+    tester.pump(0.1);
+    web->followLinkFromPage(callback);
+  }
   KTBindCardViewController* openBindForm(bool withCode) {
     service.on("GET", "/app/0/user/0/get_user_auth_status/0",
                Answer::json(R"({"ret":"0","sign_status":"2"})"));
@@ -312,19 +324,26 @@ TEST_F(CarelessTest, ADoubleTapOnTheInsuranceConfirmationPaysOnce) {
   EXPECT_EQ(resultScreen()->transationState, 0);
 }
 
-// The questionnaire's submit link posts once and pops once: the user lands on the new result.
-TEST_F(CarelessTest, ADoubleTapOnTheRiskSubmitPostsOnceAndShowsTheNewResult) {
+// The questionnaire's submit posts once and pops once: the user lands on the new result. A page
+// takes both taps of a double tap before the screen begins to close, so its callback comes twice,
+// the second while the first post is still out.
+TEST_F(CarelessTest, ADoubleSubmitFromTheQuestionnairePostsOnceAndShowsTheNewResult) {
   auto* page = openRiskPage();
   ASSERT_TRUE(page);
   service.on("GET", kAccountInfo,
              Answer::json(R"({"ret":"0","display_name":"测试用户","risk_type":"6",)"
                           R"("risk_level":"进取型","risk_level_star":"4"})"));
-  doubleTap(*tester.findOne(kit::find::text("提交答案（多数选C）").within(page->evaluationWebView())));
+  service.stall("POST", kUpdateRisk);
+  submitTwiceFromThePage(*page);
+  ASSERT_TRUE(tester.pumpUntil([&] { return sent("POST", kUpdateRisk) > 0; }));
+  letStragglersArrive("POST", kUpdateRisk);
+  EXPECT_EQ(sent("POST", kUpdateRisk), 1u);
+  service.releaseStalled();
   ASSERT_TRUE(tester.pumpUntil(
       [&] { return riskScreen->headInvestmentStyleLabel()->text() == "您的投资风格：进取型"; }));
   tester.pump(1);
   EXPECT_EQ(sent("POST", kUpdateRisk), 1u);
-  EXPECT_EQ(root->viewControllers().back(), riskScreen);
+  EXPECT_EQ(root->viewControllers().back().get(), riskScreen.get());
 }
 
 // --- Orders outlive their screens -------------------------------------------------------------------
