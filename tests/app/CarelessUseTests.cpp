@@ -17,10 +17,14 @@
 #include "app/insurance/InsuranceTestSupport.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/KTBindCardViewController.h"
+#include "crowdfund/order/KTCrowfundBuyVC.h"
+#include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
 #include "insurance/InsuranceScreens.h"
 #include "insurance/KTInsuranceBuyVC.h"
 #include "insurance/KTInsuranceConfirmOrderVC.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/WebView.h"
 #include "products/KTHomeViewController.h"
 #include "sample-service/OrderStates.h"
 #include "trading/KTBuyViewController.h"
@@ -42,6 +46,8 @@ constexpr const char* kSetContact = "/_u/app/user/set_contact";
 constexpr const char* kSendSms = "/_u/app/card/auth/sendsms";
 constexpr const char* kBindCard = "/_u/app/card/auth/bind";
 constexpr const char* kAccountInfo = "/app/user/get_account_info/";
+constexpr const char* kCrowdfundCreate = "/_u/app/cashdesk/create_order";
+constexpr const char* kCrowdfundPay = "/_u/app/cashdesk/pay_order";
 
 class Events : public StatisticsRecorder {
  public:
@@ -163,14 +169,24 @@ class CarelessTest : public insurancetest::InsuranceTest {
   // The questionnaire page sends its "提交答案（多数选C）" callback twice, 0.1 s apart, as a page does
   // that took both taps of a double tap before its screen began to close.
   void submitTwiceFromThePage(KTEvaluationViewController& page) {
-    const auto link = page.evaluationWebView()->pageItems();
-    auto item = std::find_if(link.begin(), link.end(), [](const auto& i) { return i.text == "提交答案（多数选C）"; });
-    ASSERT_NE(item, link.end());
-    const std::string callback = item->href;
-    auto web = page.evaluationWebView();
-    web->followLinkFromPage(callback);
+    auto web = page.evaluationWebView();  // the page is on its way out after the first
+    followSubmitLink(page);
     tester.pump(0.1);
-    web->followLinkFromPage(callback);
+    followSubmitLink(*web);
+  }
+  void followSubmitLink(KTEvaluationViewController& page) { followSubmitLink(*page.evaluationWebView()); }
+  void followSubmitLink(kit::WebView& web) {
+    const auto& items = web.pageItems();
+    auto item = std::find_if(items.begin(), items.end(),
+                             [](const auto& i) { return i.text == "提交答案（多数选C）"; });
+    ASSERT_NE(item, items.end());
+    web.followLinkFromPage(item->href);
+  }
+  static bool busy(kit::ViewController& screen) {
+    for (const auto& overlay : kit::ProgressOverlay::overlaysOn(*screen.view())) {
+      if (overlay->isShowing()) return true;
+    }
+    return false;
   }
   KTBindCardViewController* openBindForm(bool withCode) {
     service.on("GET", "/app/0/user/0/get_user_auth_status/0",
@@ -187,8 +203,9 @@ class CarelessTest : public insurancetest::InsuranceTest {
     bind->clickCardIndex(0);
     tester.pump(1);
     // The regions are not under test here: the chooser answers at once.
-    KTBindCardViewController::setRegionChooser(
-        [](kit::ViewController&, const std::string&, const std::string&, auto reply) { reply("北京", "北京市"); });
+    KTBindCardViewController::setRegionChooser([](kit::ViewController&, const std::string&,
+                                                  const std::string&,
+                                                  auto reply) { reply("北京", "北京市"); });
     tester.tap("开户行所在地");
     tester.pump(1);
     typeInto("请输入银行卡号", "6225880000001234");
@@ -225,7 +242,23 @@ struct ControlCase {
   const char* path;
   // Opens the control's screen and returns the control to tap.
   std::function<std::shared_ptr<kit::View>(CarelessTest&)> open;
+  // How a second tap reaches the control when nothing on screen stops it (a touch taken before the
+  // overlay or the close, a page that took both taps); by default the control's own tap action.
+  std::function<void(CarelessTest&, kit::View&)> reachAgain = nullptr;
 };
+
+void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
+
+// The tap action of the control `view` is, or is inside.
+void tapActionOf(CarelessTest&, kit::View& view) {
+  for (kit::View* v = &view; v; v = v->superview()) {
+    if (auto* control = dynamic_cast<kit::Control*>(v)) {
+      control->sendActions(kit::ControlEvent::TouchUpInside);
+      return;
+    }
+  }
+  ADD_FAILURE() << "no control to tap again";
+}
 
 class OneTapOneRequest : public CarelessTest, public ::testing::WithParamInterface<ControlCase> {
  public:
@@ -269,6 +302,42 @@ class OneTapOneRequest : public CarelessTest, public ::testing::WithParamInterfa
     auto* bind = openBindForm(true);
     return bind ? bind->nextButton() : nullptr;
   }
+  std::shared_ptr<kit::View> crowdfundOrder() {
+    auto package = std::make_shared<CrowdFundPackage>();
+    package->packageId = "120102";
+    package->name = "咖啡豆礼盒";
+    package->type = 2;
+    package->price = 19900;
+    package->buyLimit = 2;
+    package->remainCount = 534;
+    package->status = 1;
+    push(KTCrowfundConfirmOrderVC::create(package, "1201", "山间咖啡馆"));
+    return control("确认订单");
+  }
+  std::shared_ptr<kit::View> crowdfundPay() {
+    auto order = std::make_shared<OrderModel>();
+    order->orderId = "CF1";
+    order->projectId = "1201";
+    order->projectName = "山间咖啡馆";
+    order->packageName = "咖啡豆礼盒";
+    order->createTime = "2015-12-14 10:00";
+    auto pay = std::make_shared<KTCrowfundBuyVC>();
+    pay->setOrder(order);
+    push(pay);
+    EXPECT_TRUE(tester.pumpUntil([&] { return tester.isShown("确认支付") && !busy(*pay); }));
+    tester.pump(1);
+    tester.tap(*pay->dataSource()->passwordCell()->valueTextField());
+    tester.type("123456");
+    tester.pump(0.5);
+    return control("确认支付");
+  }
+  // The risk page's second callback: the page took both taps.
+  static void pageSendsAgain(CarelessTest& t, kit::View& link) {
+    auto* web = dynamic_cast<kit::WebView*>(link.superview() ? link.superview()->superview() : nullptr);
+    for (kit::View* v = &link; v && !web; v = v->superview()) web = dynamic_cast<kit::WebView*>(v);
+    ASSERT_TRUE(web);
+    static_cast<OneTapOneRequest&>(t).followSubmitLink(*web);
+  }
 };
 
 TEST_P(OneTapOneRequest, TwoTapsATenthOfASecondApartSendOnce) {
@@ -279,6 +348,9 @@ TEST_P(OneTapOneRequest, TwoTapsATenthOfASecondApartSendOnce) {
   // The answer is held back: the second tap comes while the request is out.
   service.stall(c.method, c.path);
   doubleTap(*view);
+  // Whatever stopped that second tap (the overlay, the screen's close), a tap that reaches the
+  // control again while the request is out does nothing either.
+  (c.reachAgain ? c.reachAgain : tapActionOf)(*this, *view);
   tester.pump(0.5);  // a screen that closes first (the insurance confirmation) sends after its close
   ASSERT_TRUE(tester.pumpUntil([&] { return sent(c.method, c.path) > before; }));
   letStragglersArrive(c.method, c.path);
@@ -301,13 +373,18 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"InsuranceConfirm", "POST", kInsurancePay,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).insuranceConfirm(); }},
         ControlCase{"RiskSubmit", "POST", kUpdateRisk,
-                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).riskSubmit(); }},
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).riskSubmit(); },
+                    OneTapOneRequest::pageSendsAgain},
         ControlCase{"ContactSave", "POST", kSetContact,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).contactSave(); }},
         ControlCase{"CardCode", "POST", kSendSms,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).cardCode(); }},
         ControlCase{"CardBind", "POST", kBindCard,
-                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).cardBind(); }}),
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).cardBind(); }},
+        ControlCase{"CrowdfundOrder", "POST", kCrowdfundCreate,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundOrder(); }},
+        ControlCase{"CrowdfundPay", "POST", kCrowdfundPay,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundPay(); }}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 // The insurance confirmation closes with its first tap: one payment road, one state check.
