@@ -31,6 +31,8 @@
 #include "trading/KTSellMoneyViewController.h"
 #include "trading/KTSellPassViewController.h"
 #include "trading/KTTransationResultViewController.h"
+#include "trading/MyFinanceButtonView.h"
+#include "trading/MyFinanceController.h"
 
 using namespace kestrova;
 using sampleservice::Answer;
@@ -46,6 +48,8 @@ constexpr const char* kSetContact = "/_u/app/user/set_contact";
 constexpr const char* kSendSms = "/_u/app/card/auth/sendsms";
 constexpr const char* kBindCard = "/_u/app/card/auth/bind";
 constexpr const char* kAccountInfo = "/app/user/get_account_info/";
+constexpr const char* kAsset = "/app/0/account/0/get_asset_info/0";
+constexpr const char* kTransState = "/app/0/query_trans_state/0";
 constexpr const char* kCrowdfundCreate = "/_u/app/cashdesk/create_order";
 constexpr const char* kCrowdfundPay = "/_u/app/cashdesk/pay_order";
 
@@ -447,6 +451,54 @@ TEST_F(CarelessTest, LeavingTheResultMidPollStillCountsTheSettledBuy) {
   }
   EXPECT_EQ(events->count("f_open_pay_succese"), 1u);
   EXPECT_EQ(sent("GET", "/app/0/query_trans_state/0"), 3u);
+}
+
+// Back on my finance while the order is still "受理中", the user sees the settled holdings once the
+// order settles, without leaving and coming back.
+TEST_F(CarelessTest, MyFinanceUnderTheLeftResultShowsTheSettledOrder) {
+  auto finance = push(std::make_shared<MyFinanceController>());
+  auto total = [&] {
+    return finance->totalAssetView() ? finance->totalAssetView()->detailLabel()->text()
+                                     : std::string("<none>");
+  };
+  // The total counts up to its figure on the clock.
+  auto shows = [&](const std::string& text) {
+    for (int step = 0; step < 20; ++step) {
+      if (tester.pumpUntil([&] { return total() == text; }, std::chrono::milliseconds(500))) return true;
+      tester.pump(0.5);
+    }
+    return false;
+  };
+  ASSERT_TRUE(shows("40200.00")) << total();
+  openFundBuy();
+  tester.tap("确认投钱");
+  ASSERT_TRUE(tester.pumpUntil([&] { return resultScreen() != nullptr; }));
+  tester.pump(0.5);
+  ASSERT_TRUE(tester.isShown("受理中"));
+  // My finance refreshes as it shows again, while the order is still out.
+  int updates = 0;
+  auto token = kit::NotificationCenter::defaultCenter().addObserver(
+      AccountAssetDidUpdate_Notification, [&](const kit::Notification&) { ++updates; });
+  tester.tap("完成");
+  ASSERT_TRUE(tester.pumpUntil([&] { return updates > 0; }));
+  tester.pump(1);
+  ASSERT_EQ(root->topViewController(), finance.get());
+  ASSERT_TRUE(shows("40200.00")) << total();
+  const int before = updates;
+  service.on("GET", kAsset,
+             Answer::json(R"({"ret":"0","total_asset":"4086600","total_income":"16850","item_asset":[]})"));
+  // The sample order settles on its third state query, 10 s later.
+  for (int step = 0; step < 6 && events->count("f_open_pay_succese") == 0; ++step) {
+    const size_t seen = sent("GET", kTransState);
+    tester.pumpUntil([&] { return sent("GET", kTransState) > seen; }, std::chrono::seconds(3));
+    tester.pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+    if (events->count("f_open_pay_succese") == 0) tester.pump(5);
+  }
+  ASSERT_EQ(events->count("f_open_pay_succese"), 1u);
+  EXPECT_TRUE(shows("40866.00")) << total();
+  EXPECT_GT(updates, before);
+  kit::NotificationCenter::defaultCenter().removeObserver(token);
+  EXPECT_EQ(root->topViewController(), finance.get());
 }
 
 TEST_F(CarelessTest, LeavingTheSaleResultMidPollStillCountsTheSettledSale) {
