@@ -12,8 +12,11 @@
 
 #include "account/KTEvaluationResultViewController.h"
 #include "account/KTEvaluationViewController.h"
+#include "account/UploadCardViewController.h"
 #include "addresses/AddContactsController.h"
+#include "api/ApiHosts.h"
 #include "app/base/StatisticsRecorder.h"
+#include "app/identity/IdentityTestSupport.h"
 #include "app/insurance/InsuranceTestSupport.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/KTBindCardViewController.h"
@@ -48,6 +51,7 @@ constexpr const char* kSetContact = "/_u/app/user/set_contact";
 constexpr const char* kSendSms = "/_u/app/card/auth/sendsms";
 constexpr const char* kBindCard = "/_u/app/card/auth/bind";
 constexpr const char* kAccountInfo = "/app/user/get_account_info/";
+constexpr const char* kIdApply = "/_u/app/auth/id_auth_apply";
 constexpr const char* kAsset = "/app/0/account/0/get_asset_info/0";
 constexpr const char* kTransState = "/app/0/query_trans_state/0";
 constexpr const char* kCrowdfundCreate = "/_u/app/cashdesk/create_order";
@@ -335,6 +339,20 @@ class OneTapOneRequest : public CarelessTest, public ::testing::WithParamInterfa
     tester.pump(0.5);
     return control("确认支付");
   }
+  std::shared_ptr<kit::View> idCardSubmit() {
+    auto screen = push(std::make_shared<UploadCardViewController>());
+    for (int side : {1, 2}) {
+      auto picture = identitytest::codedPicture(120, 76);
+      auto& button = side == 1 ? screen->frontBtn() : screen->backBtn();
+      button->setCardImage(picture);
+      screen->cardFace = side;
+      screen->uploadImage(picture, 0);
+      EXPECT_TRUE(tester.pumpUntil([&] { return !button->isDoingUpload(); }));
+    }
+    tester.pump(1);
+    EXPECT_TRUE(screen->submitBtn()->isEnabled());
+    return screen->submitBtn();
+  }
   // The risk page's second callback: the page took both taps.
   static void pageSendsAgain(CarelessTest& t, kit::View& link) {
     auto* web = dynamic_cast<kit::WebView*>(link.superview() ? link.superview()->superview() : nullptr);
@@ -389,6 +407,54 @@ INSTANTIATE_TEST_SUITE_P(
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundOrder(); }},
         ControlCase{"CrowdfundPay", "POST", kCrowdfundPay,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundPay(); }}),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+
+// --- A user who left sends nothing -------------------------------------------------------------------
+
+// The session ends while a form that pays, sells, binds or submits is still open (the forgotten
+// pattern logs the user out, or the ticket expired): the form's control, tapped then, sends nothing,
+// and nothing that acts for a user ever reaches the service without a session ticket.
+class AfterTheSessionEnds : public OneTapOneRequest {};
+
+TEST_P(AfterTheSessionEnds, TheFormSendsNothing) {
+  const ControlCase& c = GetParam();
+  auto view = c.open(*this);
+  ASSERT_TRUE(view) << tester.dump();
+  const size_t before = sent(c.method, c.path);
+  manager.logoutAccount();
+  ASSERT_TRUE(tester.pumpUntil([&] { return hub.currentLoginModel() == nullptr; }));
+  tester.pump(1);
+  // Whatever covers the form now (the login, an alert), its control is reached as a tap would.
+  (c.reachAgain ? c.reachAgain : tapActionOf)(*this, *view);
+  tester.pump(1);
+  tester.pumpUntil([&] { return sent(c.method, c.path) > before; }, std::chrono::milliseconds(300));
+  tester.pump(6);
+  EXPECT_EQ(sent(c.method, c.path), before);
+  for (const auto& request : service.requests()) {
+    if (!request.path.starts_with("/_u/")) continue;
+    const std::string cookie = request.header("Cookie").value_or("");
+    EXPECT_NE(cookie.find(std::string(kSessionCookieName) + "="), std::string::npos) << request.path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryForm, AfterTheSessionEnds,
+    ::testing::Values(
+        ControlCase{"FundBuy", "POST", kFundPay,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).fundBuy(); }},
+        ControlCase{"FundSell", "POST", kFundSell,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).fundSell(); }},
+        ControlCase{"CardBind", "POST", kBindCard,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).cardBind(); }},
+        ControlCase{"InsurancePay", "POST", kInsurancePay,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).insuranceConfirm(); }},
+        ControlCase{"CrowdfundPay", "POST", kCrowdfundPay,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundPay(); }},
+        ControlCase{"RiskSubmit", "POST", kUpdateRisk,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).riskSubmit(); },
+                    OneTapOneRequest::pageSendsAgain},
+        ControlCase{"IdCardSubmit", "POST", kIdApply,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).idCardSubmit(); }}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 // The insurance confirmation closes with its first tap: one payment road, one state check.
