@@ -12,6 +12,7 @@
 
 #include "account/KTEvaluationResultViewController.h"
 #include "account/KTEvaluationViewController.h"
+#include "account/KTOpenAccountViewController.h"
 #include "account/UploadCardViewController.h"
 #include "addresses/AddContactsController.h"
 #include "api/ApiHosts.h"
@@ -21,10 +22,12 @@
 #include "cards/AccountAndCardManager.h"
 #include "cards/KTBindCardViewController.h"
 #include "crowdfund/order/KTCrowfundBuyVC.h"
+#include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
 #include "insurance/InsuranceScreens.h"
 #include "insurance/KTInsuranceBuyVC.h"
 #include "insurance/KTInsuranceConfirmOrderVC.h"
+#include "kit/dispatch/Queue.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/WebView.h"
@@ -51,6 +54,8 @@ constexpr const char* kSetContact = "/_u/app/user/set_contact";
 constexpr const char* kSendSms = "/_u/app/card/auth/sendsms";
 constexpr const char* kBindCard = "/_u/app/card/auth/bind";
 constexpr const char* kAccountInfo = "/app/user/get_account_info/";
+constexpr const char* kCrowdfundUpdate = "/_u/app/cashdesk/update_order";
+constexpr const char* kOpenAccount = "/_u/app/user/info_repair";
 constexpr const char* kIdApply = "/_u/app/auth/id_auth_apply";
 constexpr const char* kAsset = "/app/0/account/0/get_asset_info/0";
 constexpr const char* kTransState = "/app/0/query_trans_state/0";
@@ -107,9 +112,14 @@ class CarelessTest : public insurancetest::InsuranceTest {
   size_t sent(const std::string& method, const std::string& path) const {
     return received(method, path).size();
   }
-  // Lets a request the second tap might have sent arrive (the first one has).
-  void letStragglersArrive(const std::string& method, const std::string& path) {
-    tester.pumpUntil([&] { return sent(method, path) > 1; }, std::chrono::milliseconds(300));
+  // Lets a request a second tap might have sent arrive: what the taps started has arrived once
+  // nothing but the held-back answer is still under way.
+  void letStragglersArrive(const std::string& method, const std::string& path, size_t arrived) {
+    tester.pumpUntil([&] { return sent(method, path) > arrived || kit::globalQueueTaskCount() <= 1; },
+                     std::chrono::seconds(10));
+    tester.pump(0.1);
+    tester.pumpUntil([&] { return sent(method, path) > arrived || kit::globalQueueTaskCount() <= 1; },
+                     std::chrono::seconds(10));
   }
 
   // --- The roads to each control, each ending with the control on screen.
@@ -353,6 +363,46 @@ class OneTapOneRequest : public CarelessTest, public ::testing::WithParamInterfa
     EXPECT_TRUE(screen->submitBtn()->isEnabled());
     return screen->submitBtn();
   }
+  std::shared_ptr<kit::View> openAccount() {
+    OpenAccountSetup setup;
+    setup.hasCompleted = true;
+    setup.hasAuthenticated = true;
+    setup.intoType = KTIntoTypeRealName;
+    auto item = std::make_shared<UserCompleteInfoItem>();
+    item->trueName = "李四";
+    item->identifyCode = "440304198501011235";
+    item->token = "token-7f3a";
+    item->noise = "noise-19";
+    item->securityIndex = "3";
+    setup.userCompleteInfo = item;
+    auto form = push(KTOpenAccountViewController::create(setup));
+    tester.pump(0.5);
+    typeInto("瓦诺钱包支付密码", "pay135790");
+    EXPECT_TRUE(form->nextButton()->isEnabled());
+    return form->nextButton();
+  }
+  // The order form of a crowdfunding order that needs no mobile: "支付" sends the consignee first.
+  std::shared_ptr<kit::View> crowdfundConfirm() {
+    service.on(
+        "GET", "/app/account/get_cfproject_trans_info/",
+        Answer::json(
+            R"({"ret":"0","order_status":"1","status_desc":"待支付","project_code":"1201",)"
+            R"("project_name":"山间咖啡馆","package_name":"咖啡豆礼盒","package_desc":"自烘咖啡豆两袋",)"
+            R"("buy_time":"2015-12-14 10:00:00","remain_pay_time":"900","total_amount":"40800",)"
+            R"("counts":"2","need_mobile":"0","need_address":"1"})"));
+    auto order = std::make_shared<OrderModel>();
+    order->orderId = "CF1";
+    auto confirm = std::make_shared<KTCrowfundConfirmBuyVC>();
+    confirm->setOrder(order);
+    confirm->setOrderId(order->orderId);
+    confirm->setOriginStatus(1);
+    push(confirm);
+    EXPECT_TRUE(tester.pumpUntil([&] { return confirm->scrollView() != nullptr; }));
+    tester.pump(1);
+    tester.dragThrough({{160, 420}, {160, 100}});
+    tester.pump(1);
+    return confirm->payButton();
+  }
   // The risk page's second callback: the page took both taps.
   static void pageSendsAgain(CarelessTest& t, kit::View& link) {
     auto* web = dynamic_cast<kit::WebView*>(link.superview() ? link.superview()->superview() : nullptr);
@@ -375,7 +425,7 @@ TEST_P(OneTapOneRequest, TwoTapsATenthOfASecondApartSendOnce) {
   (c.reachAgain ? c.reachAgain : tapActionOf)(*this, *view);
   tester.pump(0.5);  // a screen that closes first (the insurance confirmation) sends after its close
   ASSERT_TRUE(tester.pumpUntil([&] { return sent(c.method, c.path) > before; }));
-  letStragglersArrive(c.method, c.path);
+  letStragglersArrive(c.method, c.path, before + 1);
   EXPECT_EQ(sent(c.method, c.path), before + 1);
   // The answer arrives; the road goes on as after one tap.
   service.releaseStalled();
@@ -406,7 +456,13 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"CrowdfundOrder", "POST", kCrowdfundCreate,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundOrder(); }},
         ControlCase{"CrowdfundPay", "POST", kCrowdfundPay,
-                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundPay(); }}),
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundPay(); }},
+        ControlCase{"CrowdfundConfirm", "POST", kCrowdfundUpdate,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundConfirm(); }},
+        ControlCase{"OpenAccount", "POST", kOpenAccount,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).openAccount(); }},
+        ControlCase{"IdCardSubmit", "POST", kIdApply,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).idCardSubmit(); }}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 // --- A user who left sends nothing -------------------------------------------------------------------
@@ -483,7 +539,7 @@ TEST_F(CarelessTest, ADoubleSubmitFromTheQuestionnairePostsOnceAndShowsTheNewRes
   service.stall("POST", kUpdateRisk);
   submitTwiceFromThePage(*page);
   ASSERT_TRUE(tester.pumpUntil([&] { return sent("POST", kUpdateRisk) > 0; }));
-  letStragglersArrive("POST", kUpdateRisk);
+  letStragglersArrive("POST", kUpdateRisk, 1);
   EXPECT_EQ(sent("POST", kUpdateRisk), 1u);
   service.releaseStalled();
   ASSERT_TRUE(tester.pumpUntil(
