@@ -15,6 +15,7 @@
 #include "account/KTOpenAccountViewController.h"
 #include "account/UploadCardViewController.h"
 #include "addresses/AddContactsController.h"
+#include "addresses/EditAddressController.h"
 #include "api/ApiHosts.h"
 #include "app/base/StatisticsRecorder.h"
 #include "app/identity/IdentityTestSupport.h"
@@ -56,6 +57,7 @@ constexpr const char* kBindCard = "/_u/app/card/auth/bind";
 constexpr const char* kAccountInfo = "/app/user/get_account_info/";
 constexpr const char* kCrowdfundUpdate = "/_u/app/cashdesk/update_order";
 constexpr const char* kOpenAccount = "/_u/app/user/info_repair";
+constexpr const char* kAddressUpdate = "/_u/app/user/update_delivery_address/";
 constexpr const char* kIdApply = "/_u/app/auth/id_auth_apply";
 constexpr const char* kAsset = "/app/0/account/0/get_asset_info/0";
 constexpr const char* kTransState = "/app/0/query_trans_state/0";
@@ -263,6 +265,9 @@ struct ControlCase {
   // How a second tap reaches the control when nothing on screen stops it (a touch taken before the
   // overlay or the close, a page that took both taps); by default the control's own tap action.
   std::function<void(CarelessTest&, kit::View&)> reachAgain = nullptr;
+  // The requests one tap sends in all once its answer is back (the insurance payment asks again
+  // while the cash desk is busy).
+  size_t oneTapSends = 1;
 };
 
 void PrintTo(const ControlCase& c, std::ostream* os) { *os << c.name; }
@@ -403,6 +408,28 @@ class OneTapOneRequest : public CarelessTest, public ::testing::WithParamInterfa
     tester.pump(1);
     return confirm->payButton();
   }
+  // An address of the book changed in its editor.
+  std::shared_ptr<kit::View> addressSave() {
+    auto address = std::make_shared<AddressModel>();
+    address->contact = std::make_shared<ContactsModel>();
+    address->contact->name = "李明";
+    address->contact->phone = "13812345678";
+    address->addressId = "3101";
+    address->address = "建国门内大街18号";
+    address->areaCode = "110101";
+    address->province = "北京市";
+    address->city = "市辖区";
+    address->county = "东城区";
+    auto editor = std::make_shared<EditAddressController>();
+    editor->setEditType(1);
+    editor->setAddress(address);
+    push(editor);
+    EXPECT_TRUE(tester.focus(kit::find::text("建国门内大街18号").where(kit::find::editable())));
+    tester.type("A");
+    editor->view()->endEditing(true);
+    tester.pump(0.5);
+    return control("保存");
+  }
   // The risk page's second callback: the page took both taps.
   static void pageSendsAgain(CarelessTest& t, kit::View& link) {
     auto* web = dynamic_cast<kit::WebView*>(link.superview() ? link.superview()->superview() : nullptr);
@@ -427,10 +454,18 @@ TEST_P(OneTapOneRequest, TwoTapsATenthOfASecondApartSendOnce) {
   ASSERT_TRUE(tester.pumpUntil([&] { return sent(c.method, c.path) > before; }));
   letStragglersArrive(c.method, c.path, before + 1);
   EXPECT_EQ(sent(c.method, c.path), before + 1);
-  // The answer arrives; the road goes on as after one tap.
+  // The answer arrives; the road goes on as after one tap. A second request waiting in the client
+  // behind the held one (one connection to the host) would go out now.
   service.releaseStalled();
-  tester.pumpUntil([] { return false; }, std::chrono::milliseconds(300));
-  tester.pump(1);
+  auto settled = [&] {
+    tester.pumpUntil([] { return kit::globalQueueTaskCount() == 0; }, std::chrono::seconds(10));
+  };
+  for (int step = 0; step < 4; ++step) {
+    settled();
+    tester.pump(5);
+  }
+  settled();
+  EXPECT_EQ(sent(c.method, c.path), before + c.oneTapSends);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -443,7 +478,8 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"InsuranceOrder", "GET", kInsuranceOrder,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).insuranceOrder(); }},
         ControlCase{"InsuranceConfirm", "POST", kInsurancePay,
-                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).insuranceConfirm(); }},
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).insuranceConfirm(); },
+                    nullptr, 3},
         ControlCase{"RiskSubmit", "POST", kUpdateRisk,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).riskSubmit(); },
                     OneTapOneRequest::pageSendsAgain},
@@ -462,7 +498,9 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"OpenAccount", "POST", kOpenAccount,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).openAccount(); }},
         ControlCase{"IdCardSubmit", "POST", kIdApply,
-                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).idCardSubmit(); }}),
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).idCardSubmit(); }},
+        ControlCase{"AddressSave", "POST", kAddressUpdate,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).addressSave(); }}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 // --- A user who left sends nothing -------------------------------------------------------------------
