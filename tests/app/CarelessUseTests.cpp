@@ -18,9 +18,11 @@
 #include "addresses/EditAddressController.h"
 #include "api/ApiHosts.h"
 #include "app/base/StatisticsRecorder.h"
+#include "app/base/XJNavigationController.h"
 #include "app/identity/IdentityTestSupport.h"
 #include "app/insurance/InsuranceTestSupport.h"
 #include "cards/AccountAndCardManager.h"
+#include "cards/ChangeCardChannelVC.h"
 #include "cards/KTBindCardViewController.h"
 #include "crowdfund/order/KTCrowfundBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
@@ -408,6 +410,25 @@ class OneTapOneRequest : public CarelessTest, public ::testing::WithParamInterfa
     tester.pump(1);
     return confirm->payButton();
   }
+  // The insurance form's change of payment channel asks the card's phone for a code.
+  std::shared_ptr<kit::View> channelCode() {
+    struct Form : ChangeCardChannelDelegate {
+      void cardChannelDidChange(const std::string&) override {}
+    };
+    channelForm = std::make_shared<Form>();
+    auto card = std::make_shared<BankInfoItem>();
+    card->bankCode = "4004";
+    card->accountNumber = "6225880000001234";
+    card->mobile = "13800138000";
+    auto screen = ChangeCardChannelVC::create();
+    screen->bankItem = card;
+    screen->productId = "1003";
+    screen->channelDelegate = channelForm;
+    home->presentViewController(std::make_shared<XJNavigationController>(screen), true);
+    tester.pump(1);
+    return screen->resendButton();
+  }
+  std::shared_ptr<ChangeCardChannelDelegate> channelForm;
   // An address of the book changed in its editor.
   std::shared_ptr<kit::View> addressSave() {
     auto address = std::make_shared<AddressModel>();
@@ -500,7 +521,9 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"IdCardSubmit", "POST", kIdApply,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).idCardSubmit(); }},
         ControlCase{"AddressSave", "POST", kAddressUpdate,
-                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).addressSave(); }}),
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).addressSave(); }},
+        ControlCase{"ChannelCode", "POST", kSendSms,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).channelCode(); }}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 // --- A user who left sends nothing -------------------------------------------------------------------
