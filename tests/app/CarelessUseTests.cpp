@@ -16,6 +16,7 @@
 #include "account/UploadCardViewController.h"
 #include "addresses/AddContactsController.h"
 #include "addresses/EditAddressController.h"
+#include "addresses/EditContactsController.h"
 #include "api/ApiHosts.h"
 #include "app/base/StatisticsRecorder.h"
 #include "app/base/XJNavigationController.h"
@@ -60,6 +61,7 @@ constexpr const char* kAccountInfo = "/app/user/get_account_info/";
 constexpr const char* kCrowdfundUpdate = "/_u/app/cashdesk/update_order";
 constexpr const char* kOpenAccount = "/_u/app/user/info_repair";
 constexpr const char* kAddressUpdate = "/_u/app/user/update_delivery_address/";
+constexpr const char* kUpdateAccount = "/_u/app/account/update_account_info";
 constexpr const char* kIdApply = "/_u/app/auth/id_auth_apply";
 constexpr const char* kAsset = "/app/0/account/0/get_asset_info/0";
 constexpr const char* kTransState = "/app/0/query_trans_state/0";
@@ -429,6 +431,19 @@ class OneTapOneRequest : public CarelessTest, public ::testing::WithParamInterfa
     return screen->resendButton();
   }
   std::shared_ptr<ChangeCardChannelDelegate> channelForm;
+  // The account's contact record changed on its screen.
+  std::shared_ptr<kit::View> contactEdit() {
+    auto screen = push(std::make_shared<EditContactsController>());
+    EXPECT_TRUE(tester.pumpUntil([&] { return screen->contacts() != nullptr; }));
+    tester.pump(0.5);
+    tester.tap(*screen->phoneField());
+    tester.deleteBackward();
+    tester.type("9");
+    screen->view()->endEditing(true);
+    tester.pump(0.5);
+    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    return screen->saveButton();
+  }
   // An address of the book changed in its editor.
   std::shared_ptr<kit::View> addressSave() {
     auto address = std::make_shared<AddressModel>();
@@ -523,7 +538,9 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"AddressSave", "POST", kAddressUpdate,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).addressSave(); }},
         ControlCase{"ChannelCode", "POST", kSendSms,
-                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).channelCode(); }}),
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).channelCode(); }},
+        ControlCase{"ContactEdit", "POST", kUpdateAccount,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).contactEdit(); }}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 // --- A user who left sends nothing -------------------------------------------------------------------
