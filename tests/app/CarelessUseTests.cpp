@@ -17,6 +17,7 @@
 #include "addresses/AddContactsController.h"
 #include "addresses/EditAddressController.h"
 #include "addresses/EditContactsController.h"
+#include "addresses/MyAddressViewController.h"
 #include "api/ApiHosts.h"
 #include "app/base/StatisticsRecorder.h"
 #include "app/base/XJNavigationController.h"
@@ -62,6 +63,7 @@ constexpr const char* kCrowdfundUpdate = "/_u/app/cashdesk/update_order";
 constexpr const char* kOpenAccount = "/_u/app/user/info_repair";
 constexpr const char* kAddressUpdate = "/_u/app/user/update_delivery_address/";
 constexpr const char* kUpdateAccount = "/_u/app/account/update_account_info";
+constexpr const char* kAddressDefault = "/_u/app/user/set_default_delivery_address/";
 constexpr const char* kIdApply = "/_u/app/auth/id_auth_apply";
 constexpr const char* kAsset = "/app/0/account/0/get_asset_info/0";
 constexpr const char* kTransState = "/app/0/query_trans_state/0";
@@ -444,6 +446,36 @@ class OneTapOneRequest : public CarelessTest, public ::testing::WithParamInterfa
     EXPECT_TRUE(screen->saveButton()->isEnabled());
     return screen->saveButton();
   }
+  // The second address of the book made the default from its row's swipe.
+  std::shared_ptr<kit::View> addressDefault() {
+    auto entry = [](const std::string& id, const std::string& name, const std::string& phone,
+                    bool isDefault) {
+      auto address = std::make_shared<AddressModel>();
+      address->contact = std::make_shared<ContactsModel>();
+      address->contact->name = name;
+      address->contact->phone = phone;
+      address->addressId = id;
+      address->address = "建国门内大街18号";
+      address->areaCode = "110101";
+      address->province = "北京市";
+      address->city = "市辖区";
+      address->county = "东城区";
+      address->isDefault = isDefault;
+      return address;
+    };
+    auto book = std::make_shared<MyAddressViewController>();
+    book->setAddressArray(std::make_shared<AddressList>(
+        AddressList{entry("1", "李明", "13812345678", true), entry("2", "王芳", "13698765432", false)}));
+    push(book);
+    const kit::Rect row = book->addressTable()->rectForRow(kit::IndexPath{0, 1});
+    auto at = [&](double x) {
+      return book->addressTable()->convertPointTo(
+          kit::Point{x, row.y() + row.height() / 2 - book->addressTable()->contentOffset().y}, nullptr);
+    };
+    tester.drag(at(260), at(120));
+    tester.pump(0.35);
+    return control("设为默认");
+  }
   // An address of the book changed in its editor.
   std::shared_ptr<kit::View> addressSave() {
     auto address = std::make_shared<AddressModel>();
@@ -540,7 +572,9 @@ INSTANTIATE_TEST_SUITE_P(
         ControlCase{"ChannelCode", "POST", kSendSms,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).channelCode(); }},
         ControlCase{"ContactEdit", "POST", kUpdateAccount,
-                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).contactEdit(); }}),
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).contactEdit(); }},
+        ControlCase{"AddressDefault", "POST", kAddressDefault,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).addressDefault(); }}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
 
 // --- A user who left sends nothing -------------------------------------------------------------------
