@@ -8,3 +8,9 @@ if(TARGET kestrova_app AND TARGET kit_render AND TARGET sample_service)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/HomeScroll.cpp
     DEPS kestrova_app kit_render sample_service)
 endif()
+if(TARGET kit_graphics)
+  pkg_check_modules(BENCH_LIBJPEG REQUIRED IMPORTED_TARGET libjpeg)
+  kestrova_bench(bench_image_decode
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/ImageDecode.cpp
+    DEPS kit_graphics PkgConfig::BENCH_LIBJPEG)
+endif()

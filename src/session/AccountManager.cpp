@@ -110,7 +110,7 @@ void AccountManager::resetForTesting() {
   pendingLogin_.cancel();
   setAccountInfo(nullptr);
   accountAsset_.reset();
-  accountImage_.reset();
+  forgetAccountImage();
   notRealTimeTaDic_.clear();
   contactAddress_.reset();
 }
@@ -273,7 +273,7 @@ void AccountManager::clearLocalSession(bool announce) {
   deleteSessionCookies();
   setAccountInfo(nullptr);
   accountAsset_.reset();
-  accountImage_.reset();
+  forgetAccountImage();
   if (announce) post(UserDidLogout_Notification);
 }
 
@@ -482,13 +482,52 @@ void AccountManager::dealAccountAsset() {
 
 // --- Avatar ---------------------------------------------------------------------------------------------
 
+kit::ImagePtr AccountManager::defaultPortrait() {
+  if (!defaultPortrait_)
+    defaultPortrait_ = std::make_shared<const kit::Image>(kit::Image::named(kDefaultPortrait));
+  return defaultPortrait_;
+}
+
+void AccountManager::forgetAccountImage() {
+  accountImage_.reset();
+  accountImageData_.reset();
+  decodingStoredImage_ = false;
+  ++avatarEpoch_;  // a decode still under way is for what was forgotten
+}
+
 kit::ImagePtr AccountManager::accountImage() {
   if (accountImage_) return accountImage_;
   if (auto data = kit::UserDefaults::standard().dataForKey(kHeaderImageKey)) {
-    if (auto image = kit::decodeImage(*data, 1.0)) accountImage_ = std::make_shared<const kit::Image>(std::move(*image));
+    // Decoding a stored picture is slow work for a screen to wait on: the default shows until
+    // the decoded one is announced.
+    decodeStoredAccountImage(std::make_shared<const kit::Bytes>(std::move(*data)));
+    return defaultPortrait();
   }
-  if (!accountImage_) accountImage_ = std::make_shared<const kit::Image>(kit::Image::named(kDefaultPortrait));
+  accountImage_ = defaultPortrait();
   return accountImage_;
+}
+
+void AccountManager::decodeStoredAccountImage(std::shared_ptr<const kit::Bytes> data) {
+  if (decodingStoredImage_) return;
+  decodingStoredImage_ = true;
+  const uint64_t epoch = avatarEpoch_;
+  postTaskAndReply(
+      [data] {
+        auto image = kit::decodeImage(*data, 1.0);
+        return image ? std::make_shared<const kit::Image>(std::move(*image)) : kit::ImagePtr();
+      },
+      [data, epoch](AccountManager& self, kit::ImagePtr image) {
+        if (self.avatarEpoch_ != epoch) return;  // logged out meanwhile
+        self.decodingStoredImage_ = false;
+        if (self.accountImage_) return;  // a fetched or uploaded picture came first
+        if (!image) {
+          self.accountImage_ = self.defaultPortrait();
+          return;
+        }
+        self.accountImage_ = std::move(image);
+        self.accountImageData_ = data;
+        post(AccountImageDidUpdate_Notification);
+      });
 }
 
 void AccountManager::updateAccountImage() {
@@ -503,26 +542,42 @@ void AccountManager::updateAccountImage() {
         if (portrait == reply.end() || !portrait->is_string() || portrait->get<std::string>().empty()) return;
         std::string path = kPortraitPath;
         path.replace(path.find("%@"), 2, escapedPathSegment(portrait->get<std::string>()));
-        const std::string url = "http://" + avatarHost() + path;
+        // Always over TLS: the picture identifies the account, and bytes in the clear could be
+        // swapped for anything on the way.
+        const std::string url = "https://" + avatarHost() + path;
+        // The same bytes as the held picture's need no second decode (every visit of the menu
+        // asks again).
+        struct Fetched {
+          std::shared_ptr<const kit::Bytes> data;
+          kit::ImagePtr image;  // none: the held picture's bytes
+        };
         self->postTaskAndReply(
-            [url] {
+            [url, held = self->accountImageData_] {
               auto request = kit::HttpRequest::make(url);
               request->setTimeout(kRequestTimeoutSeconds);
               request->startSynchronous();
-              std::optional<std::pair<kit::Bytes, kit::Image>> fetched;
-              if (request->responseStatusCode() == 200) {
-                if (auto image = kit::decodeImage(request->responseData(), 1.0)) {
-                  fetched.emplace(request->responseData(), std::move(*image));
-                }
+              std::optional<Fetched> fetched;
+              if (request->responseStatusCode() != 200) return fetched;
+              auto data = std::make_shared<const kit::Bytes>(request->responseData());
+              if (held && *held == *data) {
+                fetched.emplace(Fetched{held, nullptr});
+              } else if (auto image = kit::decodeImage(*data, 1.0)) {
+                fetched.emplace(Fetched{data, std::make_shared<const kit::Image>(std::move(*image))});
               }
               return fetched;
             },
-            [](AccountManager& manager, std::optional<std::pair<kit::Bytes, kit::Image>> fetched) {
-              if (!fetched) return;
-              auto& defaults = kit::UserDefaults::standard();
-              defaults.setData(kHeaderImageKey, fetched->first);
-              defaults.synchronize();
-              manager.accountImage_ = std::make_shared<const kit::Image>(std::move(fetched->second));
+            [epoch = self->avatarEpoch_](AccountManager& manager, std::optional<Fetched> fetched) {
+              if (!fetched || manager.avatarEpoch_ != epoch) return;  // nothing, or logged out meanwhile
+              if (!fetched->image) {
+                // Unchanged, unless another picture (an upload) replaced it meanwhile: that one stays.
+                if (manager.accountImageData_ != fetched->data) return;
+              } else {
+                auto& defaults = kit::UserDefaults::standard();
+                defaults.setData(kHeaderImageKey, *fetched->data);
+                defaults.synchronize();
+                manager.accountImage_ = fetched->image;
+                manager.accountImageData_ = fetched->data;
+              }
               post(AccountImageDidUpdate_Notification);
             });
       },
@@ -550,6 +605,7 @@ void AccountManager::uploadAccountImage(const kit::ImagePtr& image) {
         defaults.setData(kHeaderImageKey, *data);
         defaults.synchronize();
         self->accountImage_ = image;
+        self->accountImageData_ = data;
         post(AccountImageDidUpload_Notification);
       },
       [weak](const kit::Value&) {

@@ -19,6 +19,7 @@
 #include "api/AccountRecords.h"
 #include "api/AddressRecords.h"
 #include "kit/dispatch/Dispatch.h"
+#include "kit/foundation/Bytes.h"
 #include "kit/foundation/Error.h"
 #include "kit/foundation/Value.h"
 #include "kit/graphics/Image.h"
@@ -65,7 +66,7 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   static AccountManager& currentAccountManager();
   static std::shared_ptr<AccountManager> shared();
 
-  // Where avatars are fetched (plain HTTP): KESTROVA_AVATAR_HOST ("HOST:PORT"), else the default.
+  // Where avatars are fetched (over HTTPS): KESTROVA_AVATAR_HOST ("HOST:PORT"), else the default.
   static std::string avatarHost();
   static constexpr const char* kDefaultAvatarHost = "himg.kestrova.example";
 
@@ -101,6 +102,8 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   // The held value; read from the answer cache (or the stored avatar) when nothing is held.
   std::shared_ptr<AccountInfoModel> accountInfo();
   std::shared_ptr<AccountAssetModel> accountAsset();
+  // The avatar: the held picture; else, when a picture is stored, the default portrait while the
+  // stored one is decoded on the global queue (AccountImageDidUpdate_Notification announces it).
   kit::ImagePtr accountImage();
   // Whether a value is held now (no lazy read).
   bool holdsAccountInfo() const { return accountInfo_ != nullptr; }
@@ -166,6 +169,11 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   void dropIncompleteLogin(const std::shared_ptr<koru::KORULoginModel>& model);
   void clearLocalSession(bool announce);
   void setAccountInfo(std::shared_ptr<AccountInfoModel> info);
+  kit::ImagePtr defaultPortrait();
+  // Decodes the stored avatar off the main thread (once at a time) and holds it.
+  void decodeStoredAccountImage(std::shared_ptr<const kit::Bytes> data);
+  // Drops the held avatar; decodes and fetches under way for it are dropped when they come back.
+  void forgetAccountImage();
   void presentLockScreen(int drawMode, bool animated);
   // The pattern lock, made on first use with this manager's login, logout and refresh as its hooks.
   AccountPatternLock& patternLock();
@@ -174,6 +182,10 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   std::shared_ptr<AccountInfoModel> accountInfo_;
   std::shared_ptr<AccountAssetModel> accountAsset_;
   kit::ImagePtr accountImage_;
+  std::shared_ptr<const kit::Bytes> accountImageData_;  // the bytes accountImage_ was decoded from
+  kit::ImagePtr defaultPortrait_;
+  bool decodingStoredImage_ = false;
+  uint64_t avatarEpoch_ = 0;
   std::map<std::string, bool> notRealTimeTaDic_;
   std::shared_ptr<AddressModel> contactAddress_;
   kit::DelayedCall pendingLogin_;

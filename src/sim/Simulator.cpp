@@ -162,12 +162,12 @@ bool Simulator::start() {
     setenv("KESTROVA_HTTPS_HOST", https.c_str(), 1);
     setenv("KESTROVA_CA_FILE", service_->caFile().c_str(), 1);
     // The passport's pages and services (https, as they carry the ticket), its logs and the avatars
-    // come from the same service.
+    // (https too) come from the same service.
     setenv("KESTROVA_PASSPORT_HOST", https.c_str(), 0);
     setenv("KESTROVA_PASSPORT_HTTPS_HOST", https.c_str(), 0);
     setenv("KESTROVA_PASSPORT_DEVICE_HOST", https.c_str(), 0);
     setenv("KESTROVA_PASSPORT_LOG_HOST", http.c_str(), 0);
-    setenv("KESTROVA_AVATAR_HOST", http.c_str(), 0);
+    setenv("KESTROVA_AVATAR_HOST", https.c_str(), 0);
     // The forum site is the same service under another name, so its pages are not the API's.
     const std::string forum = "localhost:" + std::to_string(service_->httpPort());
     setenv("KESTROVA_FORUM_HOST", forum.c_str(), 0);

@@ -1,5 +1,6 @@
 #include "trading/FundTradeForm.h"
 
+#include "session/AccountManager.h"
 #include "api/ApiHosts.h"
 #include "base/KTWebViewController.h"
 #include "base/XJNavigationBarView.h"
@@ -214,7 +215,13 @@ std::optional<FundOrderFormViewController::OrderBlocks> FundOrderFormViewControl
                        std::shared_ptr<KestrovaTransactionStateRequest> request) {
     if (!error) logStatistics(event, product);
     auto s = weak.lock();
-    if (!s) return;
+    if (!s) {
+      // The user left the order's screens while it was still being processed: the holdings shown
+      // elsewhere (my finance and a holding's detail reload on the asset notification) catch up.
+      if (AccountManager::currentAccountManager().hasLogin())
+        AccountManager::currentAccountManager().updateAccountAsset();
+      return;
+    }
     s->orderGuard_.release();
     kit::ProgressOverlay::hideAllOn(*s->view());
     s->dealResult(error, request);

@@ -1,5 +1,6 @@
 // Outside bytes through the image decoder as they come from the network or a file; whatever they
-// are, decoding ends in an image whose pixels match its size, or in an error, never a crash.
+// are, decoding ends in an image whose pixels match its size, or in an error, never a crash, and
+// never holds more than the memory cap by the decoder's own accounting.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,12 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Only this format's inputs: a JPEG found by mutation is the other target's business.
   if (kit::sniffImageFormat(bytes) != kit::ImageFormat::Png) return -1;
   kit::Error error;
-  const auto image = kit::decodeImage(bytes, 2.0, &error);
+  kit::DecodeStats stats;
+  const auto image = kit::decodeImage(bytes, 2.0, &error, &stats);
+  if (stats.peakBytes > kit::kMaxDecodeMemory) __builtin_trap();
   if (image) {
     const auto pixels =
         static_cast<std::size_t>(image->pixelWidth()) * static_cast<std::size_t>(image->pixelHeight());
     if (image->pixelWidth() <= 0 || image->pixelHeight() <= 0 || image->pixels().size() != pixels)
       __builtin_trap();
+    if (stats.peakBytes < pixels * sizeof(std::uint32_t)) __builtin_trap();  // the pixels are counted
   } else if (error.domain.empty()) {
     __builtin_trap();  // a refusal always says why
   }

@@ -177,27 +177,56 @@ TEST_F(ShareScreens, NoNetworkOrAMissingListenerFailsAtOnceWithoutAMenu) {
   EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
 }
 
-// A menu on its way out takes no more taps: a second "取消" reports nothing more, and "复制链接"
-// after it copies nothing.
-TEST_F(ShareScreens, AClosingMenuTakesNoTaps) {
-  kit::Pasteboard::general().clear();
-  openMenu({"copy", "sms", "email"});
-  auto middle = [](const kit::View& view) {
-    const kit::Rect r = view.convertRectTo(view.bounds(), nullptr);
-    return kit::Point{r.midX(), r.midY()};
+// A share screen on its way out (its 0.3 s close) takes no more taps. The SDK's own result block is
+// watched, since the facade forgets its listeners after the first outcome: a second "取消" must not
+// report a second cancel, and a tap on another control after "取消" must neither act nor report.
+TEST_F(ShareScreens, AClosingShareScreenTakesNoTaps) {
+  world.service().on("POST", "/social/api/2.0/share_batch", Answer::json(R"({"success":"sinaweibo"})"));
+  struct Case {
+    const char* name;
+    bool compose;        // the compose sheet, else the menu
+    const char* second;  // tapped 0.1 s after "取消", where it showed before
   };
-  const kit::Point cancel = middle(*sdk.findOne("取消"));
-  const kit::Point copy = middle(*sdk.findOne("复制链接"));
-  sdk.tap("取消");
-  sdk.pump(0.1);
-  sdk.tapAt(cancel);
-  sdk.tapAt(copy);
-  settle();
-  EXPECT_EQ(cancels, 1);
-  EXPECT_TRUE(results.empty());
-  EXPECT_TRUE(failures.empty());
-  EXPECT_FALSE(kit::Pasteboard::general().url());
-  EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+  for (const Case c :
+       {Case{"menu, cancel twice", false, "取消"}, Case{"menu, cancel then copy", false, "复制链接"},
+        Case{"compose, cancel twice", true, "取消"}, Case{"compose, cancel then share", true, "分享"}}) {
+    SCOPED_TRACE(c.name);
+    kit::Pasteboard::general().clear();
+    world.service().clearRequests();
+    std::vector<int> statuses;
+    auto record = [&statuses](int status, std::optional<std::string>, kit::Value,
+                              std::optional<social::VRSocialError>) { statuses.push_back(status); };
+    auto shared = social::VRSocialShareContent::shareContentWithDescription(content.description, content.url,
+                                                                            content.title);
+    if (c.compose) {
+      storeValidToken("sinaweibo");
+      VRSocialShareSDK_mbaas::showEditViewWithShareType(std::string("sinaweibo"), shared, 2, false, record);
+    } else {
+      VRSocialShareSDK_mbaas::showShareMenuWithShareContent(
+          shared, std::vector<std::string>{"copy", "sms", "email"}, 2, false, nullptr, record);
+    }
+    settle();
+    auto shown = sdk.findOne(c.second);
+    const kit::View& second = *shown;
+    const kit::Rect frame = second.convertRectTo(second.bounds(), nullptr);
+    sdk.tap("取消");
+    sdk.pump(0.1);  // the close takes 0.3 s
+    ASSERT_NE(VRSocialBaseViewController::currentScreen(), nullptr);
+    sdk.tapAt(kit::Point{frame.midX(), frame.midY()});
+    // A share that started would have turned its button off and gone to the service.
+    if (auto* control = dynamic_cast<const kit::Control*>(&second)) EXPECT_TRUE(control->isEnabled());
+    auto batchSent = [&] {
+      const auto sent = world.service().requests();
+      return std::any_of(sent.begin(), sent.end(),
+                         [](const auto& r) { return r.path == "/social/api/2.0/share_batch"; });
+    };
+    sdk.pumpUntil(batchSent, std::chrono::milliseconds(300));
+    settle();
+    EXPECT_EQ(statuses, std::vector<int>{social::kStatusCancel});
+    EXPECT_FALSE(kit::Pasteboard::general().url());
+    EXPECT_FALSE(batchSent());
+    EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+  }
 }
 
 TEST_F(ShareScreens, CopyPutsTheLinkOnThePasteboardAndRecordsTheCallWithoutTheKey) {

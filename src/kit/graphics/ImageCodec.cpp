@@ -8,9 +8,11 @@
 #include <cstdio>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <mutex>
 
 #include "kit/foundation/FileIO.h"
 
@@ -62,10 +64,30 @@ void pngReadError(png_structp png, png_const_charp message) {
 
 void pngWarning(png_structp, png_const_charp) {}
 
-// 8-bit RGBA rows, whatever the file's colour type, depth and interlacing. The file must run to its
-// end chunk. Kept free of objects with destructors between setjmp and the calls that may jump back.
-long decodePngInto(std::string_view data, std::vector<std::uint8_t>& rgba, png_uint_32& width,
-                   png_uint_32& height, char* message) {
+// Memory a decode needs for the pixels of the image.
+std::uint64_t pixelBytes(std::uint64_t width, std::uint64_t height) {
+  return width * height * sizeof(std::uint32_t);
+}
+
+// What libpng holds beside the image while it reads: the current and the previous row, at up to
+// eight bytes a pixel (16-bit RGBA).
+std::uint64_t pngRowBytes(std::uint64_t width) { return 2 * width * 8; }
+
+// Straight RGBA bytes, as libpng leaves them in each pixel's four bytes, to premultiplied ARGB in
+// place: the image's own pixels are the only buffer the decode needs.
+void premultiplyRgbaInPlace(std::uint32_t* pixels, std::size_t count) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(pixels);
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint8_t* p = bytes + i * 4;
+    pixels[i] = premultiplied(p[0], p[1], p[2], p[3]);
+  }
+}
+
+// Any colour type, depth and interlacing, into `image`. The file must run to its end chunk. Kept
+// free of objects with destructors between setjmp and the calls that may jump back (the image
+// belongs to the caller).
+long decodePngInto(std::string_view data, double scale, std::optional<Image>& image, std::uint64_t& peak,
+                   char* message) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, message, pngReadError, pngWarning);
   if (!png) return kGraphicsErrorCorrupt;
   png_infop info = png_create_info_struct(png);
@@ -76,10 +98,16 @@ long decodePngInto(std::string_view data, std::vector<std::uint8_t>& rgba, png_u
   }
   png_set_read_fn(png, &source, pngRead);
   png_read_info(png, info);
-  width = png_get_image_width(png, info);
-  height = png_get_image_height(png, info);
+  const png_uint_32 width = png_get_image_width(png, info);
+  const png_uint_32 height = png_get_image_height(png, info);
   if (!withinBudget(width, height)) {
     copyMessage(message, kMessageSize, "image too large");
+    png_destroy_read_struct(&png, &info, nullptr);
+    return kGraphicsErrorTooLarge;
+  }
+  const std::uint64_t needed = pixelBytes(width, height) + pngRowBytes(width);
+  if (needed > kMaxDecodeMemory) {
+    copyMessage(message, kMessageSize, "image needs too much memory to decode");
     png_destroy_read_struct(&png, &info, nullptr);
     return kGraphicsErrorTooLarge;
   }
@@ -89,30 +117,31 @@ long decodePngInto(std::string_view data, std::vector<std::uint8_t>& rgba, png_u
   png_set_add_alpha(png, 0xff, PNG_FILLER_AFTER);
   const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  const std::size_t stride = static_cast<std::size_t>(width) * 4;
-  if (png_get_rowbytes(png, info) != stride) png_error(png, "unexpected PNG row layout");
-  rgba.assign(stride * height, 0);
+  if (png_get_rowbytes(png, info) != static_cast<std::size_t>(width) * 4)
+    png_error(png, "unexpected PNG row layout");
+  image.emplace(static_cast<int>(width), static_cast<int>(height), scale);
+  peak = needed;
+  std::uint32_t* pixels = image->pixels().data();
   for (int pass = 0; pass < passes; ++pass) {
-    for (png_uint_32 y = 0; y < height; ++y) png_read_row(png, &rgba[y * stride], nullptr);
+    for (png_uint_32 y = 0; y < height; ++y) {
+      std::uint32_t* row = pixels + static_cast<std::size_t>(y) * width;
+      png_read_row(png, reinterpret_cast<png_bytep>(row), nullptr);
+      if (passes == 1) premultiplyRgbaInPlace(row, width);
+    }
   }
+  // Interlaced rows are complete only after the last pass.
+  if (passes > 1) premultiplyRgbaInPlace(pixels, static_cast<std::size_t>(width) * height);
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
   return 0;
 }
 
-std::optional<Image> decodePng(std::string_view data, double scale, Error* error) {
-  std::vector<std::uint8_t> rgba;
-  png_uint_32 width = 0, height = 0;
+std::optional<Image> decodePng(std::string_view data, double scale, Error* error, std::uint64_t& peak) {
+  std::optional<Image> image;
   char message[kMessageSize] = {0};
-  if (const long code = decodePngInto(data, rgba, width, height, message)) {
+  if (const long code = decodePngInto(data, scale, image, peak, message)) {
     fail(error, code, message);
     return std::nullopt;
-  }
-  Image image(static_cast<int>(width), static_cast<int>(height), scale);
-  auto& pixels = image.pixels();
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    const std::uint8_t* p = &rgba[i * 4];
-    pixels[i] = premultiplied(p[0], p[1], p[2], p[3]);
   }
   return image;
 }
@@ -123,8 +152,6 @@ constexpr int kMaxJpegScans = 1000;
 // pixels: the largest photo accepted may take sixteen such passes (a real one has about ten), a
 // small image proportionally more, up to kMaxJpegScans.
 constexpr std::uint64_t kMaxJpegWork = 16 * kMaxDecodedPixels;
-// What libjpeg may allocate for its own buffers (a progressive image keeps every coefficient).
-constexpr long kMaxJpegMemory = 256L * 1024 * 1024;
 
 struct JpegErrorManager {
   jpeg_error_mgr base;
@@ -169,8 +196,39 @@ void jpegProgress(j_common_ptr info) {
   }
 }
 
-// Kept free of objects with destructors between setjmp and the calls that may jump back.
-long decodeJpegInto(std::string_view data, std::vector<std::uint8_t>& rgb, int& width, int& height,
+// The bytes libjpeg keeps for the whole picture when it must read every scan before it can give a
+// row (progressive, or components in separate scans): each component's 8x8 blocks of 16-bit
+// coefficients. Known once the header is read, before libjpeg allocates them.
+std::uint64_t jpegWholePictureBytes(const jpeg_decompress_struct& info) {
+  if (!info.progressive_mode && info.comps_in_scan >= info.num_components) return 0;
+  auto roundUp = [](std::uint64_t value, int multiple) {
+    const auto m = static_cast<std::uint64_t>(std::max(multiple, 1));
+    return (value + m - 1) / m * m;
+  };
+  std::uint64_t bytes = 0;
+  for (int i = 0; i < info.num_components; ++i) {
+    const jpeg_component_info& component = info.comp_info[i];
+    bytes += roundUp(component.width_in_blocks, component.h_samp_factor) *
+             roundUp(component.height_in_blocks, component.v_samp_factor) * DCTSIZE2 * sizeof(JCOEF);
+  }
+  return bytes;
+}
+
+// libjpeg's working rows beside that: an MCU row of samples per component for decoding and again
+// for upsampling and colour conversion.
+std::uint64_t jpegRowBytes(const jpeg_decompress_struct& info) {
+  return 2 * std::uint64_t{info.image_width} * static_cast<std::uint64_t>(std::max(info.num_components, 1)) *
+         static_cast<std::uint64_t>(std::max(info.max_v_samp_factor, 1)) * DCTSIZE;
+}
+
+// Four bytes a pixel in the image's own order (0xAARRGGBB as a native word), the alpha byte
+// filled in opaque by libjpeg, so rows go straight into the image.
+constexpr J_COLOR_SPACE kPixelColorSpace =
+    std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
+
+// Into `image`. Kept free of objects with destructors between setjmp and the calls that may jump
+// back (the image belongs to the caller).
+long decodeJpegInto(std::string_view data, double scale, std::optional<Image>& image, std::uint64_t& peak,
                     char* message) {
   jpeg_decompress_struct info;
   JpegErrorManager errors;
@@ -197,19 +255,29 @@ long decodeJpegInto(std::string_view data, std::vector<std::uint8_t>& rgb, int& 
     jpeg_destroy_decompress(&info);
     return kGraphicsErrorTooLarge;
   }
-  info.mem->max_memory_to_use = kMaxJpegMemory;
-  info.out_color_space = JCS_RGB;
+  const std::uint64_t forPixels = pixelBytes(info.image_width, info.image_height);
+  const std::uint64_t forLibrary = jpegWholePictureBytes(info) + jpegRowBytes(info);
+  if (forPixels + forLibrary > kMaxDecodeMemory) {
+    copyMessage(message, kMessageSize, "image needs too much memory to decode");
+    jpeg_destroy_decompress(&info);
+    return kGraphicsErrorTooLarge;
+  }
+  // Whatever libjpeg allocates must fit in what the pixels leave.
+  info.mem->max_memory_to_use = static_cast<long>(kMaxDecodeMemory - forPixels);
+  info.out_color_space = kPixelColorSpace;
   jpeg_start_decompress(&info);
-  if (info.output_width == 0 || info.output_height == 0 || info.output_components != 3) {
+  if (info.output_width != info.image_width || info.output_height != info.image_height ||
+      info.output_components != 4) {
     copyMessage(message, kMessageSize, "unsupported JPEG layout");
     jpeg_destroy_decompress(&info);
     return kGraphicsErrorCorrupt;
   }
-  width = static_cast<int>(info.output_width);
-  height = static_cast<int>(info.output_height);
-  rgb.resize(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+  const std::size_t width = info.output_width;
+  image.emplace(static_cast<int>(info.output_width), static_cast<int>(info.output_height), scale);
+  peak = forPixels + forLibrary;
+  std::uint32_t* pixels = image->pixels().data();
   while (info.output_scanline < info.output_height) {
-    JSAMPROW row = &rgb[static_cast<size_t>(info.output_scanline) * static_cast<size_t>(width) * 3];
+    auto row = reinterpret_cast<JSAMPROW>(pixels + static_cast<std::size_t>(info.output_scanline) * width);
     jpeg_read_scanlines(&info, &row, 1);
   }
   jpeg_finish_decompress(&info);
@@ -217,18 +285,13 @@ long decodeJpegInto(std::string_view data, std::vector<std::uint8_t>& rgb, int& 
   return 0;
 }
 
-std::optional<Image> decodeJpeg(std::string_view data, double scale, Error* error) {
-  std::vector<std::uint8_t> rgb;
-  int width = 0, height = 0;
+std::optional<Image> decodeJpeg(std::string_view data, double scale, Error* error, std::uint64_t& peak) {
+  std::optional<Image> image;
   char message[kMessageSize] = {0};
-  if (const long code = decodeJpegInto(data, rgb, width, height, message)) {
+  if (const long code = decodeJpegInto(data, scale, image, peak, message)) {
     fail(error, code, message);
     return std::nullopt;
   }
-  Image image(width, height, scale);
-  auto& pixels = image.pixels();
-  for (size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = premultiplied(rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2], 255);
   return image;
 }
 
@@ -304,12 +367,43 @@ ImageFormat sniffImageFormat(std::string_view data) {
   return ImageFormat::Unknown;
 }
 
-std::optional<Image> decodeImage(std::string_view data, double scale, Error* error) {
+namespace {
+
+std::mutex& decodeObserverMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<void(std::string_view)>& decodeObserver() {
+  static std::function<void(std::string_view)> observer;
+  return observer;
+}
+
+}  // namespace
+
+void setDecodeObserverForTesting(std::function<void(std::string_view data)> observer) {
+  std::lock_guard<std::mutex> guard(decodeObserverMutex());
+  decodeObserver() = std::move(observer);
+}
+
+std::optional<Image> decodeImage(std::string_view data, double scale, Error* error, DecodeStats* stats) {
+  std::function<void(std::string_view)> observer;
+  {
+    std::lock_guard<std::mutex> guard(decodeObserverMutex());
+    observer = decodeObserver();
+  }
+  if (observer) observer(data);
+  std::uint64_t peak = 0;
+  std::optional<Image> image;
   switch (sniffImageFormat(data)) {
     case ImageFormat::Png:
-      return decodePng(data, scale, error);
+      image = decodePng(data, scale, error, peak);
+      if (stats) stats->peakBytes = peak;
+      return image;
     case ImageFormat::Jpeg:
-      return decodeJpeg(data, scale, error);
+      image = decodeJpeg(data, scale, error, peak);
+      if (stats) stats->peakBytes = peak;
+      return image;
     case ImageFormat::Gif:
       fail(error, kGraphicsErrorUnsupported, "GIF images are not decoded");
       return std::nullopt;
@@ -320,8 +414,9 @@ std::optional<Image> decodeImage(std::string_view data, double scale, Error* err
   return std::nullopt;
 }
 
-std::optional<Image> decodeImage(const Bytes& data, double scale, Error* error) {
-  return decodeImage(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), scale, error);
+std::optional<Image> decodeImage(const Bytes& data, double scale, Error* error, DecodeStats* stats) {
+  return decodeImage(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), scale, error,
+                     stats);
 }
 
 std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale, Error* error) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -27,7 +28,19 @@ enum GraphicsErrorCode : long {
 // Forty million pixels is several times a phone camera's photo (160 MB decoded).
 inline constexpr std::uint64_t kMaxDecodedPixels = 40'000'000;
 
+// The most memory one decode may hold at once: the decoded pixels, the decoder's rows and, for a
+// progressive JPEG, every coefficient of the picture. A file of a few hundred kilobytes can claim
+// all of it, so the decoders work it out from the header and refuse before they allocate.
+inline constexpr std::uint64_t kMaxDecodeMemory = 256ull * 1024 * 1024;
+
 enum class ImageFormat { Unknown, Png, Jpeg, Gif };
+
+// What one decode cost, by the decoder's own accounting.
+struct DecodeStats {
+  // The most bytes it held at once (pixels, rows, the JPEG library's whole-picture buffers); 0 when
+  // it refused before allocating.
+  std::uint64_t peakBytes = 0;
+};
 
 // The format by the data's first bytes.
 ImageFormat sniffImageFormat(std::string_view data);
@@ -35,10 +48,17 @@ ImageFormat sniffImageFormat(std::string_view data);
 // Decodes PNG or JPEG data into an image of the given scale (its size in points is the pixel size
 // divided by the scale). On failure answers none and fills `error` when given: data that ends
 // before the image does (a cut-off download) is corrupt, never a partly grey picture.
-std::optional<Image> decodeImage(std::string_view data, double scale = 1.0, Error* error = nullptr);
-std::optional<Image> decodeImage(const Bytes& data, double scale = 1.0, Error* error = nullptr);
+// The pixels are written row by row straight into the image, with no second full-size buffer.
+std::optional<Image> decodeImage(std::string_view data, double scale = 1.0, Error* error = nullptr,
+                                 DecodeStats* stats = nullptr);
+std::optional<Image> decodeImage(const Bytes& data, double scale = 1.0, Error* error = nullptr,
+                                 DecodeStats* stats = nullptr);
 std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale = 1.0,
                                    Error* error = nullptr);
+
+// Called with the data of every decode, on the thread that decodes it (tests count decodes and
+// check where they run); empty removes it.
+void setDecodeObserverForTesting(std::function<void(std::string_view data)> observer);
 
 // PNG with alpha; empty on failure (an empty image).
 Bytes encodePng(const Image& image);

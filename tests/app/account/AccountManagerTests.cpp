@@ -2,13 +2,18 @@
 // dropping a login without a ticket, logging out, the expired session, the holding tables and the
 // avatar.
 #include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "api/AddressRequests.h"
 #include "api/KestrovaRequest.h"
 #include "app/account/SessionTestSupport.h"
+#include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/ImageCodec.h"
 #include "session/AccountCoreDataHelper.h"
 #include "session/DrawPatternLockViewController.h"
 #include "ui/DateFormatting.h"
@@ -380,7 +385,7 @@ TEST_F(AccountManagerTest, TheAvatarComesFromThePortraitPathAndIsKept) {
   ASSERT_TRUE(waitFor(AccountImageDidUpdate_Notification));
   const auto fetched = received("GET", "/sys/portrait/item/880001.jpg");
   ASSERT_EQ(fetched.size(), 1u);
-  EXPECT_EQ(fetched[0].scheme, "http");
+  EXPECT_EQ(fetched[0].scheme, "https");  // never in the clear
   EXPECT_TRUE(defaults().dataForKey(kHeaderImageKey));
   EXPECT_EQ(manager.accountImage()->pixelWidth(), 256);
 
@@ -388,6 +393,77 @@ TEST_F(AccountManagerTest, TheAvatarComesFromThePortraitPathAndIsKept) {
   service.on("POST", "/v2/koru/center/getportrait", Answer::json(R"({"errno":0,"portrait":"../../x?y"})"));
   manager.updateAccountImage();
   ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", "/sys/portrait/item/..%2F..%2Fx%3Fy.jpg").empty(); }));
+}
+
+// Holds every decode of the given bytes until released, noting whether it ran on the main thread.
+class HeldDecodes {
+ public:
+  explicit HeldDecodes(std::string watched) : watched_(std::move(watched)) {
+    kit::setDecodeObserverForTesting([this](std::string_view data) {
+      if (data != watched_) return;
+      std::unique_lock<std::mutex> lock(mutex_);
+      onMainThread_.push_back(kit::isMainThread());
+      // Bounded, so that a decode on the main thread fails the test instead of hanging it.
+      released_.wait_for(lock, std::chrono::seconds(10), [this] { return release_; });
+    });
+  }
+  ~HeldDecodes() {
+    release();
+    kit::setDecodeObserverForTesting(nullptr);
+  }
+  void release() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    release_ = true;
+    released_.notify_all();
+  }
+  std::vector<bool> onMainThread() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return onMainThread_;
+  }
+
+ private:
+  const std::string watched_;
+  mutable std::mutex mutex_;
+  std::condition_variable released_;
+  bool release_ = false;
+  std::vector<bool> onMainThread_;
+};
+
+TEST_F(AccountManagerTest, TheStoredAvatarIsDecodedOffTheMainThreadWhileTheScreensGoOn) {
+  const auto avatar = kit::readFile(sampleservice::defaultDataDir() / "portrait-880001.jpg");
+  ASSERT_TRUE(avatar);
+  defaults().setData(kHeaderImageKey, kit::toBytes(*avatar));
+  HeldDecodes decodes(*avatar);
+  // The decode is held: the default portrait shows meanwhile and the main queue keeps running.
+  EXPECT_EQ(manager.accountImage()->name(), AccountManager::kDefaultPortrait);
+  EXPECT_FALSE(manager.holdsAccountImage());
+  bool ran = false;
+  kit::mainQueue().async([&] { ran = true; });
+  tester.pump(1);
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(manager.accountImage()->name(),
+            AccountManager::kDefaultPortrait);  // asked again: no second decode
+  EXPECT_EQ(count(AccountImageDidUpdate_Notification), 0u);
+  decodes.release();
+  ASSERT_TRUE(waitFor(AccountImageDidUpdate_Notification));
+  EXPECT_EQ(manager.accountImage()->pixelWidth(), 256);
+  EXPECT_EQ(decodes.onMainThread(), std::vector<bool>{false});
+
+  // The service sends the same picture: kept as it is, not decoded again.
+  holdCurrentAccount("880001", std::string("ticket-1"));
+  const auto held = manager.accountImage();
+  manager.updateAccountImage();
+  ASSERT_TRUE(waitFor(AccountImageDidUpdate_Notification, 2));
+  EXPECT_EQ(manager.accountImage().get(), held.get());
+  EXPECT_EQ(decodes.onMainThread().size(), 1u);
+
+  // Stored bytes that are no picture leave the default, announced by nothing.
+  manager.resetForTesting();
+  defaults().setData(kHeaderImageKey, kit::toBytes("not a picture"));
+  manager.accountImage();
+  ASSERT_TRUE(tester.pumpUntil([&] { return manager.holdsAccountImage(); }));
+  EXPECT_EQ(manager.accountImage()->name(), AccountManager::kDefaultPortrait);
+  EXPECT_EQ(count(AccountImageDidUpdate_Notification), 2u);
 }
 
 TEST_F(AccountManagerTest, TheThreeAccountRequestsAnswerTheirCaller) {

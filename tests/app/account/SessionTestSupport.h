@@ -46,7 +46,7 @@ class SessionTest : public ::testing::Test {
     https_.emplace("KESTROVA_HTTPS_HOST", "127.0.0.1:" + std::to_string(service.httpsPort()));
     http_.emplace("KESTROVA_HTTP_HOST", "127.0.0.1:" + std::to_string(service.httpPort()));
     ca_.emplace("KESTROVA_CA_FILE", service.caFile().string());
-    avatar_.emplace("KESTROVA_AVATAR_HOST", "127.0.0.1:" + std::to_string(service.httpPort()));
+    avatar_.emplace("KESTROVA_AVATAR_HOST", "127.0.0.1:" + std::to_string(service.httpsPort()));
     kit::Reachability::forceFlags(std::optional<uint32_t>(kit::Reachability::kReachable));
     kit::CookieStorage::shared().clear();
     kestrova::CoreDataHelper::sharedCoreDataHelper().resetForTesting();

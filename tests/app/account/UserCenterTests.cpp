@@ -2,14 +2,18 @@
 // simulated phone against the sample service.
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "api/KestrovaRequest.h"
 #include "app/UserCenterController.h"
 #include "app/UserCenterHeaderView.h"
 #include "app/account/SessionTestSupport.h"
 #include "base/StatisticsRecorder.h"
 #include "kit/device/MessageComposer.h"
+#include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/ImageCodec.h"
 #include "kit/ui/Text.h"
 #include "session/AccountCoreDataHelper.h"
 #include "session/KORURegViewController.h"
@@ -195,6 +199,50 @@ TEST_F(UserCenterTest, LoggingInShowsTheAccountAndFourRows) {
   EXPECT_EQ(center->headerView()->state(), 0u);
   EXPECT_EQ(center->headerView()->nameLabel()->text(), "");
   EXPECT_EQ(center->headerView()->imageView()->image(), nullptr);
+}
+
+// Records every decode of the given bytes and whether it ran on the main thread.
+class DecodeLog {
+ public:
+  explicit DecodeLog(std::string watched) : watched_(std::move(watched)) {
+    kit::setDecodeObserverForTesting([this](std::string_view data) {
+      if (data != watched_) return;
+      std::lock_guard<std::mutex> guard(mutex_);
+      onMainThread_.push_back(kit::isMainThread());
+    });
+  }
+  ~DecodeLog() { kit::setDecodeObserverForTesting(nullptr); }
+  std::vector<bool> onMainThread() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return onMainThread_;
+  }
+
+ private:
+  const std::string watched_;
+  mutable std::mutex mutex_;
+  std::vector<bool> onMainThread_;
+};
+
+TEST_F(UserCenterTest, TheAvatarIsDecodedOnceOffTheMainThreadAndTheHeaderShowsThatImage) {
+  const auto avatar = kit::readFile(sampleservice::defaultDataDir() / "portrait-880001.jpg");
+  ASSERT_TRUE(avatar);
+  DecodeLog decodes(*avatar);
+  logIn();
+  ASSERT_TRUE(waitFor(AccountImageDidUpdate_Notification));
+  openMenu();
+  const auto shown = center->headerView()->imageView()->image();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->pixelWidth(), 256);
+  EXPECT_EQ(shown.get(), manager.accountImage().get());  // the one decoded image, not a copy
+  // Closing and opening the menu again, and the account info coming again, reuse it.
+  frame->closeMenu();
+  settleFrame();
+  manager.updateAccountInfo();
+  ASSERT_TRUE(waitFor(AccountInfoDidUpdate_Notification, 2));
+  tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); });
+  openMenu();
+  EXPECT_EQ(center->headerView()->imageView()->image().get(), shown.get());
+  EXPECT_EQ(decodes.onMainThread(), std::vector<bool>{false});
 }
 
 TEST_F(UserCenterTest, ThePersonalCentreHidesTheMarkUntilARowIsChosen) {

@@ -326,6 +326,147 @@ TEST(ImageCodecTest, JpegWorkIsBudgetedByScansTimesPixels) {
   EXPECT_EQ(error.localizedDescription, "JPEG takes too much work to decode");
 }
 
+// A grey-only baseline JPEG (one component), made with libjpeg directly.
+std::string greyJpeg(int width, int height, JSAMPLE level) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = static_cast<JDIMENSION>(width);
+  info.image_height = static_cast<JDIMENSION>(height);
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width), level);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return out;
+}
+
+// A PNG of the given size, 8-bit RGBA, every row a filter byte and zeros: deflate packs the
+// rows about a thousand to one, so a few hundred kilobytes claim a picture of 160 MB.
+std::string zeroRowsPng(std::uint32_t width, std::uint32_t height) {
+  auto chunk = [](const std::string& type, const std::string& body) {
+    std::string out(4, '\0');
+    putBigEndian(out, 0, body.size(), 4);
+    out += type + body;
+    std::string crc(4, '\0');
+    const std::string covered = type + body;
+    putBigEndian(crc, 0, crc32(0, reinterpret_cast<const Bytef*>(covered.data()), covered.size()), 4);
+    return out + crc;
+  };
+  std::string header(13, '\0');
+  putBigEndian(header, 0, width, 4);
+  putBigEndian(header, 4, height, 4);
+  header[8] = 8;  // bit depth
+  header[9] = 6;  // RGBA
+  z_stream stream{};
+  EXPECT_EQ(deflateInit(&stream, 9), Z_OK);
+  const std::vector<Bytef> row(static_cast<std::size_t>(width) * 4 + 1, 0);
+  std::string packed;
+  std::vector<Bytef> out(1 << 16);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    stream.next_in = const_cast<Bytef*>(row.data());
+    stream.avail_in = static_cast<uInt>(row.size());
+    const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    int result = Z_OK;
+    do {
+      stream.next_out = out.data();
+      stream.avail_out = static_cast<uInt>(out.size());
+      result = deflate(&stream, flush);
+      packed.append(reinterpret_cast<const char*>(out.data()), out.size() - stream.avail_out);
+    } while (stream.avail_out == 0 || (flush == Z_FINISH && result != Z_STREAM_END));
+  }
+  deflateEnd(&stream);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
+         chunk("IEND", "");
+}
+
+// A small progressive JPEG whose frame header then claims another size.
+std::string progressiveJpegClaiming(std::uint16_t width, std::uint16_t height) {
+  std::string jpeg = progressiveJpeg(16, 16);
+  const auto frame = jpeg.find("\xff\xc2");
+  EXPECT_NE(frame, std::string::npos);
+  putBigEndian(jpeg, frame + 5, height, 2);
+  putBigEndian(jpeg, frame + 7, width, 2);
+  return jpeg;
+}
+
+TEST(ImageCodecTest, DecodingHoldsThePixelsAndAFewRowsNotASecondCopy) {
+  struct Case {
+    std::string name;
+    std::string data;
+    int width, height;
+    std::uint64_t wholePicture;  // what the JPEG library must keep beside the pixels
+  };
+  const Image photo = photoLike(300, 200);
+  const Case cases[] = {
+      {"PNG", std::string(text(encodePng(photo))), 300, 200, 0},
+      {"baseline JPEG", std::string(text(encodeJpeg(photo, 0.9))), 300, 200, 0},
+      {"grey JPEG", greyJpeg(300, 200, 200), 300, 200, 0},
+      // Every coefficient of a 4:2:0 picture: 38 x 25 luma blocks, 19 x 13 of each chroma, 128 bytes each.
+      {"progressive JPEG", progressiveJpeg(300, 200), 300, 200, (38 * 26 + 2 * 19 * 13) * 128},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Error error;
+    DecodeStats stats;
+    const auto image = decodeImage(std::string_view(c.data), 1.0, &error, &stats);
+    ASSERT_TRUE(image) << error.localizedDescription;
+    ASSERT_EQ(image->pixelWidth(), c.width);
+    const std::uint64_t pixels = std::uint64_t{4} * c.width * c.height;
+    EXPECT_GE(stats.peakBytes, pixels + c.wholePicture);
+    // Rows only beside that: well under what a second buffer of the picture would take.
+    EXPECT_LT(stats.peakBytes, pixels + c.wholePicture + pixels / 4);
+  }
+  // Grey comes out as grey, opaque.
+  const auto grey = decodeImage(std::string_view(cases[2].data));
+  ASSERT_TRUE(grey);
+  EXPECT_NEAR(grey->pixelAt(150, 100).red, 200, 2);
+  EXPECT_EQ(grey->pixelAt(150, 100).red, grey->pixelAt(150, 100).blue);
+  EXPECT_EQ(grey->pixelAt(150, 100).alpha, 255);
+}
+
+TEST(ImageCodecTest, ACompressedHugePictureStaysUnderTheMemoryCap) {
+  // 6300 x 6300 pixels of zeros in about 150 kB: inside the pixel budget, so it decodes, holding
+  // the picture once.
+  const std::string png = zeroRowsPng(6300, 6300);
+  ASSERT_LT(png.size(), 200'000u);
+  Error error;
+  DecodeStats stats;
+  const auto image = decodeImage(std::string_view(png), 1.0, &error, &stats);
+  ASSERT_TRUE(image) << error.localizedDescription;
+  EXPECT_EQ(image->pixelAt(6299, 6299).alpha, 0);
+  const std::uint64_t pixels = std::uint64_t{6300} * 6300 * 4;
+  EXPECT_LE(stats.peakBytes, kMaxDecodeMemory);
+  EXPECT_LT(stats.peakBytes, pixels + pixels / 100);
+
+  // A progressive JPEG of that size would also keep every coefficient (another 120 MB): refused
+  // from its header, before anything of that size is allocated.
+  stats = DecodeStats{};
+  EXPECT_FALSE(decodeImage(std::string_view(progressiveJpegClaiming(6300, 6300)), 1.0, &error, &stats));
+  EXPECT_EQ(error.code, kGraphicsErrorTooLarge);
+  EXPECT_EQ(error.localizedDescription, "image needs too much memory to decode");
+  EXPECT_EQ(stats.peakBytes, 0u);
+  // A smaller one fits: it is decoded as far as its data allows, its coefficients counted.
+  stats = DecodeStats{};
+  error = Error{};
+  decodeImage(std::string_view(progressiveJpegClaiming(3000, 3000)), 1.0, &error, &stats);
+  EXPECT_NE(error.code, kGraphicsErrorTooLarge);
+  EXPECT_GT(stats.peakBytes, std::uint64_t{3000} * 3000 * 4);
+  EXPECT_LE(stats.peakBytes, kMaxDecodeMemory);
+}
+
 TEST(ImageTransformsTest, CropTakesThePixelsOfTheRectClippedToTheBitmap) {
   const Image image = cornerMarked(10, 8);
   struct Case {
