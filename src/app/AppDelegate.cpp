@@ -10,7 +10,6 @@
 #include "app/AppSettings.h"
 #include "app/AppStatus.h"
 #include "app/CardScreens.h"
-#include "app/CrowdFundMineScreens.h"
 #include "app/OrbitraStatisticsRecorder.h"
 #include "app/UpdateCheck.h"
 #include "app/UserCenterController.h"
@@ -138,7 +137,6 @@ void AppDelegate::buildRootTree() {
   userCenter_->setFrameController(frameController_);
   userCenter_->setHomeViewController(home);
   if (auto* child = dynamic_cast<XJMenuChildController*>(home.get())) child->setFrameController(frameController_);
-  installCrowdFundMineScreens();
   installCardScreens();
   if (userCenterWiring_) userCenterWiring_(*userCenter_);
   navigationController_ = std::make_shared<XJNavigationController>(frameController_);

@@ -1,5 +1,6 @@
 #include "app/AppNavigator.h"
 
+#include <any>
 #include <functional>
 #include <utility>
 
@@ -11,8 +12,13 @@
 #include "app/KTNoticeCenterViewController.h"
 #include "base/KTWebViewController.h"
 #include "cards/AccountAndCardManager.h"
+#include "crowdfund/mine/MyCrowdFundAllDetailController.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
+#include "crowdfund/mine/MyCrowdFundItemDetailController.h"
+#include "crowdfund/mine/MyCrowdFundLists.h"
+#include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
+#include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
 #include "crowdfund/project/KTCrowfundDetailVC.h"
 #include "insurance/InsuranceDetailVC.h"
 #include "insurance/KTInsuranceBuyVC.h"
@@ -86,6 +92,20 @@ class ProjectDetailRelay : public KTCrowfundDetailDelegate {
 
  private:
   screens::CrowdfundProject request_;
+};
+
+// The badge list reports a chosen badge to the list that opened it.
+class BadgeChooser : public MyItemTransationOrIncomeVCDelegate {
+ public:
+  explicit BadgeChooser(screens::CrowdFundBadges::Choose choose) : choose_(std::move(choose)) {}
+  void selectMyItemTransationOrIncomeVC(MyFinanceItemTransationOrIncomeVC&, const std::string& itemName,
+                                        const std::any& record) override {
+    const auto* right = std::any_cast<std::shared_ptr<CrowdFundElement>>(&record);
+    if (right && *right && choose_) choose_(itemName, *right);
+  }
+
+ private:
+  screens::CrowdFundBadges::Choose choose_;
 };
 
 // The ID-card upload, reporting to its opener's callbacks.
@@ -204,6 +224,39 @@ std::shared_ptr<kit::ViewController> AppNavigator::screen(const ScreenRequest& r
           },
           [](const screens::CrowdfundOrder& r) -> Screen {
             return KTCrowfundConfirmOrderVC::create(r.package, r.projectId, r.projectName);
+          },
+          [](const screens::CrowdFundItemLists& r) -> Screen {
+            auto screen = std::make_shared<MyCrowdFundItemDetailController>();
+            screen->itemID = r.itemId;
+            screen->itemName = r.itemName;
+            screen->currentIndex = r.index;
+            screen->isIncomeOnly = r.incomeOnly;
+            return screen;
+          },
+          [](const screens::CrowdFundBadges& r) -> Screen {
+            auto screen = std::make_shared<MyCrowdFundItemBonusOnlyVC>();
+            screen->itemID = r.itemId;
+            screen->itemName = r.itemName;
+            screen->chooser = std::make_shared<BadgeChooser>(r.choose);
+            screen->delegate = screen->chooser;
+            return screen;
+          },
+          [](const screens::CrowdFundAllLists& r) -> Screen {
+            auto screen = std::make_shared<MyCrowdFundAllDetailController>();
+            screen->itemArray = r.items;
+            screen->currentIndex = r.index;
+            return screen;
+          },
+          [](const screens::CrowdFundOrderDetail& r) -> Screen {
+            auto screen = std::make_shared<MyCrowdFundTransationDetailVC>();
+            screen->setOrderId(r.orderId);
+            return screen;
+          },
+          [](const screens::CrowdFundConfirmOrder& r) -> Screen {
+            auto screen = std::make_shared<KTCrowfundConfirmBuyVC>();
+            screen->setOrderId(r.orderId);
+            screen->setOriginStatus(r.statusCode);
+            return screen;
           },
           [](const screens::WebPage& r) -> Screen {
             auto web = std::make_shared<KTWebViewController>();

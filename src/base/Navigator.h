@@ -148,6 +148,42 @@ struct CrowdfundOrder {
   std::string projectName;
 };
 
+// My projects' lists.
+// One project's rights (index 0) or transactions (index 1); incomeOnly: rights without badges.
+struct CrowdFundItemLists {
+  static constexpr const char* name = "CrowdFundItemLists";
+  std::string itemId;
+  std::string itemName;
+  unsigned index = 1;
+  bool incomeOnly = false;
+};
+// One project's producer badges; a chosen badge comes back through `choose` (project name, right).
+struct CrowdFundBadges {
+  static constexpr const char* name = "CrowdFundBadges";
+  using Choose = std::function<void(const std::string& itemName, std::shared_ptr<CrowdFundElement> right)>;
+  std::string itemId;
+  std::string itemName;
+  Choose choose;
+};
+// All held projects' rights (index 0) or transactions (index 1).
+struct CrowdFundAllLists {
+  static constexpr const char* name = "CrowdFundAllLists";
+  std::vector<std::shared_ptr<CrowdFundProjectAsset>> items;
+  unsigned index = 0;
+};
+// A transaction line's order (order id, the line's state): its detail, and the confirmation of an
+// order that awaits payment.
+struct CrowdFundOrderDetail {
+  static constexpr const char* name = "CrowdFundOrderDetail";
+  std::string orderId;
+  uint32_t statusCode = 0;
+};
+struct CrowdFundConfirmOrder {
+  static constexpr const char* name = "CrowdFundConfirmOrder";
+  std::string orderId;
+  uint32_t statusCode = 0;
+};
+
 // A web page (address, title), pushed.
 struct WebPage {
   static constexpr const char* name = "WebPage";
@@ -163,7 +199,9 @@ using ScreenRequest =
                  screens::TransationResult, screens::UploadIdCard, screens::RiskEvaluationResult,
                  screens::OpenAccount, screens::InsuranceHolding, screens::InsuranceOrder,
                  screens::InsuranceDetail, screens::InsuranceNotes, screens::InsuranceBuy,
-                 screens::CrowdfundProject, screens::CrowdfundOrder, screens::WebPage>;
+                 screens::CrowdfundProject, screens::CrowdfundOrder, screens::CrowdFundItemLists,
+                 screens::CrowdFundBadges, screens::CrowdFundAllLists, screens::CrowdFundOrderDetail,
+                 screens::CrowdFundConfirmOrder, screens::WebPage>;
 
 // The request's name, as its struct says.
 std::string screenName(const ScreenRequest& request);

@@ -1,6 +1,6 @@
 #include "crowdfund/CrowdfundScreensHelper.h"
 
-#include "base/Seams.h"
+#include "base/Navigator.h"
 #include "kit/foundation/Localized.h"
 #include "kit/ui/NavigationController.h"
 #include "products/CrowdfundUI.h"
@@ -12,15 +12,10 @@ CrowdfundEntries& crowdfundEntries() {
   return entries;
 }
 
-namespace {
-const SeamRegistration kItemDetailSeam("crowdfunding transaction list entry",
-                                       [] { return static_cast<bool>(crowdfundEntries().itemDetail); });
-}  // namespace
-
 void pushItemDetail(kit::ViewController& from, const std::string& projectId, const std::string& projectName) {
-  auto& entry = crowdfundEntries().itemDetail;
-  if (!entry) return crowdfundui::outcomeToast(kit::localizedString("products_entry_unavailable"));
-  if (auto* nav = from.navigationController()) nav->pushViewController(entry(projectId, projectName, 1), true);
+  auto lists = openScreen(screens::CrowdFundItemLists{projectId, projectName, 1, false});
+  if (!lists) return crowdfundui::outcomeToast(kit::localizedString("products_entry_unavailable"));
+  if (auto* nav = from.navigationController()) nav->pushViewController(lists, true);
 }
 
 }  // namespace kestrova

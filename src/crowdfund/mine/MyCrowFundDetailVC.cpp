@@ -79,12 +79,11 @@ void MyCrowFundDetailVC::clickIncome() { openItemDetail(0); }
 void MyCrowFundDetailVC::clickTransaction() { openItemDetail(1); }
 
 void MyCrowFundDetailVC::openItemDetail(unsigned index) {
-  auto& entry = crowdFundListEntries().itemDetail;
-  if (!entry) {
+  auto screen = openScreen(screens::CrowdFundItemLists{project_->projectId, project_->name, index, false});
+  if (!screen) {
     kit::Toast::show(kit::localizedString("crowdfund_list_unavailable"), 3.0, kit::ToastPosition::Center);
     return;
   }
-  auto screen = entry(project_->projectId, project_->name, index, false);
   if (auto* nav = navigationController(); nav && screen) nav->pushViewController(screen, true);
 }
 

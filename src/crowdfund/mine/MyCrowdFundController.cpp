@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "api/CheckNetwork.h"
-#include "base/Seams.h"
+#include "base/Navigator.h"
 #include "base/XJNavigationBarView.h"
 #include "crowdfund/mine/MyCrowFundDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundItemDetailController.h"
@@ -28,17 +28,6 @@ const kit::Color kBackground = rgb255(239, 239, 239);
 
 }  // namespace
 
-CrowdFundListEntries& crowdFundListEntries() {
-  static CrowdFundListEntries entries;
-  return entries;
-}
-
-namespace {
-const SeamRegistration kListEntriesSeam("my projects' list entries", [] {
-  const auto& e = crowdFundListEntries();
-  return e.itemDetail && e.bonusList && e.allDetail && e.orderDetail && e.confirmOrder;
-});
-}  // namespace
 
 std::shared_ptr<MyCrowdFundController> MyCrowdFundController::self() {
   return std::dynamic_pointer_cast<MyCrowdFundController>(shared_from_this());
@@ -333,35 +322,36 @@ void MyCrowdFundController::notOpenYet() {
 void MyCrowdFundController::clickBounsBy(MyCrowfundCell& cell) {
   auto holding = assetOf(cell);
   if (!holding || !holding->project) return;
-  auto& entry = crowdFundListEntries().bonusList;
-  if (!entry) return notOpenYet();
   std::weak_ptr<MyCrowdFundController> weak = self();
-  push(entry(holding->project->projectId, holding->project->name,
-             [weak](const std::string& itemName, std::shared_ptr<CrowdFundElement> right) {
-               if (auto s = weak.lock()) s->selectMyItemTransationOrIncome(itemName, right);
-             }));
+  auto badges = openScreen(screens::CrowdFundBadges{
+      holding->project->projectId, holding->project->name,
+      [weak](const std::string& itemName, std::shared_ptr<CrowdFundElement> right) {
+        if (auto s = weak.lock()) s->selectMyItemTransationOrIncome(itemName, right);
+      }});
+  if (!badges) return notOpenYet();
+  push(badges);
 }
 
 void MyCrowdFundController::clickElementBy(MyCrowfundCell& cell) {
   auto holding = assetOf(cell);
   if (!holding || !holding->project) return;
-  auto& entry = crowdFundListEntries().itemDetail;
-  if (!entry) return notOpenYet();
-  push(entry(holding->project->projectId, holding->project->name, 0, true));
+  auto rights = openScreen(screens::CrowdFundItemLists{holding->project->projectId, holding->project->name, 0, true});
+  if (!rights) return notOpenYet();
+  push(rights);
 }
 
 void MyCrowdFundController::clickMyElement() {
   if (allDataArray_.empty()) return;
-  auto& entry = crowdFundListEntries().allDetail;
-  if (!entry) return notOpenYet();
-  push(entry(allDataArray_, 0));
+  auto lists = openScreen(screens::CrowdFundAllLists{allDataArray_, 0});
+  if (!lists) return notOpenYet();
+  push(lists);
 }
 
 void MyCrowdFundController::clickMyTransation() {
   if (allDataArray_.empty()) return;
-  auto& entry = crowdFundListEntries().allDetail;
-  if (!entry) return notOpenYet();
-  push(entry(allDataArray_, 1));
+  auto lists = openScreen(screens::CrowdFundAllLists{allDataArray_, 1});
+  if (!lists) return notOpenYet();
+  push(lists);
 }
 
 void MyCrowdFundController::selectMyItemTransationOrIncome(const std::string& itemName,

@@ -31,27 +31,6 @@ class MyCrowdFundControllerDelegate {
   virtual void showCrowdFundProducts(MyCrowdFundController& /*sender*/) {}
 };
 
-// The rights and transaction lists this screen opens. They are made elsewhere; an entry left
-// empty tells the user the list is not open yet.
-struct CrowdFundListEntries {
-  using Screen = std::shared_ptr<kit::ViewController>;
-  // One project's rights (page 0) or transactions (page 1); `incomeOnly`: rights without badges.
-  std::function<Screen(const std::string& itemID, const std::string& itemName, unsigned currentIndex,
-                       bool incomeOnly)>
-      itemDetail;
-  // One project's producer badges; a chosen badge comes back through `choose` (project name, right).
-  using Choose = std::function<void(const std::string& itemName, std::shared_ptr<CrowdFundElement> right)>;
-  std::function<Screen(const std::string& itemID, const std::string& itemName, Choose choose)> bonusList;
-  // All held projects' rights (page 0) or transactions (page 1).
-  std::function<Screen(const std::vector<std::shared_ptr<CrowdFundProjectAsset>>& items, unsigned currentIndex)>
-      allDetail;
-  // A transaction line's order (order id, the line's state): its detail, and the confirmation of an
-  // order that awaits payment.
-  std::function<Screen(const std::string& orderId, uint32_t statusCode)> orderDetail;
-  std::function<Screen(const std::string& orderId, uint32_t statusCode)> confirmOrder;
-};
-CrowdFundListEntries& crowdFundListEntries();
-
 class MyCrowdFundController : public BaseViewController,
                               public kit::TableViewDelegate,
                               public CrowfundCellDelegate,

@@ -1,5 +1,6 @@
 #include "crowdfund/mine/MyCrowdFundItemDetailController.h"
 
+#include "base/Navigator.h"
 #include "crowdfund/mine/MyCrowdFundBonusDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
 #include "crowdfund/mine/MyCrowdFundElementDetailVC.h"
@@ -34,13 +35,11 @@ std::shared_ptr<kit::ViewController> rowScreen(const std::any& record, const std
     return detail;
   }
   if (const auto* line = std::any_cast<std::shared_ptr<CrowdFundBuyDetail>>(&record); line && *line) {
-    auto& entries = crowdFundListEntries();
-    auto& open = (*line)->statusCode == 1 ? entries.confirmOrder : entries.orderDetail;
-    if (!open) {
-      kit::Toast::show(kit::localizedString("crowdfund_list_unavailable"), 3.0, kit::ToastPosition::Center);
-      return nullptr;
-    }
-    return open((*line)->orderId, (*line)->statusCode);
+    auto screen = (*line)->statusCode == 1
+                      ? openScreen(screens::CrowdFundConfirmOrder{(*line)->orderId, (*line)->statusCode})
+                      : openScreen(screens::CrowdFundOrderDetail{(*line)->orderId, (*line)->statusCode});
+    if (!screen) kit::Toast::show(kit::localizedString("crowdfund_list_unavailable"), 3.0, kit::ToastPosition::Center);
+    return screen;
   }
   return nullptr;
 }

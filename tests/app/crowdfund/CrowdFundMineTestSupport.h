@@ -19,11 +19,9 @@ class MineTest : public sessiontest::SessionTest {
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
     kestrova::CrowdFundManager::sharedManager().resetForTesting();
-    savedEntries = kestrova::crowdFundListEntries();
     holdCurrentAccount("880001", "ticket");
   }
   void TearDown() override {
-    kestrova::crowdFundListEntries() = savedEntries;
     sessiontest::SessionTest::TearDown();
     kestrova::CrowdFundManager::sharedManager().resetForTesting();
   }
@@ -36,8 +34,7 @@ class MineTest : public sessiontest::SessionTest {
     return screen;
   }
 
-  kestrova::CrowdFundListEntries savedEntries;
-  // The screens of other features the lists open.
+  // The screens the lists open: none unless a test answers them.
   testsupport::ScopedNavigator navigator;
 };
 

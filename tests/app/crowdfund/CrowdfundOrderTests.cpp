@@ -394,10 +394,10 @@ TEST_F(OrderFormTest, TheBusyLadderRetriesAfterFiveAndTenSecondsThenOffersToResu
 
 TEST_F(OrderFormTest, AnUnsettledOrderOffersTheTransactionsOnlyOnTheFirstAttempt) {
   std::vector<std::string> opened;
-  crowdfundEntries().itemDetail = [&](const std::string& id, const std::string& name, int tab) {
-    opened.push_back(id + " " + name + " " + std::to_string(tab));
+  navigator->on<screens::CrowdFundItemLists>([&](const screens::CrowdFundItemLists& r) {
+    opened.push_back(r.itemId + " " + r.itemName + " " + std::to_string(r.index));
     return std::make_shared<kit::ViewController>();
-  };
+  });
   scriptCreate({53003});
   openForm();
   tester.tap("确认订单");
@@ -787,10 +787,10 @@ TEST_F(ResultTest, ThreeStatesWithTheirPictureAndButtons) {
                {1, "transation_status_faield.png", false},
                {2, "transation_detail_waiting.png", true}};
   std::vector<std::string> opened;
-  crowdfundEntries().itemDetail = [&](const std::string& id, const std::string&, int tab) {
-    opened.push_back(id + " " + std::to_string(tab));
+  navigator->on<screens::CrowdFundItemLists>([&](const screens::CrowdFundItemLists& r) {
+    opened.push_back(r.itemId + " " + std::to_string(r.index));
     return std::make_shared<kit::ViewController>();
-  };
+  });
   auto self = std::shared_ptr<TransationResultDelegate>(this, [](TransationResultDelegate*) {});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.image);

@@ -443,14 +443,13 @@ TEST_F(ProjectDetailTest, AFailedLoadSaysSoAndTheChoosePackagesButtonLoadsAgain)
 
 TEST_F(ProjectDetailTest, TheSheetOpensTheProjectsRightsOrTransactions) {
   std::vector<unsigned> pages;
-  kestrova::crowdFundListEntries().itemDetail = [&](const std::string& id, const std::string& name, unsigned index,
-                                                    bool incomeOnly) {
-    EXPECT_EQ(id, "2022");
-    EXPECT_EQ(name, "桌游吧");
-    EXPECT_FALSE(incomeOnly);
-    pages.push_back(index);
+  navigator->on<kestrova::screens::CrowdFundItemLists>([&](const kestrova::screens::CrowdFundItemLists& r) {
+    EXPECT_EQ(r.itemId, "2022");
+    EXPECT_EQ(r.itemName, "桌游吧");
+    EXPECT_FALSE(r.incomeOnly);
+    pages.push_back(r.index);
     return std::make_shared<kit::ViewController>();
-  };
+  });
   open("2022");
   for (const char* choice : {"权益明细", "交易明细", "取消"}) {
     screen->navMoreAction();

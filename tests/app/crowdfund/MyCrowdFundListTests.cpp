@@ -5,7 +5,6 @@
 #include <numeric>
 
 #include "app/AppNavigator.h"
-#include "app/CrowdFundMineScreens.h"
 #include "app/UserCenterController.h"
 #include "app/crowdfund/CrowdFundMineTestSupport.h"
 #include "crowdfund/mine/MyCrowFundDetailVC.h"
@@ -256,21 +255,21 @@ TEST_F(MyCrowdFundListTest, CardsHeaderAndMoreButtonOpenTheirScreens) {
     size_t items = 0;
   };
   std::vector<Opened> opened;
-  auto& entries = kestrova::crowdFundListEntries();
-  kestrova::CrowdFundListEntries::Choose chooseBadge;
-  entries.itemDetail = [&](const std::string& id, const std::string&, unsigned index, bool incomeOnly) {
-    opened.push_back({"item", id, index, incomeOnly, 0});
+  namespace screens = kestrova::screens;
+  screens::CrowdFundBadges::Choose chooseBadge;
+  navigator->on<screens::CrowdFundItemLists>([&](const screens::CrowdFundItemLists& r) {
+    opened.push_back({"item", r.itemId, r.index, r.incomeOnly, 0});
     return std::make_shared<kit::ViewController>();
-  };
-  entries.bonusList = [&](const std::string& id, const std::string&, kestrova::CrowdFundListEntries::Choose choose) {
-    opened.push_back({"bonus", id, 0, false, 0});
-    chooseBadge = std::move(choose);
+  });
+  navigator->on<screens::CrowdFundBadges>([&](const screens::CrowdFundBadges& r) {
+    opened.push_back({"bonus", r.itemId, 0, false, 0});
+    chooseBadge = r.choose;
     return std::make_shared<kit::ViewController>();
-  };
-  entries.allDetail = [&](const std::vector<std::shared_ptr<kestrova::CrowdFundProjectAsset>>& items, unsigned index) {
-    opened.push_back({"all", "", index, false, items.size()});
+  });
+  navigator->on<screens::CrowdFundAllLists>([&](const screens::CrowdFundAllLists& r) {
+    opened.push_back({"all", "", r.index, false, r.items.size()});
     return std::make_shared<kit::ViewController>();
-  };
+  });
   open();
   ASSERT_TRUE(loadedTo(8));
   tester.pump(1);  // the loading overlay fades out
@@ -334,7 +333,6 @@ TEST_F(MyCrowdFundListTest, CardsHeaderAndMoreButtonOpenTheirScreens) {
 }
 
 TEST_F(MyCrowdFundListTest, ListsNotInstalledYetSayTheyAreComing) {
-  kestrova::crowdFundListEntries() = {};
   open();
   ASSERT_TRUE(loadedTo(8));
   const size_t depth = root->viewControllers().size();
@@ -347,7 +345,6 @@ TEST_F(MyCrowdFundListTest, TheMenuAndTheHomeHeaderEachOpenTheirOwnList) {
   auto menu = kestrova::UserCenterController::create();
   menu->setHomeViewController(kestrova::KTHomeViewController::create());
   navigator->answerFrom<kestrova::screens::MyCrowdFund>(std::make_shared<kestrova::AppNavigator>());
-  kestrova::installCrowdFundMineScreens();
   menu->didLogin();
   ASSERT_EQ(menu->dataArray().at(2).title, "我的项目");
   auto fromMenu = std::dynamic_pointer_cast<MyCrowdFundController>(menu->controllerAtIndex(2));

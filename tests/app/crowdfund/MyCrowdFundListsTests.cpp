@@ -3,7 +3,7 @@
 // leads, and a transaction line taking an order's new state.
 #include <gtest/gtest.h>
 
-#include "app/CrowdFundMineScreens.h"
+#include "app/AppNavigator.h"
 #include "app/UserCenterController.h"
 #include "app/crowdfund/CrowdFundMineTestSupport.h"
 #include "base/KTWebViewController.h"
@@ -178,14 +178,14 @@ TEST_F(CrowdFundListsTest, RowTexts) {
 
 TEST_F(CrowdFundListsTest, RowsLeadToTheirDetails) {
   std::vector<std::string> opened;
-  kestrova::crowdFundListEntries().orderDetail = [&](const std::string& id, uint32_t status) {
-    opened.push_back("detail " + id + " " + std::to_string(status));
+  navigator->on<kestrova::screens::CrowdFundOrderDetail>([&](const kestrova::screens::CrowdFundOrderDetail& r) {
+    opened.push_back("detail " + r.orderId + " " + std::to_string(r.statusCode));
     return std::make_shared<kit::ViewController>();
-  };
-  kestrova::crowdFundListEntries().confirmOrder = [&](const std::string& id, uint32_t status) {
-    opened.push_back("confirm " + id + " " + std::to_string(status));
+  });
+  navigator->on<kestrova::screens::CrowdFundConfirmOrder>([&](const kestrova::screens::CrowdFundConfirmOrder& r) {
+    opened.push_back("confirm " + r.orderId + " " + std::to_string(r.statusCode));
     return std::make_shared<kit::ViewController>();
-  };
+  });
   answerPages(kRights, {R"({"ret":"0","sql_found_rows":"2","income_detail_list":[
       {"element_code":"E1","order_id":"O1","element_name":"咖啡豆礼盒","status":"1","element_type":"1","element_counts":"1"},
       {"element_code":"E2","order_id":"O1","element_name":"出品人徽章","status":"3","element_type":"2","element_counts":"1"}]})"});
@@ -294,14 +294,14 @@ TEST_F(CrowdFundListsTest, EveryProjectsListsOpenBySection) {
 }
 
 TEST_F(CrowdFundListsTest, TheBadgeListHasItsOwnBarAndReportsAChosenBadge) {
-  kestrova::installCrowdFundMineScreens();
+  navigator->answerFrom<kestrova::screens::CrowdFundBadges>(std::make_shared<kestrova::AppNavigator>());
   answerPages(kBadges, {R"({"ret":"0","sql_found_rows":"1","bonus_detail_list":[
       {"element_code":"E2","order_id":"O1","element_name":"出品人徽章","status":"3","status_desc":"已发放","element_counts":"2"}]})"});
   std::vector<std::string> chosen;
-  auto list = kestrova::crowdFundListEntries().bonusList(
+  auto list = kestrova::openScreen(kestrova::screens::CrowdFundBadges{
       "1201", "山间咖啡馆", [&](const std::string& name, std::shared_ptr<kestrova::CrowdFundElement> right) {
         chosen.push_back(name + " " + right->elementId);
-      });
+      }});
   auto badges = std::dynamic_pointer_cast<kestrova::MyCrowdFundItemBonusOnlyVC>(list);
   ASSERT_TRUE(badges);
   push(badges);

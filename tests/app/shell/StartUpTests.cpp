@@ -109,7 +109,7 @@ TEST_F(StartUpTest, EverySeamLookupAndModuleIsTheAppsOwn) {
 
   // Every seam a folder declares for the app to fill is filled.
   const auto seams = kestrova::seamStates();
-  EXPECT_GE(seams.size(), 9u);
+  EXPECT_GE(seams.size(), 7u);
   for (const auto& seam : seams) EXPECT_TRUE(seam.installed) << seam.name << " is never installed at start-up";
 
   // Recorders and lookups.
