@@ -76,11 +76,6 @@ std::atomic<int>& workInFlight() {
   return count;
 }
 
-AccountManager::LockScreenFactory& lockScreenFactory() {
-  static AccountManager::LockScreenFactory factory;
-  return factory;
-}
-
 }  // namespace
 
 // --- The shared instance ----------------------------------------------------------------------------
@@ -290,18 +285,6 @@ void AccountManager::sessionExpired(bool cancelPending) {
 
 // --- Pattern lock -------------------------------------------------------------------------------------
 
-void AccountManager::setLockScreenFactory(LockScreenFactory factory) { lockScreenFactory() = std::move(factory); }
-
-void AccountManager::presentLockScreen(int drawMode, bool animated) {
-  auto& factory = lockScreenFactory();
-  auto root = rootViewController();
-  if (!factory || !root) return;
-  auto lock = factory(drawMode);
-  if (!lock) return;
-  root->presentViewController(std::make_shared<XJNavigationController>(lock), animated);
-  post(LockDidAppear_Notification);
-}
-
 AccountPatternLock& AccountManager::patternLock() {
   if (!patternLock_) {
     std::weak_ptr<AccountManager> weak = weak_from_this();
@@ -325,22 +308,13 @@ AccountPatternLock& AccountManager::patternLock() {
 
 void AccountManager::createPassword() {
   if (AccountCoreDataHelper::hasCurrentPassword()) return;
-  // A screen installed in place of the lock (tests) comes first.
-  if (lockScreenFactory()) {
-    presentLockScreen(1, true);
-  } else {
-    patternLock().createPassword();
-  }
+  patternLock().createPassword();
 }
 
 void AccountManager::checkPassword() {
   if (!kit::UserDefaults::standard().boolForKey(kPatternSwitchKey) || !AccountCoreDataHelper::hasCurrentPassword())
     return;
-  if (lockScreenFactory()) {
-    presentLockScreen(0, false);
-  } else {
-    patternLock().checkPassword();
-  }
+  patternLock().checkPassword();
 }
 
 // --- Account info -----------------------------------------------------------------------------------

@@ -93,10 +93,6 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   void createPassword();
   // Asks for the pattern when the lock is on and the account has one.
   void checkPassword();
-  // Makes a screen in place of the account's pattern lock for a draw mode (0 check, 1 create,
-  // 2 update). The app sets none: unset, the pattern lock itself is shown.
-  using LockScreenFactory = std::function<std::shared_ptr<kit::ViewController>(int drawMode)>;
-  static void setLockScreenFactory(LockScreenFactory factory);
 
   // --- Account data -------------------------------------------------------------------------------
   // The held value; read from the answer cache (or the stored avatar) when nothing is held.
@@ -174,7 +170,6 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   void decodeStoredAccountImage(std::shared_ptr<const kit::Bytes> data);
   // Drops the held avatar; decodes and fetches under way for it are dropped when they come back.
   void forgetAccountImage();
-  void presentLockScreen(int drawMode, bool animated);
   // The pattern lock, made on first use with this manager's login, logout and refresh as its hooks.
   AccountPatternLock& patternLock();
   static kit::Error errorOf(int32_t code, const std::string& message);

@@ -61,7 +61,6 @@ class SessionTest : public ::testing::Test {
   }
   void TearDown() override {
     observers_.clear();
-    kestrova::AccountManager::setLockScreenFactory(nullptr);
     // Requests still on their way end here, not in the next test or at exit.
     tester.pumpUntil([] { return !kestrova::AccountManager::hasWorkInFlight(); });
     manager.resetForTesting();

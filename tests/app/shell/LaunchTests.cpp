@@ -13,20 +13,14 @@
 #include "kit/graphics/ImageCodec.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Window.h"
 #include "platform/Orbitra.h"
 #include "session/AccountCoreDataHelper.h"
+#include "session/DrawPatternLockViewController.h"
 #include "social/bridges/OrbitraShare.h"
 
 namespace {
-
-// Records the mode the lock was asked for, in place of the pattern lock, so a launch can be
-// checked for when and how often it asks (the start-up tests show the real lock).
-class RecordedLockScreen : public kit::ViewController {
- public:
-  explicit RecordedLockScreen(int mode) : mode(mode) {}
-  std::string className() const override { return "RecordedLockScreen"; }
-  int mode;
-};
 
 using kestrova::AppDelegate;
 using kestrova::AppStatus;
@@ -44,6 +38,19 @@ class LaunchTest : public sessiontest::SessionTest {
                              "KESTROVA_DEEPLINK_HOST"})
       hosts_.emplace_back(std::make_unique<testsupport::ScopedEnvironment>(name, http));
     orbitra::Orbitra::resetForTesting();
+    // Records the mode of each pattern lock shown, so a launch can be checked for when and how
+    // often it asks.
+    lockObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
+        kestrova::LockDidAppear_Notification,
+        [this](const kit::Notification&) { lockModes.push_back(shownLockMode()); });
+  }
+  static int shownLockMode() {
+    auto window = kit::Window::keyWindow();
+    auto root = window ? window->rootViewController() : nullptr;
+    auto* nav = root ? dynamic_cast<kit::NavigationController*>(root->presentedViewController()) : nullptr;
+    auto* lock =
+        nav ? dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->topViewController()) : nullptr;
+    return lock ? lock->drawMode() : -1;
   }
   void TearDown() override {
     if (delegate) settle();
@@ -51,7 +58,6 @@ class LaunchTest : public sessiontest::SessionTest {
     kit::Application::shared().reset();
     kestrova::setStatisticsRecorder(nullptr);
     kit::setImageResolver({});
-    kestrova::AccountManager::setLockScreenFactory(nullptr);
     orbitra::Orbitra::resetForTesting();
     sessiontest::SessionTest::TearDown();
   }
@@ -75,10 +81,6 @@ class LaunchTest : public sessiontest::SessionTest {
     kit::Application::shared().setDelegate(delegate);
     kit::Application::shared().launch();
     screen = std::make_unique<kit::ScreenTester>(delegate->window());
-    kestrova::AccountManager::setLockScreenFactory([this](int mode) {
-      lockModes.push_back(mode);
-      return std::make_shared<RecordedLockScreen>(mode);
-    });
   }
   // Waits for the launch's requests and lets the launch screens run out.
   void settle() {
@@ -113,6 +115,7 @@ class LaunchTest : public sessiontest::SessionTest {
 
   std::vector<std::unique_ptr<testsupport::ScopedEnvironment>> hosts_;
   std::vector<int> lockModes;
+  kit::ObserverToken lockObserver_;
   std::shared_ptr<AppDelegate> delegate;
   std::unique_ptr<kit::ScreenTester> screen;
   bool provincesSaved = true;

@@ -45,8 +45,7 @@ class StartUpTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     sessiontest::SessionTest::SetUp();
-    // The session fixture's own window and lock stand-in are not the app's: the app brings its own.
-    kestrova::AccountManager::setLockScreenFactory(nullptr);
+    // The session fixture's own window is not the app's: the app brings its own.
     window->setRootViewController(nullptr);
     // The platform's services are played by the sample service, as in `kestrova`.
     const std::string https = "127.0.0.1:" + std::to_string(service.httpsPort());
