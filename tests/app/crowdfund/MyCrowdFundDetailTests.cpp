@@ -7,6 +7,7 @@
 #include "crowdfund/mine/MyCrowFundDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundBonusDetailVC.h"
 #include "crowdfund/mine/MyCrowdFundElementDetailVC.h"
+#include "kit/dispatch/Queue.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/Reachability.h"
@@ -356,6 +357,8 @@ TEST_F(ProjectDetailTest, WithoutACardTheGateRunsAndABoundCardLeadsToTheOrderFor
   screen->successBindCard();
   tester.pump(0.1);
   EXPECT_EQ(ordered, (std::vector<std::string>{"202201 2022 桌游吧"}));
+  // The gate's own request ends here, not on a worker while the next test sets its environment.
+  tester.pumpUntil([] { return kit::globalQueueTaskCount() == 0; });
 }
 
 TEST_F(ProjectDetailTest, TheOrderFormComesFromTheNavigatorTheHomeScreenUses) {
