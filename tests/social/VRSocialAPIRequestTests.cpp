@@ -258,11 +258,6 @@ TEST(VRSocialAPIRequest, GeocodingAsksTheMapHostWithItsConfiguredKey) {
 }
 
 TEST(VRSocialAPIRequest, CancelRequestCancelsOnlyTheClientsOwnOperations) {
-  // After another test of the same process the second client's request never reaches the service
-  // (not yet understood): this test runs in a process of its own (CTest social_cancel_request).
-  if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1) {
-    GTEST_SKIP() << "run it alone: --gtest_filter=VRSocialAPIRequest.CancelRequestCancelsOnlyTheClientsOwnOperations";
-  }
   SocialWorld world;
   ASSERT_TRUE(world.started());
   SocialWorld::registeredConfig();
@@ -284,7 +279,8 @@ TEST(VRSocialAPIRequest, CancelRequestCancelsOnlyTheClientsOwnOperations) {
       << [&] {
            std::string seen;
            for (const auto& r : world.service().requests()) seen += r.method + " " + r.path + "; ";
-           for (const auto& r : theirs.list) seen += "other answered " + std::to_string(r.status) + " " + r.response.dump() + "; ";
+           for (const auto& r : theirs.list)
+             seen += "other answered " + std::to_string(r.status) + " " + r.response.dump() + "; ";
            return seen;
          }();
   EXPECT_EQ(client->runningOperationCount(), 1u);

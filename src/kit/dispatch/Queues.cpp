@@ -43,7 +43,9 @@ class GlobalQueue final : public Queue {
     std::lock_guard<std::mutex> guard(mutex_);
     tasks_.push_back(std::move(task));
     ++unfinished_;
-    if (idle_ == 0 && threads_ < kMaxThreads) {
+    // A woken worker counts as idle until it has taken a task, so compare the queued tasks with
+    // the idle workers: two tasks posted together must not both go to the one idle worker.
+    if (tasks_.size() > static_cast<size_t>(idle_) && threads_ < kMaxThreads) {
       ++threads_;
       std::thread([this] { work(); }).detach();
     } else {

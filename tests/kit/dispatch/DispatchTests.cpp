@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -98,6 +100,39 @@ TEST(Dispatch, SyncToMainFromBackgroundWaitsForTheMainThread) {
     done = value.load() == 1;
   });
   ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return done.load(); }));
+}
+
+// Blocking server calls share the global queue: tasks posted together must run side by side even
+// when earlier work left idle workers behind, or one waits for another that is held at a server.
+TEST(Dispatch, GlobalTasksPostedTogetherRunSideBySideWhenWorkersAreIdle) {
+  std::atomic<bool> warmed{false};
+  kit::globalQueue().async([&] { warmed = true; });
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return warmed && kit::globalQueueTaskCount() == 0; }));
+
+  constexpr int kTasks = 8;
+  struct Meeting {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int arrived = 0;
+    int metAll = 0;
+    int ended = 0;
+  };
+  auto meeting = std::make_shared<Meeting>();
+  for (int i = 0; i < kTasks; ++i) {
+    kit::globalQueue().async([meeting] {
+      std::unique_lock lock(meeting->mutex);
+      ++meeting->arrived;
+      meeting->cv.notify_all();
+      // Each holds its worker until all have started (the limit only ends a failing run).
+      if (meeting->cv.wait_for(lock, std::chrono::seconds(10), [&] { return meeting->arrived == kTasks; }))
+        ++meeting->metAll;
+      ++meeting->ended;
+      meeting->cv.notify_all();
+    });
+  }
+  std::unique_lock lock(meeting->mutex);
+  meeting->cv.wait_for(lock, std::chrono::seconds(60), [&] { return meeting->ended == kTasks; });
+  EXPECT_EQ(meeting->metAll, kTasks);
 }
 
 TEST(Dispatch, SerialQueueKeepsOrderOffMain) {
