@@ -16,16 +16,9 @@ namespace kestrova {
 
 namespace {
 
-XHHeaderViewController::IncomeLoader& incomeLoader() {
-  static XHHeaderViewController::IncomeLoader loader;
-  return loader;
-}
-
 const char* kTitles[] = {"我的理财", "我的项目"};
 
 }  // namespace
-
-void XHHeaderViewController::setIncomeLoader(IncomeLoader loader) { incomeLoader() = std::move(loader); }
 
 std::shared_ptr<XHHeaderViewController> XHHeaderViewController::create(const kit::Rect& frame, unsigned type,
                                                                        double heightNav) {
@@ -141,14 +134,7 @@ void XHHeaderViewController::initView() {
 
 void XHHeaderViewController::loadData() {
   if (!AccountManager::currentAccountManager().hasLogin()) return;
-  std::weak_ptr<XHHeaderViewController> weak = std::static_pointer_cast<XHHeaderViewController>(shared_from_this());
-  if (auto& loader = incomeLoader()) {
-    loader(kIncomeDays, [weak](std::optional<HomeIncomeSeries> series) {
-      if (auto self = weak.lock()) self->showIncome(std::move(series));
-    });
-  } else {
-    loadIncomeFromService();
-  }
+  loadIncomeFromService();
 }
 
 void XHHeaderViewController::loadIncomeFromService() {

@@ -41,11 +41,6 @@ class XHHeaderViewController : public kit::ViewController, public KLGSimpleLineG
   static constexpr double kBubbleDelay = 0.5;
   static constexpr double kGaugeValue = 50;  // the projects gauge always shows half of its scale
 
-  // Where the series comes from: the daily income of all holdings over `days` days, the series
-  // ending today; none when the answer failed or carried no history. `done` runs on the main queue.
-  // By default the service's income history; another loader replaces it (null restores it).
-  using IncomeLoader = std::function<void(int days, std::function<void(std::optional<HomeIncomeSeries>)> done)>;
-  static void setIncomeLoader(IncomeLoader loader);
   static constexpr int kIncomeDays = 5;
 
   static std::shared_ptr<XHHeaderViewController> create(const kit::Rect& frame, unsigned type, double heightNav);
