@@ -471,6 +471,9 @@ void AccountManager::forgetAccountImage() {
 
 kit::ImagePtr AccountManager::accountImage() {
   if (accountImage_) return accountImage_;
+  // A decode under way: the default until it is announced, without reading the stored bytes again
+  // on every draw.
+  if (decodingStoredImage_) return defaultPortrait();
   if (auto data = kit::UserDefaults::standard().dataForKey(kHeaderImageKey)) {
     // Decoding a stored picture is slow work for a screen to wait on: the default shows until
     // the decoded one is announced.
@@ -482,7 +485,6 @@ kit::ImagePtr AccountManager::accountImage() {
 }
 
 void AccountManager::decodeStoredAccountImage(std::shared_ptr<const kit::Bytes> data) {
-  if (decodingStoredImage_) return;
   decodingStoredImage_ = true;
   const uint64_t epoch = avatarEpoch_;
   postTaskAndReply(

@@ -166,7 +166,7 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   void clearLocalSession(bool announce);
   void setAccountInfo(std::shared_ptr<AccountInfoModel> info);
   kit::ImagePtr defaultPortrait();
-  // Decodes the stored avatar off the main thread (once at a time) and holds it.
+  // Decodes the stored avatar off the main thread and holds it (accountImage() starts one at a time).
   void decodeStoredAccountImage(std::shared_ptr<const kit::Bytes> data);
   // Drops the held avatar; decodes and fetches under way for it are dropped when they come back.
   void forgetAccountImage();

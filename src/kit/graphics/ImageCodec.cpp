@@ -398,20 +398,19 @@ std::optional<Image> decodeImage(std::string_view data, double scale, Error* err
   switch (sniffImageFormat(data)) {
     case ImageFormat::Png:
       image = decodePng(data, scale, error, peak);
-      if (stats) stats->peakBytes = peak;
-      return image;
+      break;
     case ImageFormat::Jpeg:
       image = decodeJpeg(data, scale, error, peak);
-      if (stats) stats->peakBytes = peak;
-      return image;
+      break;
     case ImageFormat::Gif:
       fail(error, kGraphicsErrorUnsupported, "GIF images are not decoded");
       return std::nullopt;
     case ImageFormat::Unknown:
-      break;
+      fail(error, kGraphicsErrorUnsupported, "not an image");
+      return std::nullopt;
   }
-  fail(error, kGraphicsErrorUnsupported, "not an image");
-  return std::nullopt;
+  if (stats) stats->peakBytes = peak;
+  return image;
 }
 
 std::optional<Image> decodeImage(const Bytes& data, double scale, Error* error, DecodeStats* stats) {
