@@ -263,7 +263,9 @@ TEST_F(DeepLinkTest, TheRequestAddressIsADebugLineOnlyInDebugMode) {
     return testing::internal::GetCapturedStderr();
   };
   orbitra::CommonUtilitits::setDebugMode(false);
-  EXPECT_EQ(fetch().find("deeplink request url:"), std::string::npos);
+  const std::string quiet = fetch();
+  EXPECT_EQ(quiet.find("deeplink request url:"), std::string::npos);
+  EXPECT_EQ(quiet.find("getDataFromServerWithServicePath: data:"), std::string::npos);
   orbitra::CommonUtilitits::setDebugMode(true);
   const std::string lines = fetch();
   orbitra::CommonUtilitits::setDebugMode(std::nullopt);
@@ -271,6 +273,12 @@ TEST_F(DeepLinkTest, TheRequestAddressIsADebugLineOnlyInDebugMode) {
   EXPECT_NE(lines.find("deeplink request url:" + base + kItemPath + "?client_id=***&platform=iphone"),
             std::string::npos)
       << lines;
+  // The answer is announced by its size, never by its text.
+  const std::string answer = serviceAnswer(100);
+  EXPECT_NE(lines.find("getDataFromServerWithServicePath: data:" + std::to_string(answer.size()) + " bytes"),
+            std::string::npos)
+      << lines;
+  EXPECT_EQ(lines.find(answer), std::string::npos) << lines;
   EXPECT_EQ(lines.find("dl-key"), std::string::npos) << lines;
 }
 

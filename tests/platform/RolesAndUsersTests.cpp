@@ -134,6 +134,28 @@ TEST(Queries, ConditionObjects) {
             kit::Value({{"method", "list"}, {"criteria", kit::Value::object()}}));
 }
 
+TEST(Queries, AJoinHoldsTheOtherQueryItselfUntilItsNextJoin) {
+  OrbitraQuery other;
+  other.equals("city", "sh");
+  OrbitraQuery joined;
+  joined.equals("a", 1).orQueryWithSubqueries(other);
+  // What the other query is given after the join is part of the joined one.
+  other.greaterThan("age", 18);
+  EXPECT_EQ(joined.getQuery(), kit::Value({{"$or", {{{"a", 1}}, {{"city", "sh"}, {"age", {{"$gt", 18}}}}}}}));
+  // Its own next join starts a new object: that and later conditions stay its own.
+  OrbitraQuery third;
+  third.equals("c", 3);
+  other.andQueryWithSubqueries(third).equals("late", true);
+  EXPECT_EQ(joined.getQuery(), kit::Value({{"$or", {{{"a", 1}}, {{"city", "sh"}, {"age", {{"$gt", 18}}}}}}}));
+  // Joined with itself, and a copy taking its own top-level conditions.
+  OrbitraQuery self;
+  self.equals("x", 1).andQueryWithSubqueries(self);
+  EXPECT_EQ(self.getQuery(), kit::Value({{"$and", {{{"x", 1}}, {{"x", 1}}}}}));
+  OrbitraQuery copy = joined;
+  copy.equals("only", "copy");
+  EXPECT_FALSE(joined.getQuery().contains("only"));
+}
+
 TEST(PlatformReplies, OnlyAnObjectWithASuccessfulCodeOrParametersSucceeds) {
   struct Case {
     const char* reply;

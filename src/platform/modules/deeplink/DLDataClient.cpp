@@ -109,6 +109,8 @@ std::optional<DLServiceInfo> DLDataClient::getDataFromServerWithServicePath(
   }
   const kit::Bytes& data = request->responseData();
   if (data.empty()) return std::nullopt;
+  // Its size only: the answer names the app's links and keys.
+  ORBITRA_DEBUG("getDataFromServerWithServicePath: data:" + std::to_string(data.size()) + " bytes");
   auto info = readServiceAnswer(kit::toString(data));
   if (!info) return std::nullopt;
   if (info->hasURIInfos()) {

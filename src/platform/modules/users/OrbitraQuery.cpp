@@ -14,15 +14,45 @@ const char* operatorName(int op) {
 
 }  // namespace
 
+OrbitraQuery::OrbitraQuery(const OrbitraQuery& other)
+    : limit(other.limit), skip(other.skip), query_(std::make_shared<Conditions>(*other.query_)), sort_(other.sort_) {}
+
+OrbitraQuery& OrbitraQuery::operator=(const OrbitraQuery& other) {
+  if (this == &other) return *this;
+  limit = other.limit;
+  skip = other.skip;
+  query_ = std::make_shared<Conditions>(*other.query_);
+  sort_ = other.sort_;
+  return *this;
+}
+
+kit::Value OrbitraQuery::Conditions::value() const {
+  kit::Value out = members;
+  if (!joinOperator.empty()) out[joinOperator] = kit::Value::array({left->value(), right->value()});
+  return out;
+}
+
+kit::Value OrbitraQuery::getQuery() const { return query_->value(); }
+
+void OrbitraQuery::set(const std::string& key, kit::Value value) {
+  // One condition per field: a plain member named like the join replaces it.
+  if (key == query_->joinOperator) {
+    query_->joinOperator.clear();
+    query_->left.reset();
+    query_->right.reset();
+  }
+  query_->members[key] = std::move(value);
+}
+
 OrbitraQuery& OrbitraQuery::put(int op, const std::string& key, const kit::Value& value) {
   const char* name = operatorName(op);
   if (!name || key.empty() || value.is_null()) return *this;
-  query_[key] = kit::Value{{name, value}};
+  set(key, kit::Value{{name, value}});
   return *this;
 }
 
 OrbitraQuery& OrbitraQuery::equals(const std::string& key, const kit::Value& value) {
-  if (!key.empty() && !value.is_null()) query_[key] = value;
+  if (!key.empty() && !value.is_null()) set(key, value);
   return *this;
 }
 
@@ -67,10 +97,13 @@ OrbitraQuery& OrbitraQuery::endsWith(const std::string& key, const std::string& 
 }
 
 OrbitraQuery& OrbitraQuery::join(const char* op, const OrbitraQuery& other) {
-  if (other.query_.empty()) return *this;
-  // A copy of the other's conditions: changing that query later leaves this one as it is.
-  kit::Value joined = kit::Value::array({query_, other.query_});
-  query_ = kit::Value{{op, std::move(joined)}};
+  if (other.query_->empty()) return *this;
+  // The other's object itself: what it is given later shows in this query as well.
+  auto joined = std::make_shared<Conditions>();
+  joined->joinOperator = op;
+  joined->left = query_;
+  joined->right = other.query_;
+  query_ = std::move(joined);
   return *this;
 }
 

@@ -6,6 +6,7 @@
 // the query, so calls chain; an empty field name or a null value leaves the query unchanged.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "kit/foundation/Value.h"
@@ -35,10 +36,17 @@ class OrbitraQuery {
   OrbitraQuery& startsWith(const std::string& key, const std::string& text);
   OrbitraQuery& endsWith(const std::string& key, const std::string& text);
   // With a non-empty other query: this query becomes {"$and": [old conditions, other's conditions]}.
+  // The other's condition object is joined itself, not copied: conditions it takes later (until its
+  // own next join) are part of this query too. Conditions added here after the join go beside "$and".
   OrbitraQuery& andQueryWithSubqueries(const OrbitraQuery& other);
   OrbitraQuery& orQueryWithSubqueries(const OrbitraQuery& other);
 
-  const kit::Value& getQuery() const { return query_; }
+  // The condition object as requests send it.
+  kit::Value getQuery() const;
+
+  // A copy takes its own top-level condition object; joined objects stay shared.
+  OrbitraQuery(const OrbitraQuery& other);
+  OrbitraQuery& operator=(const OrbitraQuery& other);
 
   // Non-zero flag: descending (-1), else ascending (1). Not sent by the user listing.
   void addSort(const std::string& key, std::int32_t descending);
@@ -52,9 +60,20 @@ class OrbitraQuery {
   OrbitraQuery& put(int op, const std::string& key, const kit::Value& value);
 
  private:
-  OrbitraQuery& join(const char* op, const OrbitraQuery& other);
+  // One condition object: plain members, and at most one join of two condition objects.
+  struct Conditions {
+    kit::Value members = kit::Value::object();
+    std::string joinOperator;
+    std::shared_ptr<const Conditions> left;
+    std::shared_ptr<const Conditions> right;
+    bool empty() const { return members.empty() && joinOperator.empty(); }
+    kit::Value value() const;
+  };
 
-  kit::Value query_ = kit::Value::object();
+  OrbitraQuery& join(const char* op, const OrbitraQuery& other);
+  void set(const std::string& key, kit::Value value);
+
+  std::shared_ptr<Conditions> query_ = std::make_shared<Conditions>();
   kit::Value sort_ = kit::Value::object();
 };
 
