@@ -5,6 +5,25 @@
 
 namespace feedback {
 
+std::string NetwokRequest::descriptionForCode(long code) {
+  switch (code) {
+    case -1001:
+      return "请求超时。";
+    case -999:
+      return "已取消。";
+    case -1202:
+      return "此服务器的证书无效。";
+    case -1004:
+      return "未能连接到服务器。";
+    case kUnreadableAnswer:
+      return "无法识别服务器的回复。";
+    default:
+      break;
+  }
+  if (code >= 400 && code <= 599) return "服务器暂时无法处理，请稍后重试。";
+  return "发生了未知错误。";
+}
+
 bool NetwokRequest::setEngine(SuccessHandler success, FailureHandler failed) {
   success_ = std::move(success);
   failed_ = std::move(failed);
@@ -32,11 +51,11 @@ void NetwokRequest::httpPostRequest(const std::string& url, const std::string& f
     const int status = answered.responseStatusCode();
     if (status < 200 || status > 299) {
       if (self->failed_)
-        self->failed_(kit::Error{kErrorDomain, status, "HTTP status " + std::to_string(status)});
+        self->failed_(kit::Error{kErrorDomain, status, descriptionForCode(status)});
       return;
     }
     if (!FeedbackParser::decodeAnswer(answered.responseData())) {
-      if (self->failed_) self->failed_(kit::Error{kErrorDomain, kUnreadableAnswer, "unreadable answer"});
+      if (self->failed_) self->failed_(kit::Error{kErrorDomain, kUnreadableAnswer, descriptionForCode(kUnreadableAnswer)});
       return;
     }
     if (self->success_) self->success_(answered.responseData());
@@ -44,7 +63,8 @@ void NetwokRequest::httpPostRequest(const std::string& url, const std::string& f
   request->setFailure([self](kit::HttpRequest& failed) {
     if (!self->failed_) return;
     const auto& error = failed.error();
-    self->failed_(kit::Error{kErrorDomain, error ? error->urlErrorCode() : -1, error ? error->message : ""});
+    const long code = error ? error->urlErrorCode() : -1;
+    self->failed_(kit::Error{kErrorDomain, code, descriptionForCode(code)});
   });
   request->startAsynchronous();
 }

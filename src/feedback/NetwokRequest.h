@@ -23,6 +23,10 @@ class NetwokRequest : public std::enable_shared_from_this<NetwokRequest> {
   // Codes of kErrorDomain beside the URL-loading numbers of transport failures.
   static constexpr long kUnreadableAnswer = -1017;
 
+  // What a failure says to the user, by its code (URL-loading numbers, HTTP statuses, the codes
+  // above): the texts the feedback screen shows, never the HTTP client's own wording.
+  static std::string descriptionForCode(long code);
+
   // True when both handlers are set (a missing one is simply not called).
   bool setEngine(SuccessHandler success, FailureHandler failed);
   // Posts the field text; returns at once, the handlers run on the main queue.

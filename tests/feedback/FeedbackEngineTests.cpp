@@ -155,12 +155,17 @@ TEST(FeedbackEngine, ServerFailuresAndUnreadableAnswersAreFailures) {
   struct Case {
     Answer answer;
     long code;
+    const char* description;
   };
+  // Each says what went wrong in the user's words, never the HTTP client's.
   const Case cases[] = {
-      {encodedAnswer({{"errno", 0}, {"data", {{"action", "submit"}}}}, 500), 500},
-      {Answer{200, {}, "<html>not the service</html>"}, feedback::NetwokRequest::kUnreadableAnswer},
+      {encodedAnswer({{"errno", 0}, {"data", {{"action", "submit"}}}}, 500), 500, "服务器暂时无法处理，请稍后重试。"},
+      {Answer{503, {{"Content-Type", "text/plain"}}, "busy"}, 503, "服务器暂时无法处理，请稍后重试。"},
+      {Answer{200, {}, "<html>not the service</html>"}, feedback::NetwokRequest::kUnreadableAnswer,
+       "无法识别服务器的回复。"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
     world.service().on("POST", "/api_mobile", c.answer);
     Outcome outcome;
     client->sendFeedback(kURL, "", "2", "text", "", outcome.success(), outcome.failure());
@@ -168,7 +173,25 @@ TEST(FeedbackEngine, ServerFailuresAndUnreadableAnswersAreFailures) {
     EXPECT_TRUE(outcome.answers.empty());
     ASSERT_EQ(outcome.errors.size(), 1u);
     EXPECT_EQ(outcome.errors[0].code, c.code);
+    EXPECT_EQ(outcome.errors[0].localizedDescription, c.description);
   }
+}
+
+TEST(FeedbackEngine, AServiceThatNeverAnswersTimesOutInTheUsersWords) {
+  FeedbackWorld world;
+  ASSERT_TRUE(world.started());
+  world.service().stall("POST", "/api_mobile");
+  auto client = engine();
+  client->userId = "42";
+  Outcome outcome;
+  client->sendFeedback(kURL, "", "2", "text", "", outcome.success(), outcome.failure());
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !world.service().requests().empty(); }));
+  world.clock().advance(std::chrono::seconds(static_cast<int>(feedback::NetwokRequest::kTimeoutSeconds) + 1));
+  ASSERT_TRUE(outcome.ended(1));
+  ASSERT_EQ(outcome.errors.size(), 1u);
+  EXPECT_EQ(outcome.errors[0].code, -1001);
+  EXPECT_EQ(outcome.errors[0].localizedDescription, "请求超时。");
+  world.service().releaseStalled();
 }
 
 TEST(FeedbackEngine, AMarkThatIsNotATextFailsTheSubmission) {

@@ -37,6 +37,7 @@ class FeedbackWorld {
   bool started() const { return started_; }
   sampleservice::SampleService& service() { return service_; }
   const testsupport::TempDir& dir() const { return dir_; }
+  kit::ManualClock& clock() { return time_.clock(); }
 
  private:
   testsupport::TempDir dir_;
