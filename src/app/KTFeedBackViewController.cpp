@@ -2,6 +2,7 @@
 
 #include "api/CheckNetwork.h"
 #include "app/AppStatus.h"
+#include "feedback/FeedbackParser.h"
 #include "feedback/FeedbackSettings.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/Regex.h"
@@ -142,8 +143,13 @@ void KTFeedBackViewController::submit() {
   progressHUD_->show(true);
 }
 
-void KTFeedBackViewController::didFinishedFeedback(const kit::Bytes&) {
-  // Whatever the service answered, it was reached: the report counts as sent.
+void KTFeedBackViewController::didFinishedFeedback(const kit::Bytes& reply) {
+  // An answer that says the report was refused (a wrong token, too many reports) is no success:
+  // thanking the user would hide that the report was lost.
+  if (auto info = feedback::FeedbackParser::parserFeedback(reply); info && info->errNo != 0) {
+    return didFailedFeedback(info->errDescring.empty() ? std::string(kRefused)
+                                                       : std::string(kRefused) + "：" + info->errDescring);
+  }
   sendGuard_.release();
   progressHUD_->hide(true);
   kit::Toast::show(kit::localizedString(kThanksKey), 3.0, kit::ToastPosition::Center);

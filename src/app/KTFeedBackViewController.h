@@ -24,6 +24,7 @@ class KTFeedBackViewController : public BaseViewController, public kit::TextView
   static constexpr const char* kInvalidContact = "邮箱地址无效";
   static constexpr const char* kThanksKey = "感谢您的反馈，我们将不断优化产品!";
   static constexpr const char* kErrorTitle = "错误";
+  static constexpr const char* kRefused = "反馈未被受理";
   static constexpr const char* kAppName = "Kestrova";
   static constexpr const char* kUpdateDate = "2014-1-30";
 

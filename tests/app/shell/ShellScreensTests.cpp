@@ -10,6 +10,7 @@
 #include "app/account/SessionTestSupport.h"
 #include "base/KTWebViewController.h"
 #include "feedback/FeedbackTestSupport.h"
+#include "kit/foundation/Regex.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Switch.h"
@@ -323,18 +324,55 @@ TEST_F(FeedbackScreenTest, AVisitorsFeedbackGoesWithATemporaryMark) {
   EXPECT_EQ(data["contact"], "guest@example.cn");
 }
 
-TEST_F(FeedbackScreenTest, AFailedSendSaysSoAndKeepsTheText) {
+TEST_F(FeedbackScreenTest, AFailedOrRefusedSendSaysSoInTheUsersWordsAndKeepsTheText) {
   logIn();
-  service.on("POST", "/api_mobile", sampleservice::Answer{503, {{"Content-Type", "text/plain"}}, "busy"});
+  struct Case {
+    sampleservice::Answer answer;
+    std::string message;
+  };
+  // A refusal comes back as an answer: the service names its reason in "errno".
+  const Case cases[] = {
+      {sampleservice::Answer{503, {{"Content-Type", "text/plain"}}, "busy"}, "服务器暂时无法处理，请稍后重试。"},
+      {feedbacktest::encodedAnswer({{"errno", 3001}, {"data", {{"action", "submit"}}}}),
+       std::string(KTFeedBackViewController::kRefused) + "：from、token参数不对"},
+      {feedbacktest::encodedAnswer({{"errno", 42}, {"data", {{"action", "submit"}}}}),
+       KTFeedBackViewController::kRefused},
+  };
+  auto screen = push(std::make_shared<KTFeedBackViewController>());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    service.on("POST", "/api_mobile", c.answer);
+    screen->textView()->setText("查询太慢");
+    screen->contactTextField()->setText("me@example.com");
+    ASSERT_TRUE(tester.tap(KTFeedBackViewController::kSubmitTitle));
+    ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown(KTFeedBackViewController::kErrorTitle); }));
+    EXPECT_TRUE(tester.isShown(c.message));
+    EXPECT_FALSE(tester.isShown("HTTP status 503"));
+    EXPECT_FALSE(screen->progressHUD()->isShowing());
+    EXPECT_EQ(root->topViewController(), screen.get());
+    EXPECT_EQ(screen->textView()->text(), "查询太慢");
+    EXPECT_FALSE(tester.isShown(kit::localizedString(KTFeedBackViewController::kThanksKey)));
+    ASSERT_TRUE(tester.tap("确定"));
+    tester.pump(0.5);
+  }
+}
+
+TEST_F(FeedbackScreenTest, WithNoSettingGivenTheReportCarriesThePackagedToken) {
+  logIn();
+  token_.reset();
+  testsupport::ScopedEnvironment unset("KESTROVA_FEEDBACK_TOKEN", "");
+  service.on("POST", "/api_mobile", [](const sampleservice::RecordedRequest& request) {
+    const auto envelope = feedbacktest::envelopeOf(request.body);
+    return feedbacktest::encodedAnswer({{"errno", 0}, {"data", {{"action", envelope.value("action", "")}}}});
+  });
   auto screen = push(std::make_shared<KTFeedBackViewController>());
   screen->textView()->setText("查询太慢");
   screen->contactTextField()->setText("me@example.com");
   ASSERT_TRUE(tester.tap(KTFeedBackViewController::kSubmitTitle));
-  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown(KTFeedBackViewController::kErrorTitle); }));
-  EXPECT_FALSE(screen->progressHUD()->isShowing());
-  EXPECT_EQ(root->topViewController(), screen.get());
-  EXPECT_EQ(screen->textView()->text(), "查询太慢");
-  EXPECT_FALSE(tester.isShown(kit::localizedString(KTFeedBackViewController::kThanksKey)));
+  ASSERT_TRUE(tester.pumpUntil([&] { return root->topViewController() != screen.get(); }));
+  ASSERT_EQ(posts().size(), 1u);
+  const std::string token = feedbacktest::envelopeOf(posts()[0].body).value("token", "");
+  EXPECT_TRUE(kit::regexMatchesWhole("[0-9a-f]{32}", token)) << token;
 }
 
 // ---- Notices

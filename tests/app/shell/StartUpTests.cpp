@@ -10,6 +10,7 @@
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "api/AddressRequests.h"
 #include "app/AppDelegate.h"
+#include "app/AppSettings.h"
 #include "app/AppStatus.h"
 #include "app/OrbitraStatisticsRecorder.h"
 #include "app/UserCenterController.h"
@@ -19,21 +20,26 @@
 #include "base/StatisticsRecorder.h"
 #include "cards/CardProductLookup.h"
 #include "cards/KTBindCardViewController.h"
+#include "feedback/FeedbackSettings.h"
+#include "kit/foundation/Regex.h"
 #include "kit/foundation/Resources.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/PickerView.h"
+#include "passport/PassportSettings.h"
 #include "platform/Orbitra.h"
 #include "platform/modules/deeplink/DLDataClient.h"
 #include "platform/modules/push/OrbitraPush.h"
 #include "platform/modules/statistics/OrbitraStatistics.h"
+#include "platform/utilities/OrbitraSettings.h"
 #include "products/FinanceManager.h"
 #include "products/KTHomeViewController.h"
 #include "session/AccountCoreDataHelper.h"
 #include "session/AccountManager.h"
 #include "session/DrawPatternLockViewController.h"
 #include "social/bridges/OrbitraAuthorization.h"
+#include "social/VRSocialSettings.h"
 #include "social/bridges/OrbitraShare.h"
 
 namespace {
@@ -185,6 +191,39 @@ TEST_F(StartUpTest, TheEnvironmentStillNamesThePlatformKey) {
   launch();
   ASSERT_TRUE(tester.pumpUntil([&] { return !received("POST", "/rest/2.0/platform/verify").empty(); }));
   EXPECT_EQ(received("POST", "/rest/2.0/platform/verify").front().header("ak"), "EnvironmentKey0123456789");
+}
+
+TEST_F(StartUpTest, EveryKeyIdAndTokenTheServicesNeedHasAPackagedDefault) {
+  // Nothing from the environment: what the package ships is what the app sends.
+  std::vector<std::unique_ptr<testsupport::ScopedEnvironment>> unset;
+  for (const char* name :
+       {"KESTROVA_PLATFORM_API_KEY", "KESTROVA_STATS_REPORT_ID", "KESTROVA_PUSH_API_KEY", "KESTROVA_PUSH_VCODE_SUFFIX",
+        "KESTROVA_FEEDBACK_TOKEN", "KESTROVA_FEEDBACK_USER_NAME", "KESTROVA_SOCIAL_MAP_AK",
+        "KESTROVA_PASSPORT_APPKEY", "KESTROVA_PASSPORT_DEVICE_ID_KEY", "KESTROVA_PASSPORT_TPL",
+        "KESTROVA_PASSPORT_PACKAGE_SIGN", "KESTROVA_PAY_RSA_MODULUS"})
+    unset.emplace_back(std::make_unique<testsupport::ScopedEnvironment>(name, ""));
+  launch();
+  struct Case {
+    const char* name;
+    std::string value;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"platform key", orbitra::OrbitraSettings::apiKey(), "[A-Za-z0-9]{24}"},
+      {"statistics report id", orbitra::OrbitraSettings::statisticsReportId(), "[0-9a-f]{10}"},
+      {"push channel key", orbitra::OrbitraSettings::pushApiKey(), ".+"},
+      {"push verification suffix", orbitra::OrbitraSettings::pushVcodeSuffix(), "[a-z]{4}"},
+      {"feedback token", feedback::FeedbackSettings::accessToken(), "[0-9a-f]{32}"},
+      {"feedback user name", feedback::FeedbackSettings::defaultUserName(), "[0-9]{9}"},
+      {"map key", social::VRSocialSettings::mapAccessKey(), "QFa7c3e9b1f5d20864ca1e3b7f9d0c2e"},
+      {"passport app key", koru::PassportSettings::appKey(), ".+"},
+      {"passport device-id key", koru::PassportSettings::deviceIdKey(), ".+"},
+      {"passport template", kestrova::AppSettings::passportTpl(), ".+"},
+      {"passport package signature", kestrova::AppSettings::passportPackageSign(), ".+"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(kit::regexMatchesWhole(c.shape, c.value)) << c.name << ": \"" << c.value << "\"";
+  }
 }
 
 TEST_F(StartUpTest, TheBindFormsCityRowsOpenTheRegionTablesPicker) {
