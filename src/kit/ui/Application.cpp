@@ -119,6 +119,7 @@ void Application::reset() {
   badge_ = 0;
   statusBarStyle_ = StatusBarStyle::Default;
   statusBarHidden_ = false;
+  statusBarOrientation_ = 1;
   networkActivity_ = false;
   idleTimerDisabled_ = false;
 }

@@ -91,6 +91,11 @@ class Application {
   bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
   void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
   static constexpr double kStatusBarHeight = 20;
+  // The interface's orientation as the status bar shows it: 1 portrait, 2 upside down, 3 landscape
+  // right, 4 landscape left. Turning the phone (kit/device) changes it.
+  int statusBarOrientation() const { return statusBarOrientation_; }
+  void setStatusBarOrientation(int orientation) { statusBarOrientation_ = orientation; }
+  bool isStatusBarLandscape() const { return statusBarOrientation_ == 3 || statusBarOrientation_ == 4; }
 
   // --- Remote notifications. The app asks for the kinds it wants to show and registers; the system
   // (the simulator or a test) then answers with a device token or an error on the main queue, and
@@ -121,6 +126,7 @@ class Application {
   int badge_ = 0;
   StatusBarStyle statusBarStyle_ = StatusBarStyle::Default;
   bool statusBarHidden_ = false;
+  int statusBarOrientation_ = 1;
   bool networkActivity_ = false;
   bool idleTimerDisabled_ = false;
   unsigned notificationTypes_ = notificationtype::None;

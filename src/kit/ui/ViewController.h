@@ -95,6 +95,9 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   // --- Orientation (portrait only) and status bar.
   virtual bool shouldAutorotate() const { return false; }
   virtual unsigned supportedInterfaceOrientations() const { return orientation::Portrait; }
+  // Around a turn of the interface (orientation values 1 to 4, kit/device), on the key window's screen.
+  virtual void willRotateToInterfaceOrientation(int /*orientation*/, double /*duration*/) {}
+  virtual void didRotateFromInterfaceOrientation(int /*previous*/) {}
   virtual StatusBarStyle preferredStatusBarStyle() const { return StatusBarStyle::Default; }
   virtual bool prefersStatusBarHidden() const { return false; }
   // A container may let a child decide the status bar.
