@@ -156,7 +156,17 @@ void VRSocialAuthBaseViewController::viewControllerDidShow() {
 void VRSocialAuthBaseViewController::viewControllerWillClose() {
   if (!webView_) return;
   webView_->evaluateScript(kBlurScript);
+  stopAuthWebPage();
+}
+
+void VRSocialAuthBaseViewController::stopAuthWebPage() {
+  if (!webView_) return;
   webView_->setDelegate({});
+  webView_->stopLoading();
+  if (progressView_) {
+    progressView_->hide(false);
+    progressView_->removeFromSuperview();
+  }
 }
 
 void VRSocialAuthBaseViewController::closeAuthorizeController() {
@@ -258,6 +268,8 @@ void VRSocialAuthViewController::loadView() {
 
 void VRSocialAuthViewController::userDidCancel() {
   auto keep = shared_from_this();
+  // Cancelled before the page finished: it loads no further, whoever hosts it.
+  stopAuthWebPage();
   report(kStatusCancel, nullptr, std::nullopt);
   closeAuthorizeController();
 }

@@ -61,6 +61,8 @@ class VRSocialAuthBaseViewController : public VRSocialBaseViewController, public
   std::string generateURL() const;
   void loadAuthWebPage();
   void closeAuthorizeController();
+  // Stops the page where it is and stops listening to it: nothing it still loads reaches anyone.
+  void stopAuthWebPage();
 
   void setIsAttachedToSocialPage(bool attached) { attached_ = attached; }
   bool isAttachedToSocialPage() const { return attached_; }

@@ -1,7 +1,7 @@
 #include "social/VRSocialBaseViewController.h"
 
+#include "kit/ui/Application.h"
 #include "kit/ui/View.h"
-#include "platform/utilities/DeviceInfo.h"
 #include "social/VRSocialConfig.h"
 #include "social/VRSocialTheme.h"
 #include "social/VRSocialWindow.h"
@@ -65,12 +65,17 @@ void VRSocialBaseViewController::viewControllerDidShow() {
   if (completion) completion();
 }
 
+bool VRSocialBaseViewController::ownsWindow() const {
+  const auto& root = VRSocialWindow::sdkWindow()->rootViewController();
+  return !root || root.get() == this;
+}
+
 void VRSocialBaseViewController::close(bool animated, std::function<void()> completion) {
   completion_ = std::move(completion);
   closing_ = true;
   auto window = VRSocialWindow::sdkWindow();
   if (!animated) {
-    window->setAlpha(0);
+    if (ownsWindow()) window->setAlpha(0);
     viewControllerWillClose();
     viewControllerWillOnBackground();
     viewControllerDidClose();
@@ -81,7 +86,7 @@ void VRSocialBaseViewController::close(bool animated, std::function<void()> comp
   kit::View::animate(
       animationTime(), 0, easeIn(),
       [keep, window] {
-        window->setAlpha(0);
+        if (keep->ownsWindow()) window->setAlpha(0);
         keep->viewControllerWillOnBackground();
       },
       [keep](bool) { keep->viewControllerDidClose(); });
@@ -91,10 +96,13 @@ void VRSocialBaseViewController::viewControllerDidClose() {
   auto completion = std::move(completion_);
   completion_ = nullptr;
   auto keep = self();  // the window lets the screen go next
-  auto window = VRSocialWindow::sdkWindow();
-  if (window->rootViewController().get() == this) window->setRootViewController(nullptr);
-  window->resignKeyWindow();
-  window->setHidden(true);
+  // A screen shown while this one was closing has the window now: it stays visible and key.
+  if (ownsWindow()) {
+    auto window = VRSocialWindow::sdkWindow();
+    window->setRootViewController(nullptr);
+    window->resignKeyWindow();
+    window->setHidden(true);
+  }
   if (completion) completion();
 }
 
@@ -147,7 +155,7 @@ kit::StatusBarStyle VRSocialBaseViewController::preferredStatusBarStyle() const 
 bool VRSocialBaseViewController::isPad() { return VRSocialShareTheme::isPadIdiom(); }
 
 int VRSocialBaseViewController::interfaceOrientation() {
-  return orbitra::DeviceInfo::simulated().interfaceOrientation;
+  return kit::Application::shared().statusBarOrientation();
 }
 
 bool VRSocialBaseViewController::isLandscape() {

@@ -37,9 +37,6 @@ class VRSocialBaseViewController : public kit::ViewController {
   virtual void viewControllerWillOnForeground() {}
   virtual void viewControllerWillClose() {}
   virtual void viewControllerWillOnBackground() {}
-  // Turning the interface (orientation values 1 to 4).
-  virtual void willRotateToInterfaceOrientation(int /*orientation*/, double /*duration*/) {}
-  virtual void didRotateFromInterfaceOrientation(int /*previous*/) {}
 
   // The common answers of every SDK screen.
   static bool shouldAutorotateToInterfaceOrientation(int orientation);
@@ -61,6 +58,9 @@ class VRSocialBaseViewController : public kit::ViewController {
   }
 
  private:
+  // The SDK window shows this screen, or none.
+  bool ownsWindow() const;
+
   std::function<void()> completion_;
   bool closing_ = false;
 };

@@ -3,12 +3,14 @@
 
 #include <algorithm>
 
+#include "kit/device/DeviceOrientation.h"
 #include "kit/foundation/Text.h"
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/Toast.h"
 #include "social/VRSocialAPIRequest.h"
 #include "social/VRSocialBaseViewController.h"
 #include "social/VRSocialConfig.h"
+#include "social/VRSocialPopTipView.h"
 #include "social/VRSocialScreenSupport.h"
 #include "social/VRSocialShareSupport.h"
 #include "social/VRSocialSwitch.h"
@@ -56,6 +58,11 @@ void VRSocialShareEditView::build() {
   const bool pad = VRSocialBaseViewController::isPad();
   auto me = std::static_pointer_cast<VRSocialShareEditView>(shared_from_this());
   std::weak_ptr<VRSocialShareEditView> weak = me;
+  // Until the sheet goes: a turn of the phone hides the tips and lays the sheet out again.
+  orientationObserver_ = kit::NotificationCenter::defaultCenter().addObserver(
+      kit::kDeviceOrientationDidChangeNotification, [weak](const kit::Notification&) {
+        if (auto self = weak.lock()) self->deviceOrientationDidChange();
+      });
 
   header_ = std::make_shared<kit::View>();
   header_->setTag(kHeader);
@@ -206,10 +213,17 @@ void VRSocialShareEditView::build() {
   table_->setSeparatorStyle(kit::TableViewSeparatorStyle::None);
   table_->setShowsVerticalScrollIndicator(false);
   table_->setScrollEnabled(!pad);
-  table_->setBackgroundColor(kit::Color::white());
-  table_->setCornerRadius(5);
-  table_->setBorderColor(kit::Color::white(0.85));
-  table_->setBorderWidth(1);
+  auto tableBackground =
+      std::make_shared<kit::ImageView>(stretchableBundleImage("editmodal/VRSocialShareEditPlatform_bg.png", 5, 5, 5, 5));
+  if (tableBackground->image()) {
+    table_->setBackgroundColor(kit::Color::clear());
+    table_->setBackgroundView(tableBackground);
+  } else {
+    table_->setBackgroundColor(kit::Color::white());
+    table_->setCornerRadius(5);
+    table_->setBorderColor(kit::Color::white(0.85));
+    table_->setBorderWidth(1);
+  }
   table_->setDataSource(std::static_pointer_cast<kit::TableViewDataSource>(me));
   table_->setDelegate(std::static_pointer_cast<kit::TableViewDelegate>(me));
   contentArea_->addSubview(table_);
@@ -287,8 +301,27 @@ void VRSocialShareEditView::updateShareTip() {
   if (shareTo_) shareTo_->setText(text);
 }
 
+std::vector<std::shared_ptr<VRSocialPopTipView>> VRSocialShareEditView::popTips() const {
+  std::vector<std::shared_ptr<VRSocialPopTipView>> tips;
+  for (const auto& view : subviews())
+    if (auto tip = std::dynamic_pointer_cast<VRSocialPopTipView>(view)) tips.push_back(tip);
+  return tips;
+}
+
 void VRSocialShareEditView::showInputLimitTip() {
-  kit::Toast::show("分享至QQ空间上限为80个字", 2.0, kit::ToastPosition::Center, this);
+  if (!counter_ || !popTips().empty()) return;
+  auto tip = std::make_shared<VRSocialPopTipView>(kInputLimitTip);
+  tip->presentPointingAt(*counter_, *this, true);
+  std::weak_ptr<VRSocialPopTipView> weakTip = tip;
+  tipTimer_ = kit::Timer::scheduled(std::chrono::seconds(2), false, [weakTip](kit::Timer&) {
+    if (auto shown = weakTip.lock()) shown->dismiss(true);
+  });
+}
+
+void VRSocialShareEditView::deviceOrientationDidChange() {
+  tipTimer_.cancel();
+  for (const auto& tip : popTips()) tip->dismiss(false);
+  setNeedsLayout();
 }
 
 void VRSocialShareEditView::doShare() {
@@ -407,7 +440,6 @@ std::shared_ptr<kit::TableViewCell> VRSocialShareEditView::cellForRow(kit::Table
     auto line = std::make_shared<kit::ImageView>(stretchableBundleImage("editmodal/VRSocialShareEditCellLine.png", 0, 2, 0, 2));
     line->setFrame(kit::Rect(5, VRSocialBaseViewController::isPad() ? 54 : 65, tableView.bounds().width() - 10, 2));
     if (!line->image()) line->setBackgroundColor(kit::Color::white(0.9));
-    line->setFrame(kit::Rect(5, VRSocialBaseViewController::isPad() ? 54 : 65, tableView.bounds().width() - 10, 1));
     line->setAutoresizingMask(kit::autoresizing::FlexibleWidth);
     cell->addSubview(line);
   }

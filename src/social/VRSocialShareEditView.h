@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/dispatch/Timer.h"
+#include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -16,6 +18,8 @@
 #include "social/VRSocialShareContent.h"
 
 namespace social {
+
+class VRSocialPopTipView;
 
 class VRSocialShareEditViewDelegate {
  public:
@@ -54,7 +58,13 @@ class VRSocialShareEditView : public kit::View,
 
   void updateCharCount();
   void updateShareTip();
+  // The QQ zone's limit in a pop-up tip at the counter, for 2 s; one at a time.
   void showInputLimitTip();
+  static constexpr const char* kInputLimitTip = "分享至QQ空间上限为80个字";
+  // The pop-up tips shown on the sheet.
+  std::vector<std::shared_ptr<VRSocialPopTipView>> popTips() const;
+  // The phone turned: every pop-up tip goes at once.
+  void deviceOrientationDidChange();
   int textLimit() const;
 
   void layoutSubviews() override;
@@ -105,6 +115,8 @@ class VRSocialShareEditView : public kit::View,
   std::shared_ptr<kit::Label> shareTo_;
   std::shared_ptr<kit::TableView> table_;
   std::shared_ptr<kit::Button> shareButton_;
+  kit::TimerHandle tipTimer_;
+  kit::ObserverToken orientationObserver_;
 };
 
 }  // namespace social

@@ -135,6 +135,8 @@ void VRSocialShareEditViewController::viewControllerDidClose() {
 }
 
 void VRSocialShareEditViewController::editViewDidCancel() {
+  if (cancelled_) return;
+  cancelled_ = true;
   auto keep = shared_from_this();
   VRSocialAPIRequest::shareAPIRequest()->cancelRequest();
   report(kStatusCancel, std::nullopt, nullptr, std::nullopt);
@@ -147,6 +149,8 @@ void VRSocialShareEditViewController::editViewDidShareWithDescription(const std:
   if (!shareGuard_.enter()) return;  // the share is on its way; the sheet closes with its answer
   progress_ = kit::ProgressOverlay::showOn(*view(), true);
   progress_->setLabelText("请稍后");
+  // The sheet's cancel stays within reach while the share is on its way.
+  progress_->setUserInteractionEnabled(false);
   std::optional<ImageSource> image;
   if (takeImage && !content_->imageObjects.empty()) image = content_->imageObjects.back().sourceImage;
   std::optional<kit::Location> location;
@@ -158,7 +162,7 @@ void VRSocialShareEditViewController::editViewDidShareWithDescription(const std:
       [weak, platforms](int status, std::optional<std::string> platform, kit::Value response,
                         std::optional<VRSocialError> error) {
         auto self = weak.lock();
-        if (!self) return;
+        if (!self || self->cancelled_) return;
         if (self->progress_) {
           self->progress_->hide(true);
           self->progress_->removeFromSuperview();
@@ -244,6 +248,8 @@ void VRSocialShareEditViewController::authViewClose() {
 
 void VRSocialShareEditViewController::authviewDidClose() {
   if (!authController_) return;
+  // The page may still be loading: stopped, it fetches nothing more for a screen that is gone.
+  authController_->stopAuthWebPage();
   authController_->view()->removeFromSuperview();
   authController_.reset();
 }

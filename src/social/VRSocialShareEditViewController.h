@@ -57,6 +57,8 @@ class VRSocialShareEditViewController : public VRSocialBaseViewController, publi
   VRSocialResultBlock result_;
   // The share goes out once; the sheet closes with its answer.
   kit::TapGuard shareGuard_;
+  // Cancelled: whatever answers later reports nothing more.
+  bool cancelled_ = false;
 };
 
 class VRSocialShareEditViewController_iPad : public VRSocialShareEditViewController {

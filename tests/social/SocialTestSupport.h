@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/device/DeviceOrientation.h"
 #include "kit/device/OutsideSDK.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
@@ -32,6 +33,7 @@ inline void resetSocial() {
   social::VRSocialConfig::destroyConfig();
   social::VRSocialUtility::setHardwareMachine(std::nullopt);
   kit::OutsideSDKs::removeAll();
+  kit::resetDeviceOrientation();
 }
 
 class SocialWorld {

@@ -7,6 +7,7 @@
 #include "kit/ui/ScreenTester.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
+#include "social/VRSocialPopTipView.h"
 #include "social/VRSocialBaseViewController.h"
 #include "social/VRSocialShareEditView.h"
 #include "social/VRSocialShareSDK_mbaas.h"
@@ -167,6 +168,9 @@ std::vector<std::string> noticesOn(const kit::View& view) {
   std::vector<std::string> out;
   for (const auto& overlay : kit::ProgressOverlay::overlaysOn(view)) out.push_back(overlay->labelText());
   for (const auto& toast : kit::Toast::toastsIn(view)) out.push_back(toast->text());
+  // The QQ zone's limit is a pop-up tip at the counter.
+  for (const auto& child : view.subviews())
+    if (auto tip = std::dynamic_pointer_cast<social::VRSocialPopTipView>(child)) out.push_back(tip->label()->text());
   return out;
 }
 

@@ -1,17 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "SocialTestSupport.h"
+#include "kit/device/DeviceOrientation.h"
 #include "kit/device/MailComposer.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/device/Pasteboard.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/ScreenTester.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 #include "platform/behavior/VPushStatisticsManager.h"
 #include "social/VRSocialAuthViewController.h"
+#include "social/VRSocialPopTipView.h"
 #include "social/VRSocialScreenSupport.h"
 #include "social/VRSocialSettings.h"
 #include "social/VRSocialShareEditViewController.h"
@@ -49,8 +55,8 @@ class ShareScreens : public ::testing::Test {
     kit::MailComposer::setCanSendMail(true);
     auto facts = orbitra::DeviceInfo::simulated();
     facts.interfaceIdiom = "phone";
-    facts.interfaceOrientation = 1;
     orbitra::DeviceInfo::setSimulated(facts);
+    kit::resetDeviceOrientation();
   }
 
   // The listeners record what reached them.
@@ -263,9 +269,7 @@ TEST_F(ShareScreens, MatrixMenuGeometry) {
       {eleven, 4, 242, 156, 1},
   };
   for (const auto& c : cases) {
-    auto facts = orbitra::DeviceInfo::simulated();
-    facts.interfaceOrientation = c.orientation;
-    orbitra::DeviceInfo::setSimulated(facts);
+    kit::Application::shared().setStatusBarOrientation(c.orientation);
     openMenu(c.platforms);
     auto controller = std::dynamic_pointer_cast<social::VRSocialShareMatrixMenuViewController>(menu());
     ASSERT_NE(controller, nullptr);
@@ -498,4 +502,233 @@ TEST_F(ShareScreens, UnavailableComposersShowTheirAlertsAndKeepTheMenu) {
   EXPECT_EQ(opened.back(), "mailto://");
   EXPECT_TRUE(failures.empty());
   EXPECT_NE(menu(), nullptr);
+}
+
+namespace {
+
+bool requested(sampleservice::SampleService& service, const std::string& path) {
+  const auto sent = service.requests();
+  return std::any_of(sent.begin(), sent.end(), [&](const auto& r) { return r.path == path; });
+}
+
+size_t requestCount(sampleservice::SampleService& service, const std::string& path) {
+  const auto sent = service.requests();
+  return static_cast<size_t>(std::count_if(sent.begin(), sent.end(), [&](const auto& r) { return r.path == path; }));
+}
+
+}  // namespace
+
+TEST_F(ShareScreens, CancellingWhileTheShareIsOnItsWayClosesTheSheetAndTheLateAnswerChangesNothing) {
+  const std::string batch = "/social/api/2.0/share_batch";
+  world.service().on("POST", batch, Answer::json(R"({"success":"sinaweibo"})"));
+  world.service().stall("POST", batch);
+  storeValidToken("sinaweibo");
+  std::vector<int> statuses;
+  auto shared =
+      social::VRSocialShareContent::shareContentWithDescription(content.description, content.url, content.title);
+  VRSocialShareSDK_mbaas::showEditViewWithShareType(
+      std::string("sinaweibo"), shared, 2, false,
+      [&statuses](int status, std::optional<std::string>, kit::Value, std::optional<social::VRSocialError>) {
+        statuses.push_back(status);
+      });
+  settle();
+  sdk.tap("分享");
+  ASSERT_TRUE(sdk.pumpUntil([&] { return requested(world.service(), batch); }));
+  EXPECT_TRUE(sdk.isShown("请稍后"));
+  ASSERT_TRUE(statuses.empty());
+
+  // The overlay lets the tap through to the sheet's cancel.
+  sdk.tap("取消");
+  EXPECT_EQ(statuses, std::vector<int>{social::kStatusCancel});
+  settle();
+  EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+
+  world.service().releaseStalled();
+  settle(2);
+  EXPECT_EQ(statuses, std::vector<int>{social::kStatusCancel});
+  EXPECT_EQ(requestCount(world.service(), batch), 1u);
+  EXPECT_TRUE(VRSocialShareSDK_mbaas::isAccessTokenValidWithShareType(std::string("sinaweibo")));
+}
+
+TEST_F(ShareScreens, ABindingPageCancelledBeforeItLoadedStopsLoading) {
+  const std::string authorize = "/social/oauth/2.0/authorize";
+  const std::string late = "/social/oauth/2.0/late";
+  // The page would send the browser on; it must never get there.
+  world.service().on("GET", authorize, Answer{302, {{"Location", late}}, ""});
+  world.service().on("GET", late, Answer{200, {{"Content-Type", "text/html"}}, "<p>late</p>"});
+  world.service().stall("GET", authorize);
+  share->showEditViewWithPlatform(
+      std::string("sinaweibo"), content, 2, false, [this] { ++cancels; },
+      [this](int code, const std::string& m) { failures.emplace_back(code, m); },
+      [this](const kit::Value& r) { results.push_back(r); });
+  settle();
+  auto compose = std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
+      VRSocialBaseViewController::currentScreen());
+  ASSERT_NE(compose, nullptr);
+  auto auth = compose->authController();
+  ASSERT_NE(auth, nullptr);
+  auto page = auth->webView();
+  ASSERT_TRUE(sdk.pumpUntil([&] { return requested(world.service(), authorize); }));
+  ASSERT_TRUE(page->isLoading());
+
+  auth->authView()->doClose();  // the page's back button
+  EXPECT_FALSE(page->isLoading());
+  settle();
+  EXPECT_EQ(cancels, 1);
+  EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+
+  world.service().releaseStalled();
+  settle(2);
+  sdk.pumpUntil([&] { return requested(world.service(), late); }, std::chrono::milliseconds(300));
+  EXPECT_FALSE(requested(world.service(), late));
+  EXPECT_FALSE(page->isLoading());
+  EXPECT_EQ(cancels, 1);
+  EXPECT_TRUE(failures.empty());
+}
+
+TEST_F(ShareScreens, AScreenOpenedWhileTheLastOneClosesIsShownAndReports) {
+  for (const bool compose : {false, true}) {
+    SCOPED_TRACE(compose ? "compose" : "menu");
+    std::vector<int> first;
+    std::vector<int> second;
+    auto recorder = [](std::vector<int>& into) {
+      return [&into](int status, std::optional<std::string>, kit::Value, std::optional<social::VRSocialError>) {
+        into.push_back(status);
+      };
+    };
+    auto shared =
+        social::VRSocialShareContent::shareContentWithDescription(content.description, content.url, content.title);
+    auto open = [&](std::vector<int>& into) {
+      if (compose) {
+        storeValidToken("sinaweibo");
+        VRSocialShareSDK_mbaas::showEditViewWithShareType(std::string("sinaweibo"), shared, 2, false, recorder(into));
+      } else {
+        VRSocialShareSDK_mbaas::showShareMenuWithShareContent(shared, std::vector<std::string>{"copy", "sms"}, 2,
+                                                              false, nullptr, recorder(into));
+      }
+    };
+    open(first);
+    settle();
+    sdk.tap("取消");
+    sdk.pump(0.1);  // the close takes 0.3 s
+    open(second);
+    settle();
+
+    auto window = social::VRSocialWindow::sdkWindow();
+    EXPECT_FALSE(window->isHidden());
+    EXPECT_EQ(window->alpha(), 1);
+    EXPECT_TRUE(window->isKey());
+    ASSERT_NE(VRSocialBaseViewController::currentScreen(), nullptr);
+    sdk.tap("取消");
+    settle();
+    EXPECT_EQ(first, std::vector<int>{social::kStatusCancel});
+    EXPECT_EQ(second, std::vector<int>{social::kStatusCancel});
+    EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+    EXPECT_TRUE(window->isHidden());
+  }
+}
+
+TEST_F(ShareScreens, TheQQZoneTipPointsAtTheCounterForTwoSecondsAndATurnHidesIt) {
+  storeValidToken("sinaweibo");
+  VRSocialShareSDK_mbaas::showEditViewWithShareType(
+      std::string("sinaweibo"),
+      social::VRSocialShareContent::shareContentWithDescription(content.description, content.url, content.title), 2,
+      false, nullptr);
+  settle();
+  auto compose = std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
+      VRSocialBaseViewController::currentScreen());
+  ASSERT_NE(compose, nullptr);
+  auto sheet = compose->editView();
+  auto tipShown = [&]() -> std::shared_ptr<kit::View> {
+    auto found = sdk.findAll(social::VRSocialShareEditView::kInputLimitTip);
+    return found.empty() ? nullptr : found.front();
+  };
+
+  sheet->updateStatusForAddPlatform("qqdenglu");
+  sdk.pump(0.5);
+  auto tip = tipShown();
+  ASSERT_NE(tip, nullptr);
+  // A tip of the sheet itself, just above the counter, pointing at its middle.
+  const kit::Rect counter = sheet->counter()->convertRectTo(sheet->counter()->bounds(), nullptr);
+  const kit::Rect text = tip->convertRectTo(tip->bounds(), nullptr);
+  EXPECT_LT(text.maxY(), counter.minY());
+  EXPECT_GT(text.maxY(), counter.minY() - 30);
+  EXPECT_LE(text.minX(), counter.midX());
+  EXPECT_GE(text.maxX(), counter.midX());
+  ASSERT_EQ(sheet->popTips().size(), 1u);
+  EXPECT_EQ(sheet->popTips().front()->superview(), sheet.get());
+  maybeShot(*social::VRSocialWindow::sdkWindow(), "share_compose_tip");
+  // One at a time.
+  sheet->showInputLimitTip();
+  EXPECT_EQ(sheet->popTips().size(), 1u);
+  sdk.pump(2);
+  EXPECT_EQ(tipShown(), nullptr) << "gone 2 s after it showed";
+  EXPECT_TRUE(sheet->popTips().empty());
+
+  // A turn of the phone takes it away at once, even where the sheet stays portrait.
+  sheet->showInputLimitTip();
+  sdk.pump(0.5);
+  ASSERT_NE(tipShown(), nullptr);
+  kit::setDeviceOrientation(kit::DeviceOrientation::LandscapeLeft);
+  EXPECT_TRUE(sheet->popTips().empty());
+  EXPECT_EQ(kit::Application::shared().statusBarOrientation(), 1);
+}
+
+TEST_F(ShareScreens, TheServiceTableHasItsPictureBackgroundAndTwoPointRules) {
+  storeValidToken("sinaweibo");
+  VRSocialShareSDK_mbaas::showEditViewWithShareType(
+      std::string("sinaweibo"),
+      social::VRSocialShareContent::shareContentWithDescription(content.description, content.url, content.title), 2,
+      false, nullptr);
+  settle();
+  auto compose = std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
+      VRSocialBaseViewController::currentScreen());
+  ASSERT_NE(compose, nullptr);
+  auto table = compose->editView()->table();
+  auto background = std::dynamic_pointer_cast<kit::ImageView>(table->backgroundView());
+  ASSERT_NE(background, nullptr);
+  ASSERT_NE(background->image(), nullptr);
+  EXPECT_FALSE(background->image()->isPlaceholder());
+  EXPECT_EQ(background->image()->capInsets(), (kit::EdgeInsets{5, 5, 5, 5}));
+  ASSERT_GE(compose->editView()->supportPlatforms().size(), 2u);
+  auto cell = table->cellForRow(kit::IndexPath{0, 0});
+  ASSERT_NE(cell, nullptr);
+  int rules = 0;
+  for (const auto& child : cell->subviews()) {
+    auto line = std::dynamic_pointer_cast<kit::ImageView>(child);
+    if (!line || child->frame().origin.y != 65) continue;
+    ++rules;
+    EXPECT_EQ(child->frame().height(), 2);
+    EXPECT_EQ(child->frame().origin.x, 5);
+  }
+  EXPECT_EQ(rules, 1);
+}
+
+TEST_F(ShareScreens, TheSheetTurnsWithTheInterfaceWhenTheCallerAllowsLandscape) {
+  storeValidToken("sinaweibo");
+  struct Case {
+    int orientations;
+    int interface;
+    double header;
+  };
+  // 20 points of status bar above the header: 44 high upright, 32 turned.
+  const Case cases[] = {{2, 1, 64}, {26, 3, 52}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.orientations);
+    VRSocialShareSDK_mbaas::showEditViewWithShareType(
+        std::string("sinaweibo"),
+        social::VRSocialShareContent::shareContentWithDescription(content.description, content.url, content.title),
+        c.orientations, false, nullptr);
+    settle();
+    auto compose = std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
+        VRSocialBaseViewController::currentScreen());
+    ASSERT_NE(compose, nullptr);
+    kit::setDeviceOrientation(kit::DeviceOrientation::LandscapeLeft);
+    sdk.pump(0.5);
+    EXPECT_EQ(kit::Application::shared().statusBarOrientation(), c.interface);
+    auto header = compose->editView()->viewWithTag(social::VRSocialShareEditView::kHeader);
+    EXPECT_EQ(header->frame().height(), c.header);
+    compose->close(false);
+    kit::setDeviceOrientation(kit::DeviceOrientation::Portrait);
+  }
 }
