@@ -17,6 +17,7 @@
 #include "base/XJNavigationController.h"
 #include "cards/MyCardViewController.h"
 #include "kit/device/Camera.h"
+#include "kit/device/DeviceOrientation.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Bundle.h"
@@ -131,6 +132,8 @@ std::string Simulator::help() {
          "  hold METHOD PATH / release  the sample service holds those answers, then sends them\n"
          "  served [METHOD PATH]   the sample service's log; or fails unless that request arrives\n"
          "  network off|on         takes the network away, gives it back\n"
+         "  turn POSITION          turns the phone: portrait, upside-down, landscape-left,\n"
+         "                         landscape-right, face-up, face-down\n"
          "  answers SET            the sample service answers from a set of its own (see the README)\n"
          "  expect TEXT            fails unless TEXT is visible within a few seconds\n"
          "  expect screen CLASS    fails unless the top screen is of CLASS within a few seconds\n"
@@ -548,6 +551,16 @@ void Simulator::addCommands() {
     kit::Reachability::forceFlags(off ? std::optional<std::optional<uint32_t>>(std::optional<uint32_t>(0u))
                                       : std::nullopt);
     kit::HttpClient::shared().setOffline(off);
+    tester_->pump();
+    return true;
+  };
+  // Turns the phone: the screens hear of it, and the interface turns where the screen in front
+  // allows it (the app itself stays portrait).
+  commands_["turn"] = [this](const std::vector<std::string>& args) {
+    kit::DeviceOrientation orientation{};
+    if (args.size() != 2 || !kit::deviceOrientationFromName(args[1].c_str(), orientation))
+      return fail("usage: turn portrait|upside-down|landscape-left|landscape-right|face-up|face-down");
+    kit::setDeviceOrientation(orientation);
     tester_->pump();
     return true;
   };

@@ -6,11 +6,18 @@
 
 #include <sstream>
 
+#include "kit/device/DeviceOrientation.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
+#include "platform/Orbitra.h"
 #include "sim/Simulator.h"
+#include "social/VRSocialBaseViewController.h"
+#include "social/VRSocialShareEditViewController.h"
+#include "social/VRSocialUserInfo.h"
+#include "social/bridges/OrbitraShare.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -81,6 +88,8 @@ TEST_F(SimulatorCommandsTest, EachMistakeSaysWhatWentWrong) {
       {"camera film", "usage: camera PHOTO | denied | cancel | default"},
       {"album film", "usage: album PHOTO | denied | default"},
       {"hold GET", "usage: hold METHOD PATH"},
+      {"turn", "usage: turn portrait|upside-down|landscape-left|landscape-right|face-up|face-down"},
+      {"turn sideways", "usage: turn portrait|upside-down|landscape-left|landscape-right|face-up|face-down"},
       {"expect", "usage: expect TEXT | expect screen CLASS"},
       {"frobnicate", "unknown command: frobnicate (try help)"},
   };
@@ -97,7 +106,7 @@ TEST_F(SimulatorCommandsTest, HelpListsTheCommandsAsTheOptionDoes) {
   EXPECT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.out, kestrova::sim::Simulator::help());
   for (const char* command : {"screen", "tap TEXT", "focus TEXT", "back", "drag", "wait SECONDS", "shot",
-                              "notify JSON", "expect screen CLASS", "help", "quit"}) {
+                              "notify JSON", "turn POSITION", "expect screen CLASS", "help", "quit"}) {
     EXPECT_NE(outcome.out.find(command), std::string::npos) << command;
   }
 }
@@ -197,3 +206,49 @@ TEST_F(SimulatorCommandsTest, BackTapsTheArrowAndFailsWhenItCannotBeTouched) {
 }
 
 }  // namespace
+
+// No control of the app opens sharing: the test opens the share screens the way the app's share
+// module is asked to, then turns the phone with the simulator's command.
+TEST_F(SimulatorCommandsTest, TurningThePhoneOnAShareScreen) {
+  auto share = std::dynamic_pointer_cast<orbitra::OrbitraShare>(orbitra::Orbitra::getShare());
+  ASSERT_NE(share, nullptr) << "the app installs the share module at start-up";
+  orbitra::OrbitraShareContent content;
+  content.url = "https://k.example/product/7";
+  content.title = "稳健理财";
+  content.description = "我在看这只产品";
+  int cancels = 0;
+
+  // The menu: the phone turns, the app's share screens stay upright and keep working.
+  share->showShareMenuWithShareContent(
+      content, std::vector<std::string>{"copy", "sms", "email"}, 2, false, nullptr, [&] { ++cancels; },
+      [](int, const std::string&) {}, [](const kit::Value&) {});
+  ASSERT_TRUE(run("wait 1").ok);
+  EXPECT_TRUE(run("expect 复制链接").ok);
+  EXPECT_TRUE(run("turn landscape-left").ok);
+  EXPECT_EQ(kit::deviceOrientation(), kit::DeviceOrientation::LandscapeLeft);
+  EXPECT_EQ(kit::Application::shared().statusBarOrientation(), 1);
+  EXPECT_TRUE(run("expect 复制链接").ok);
+  EXPECT_TRUE(run("tap 取消").ok);
+  ASSERT_TRUE(run("wait 1").ok);
+  EXPECT_EQ(cancels, 1);
+
+  // The compose sheet: a turn takes its pop-up tip away.
+  auto token = std::make_shared<social::VRSocialUserInfo>();
+  token->storeTokenInfo({{"access_token", "AT"}, {"expires_in", 3600}, {"session_key", "SK"}, {"session_secret", "SS"}});
+  social::VRSocialUserVector::defaultUserVector()->updateUserInfo(token, "sinaweibo");
+  share->showEditViewWithPlatform(std::string("sinaweibo"), content, 2, false, [&] { ++cancels; },
+                                  [](int, const std::string&) {}, [](const kit::Value&) {});
+  ASSERT_TRUE(run("wait 1").ok);
+  auto compose = std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
+      social::VRSocialBaseViewController::currentScreen());
+  ASSERT_NE(compose, nullptr);
+  compose->editView()->showInputLimitTip();
+  EXPECT_TRUE(run("expect 分享至QQ空间上限为80个字").ok);
+  EXPECT_TRUE(run("turn portrait").ok);
+  EXPECT_TRUE(compose->editView()->popTips().empty());
+  EXPECT_TRUE(run("expect 分享内容").ok);
+  EXPECT_TRUE(run("tap 取消").ok);
+  ASSERT_TRUE(run("wait 1").ok);
+  EXPECT_EQ(cancels, 2);
+  social::VRSocialUserVector::defaultUserVector()->clearUserInfoWithPlatformType("sinaweibo");
+}
