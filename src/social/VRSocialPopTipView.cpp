@@ -1,6 +1,7 @@
 #include "social/VRSocialPopTipView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/ui/Text.h"
 #include "social/VRSocialShareMenuViewController.h"
@@ -32,7 +33,8 @@ VRSocialPopTipView::VRSocialPopTipView(const std::string& message) {
 }
 
 void VRSocialPopTipView::presentPointingAt(const kit::View& target, kit::View& container, bool animated) {
-  const kit::Size text = label_->sizeThatFits(kit::Size{kit::kUnlimited, kit::kUnlimited});
+  kit::Size text = label_->sizeThatFits(kit::Size{kit::kUnlimited, kit::kUnlimited});
+  text.width = std::ceil(text.width * 1.1) + 4;  // room for the drawn glyphs beyond the measured advance
   const double bw = std::min(text.width + 2 * kPadding, container.bounds().width() - 2 * kMargin);
   const double bh = text.height + 2 * kPadding;
   const kit::Rect spot = target.convertRectTo(target.bounds(), &container);
