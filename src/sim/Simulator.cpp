@@ -1,5 +1,6 @@
 #include "sim/Simulator.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -44,6 +45,9 @@ namespace kestrova::sim {
 
 namespace {
 
+// How many of the latest requests `served` can see.
+constexpr size_t kServedRequests = 2000;
+
 std::vector<std::string> splitWords(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> words;
@@ -75,6 +79,16 @@ std::optional<double> parseSeconds(const std::string& text) {
   return seconds;
 }
 
+// What the camera or the album says of a photo it cannot give: a file that is not there or is no
+// picture, or (a word that names no file) how the command is used.
+std::string unknownPhoto(const std::string& command, const std::string& what, const std::string& usage) {
+  const std::filesystem::path file(what);
+  std::error_code ec;
+  if (std::filesystem::exists(file, ec)) return command + ": " + what + " is not a picture";
+  if (file.has_extension() || file.has_parent_path()) return command + ": there is no photo " + what;
+  return usage;
+}
+
 // Everything after the command word, spaces kept (texts to tap or type may hold spaces).
 std::string restOfLine(const std::string& line) {
   const auto start = line.find_first_not_of(" \t");
@@ -103,6 +117,39 @@ kit::ViewController* topController(kit::ViewController* controller) {
   return controller;
 }
 
+// Whether `outer` holds all of `inner` (window coordinates, a hair of slack).
+bool holds(const kit::Rect& outer, const kit::Rect& inner) {
+  constexpr double kSlack = 0.5;
+  return inner.minX() >= outer.minX() - kSlack && inner.maxX() <= outer.maxX() + kSlack &&
+         inner.minY() >= outer.minY() - kSlack && inner.maxY() <= outer.maxY() + kSlack;
+}
+
+// The screen a person sees on top. Screens laid over another's view (the launch animation over the
+// window, a product's detail over home) are no step of the controllers' own chain: the last one in
+// drawing order that shows and covers the whole of the chain's top screen is the one on top.
+kit::ViewController* seenController(kit::Window& window, const kit::ScreenTester& tester) {
+  auto* top = topController(window.rootViewController().get());
+  if (!top || !top->isViewLoaded()) return top;
+  const kit::Rect topFrame = top->view()->convertRectTo(top->view()->bounds(), nullptr).intersection(window.bounds());
+  std::vector<kit::View*> order;
+  std::function<void(kit::View&)> walk = [&](kit::View& view) {
+    order.push_back(&view);
+    for (const auto& sub : view.subviews()) walk(*sub);
+  };
+  walk(window);
+  const auto at = std::find(order.begin(), order.end(), top->view().get());
+  if (at == order.end()) return top;
+  kit::ViewController* over = nullptr;
+  for (auto it = at + 1; it != order.end(); ++it) {
+    auto* controller = (*it)->viewController();
+    if (!controller || controller == top) continue;
+    kit::Rect visible;
+    if (!tester.isVisible(**it, &visible) || !holds(visible, topFrame)) continue;
+    over = controller;
+  }
+  return over ? topController(over) : top;
+}
+
 }  // namespace
 
 Simulator::Simulator(Options options, std::ostream& out, std::ostream& err)
@@ -122,10 +169,11 @@ std::string Simulator::help() {
          "                         the screen (no space after the comma)\n"
          "  focus TEXT / type TEXT focuses a field; types into it key by key (keys its keyboard\n"
          "                         lacks are refused, and so are the characters it refuses)\n"
+         "  delete [COUNT|all]     presses the delete key COUNT times (1), or until the field is empty\n"
          "  back                   taps the navigation bar's back arrow\n"
          "  drag X1,Y1 X2,Y2 ...   a pan from one point to the other (through each, given more)\n"
          "  wait SECONDS           advances the clock and runs what falls due\n"
-         "  shot FILE.png          renders the window to a PNG\n"
+         "  shot FILE.png          renders the window to a PNG (the keyboard drawn while it is up)\n"
          "  background / foreground SECONDS\n"
          "  notify JSON            delivers a remote notification\n"
          "  camera PHOTO|denied|cancel|default, album PHOTO|denied|default: what they give\n"
@@ -154,6 +202,8 @@ bool Simulator::start() {
     sampleservice::Options serviceOptions;
     serviceOptions.dataDir = sampleservice::defaultDataDir();
     serviceOptions.certDir = kit::AppFolders::dataDir() / "sample-service";
+    // `served` looks at the recent past only; a long session must not grow the log without end.
+    serviceOptions.keptRequests = kServedRequests;
     service_ = std::make_unique<sampleservice::SampleService>(serviceOptions);
     if (!service_->start()) {
       err_ << "sample service: " << service_->lastError() << "\n";
@@ -287,7 +337,7 @@ void Simulator::addCommands() {
     return true;
   };
   commands_["screen"] = [this](const auto&) {
-    auto* top = topController(window_->rootViewController().get());
+    auto* top = seenController(*window_, *tester_);
     out_ << (top ? top->className() : std::string("(none)")) << " \"" << (top ? top->title() : "") << "\"\n";
     out_ << tester_->dump();
     return true;
@@ -389,23 +439,44 @@ void Simulator::addCommands() {
     tester_->pump();
     return true;
   };
+  // The keyboard's delete key, pressed COUNT times (1 by default) or until the field is empty.
+  commands_["delete"] = [this](const std::vector<std::string>& args) {
+    const std::string what = args.size() == 2 ? args[1] : "1";
+    std::optional<int> count;
+    if (what == "all") {
+      count = -1;
+    } else if (args.size() <= 2 && !what.empty() && what.size() <= 4 &&
+               what.find_first_not_of("0123456789") == std::string::npos && std::stoi(what) > 0) {
+      count = std::stoi(what);
+    }
+    if (!count) return fail("usage: delete [COUNT | all]");
+    if (!window_->firstResponder()) return fail("delete: no field is focused");
+    for (int pressed = 0; *count < 0 || pressed < *count; ++pressed) {
+      if (!window_->firstResponder() || !tester_->deleteBackward()) break;
+    }
+    tester_->pump();
+    return true;
+  };
   commands_["expect"] = [this](const std::vector<std::string>& args) {
     const std::string text = restOfLine(line_);
     if (text.empty()) return fail("usage: expect TEXT | expect screen CLASS");
+    if (args.size() == 2 && args[1] == "screen") return fail("usage: expect screen CLASS");
     const bool wantsScreen = args.size() == 3 && args[1] == "screen";
     auto topClassName = [this] {
-      auto* top = topController(window_->rootViewController().get());
+      auto* top = seenController(*window_, *tester_);
       return top ? top->className() : std::string("(none)");
     };
-    // A screen counts once it is drawn: it has appeared (its transition over) and shows.
+    // A screen counts once it is drawn: it has appeared (its transition over) and shows. A screen
+    // laid over another's view has no transition of its own: it counts once it shows.
     auto screenShows = [&] {
-      auto* top = topController(window_->rootViewController().get());
-      return top && top->className() == args[2] && top->isVisible() && top->isViewLoaded() &&
-             tester_->isVisible(*top->view());
+      auto* top = seenController(*window_, *tester_);
+      if (!top || top->className() != args[2] || !top->isViewLoaded()) return false;
+      const bool inChain = top == topController(window_->rootViewController().get());
+      return (!inChain || top->isVisible()) && tester_->isVisible(*top->view());
     };
     auto holds = [&] { return wantsScreen ? screenShows() : tester_->isShown(text); };
     if (waitUntil(holds)) return true;
-    auto* top = topController(window_->rootViewController().get());
+    auto* top = seenController(*window_, *tester_);
     const std::string topClass = topClassName();
     std::string problem = wantsScreen ? "expected screen " + args[2] + ", the top screen is " + topClass
                                       : "expected " + text + " to be visible";
@@ -459,6 +530,11 @@ void Simulator::addCommands() {
   };
   commands_["shot"] = [this](const std::vector<std::string>& args) {
     if (args.size() != 2) return fail("usage: shot FILE.png");
+    // A mistyped folder is said, not made.
+    const std::filesystem::path file(args[1]);
+    const auto folder = file.parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder))
+      return fail("shot: there is no folder " + folder.string());
     kit::Error error;
     window_->layoutIfNeeded();
     if (!kit::writeViewPng(*window_, args[1], 2.0, &error))
@@ -491,10 +567,12 @@ void Simulator::addCommands() {
       camera->queueCancel();
     } else if (what == "default") {
       camera->reset();
+    } else if (what.empty() || args.size() > 2) {
+      return fail("usage: camera PHOTO | denied | cancel | default");
     } else if (auto photo = kit::loadPicture(what)) {
       camera->queuePicture(photo);
     } else {
-      return fail("usage: camera PHOTO | denied | cancel | default");
+      return fail(unknownPhoto("camera", what, "usage: camera PHOTO | denied | cancel | default"));
     }
     return true;
   };
@@ -505,10 +583,12 @@ void Simulator::addCommands() {
       album->setAuthorizationStatus(kit::CaptureAccess::Denied);
     } else if (what == "default") {
       album->reset();
+    } else if (what.empty() || args.size() > 2) {
+      return fail("usage: album PHOTO | denied | default");
     } else if (auto photo = kit::loadPicture(what)) {
       album->addPhoto(photo);
     } else {
-      return fail("usage: album PHOTO | denied | default");
+      return fail(unknownPhoto("album", what, "usage: album PHOTO | denied | default"));
     }
     return true;
   };

@@ -11,6 +11,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 #include "platform/Orbitra.h"
 #include "sim/Simulator.h"
@@ -86,11 +87,18 @@ TEST_F(SimulatorCommandsTest, EachMistakeSaysWhatWentWrong) {
       {"foreground", "usage: foreground SECONDS"},
       {"notify [1]", "usage: notify JSON (an object)"},
       {"camera film", "usage: camera PHOTO | denied | cancel | default"},
+      {"camera nosuch.png", "camera: there is no photo nosuch.png"},
       {"album film", "usage: album PHOTO | denied | default"},
+      {"album photos/nosuch.jpg", "album: there is no photo photos/nosuch.jpg"},
+      {"shot no-such-folder/a.png", "shot: there is no folder no-such-folder"},
+      {"delete", "delete: no field is focused"},
+      {"delete soon", "usage: delete [COUNT | all]"},
+      {"delete 0", "usage: delete [COUNT | all]"},
       {"hold GET", "usage: hold METHOD PATH"},
       {"turn", "usage: turn portrait|upside-down|landscape-left|landscape-right|face-up|face-down"},
       {"turn sideways", "usage: turn portrait|upside-down|landscape-left|landscape-right|face-up|face-down"},
       {"expect", "usage: expect TEXT | expect screen CLASS"},
+      {"expect screen", "usage: expect screen CLASS"},
       {"frobnicate", "unknown command: frobnicate (try help)"},
   };
   for (const auto& c : cases) {
@@ -178,6 +186,49 @@ TEST_F(SimulatorCommandsTest, TypingKeepsToTheKeyboardAndSaysWhatTheFieldRefused
   EXPECT_NE(digits.out.find("type: the field refused: 7 8"), std::string::npos) << digits.out;
   code->resignFirstResponder();
   page->removeFromSuperview();
+}
+
+TEST_F(SimulatorCommandsTest, DeleteTakesTypedTextAway) {
+  auto page = addPage();
+  auto field = std::make_shared<kit::TextField>(kit::Rect(20, 100, 200, 40));
+  field->setPlaceholder("金额");
+  page->addSubview(field);
+  ASSERT_TRUE(run("focus 金额").ok);
+  ASSERT_TRUE(run("type 12345").ok);
+  EXPECT_TRUE(run("delete").ok);
+  EXPECT_EQ(field->text(), "1234");
+  EXPECT_TRUE(run("delete 2").ok);
+  EXPECT_EQ(field->text(), "12");
+  EXPECT_TRUE(run("delete 9").ok);  // no more than there is
+  EXPECT_EQ(field->text(), "");
+  ASSERT_TRUE(run("type 88").ok);
+  EXPECT_TRUE(run("delete all").ok);
+  EXPECT_EQ(field->text(), "");
+  EXPECT_TRUE(run("expect 金额").ok);
+  field->resignFirstResponder();
+  page->removeFromSuperview();
+}
+
+TEST_F(SimulatorCommandsTest, TheTopScreenIsTheOneAPersonSees) {
+  // A screen laid over the window, as the launch animation is: it is the one on top, and the
+  // screen under it is not.
+  const auto under = run("screen");
+  ASSERT_TRUE(under.ok);
+  const std::string underClass = under.out.substr(0, under.out.find(' '));
+  struct CoverScreen : kit::ViewController {};
+  auto cover = std::make_shared<CoverScreen>();
+  cover->view()->setFrame(kit::Window::keyWindow()->bounds());
+  cover->view()->setBackgroundColor(kit::Color::white());
+  kit::Window::keyWindow()->addSubview(cover->view());
+  const auto covered = run("screen");
+  EXPECT_EQ(covered.out.rfind(cover->className() + " ", 0), 0u) << covered.out;
+  EXPECT_FALSE(run("expect screen " + underClass).ok);
+  EXPECT_TRUE(run("expect screen " + cover->className()).ok);
+  // Half covered, the screen under it is still the one a person sees.
+  cover->view()->setFrame(kit::Rect(0, 300, 320, 268));
+  EXPECT_EQ(run("screen").out.rfind(underClass + " ", 0), 0u);
+  cover->view()->removeFromSuperview();
+  EXPECT_TRUE(run("expect screen " + underClass).ok);
 }
 
 TEST_F(SimulatorCommandsTest, BackTapsTheArrowAndFailsWhenItCannotBeTouched) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -64,6 +65,19 @@ std::optional<std::string> RecordedRequest::header(std::string_view name) const 
   return std::nullopt;
 }
 
+// A request that answers wait for ("after"): when one like it last arrived (0: not since the start or
+// the last clear). Arrivals are numbered from 1.
+struct Trigger {
+  std::string method;
+  std::string path;
+  std::string bodyContains;
+  uint64_t lastArrival = 0;
+  bool matches(const RecordedRequest& request) const {
+    return request.method == method && request.path == path &&
+           request.body.find(bodyContains) != std::string::npos;
+  }
+};
+
 struct SampleService::Impl {
   Options options;
   std::filesystem::path certDir;
@@ -85,7 +99,37 @@ struct SampleService::Impl {
   std::set<Key> stalls;
   uint64_t releases = 0;
   bool stopping = false;
-  std::vector<RecordedRequest> requests;
+  // The latest requests (Options::keptRequests of them, or all), and how many arrived in all.
+  std::deque<RecordedRequest> requests;
+  uint64_t arrivals = 0;
+  std::vector<std::shared_ptr<Trigger>> triggers;
+
+  // Under the mutex: logs one arrival and notes it for the answers waiting for one like it.
+  void record(const RecordedRequest& request) {
+    ++arrivals;
+    for (const auto& trigger : triggers) {
+      if (trigger->matches(request)) trigger->lastArrival = arrivals;
+    }
+    requests.push_back(request);
+    if (options.keptRequests > 0) {
+      while (requests.size() > options.keptRequests) requests.pop_front();
+    }
+  }
+
+  // Under the mutex: a trigger for `after`, shared by every answer that waits for the same request;
+  // the log kept so far counts.
+  std::shared_ptr<Trigger> trigger(const std::string& method, const std::string& path, const std::string& body) {
+    for (const auto& known : triggers) {
+      if (known->method == method && known->path == path && known->bodyContains == body) return known;
+    }
+    auto made = std::make_shared<Trigger>(Trigger{method, path, body, 0});
+    const uint64_t first = arrivals - requests.size() + 1;
+    for (size_t i = 0; i < requests.size(); ++i) {
+      if (made->matches(requests[i])) made->lastArrival = first + i;
+    }
+    triggers.push_back(made);
+    return made;
+  }
 
   void install(httplib::Server& server, const std::string& scheme) {
     // One request per connection: an idle kept connection would hold stop() up for seconds.
@@ -116,7 +160,7 @@ struct SampleService::Impl {
     std::shared_ptr<Handler> handler;
     {
       std::unique_lock<std::mutex> lock(mutex);
-      requests.push_back(record);
+      this->record(record);
       changed.notify_all();
       const Key key{record.method, record.path};
       const Key getKey{"GET", record.path};
@@ -283,16 +327,11 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
   std::sort(files.begin(), files.end());
   // Answers by method and path, in file order; an answer may hold only for queries containing a text,
   // or only once an earlier request has arrived (the service's state after it).
-  struct After {
-    std::string method;
-    std::string path;
-    std::string bodyContains;
-  };
   struct Choice {
     std::optional<std::string> queryContains;
     std::optional<std::string> formContains;  // the same for the request body (a posted form)
     std::optional<std::string> cookieContains;  // the same for the Cookie header (a sample account)
-    std::optional<After> after;
+    std::shared_ptr<Trigger> after;
     Answer answer;
     int times = 0;  // > 0: holds for that many matching requests only
     bool forAccountOf(const RecordedRequest& request) const {
@@ -364,14 +403,15 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
         }
         cookieCondition = cookie->get<std::string>();
       }
-      std::optional<After> after;
+      std::shared_ptr<Trigger> after;
       if (auto earlier = entry.find("after"); earlier != entry.end()) {
         if (!earlier->is_object() || !earlier->contains("path") || !(*earlier)["path"].is_string()) {
           impl_->lastError = file.string() + ": \"after\" needs a \"path\"";
           return std::nullopt;
         }
-        after = After{upper(earlier->value("method", std::string("GET"))), (*earlier)["path"].get<std::string>(),
-                      earlier->value("body", std::string())};
+        std::lock_guard<std::mutex> guard(impl_->mutex);
+        after = impl_->trigger(upper(earlier->value("method", std::string("GET"))),
+                               (*earlier)["path"].get<std::string>(), earlier->value("body", std::string()));
       }
       routes[{upper(method), entry["path"].get<std::string>()}].push_back(
           {condition, formCondition, cookieCondition, after, std::move(answer), entry.value("times", 0)});
@@ -405,29 +445,24 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
         return ownAnswers ? c.forAccountOf(request) : !c.cookieContains;
       };
       // Of the answers that wait for an earlier request, the one whose request came last holds.
-      const auto received = requests();
+      std::lock_guard<std::mutex> guard(used->mutex);
       const Choice* latest = nullptr;
-      size_t latestAt = 0;
-      for (const auto& choice : choices) {
-        // Its own query and form texts still have to match: the state after a request may
-        // hold for one project only.
-        if (!choice.after || !considered(choice) || !choice.matches(request)) continue;
-        for (size_t i = received.size(); i-- > 0;) {
-          const auto& r = received[i];
-          if (r.method == choice.after->method && r.path == choice.after->path &&
-              r.body.find(choice.after->bodyContains) != std::string::npos) {
-            if (!latest || i + 1 > latestAt) {
-              latest = &choice;
-              latestAt = i + 1;
-            }
-            break;
+      uint64_t latestAt = 0;
+      {
+        std::lock_guard<std::mutex> log(impl_->mutex);
+        for (const auto& choice : choices) {
+          // Its own query and form texts still have to match: the state after a request may
+          // hold for one project only.
+          if (!choice.after || !considered(choice) || !choice.matches(request)) continue;
+          if (choice.after->lastArrival > latestAt) {
+            latest = &choice;
+            latestAt = choice.after->lastArrival;
           }
         }
       }
       if (latest) return latest->answer;
       // Else, in file order, the first answer whose texts are in the query and body and, when
       // counted, has requests left; else the last plain answer.
-      std::lock_guard<std::mutex> guard(used->mutex);
       const Choice* fallback = nullptr;
       for (size_t i = 0; i < choices.size(); ++i) {
         const auto& choice = choices[i];
@@ -451,21 +486,29 @@ std::optional<size_t> SampleService::loadAnswers(const std::filesystem::path& fo
 
 std::vector<RecordedRequest> SampleService::requests() const {
   std::lock_guard<std::mutex> guard(impl_->mutex);
-  return impl_->requests;
+  return {impl_->requests.begin(), impl_->requests.end()};
+}
+
+size_t SampleService::requestCount() const {
+  std::lock_guard<std::mutex> guard(impl_->mutex);
+  return impl_->arrivals;
 }
 
 void SampleService::clearRequests() {
   std::lock_guard<std::mutex> guard(impl_->mutex);
   impl_->requests.clear();
+  impl_->arrivals = 0;
+  for (const auto& trigger : impl_->triggers) trigger->lastArrival = 0;
 }
 
 std::optional<RecordedRequest> SampleService::waitForRequest(size_t count,
                                                              std::chrono::milliseconds timeout) const {
   if (count == 0) return std::nullopt;
   std::unique_lock<std::mutex> lock(impl_->mutex);
-  if (!impl_->changed.wait_for(lock, timeout, [&] { return impl_->requests.size() >= count; }))
-    return std::nullopt;
-  return impl_->requests[count - 1];
+  if (!impl_->changed.wait_for(lock, timeout, [&] { return impl_->arrivals >= count; })) return std::nullopt;
+  const uint64_t first = impl_->arrivals - impl_->requests.size() + 1;
+  if (count < first) return std::nullopt;
+  return impl_->requests[count - first];
 }
 
 std::filesystem::path defaultDataDir() { return KESTROVA_SAMPLE_SERVICE_DATA_DIR; }

@@ -48,6 +48,9 @@ struct Options {
   std::filesystem::path certDir;
   // Answers to load at start (every *.json file); empty: none.
   std::filesystem::path dataDir;
+  // How many of the latest requests the log keeps (0: all). Answers that wait for an earlier request
+  // remember its arrival on their own, so a short log does not change them.
+  size_t keptRequests = 0;
 };
 
 class SampleService {
@@ -98,9 +101,14 @@ class SampleService {
   // lastError()) when a file cannot be read.
   std::optional<size_t> loadAnswers(const std::filesystem::path& folder);
 
+  // The requests the log keeps (every one, or the latest Options::keptRequests), in arrival order.
   std::vector<RecordedRequest> requests() const;
+  // How many requests have arrived since the start or the last clearRequests(), kept or not.
+  size_t requestCount() const;
+  // Empties the log and forgets every earlier request (answers that wait for one wait again).
   void clearRequests();
-  // Waits (in real time, at most `timeout`) until `count` requests have arrived; the count-th one.
+  // Waits (in real time, at most `timeout`) until `count` requests have arrived; the count-th one
+  // (none when the log no longer keeps it).
   std::optional<RecordedRequest> waitForRequest(
       size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
 

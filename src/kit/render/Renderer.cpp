@@ -118,6 +118,37 @@ void drawLabel(GraphicsContext& context, const Label& label) {
   // The box holds the measured text; a single line keeps the whole width so truncation is exact.
   if (label.numberOfLines() == 1)
     box = Rect(label.bounds().x(), box.y(), label.bounds().width(), box.height());
+  const LineBreakMode mode = label.lineBreakMode();
+  const bool shortens = mode == LineBreakMode::TruncateTail || mode == LineBreakMode::TruncateHead ||
+                        mode == LineBreakMode::TruncateMiddle;
+  const std::string drawn = label.numberOfLines() == 1 && shortens ? label.drawnText()
+                                                                   : label.text();
+  if (drawn != label.text()) {
+    // One line is shortened where the label says it is (what a person reads is what the screen
+    // tester lists): the label's own shortened text, drawn as it is, within the label's width.
+    {
+      const size_t ellipsis = drawn.find("…");
+      std::vector<TextSpan> spans;
+      for (auto span : style.spans) {
+        if (mode == LineBreakMode::TruncateTail) {
+          spans.push_back(span);  // the kept head keeps its bytes
+        } else if (mode == LineBreakMode::TruncateHead && ellipsis != std::string::npos) {
+          // The kept tail moves to just after the ellipsis.
+          const size_t tail = drawn.size() - (ellipsis + 3);
+          const size_t from = label.text().size() - tail;
+          if (span.start + span.length <= from) continue;
+          const size_t start = std::max(span.start, from);
+          span.length = span.start + span.length - start;
+          span.start = start - from + ellipsis + 3;
+          spans.push_back(span);
+        }
+      }
+      style.spans = std::move(spans);
+    }
+    style.lineBreakMode = LineBreakMode::Clip;
+    context.drawText(drawn, box, style);
+    return;
+  }
   context.drawText(label.text(), box, style);
 }
 
@@ -313,6 +344,63 @@ std::pair<int, int> pixelSizeOf(const AnimatableState& shown, double scale) {
           static_cast<int>(std::ceil(std::max(0.0, shown.bounds.height()) * scale - 1e-9))};
 }
 
+// The on-screen keyboard over the bottom of the window while a text input has the focus: the keys of
+// the focused input's keyboard (the number pads' grid, else the letter rows), as a person sees it.
+void drawKeyboard(GraphicsContext& context, const Window& window) {
+  const Rect frame = window.keyboardFrame();
+  if (!window.isKeyboardVisible() || frame.isEmpty()) return;
+  KeyboardType type = KeyboardType::Default;
+  if (auto* field = dynamic_cast<const TextField*>(window.firstResponder())) type = field->keyboardType();
+  if (auto* textView = dynamic_cast<const TextView*>(window.firstResponder())) type = textView->keyboardType();
+  context.setFillColor(Color::hex(0xD1D4D9));
+  context.fillRect(frame);
+  TextStyle keyStyle;
+  keyStyle.font = Font::system(18);
+  keyStyle.alignment = TextAlignment::Center;
+  keyStyle.lineBreakMode = LineBreakMode::Clip;
+  keyStyle.maxLines = 1;
+  const auto drawKey = [&](const Rect& key, const std::string& title, bool dark) {
+    context.setFillColor(dark ? Color::hex(0xADB3BC) : Color::white());
+    context.fill(Path::roundedRect(key, 5));
+    keyStyle.color = Color::black();
+    const double line = keyStyle.font.lineHeight();
+    context.drawText(title, Rect(key.x(), key.midY() - line / 2, key.width(), line), keyStyle);
+  };
+  const bool pad = type == KeyboardType::NumberPad || type == KeyboardType::DecimalPad ||
+                   type == KeyboardType::PhonePad;
+  if (pad) {
+    const char* keys[4][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "9"}, {"", "0", "⌫"}};
+    if (type == KeyboardType::DecimalPad) keys[3][0] = ".";
+    if (type == KeyboardType::PhonePad) keys[3][0] = "+*#";
+    const double w = (frame.width() - 4 * 6) / 3, h = (frame.height() - 5 * 6) / 4;
+    for (int row = 0; row < 4; ++row) {
+      for (int column = 0; column < 3; ++column) {
+        const Rect key(frame.x() + 6 + column * (w + 6), frame.y() + 6 + row * (h + 6), w, h);
+        const std::string title = keys[row][column];
+        if (title.empty()) continue;
+        drawKey(key, title, row == 3 && column != 1);
+      }
+    }
+    return;
+  }
+  const std::vector<std::string> rows = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+  const double gap = 6, w = (frame.width() - 11 * gap) / 10, h = (frame.height() - 5 * gap) / 4;
+  for (size_t row = 0; row < rows.size(); ++row) {
+    const double count = static_cast<double>(rows[row].size());
+    const double left = frame.x() + (frame.width() - count * w - (count - 1) * gap) / 2;
+    for (size_t i = 0; i < rows[row].size(); ++i) {
+      drawKey(Rect(left + static_cast<double>(i) * (w + gap), frame.y() + gap + static_cast<double>(row) * (h + gap), w, h),
+              std::string(1, rows[row][i]), false);
+    }
+  }
+  const double bottom = frame.y() + gap + 3 * (h + gap);
+  drawKey(Rect(frame.x() + gap, bottom - h - gap, w * 1.3, h), "⇧", true);
+  drawKey(Rect(frame.maxX() - gap - w * 1.3, bottom - h - gap, w * 1.3, h), "⌫", true);
+  drawKey(Rect(frame.x() + gap, bottom, w * 2.5, h), "123", true);
+  drawKey(Rect(frame.x() + 2 * gap + w * 2.5, bottom, frame.width() - 4 * gap - w * 5, h), "空格", false);
+  drawKey(Rect(frame.maxX() - gap - w * 2.5, bottom, w * 2.5, h), "换行", true);
+}
+
 // Draws the laid-out view into `bitmap`, whose old pixels are covered: by the window's white glass,
 // or cleared for any other view.
 void drawInto(View& view, const AnimatableState& shown, Image& bitmap) {
@@ -326,6 +414,7 @@ void drawInto(View& view, const AnimatableState& shown, Image& bitmap) {
   // The view itself at the origin: undo its own position.
   context.translate(-shown.position.x, -shown.position.y);
   drawViewTree(view, context);
+  if (auto* window = dynamic_cast<Window*>(&view)) drawKeyboard(context, *window);
   (void)context.bitmap();  // flushed into the pixels before the context goes
 }
 

@@ -8,27 +8,59 @@ Label::Label(const Rect& frame) : View(frame) { setUserInteractionEnabled(false)
 
 namespace {
 
-// The text as drawn: one line too wide for the label is shortened with "…" where the break mode
-// says (the tail, head or middle), as the renderer does.
-std::string drawnText(const Label& label) {
+bool isWordCharacter(const std::string& character) {
+  return character.size() == 1 && character[0] != ' ' && character[0] != '\t' && character[0] != '\n';
+}
+
+// The text as drawn on one line. A line too wide for the label is shortened with "…" where the break
+// mode says (the tail, head or middle); a wrapping label shows its first line only, and a clipping one
+// the characters that fit its width.
+std::string lineAsDrawn(const Label& label) {
   const std::string& whole = label.text();
   const LineBreakMode mode = label.lineBreakMode();
   const bool shortens = mode == LineBreakMode::TruncateTail || mode == LineBreakMode::TruncateHead ||
                         mode == LineBreakMode::TruncateMiddle;
   const double width = label.bounds().width();
-  if (!shortens || label.numberOfLines() != 1 || whole.empty() || width <= 0) return whole;
+  if (label.numberOfLines() != 1 || whole.empty() || width <= 0) return whole;
   const auto measure = [&](const std::string& text) {
     return textSize(text, label.font(), Size{kUnlimited, kUnlimited}, mode, 1).width;
   };
-  // As drawn: a line that overhangs by less than a point keeps all its characters.
-  if (measure(whole) <= width + 1.0) return whole;
-  static const std::string kEllipsis = "…";
   const auto characters = splitCodePoints(whole);
   const auto join = [&](size_t from, size_t to) {
     std::string out;
     for (size_t i = from; i < to; ++i) out += characters[i];
     return out;
   };
+  if (!shortens) {
+    if (mode == LineBreakMode::Clip) {
+      // Drawn whole and cut at the label's edge: what can be read is what fits (a glyph cut by less
+      // than a point still reads).
+      if (measure(whole) <= width + 1.0) return whole;
+      size_t kept = 0;
+      while (kept + 1 < characters.size() && measure(join(0, kept + 1)) <= width + 1.0) ++kept;
+      return join(0, kept);
+    }
+    // Wrapped within the width, of which only the first line is drawn.
+    const double oneLine = textSize("X", label.font()).height;
+    const auto lines = [&](const std::string& text) {
+      return textSize(text, label.font(), Size{width, kUnlimited}, mode, 0).height;
+    };
+    if (lines(whole) <= oneLine) return whole;
+    size_t kept = 1;
+    while (kept + 1 < characters.size() && lines(join(0, kept + 1)) <= oneLine) ++kept;
+    // Word wrap does not cut a word: the line ends where the last word before the cut began.
+    if (mode == LineBreakMode::WordWrap && isWordCharacter(characters[kept]) && isWordCharacter(characters[kept - 1])) {
+      size_t space = kept;
+      while (space > 0 && isWordCharacter(characters[space - 1])) --space;
+      if (space > 0) kept = space;
+    }
+    std::string line = join(0, kept);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+  }
+  // As drawn: a line that overhangs by less than a point keeps all its characters.
+  if (measure(whole) <= width + 1.0) return whole;
+  static const std::string kEllipsis = "…";
   // The most characters that fit with the ellipsis, kept where the break mode keeps them.
   for (size_t kept = characters.size() - 1; kept > 0; --kept) {
     std::string candidate;
@@ -52,9 +84,13 @@ std::string drawnText(const Label& label) {
 
 }  // namespace
 
+std::string Label::drawnText() const { return text_.empty() ? std::string() : lineAsDrawn(*this); }
+
 // What a person reads: the text as drawn, shortened when it does not fit.
 std::optional<std::string> Label::shownText() const {
-  return text_.empty() ? std::nullopt : std::optional<std::string>(drawnText(*this));
+  if (text_.empty()) return std::nullopt;
+  std::string drawn = drawnText();
+  return drawn.empty() ? std::nullopt : std::optional<std::string>(std::move(drawn));
 }
 
 void Label::setText(std::string text) {

@@ -1,5 +1,6 @@
 #include "kit/ui/ScreenTester.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -135,14 +136,30 @@ std::shared_ptr<Window> ScreenTester::window() const { return window_ ? window_ 
 
 namespace {
 
+// Pictures already read for transparency, by address; the weak pointer tells a picture from a later
+// one at the same address (main thread only). Notes of pictures gone are dropped as the notes grow, so
+// a long session keeps about as many as it has pictures alive.
+struct OpaqueImages {
+  std::map<const Image*, std::pair<std::weak_ptr<const Image>, bool>> notes;
+  size_t pruneAt = 64;
+
+  void note(const std::shared_ptr<const Image>& image, bool opaque) {
+    if (notes.size() >= pruneAt) {
+      std::erase_if(notes, [](const auto& entry) { return entry.second.first.expired(); });
+      pruneAt = std::max<size_t>(64, notes.size() * 2);
+    }
+    notes[image.get()] = {image, opaque};
+  }
+};
+
+OpaqueImages& opaqueImages() {
+  static OpaqueImages images;
+  return images;
+}
+
 // Whether `view` paints every point of its bounds: a full-opacity background, or a picture without
 // transparent pixels stretched over the whole view.
-// Pictures already read for transparency, by address; the weak pointer tells a picture from a later
-// one at the same address (main thread only).
-using OpaqueImages = std::map<const Image*, std::pair<std::weak_ptr<const Image>, bool>>;
-
 bool paintsOpaque(const View& view, double alpha) {
-  static OpaqueImages opaqueImages;
   if (alpha < 0.99) return false;
   if (view.backgroundColor().alpha >= 0.99) return true;
   auto* imageView = dynamic_cast<const ImageView*>(&view);
@@ -152,8 +169,9 @@ bool paintsOpaque(const View& view, double alpha) {
   if (view.contentMode() != ContentMode::ScaleToFill && view.contentMode() != ContentMode::ScaleAspectFill)
     return false;
   const auto& image = imageView->image();
-  auto known = opaqueImages.find(image.get());
-  if (known != opaqueImages.end() && known->second.first.lock() == image) return known->second.second;
+  auto& known = opaqueImages().notes;
+  auto found = known.find(image.get());
+  if (found != known.end() && found->second.first.lock() == image) return found->second.second;
   bool opaque = true;
   for (std::uint32_t pixel : image->pixels()) {
     if ((pixel >> 24) != 0xFF) {
@@ -161,7 +179,7 @@ bool paintsOpaque(const View& view, double alpha) {
       break;
     }
   }
-  opaqueImages[image.get()] = {image, opaque};
+  opaqueImages().note(image, opaque);
   return opaque;
 }
 
@@ -222,6 +240,8 @@ struct Scene {
 };
 
 }  // namespace
+
+size_t ScreenTester::pictureNotes() { return opaqueImages().notes.size(); }
 
 bool ScreenTester::isVisible(const View& view, Rect* visible) const {
   auto w = window();

@@ -151,6 +151,9 @@ class ScreenTester {
   // One view as dumps show it (`<Class> x,y,w,h` when it shows no text).
   std::string describe(const View& view) const;
   static std::string formatNumber(double value);
+  // How many pictures the tester remembers having read for transparency (a few more than it has
+  // seen alive: notes of pictures gone are dropped).
+  static size_t pictureNotes();
 
  private:
   [[noreturn]] void fail(const std::string& message) const;

@@ -55,7 +55,7 @@ TEST_F(InsuranceProductTest, ARiskLevelGivesEightFactRowsAndTheTipLinksToTheIntr
   auto detail = open("1004");
   EXPECT_EQ(detail->fundDetailVC()->titleArray().size(), 8u);
   EXPECT_EQ(detail->fundDetailVC()->valueArray(),
-            (std::vector<std::string>{"1000元", "低", "2015-03-05", "", "T+1", "瓦诺人寿保险有限公司", "安心意外险",
+            (std::vector<std::string>{"1000元", "低", "2015-03-05", "2018-03-05", "T+1", "瓦诺人寿保险有限公司", "安心意外险",
                                       "保险理财"}));
   EXPECT_EQ(detail->rateView()->detailLabel()->text(), "4.800");
   EXPECT_EQ(detail->durationView()->detailLabel()->text(), "365");

@@ -146,6 +146,55 @@ TEST(SampleService, AnswersMayDependOnAnEarlierRequest) {
   EXPECT_NE(service.lastError().find("after"), std::string::npos) << service.lastError();
 }
 
+TEST(SampleService, TheLogKeepsTheLatestRequestsAndStatesOutliveIt) {
+  TempDir data;
+  writeFile(data / "state.json", R"([
+    {"path": "/state", "body": "initial"},
+    {"path": "/state", "after": {"method": "POST", "path": "/set", "body": "level=high"}, "body": "high"},
+    {"path": "/state", "after": {"method": "POST", "path": "/set", "body": "level=low"}, "body": "low"},
+    {"path": "/count", "times": 2, "body": "early"},
+    {"path": "/count", "body": "late"},
+    {"method": "POST", "path": "/set", "body": "ok"}])");
+  sampleservice::Options options;
+  options.dataDir = data.path();
+  options.keptRequests = 5;
+  SampleService service(options);
+  ASSERT_TRUE(service.start()) << service.lastError();
+  auto set = [&](const std::string& level) {
+    auto request = kit::HttpRequest::make(service.httpBase() + "/set");
+    request->setMethod("POST");
+    request->addFormField("level", level);
+    request->startSynchronous();
+  };
+  set("high");
+  for (int i = 0; i < 40; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(get(service.httpBase() + "/state")->responseString(), "high");
+  }
+  EXPECT_EQ(service.requests().size(), 5u);
+  EXPECT_EQ(service.requestCount(), 41u);
+  EXPECT_FALSE(service.waitForRequest(1, std::chrono::milliseconds(0)));  // no longer kept
+  const auto last = service.waitForRequest(41, std::chrono::milliseconds(0));
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->path, "/state");
+  set("low");
+  EXPECT_EQ(get(service.httpBase() + "/state")->responseString(), "low");
+  EXPECT_EQ(get(service.httpBase() + "/count")->responseString(), "early");
+  EXPECT_EQ(get(service.httpBase() + "/count")->responseString(), "early");
+  EXPECT_EQ(get(service.httpBase() + "/count")->responseString(), "late");
+  // Answers loaded later still see the requests the log keeps.
+  TempDir more;
+  writeFile(more / "later.json", R"([
+    {"path": "/later", "body": "before"},
+    {"path": "/later", "after": {"method": "POST", "path": "/set", "body": "level=low"}, "body": "after"}])");
+  ASSERT_TRUE(service.loadAnswers(more.path())) << service.lastError();
+  EXPECT_EQ(get(service.httpBase() + "/later")->responseString(), "after");
+  service.clearRequests();
+  EXPECT_TRUE(service.requests().empty());
+  EXPECT_EQ(get(service.httpBase() + "/state")->responseString(), "initial");
+  EXPECT_EQ(get(service.httpBase() + "/later")->responseString(), "before");
+}
+
 TEST(SampleService, AStateAfterAnEarlierRequestMayHoldForOneQueryOnly) {
   TempDir data;
   writeFile(data / "projects.json", R"([

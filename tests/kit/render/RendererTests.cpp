@@ -8,6 +8,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/TextField.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 #include "support/TestSupport.h"
@@ -169,6 +170,71 @@ TEST_F(RendererTest, ButtonsShowBackgroundImageAndTitle) {
     for (int x = 50 * 2; x < 110 * 2; ++x)
       if (image.pixelAt(x, y).green > 200) ++whiteInk;
   EXPECT_GT(whiteInk, 50);
+}
+
+TEST_F(RendererTest, AShortenedLineIsDrawnAsItIsListed) {
+  // Each label drawn shortened looks exactly like a label holding the text it lists.
+  struct Case {
+    const char* text;
+    double width;
+    LineBreakMode mode;
+    TextAlignment alignment;
+  };
+  const Case cases[] = {
+      {"支持人数12345678人", 100, LineBreakMode::TruncateTail, TextAlignment::Left},
+      {"12.3456789万元", 60, LineBreakMode::TruncateTail, TextAlignment::Right},
+      {"123456789012345", 70, LineBreakMode::TruncateTail, TextAlignment::Center},
+      {"瓦诺货币A基金收益", 70, LineBreakMode::TruncateHead, TextAlignment::Left},
+      {"abcdefghijklmnopqrstuvwxyz", 101, LineBreakMode::TruncateMiddle, TextAlignment::Left},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto draw = [&](const std::string& text, LineBreakMode mode) {
+      auto root = std::make_shared<View>(Rect(0, 0, 160, 30));
+      root->setBackgroundColor(Color::white());
+      auto label = std::make_shared<Label>(Rect(10, 5, c.width, 20));
+      label->setFont(Font::system(14));
+      label->setTextAlignment(c.alignment);
+      label->setLineBreakMode(mode);
+      label->setText(text);
+      root->addSubview(label);
+      return std::make_pair(renderView(*root, 2), label->drawnText());
+    };
+    const auto [shortened, listed] = draw(c.text, c.mode);
+    ASSERT_NE(listed, c.text);
+    const auto [plain, same] = draw(listed, LineBreakMode::Clip);
+    ASSERT_EQ(same, listed);
+    EXPECT_TRUE(shortened.pixels() == plain.pixels()) << listed;
+  }
+}
+
+TEST_F(RendererTest, AFocusedFieldShowsTheKeyboardOfItsKind) {
+  auto window = std::make_shared<Window>(Rect(0, 0, 320, 568));
+  window->makeKeyAndVisible();
+  auto field = std::make_shared<TextField>(Rect(20, 100, 280, 40));
+  field->setKeyboardType(KeyboardType::NumberPad);
+  window->addSubview(field);
+  const Image before = renderView(*window, 1);
+  ASSERT_TRUE(field->becomeFirstResponder());
+  time_.fastForward(1);
+  ASSERT_TRUE(window->isKeyboardVisible());
+  const Image shown = renderView(*window, 1);
+  const Rect keys = window->keyboardFrame();
+  auto changed = [&](const Image& image) {
+    int count = 0;
+    for (int y = static_cast<int>(keys.minY()); y < static_cast<int>(keys.maxY()); ++y)
+      for (int x = 0; x < 320; ++x) count += image.pixelAt(x, y) != before.pixelAt(x, y);
+    return count;
+  };
+  // The grey panel under the keys, the white keys with their digits on it.
+  EXPECT_GT(changed(shown), static_cast<int>(keys.width() * keys.height() / 10));
+  const Pixel panel = shown.pixelAt(static_cast<int>(keys.x() + 2), static_cast<int>(keys.y() + 2));
+  EXPECT_LT(panel.red, 230);
+  EXPECT_EQ(shown.pixelAt(static_cast<int>(keys.x() + 12), static_cast<int>(keys.y() + 12)), kWhite);
+  EXPECT_GT(inkIn(shown, Rect(keys.x(), keys.y(), keys.width() / 3, keys.height() / 4)), 20);  // "1"
+  field->resignFirstResponder();
+  time_.fastForward(1);
+  EXPECT_EQ(changed(renderView(*window, 1)), 0);
 }
 
 TEST_F(RendererTest, WritesAPngFile) {

@@ -153,8 +153,10 @@ TEST_F(ScreenTesterTest, AShortenedTextShowsAsDrawn) {
   const Case cases[] = {
       {kit::LineBreakMode::TruncateTail, 29.5, "12.3万"}, {kit::LineBreakMode::TruncateTail, 25, "12.3…"},
       {kit::LineBreakMode::TruncateTail, 22, "12.…"},     {kit::LineBreakMode::TruncateHead, 25, "….3万"},
-      {kit::LineBreakMode::TruncateMiddle, 25, "12…万"},  {kit::LineBreakMode::Clip, 25, "12.3万"},
-      {kit::LineBreakMode::TruncateTail, 4, "…"},
+      {kit::LineBreakMode::TruncateMiddle, 25, "12…万"},  {kit::LineBreakMode::TruncateTail, 4, "…"},
+      // Cut at the edge with no ellipsis: what can be read is what fits, or the first line of a wrap.
+      {kit::LineBreakMode::Clip, 25, "12.3"},             {kit::LineBreakMode::Clip, 30.5, "12.3万"},
+      {kit::LineBreakMode::WordWrap, 25, "12.3"},         {kit::LineBreakMode::CharWrap, 12, "12"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown);
@@ -167,6 +169,42 @@ TEST_F(ScreenTesterTest, AShortenedTextShowsAsDrawn) {
     EXPECT_EQ(amount->text(), "12.3万");
     amount->removeFromSuperview();
   }
+}
+
+TEST_F(ScreenTesterTest, AWrappedLineOfOneWordIsNotCutInsideAWord) {
+  kit::setTextMeasurer({});
+  auto line = label("pay now please", Rect(10, 10, 50, 20));
+  line->setFont(kit::Font::system(10));
+  line->setLineBreakMode(kit::LineBreakMode::WordWrap);
+  window->addSubview(line);
+  // 50 points hold ten narrow characters: "pay now pl" fits, but the line breaks after "now".
+  EXPECT_TRUE(tester.isShown("pay now"));
+  EXPECT_FALSE(tester.isShown("pay now please"));
+  line->setNumberOfLines(0);
+  EXPECT_TRUE(tester.isShown("pay now please"));  // a label of several lines lists its whole text
+}
+
+TEST_F(ScreenTesterTest, PicturesReadForTransparencyAreForgottenWithThem) {
+  auto guide = std::make_shared<kit::ImageView>(Rect(0, 0, 320, 568));
+  guide->setContentMode(kit::ContentMode::ScaleToFill);
+  window->addSubview(guide);
+  window->addSubview(label("底下", Rect(10, 10, 100, 20)));
+  const size_t before = kit::ScreenTester::pictureNotes();
+  for (int i = 0; i < 1000; ++i) {
+    // Each picture lives only while shown, as a slide show's would.
+    guide->setImage(std::make_shared<const kit::Image>(
+        kit::Image::filled(i % 2 ? kit::Color::hex(0x3366cc) : kit::Color::white(1, 0.5), {4, 4})));
+    window->sendSubviewToBack(guide.get());
+    ASSERT_EQ(tester.isVisible(*guide), true);
+  }
+  EXPECT_LE(kit::ScreenTester::pictureNotes(), before + 130);
+  // What is remembered still answers right: an opaque picture laid over the label hides it.
+  guide->setImage(std::make_shared<const kit::Image>(kit::Image::filled(kit::Color::hex(0x3366cc), {4, 4})));
+  window->bringSubviewToFront(guide.get());
+  EXPECT_FALSE(tester.isShown("底下"));
+  EXPECT_FALSE(tester.isShown("底下"));
+  guide->setImage(std::make_shared<const kit::Image>(kit::Image::filled(kit::Color::white(1, 0.5), {4, 4})));
+  EXPECT_TRUE(tester.isShown("底下"));
 }
 
 TEST_F(ScreenTesterTest, TappingADisabledControlSaysItIsDisabled) {
