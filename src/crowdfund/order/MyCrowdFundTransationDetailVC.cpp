@@ -238,7 +238,7 @@ void MyCrowdFundTransationDetailVC::initUserInfoView() {
 
 void MyCrowdFundTransationDetailVC::initPhoneView() {
   const double w = view()->bounds().width();
-  auto phone = std::make_shared<KTPhoneView>(kit::Rect{0, 0, w, 60});
+  auto phone = std::make_shared<KTPhoneView>(kit::Rect{0, 0, w, 44});
   addSection(phone);
 }
 

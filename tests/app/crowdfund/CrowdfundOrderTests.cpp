@@ -13,11 +13,13 @@
 #include "crowdfund/order/KTCrowfundBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
+#include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
 #include "crowdfund/order/MyCrowdFundTransationResultVC.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "products/CrowdfundNotifications.h"
 #include "trading/TransationManager.h"
+#include "ui/KTPhoneView.h"
 
 namespace {
 
@@ -452,6 +454,20 @@ class ConfirmTest : public OrderRoadTest {
   }
   std::shared_ptr<KTCrowfundConfirmBuyVC> confirm;
 };
+
+// The plain detail ends with the 44 high service line, right under the last section.
+TEST_F(ConfirmTest, ThePlainDetailEndsWithTheServiceLine) {
+  service.on("GET", kOrderInfo, Answer::json(orderInfo("3", false, false)));
+  auto detail = std::make_shared<MyCrowdFundTransationDetailVC>();
+  detail->setOrderId("CF1");
+  root->pushViewController(detail, false);
+  ASSERT_TRUE(tester.pumpUntil([&] { return detail->scrollView() != nullptr; }));
+  tester.pump(1);
+  EXPECT_TRUE(tester.isShown("投钱银行"));
+  const auto phones = tester.findAll(kit::find::byClass<KTPhoneView>());
+  ASSERT_EQ(phones.size(), 1u);
+  EXPECT_DOUBLE_EQ(phones[0]->frame().height(), 44);
+}
 
 TEST_F(ConfirmTest, TheDefaultAddressIsFilledInAndSentOnceWhenTheContactHasAPhone) {
   openConfirm(orderInfo("1", true, true));
