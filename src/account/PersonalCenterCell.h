@@ -34,7 +34,7 @@ class PersonalCenterCell : public kit::TableViewCell {
   const std::shared_ptr<kit::View>& topLine() const { return topLine_; }
   const std::shared_ptr<kit::View>& bottomLine() const { return bottomLine_; }
 
-  static constexpr const char* kDefaultPortrait = "koru_default_portrait.png";
+  static constexpr const char* kDefaultPortrait = "koru_default_portrait.jpg";
 
  private:
   std::shared_ptr<kit::Label> titleLabel_;

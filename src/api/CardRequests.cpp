@@ -264,14 +264,14 @@ KestrovaBankListRequest::getSupportProductArray(const std::optional<kit::Value>&
       break;
     }
     auto product = std::make_shared<SupportProductItem>();
-    product->maxAmount = std::min(upperOrUnlimited(number(element, "max_amount")), maxAmount);
     product->minAmount = std::max(lowerOrUnlimited(number(element, "min_amount")), minAmount);
     product->supportCardAllBind = byteFlag(element, "bank_card_all_success");
     product->itemId = text(element, "item_id");
     product->itemName = text(element, "item_name");
     product->dayAmount = upperOrUnlimited(number(element, "bank_day_limit"));
-    // No zero test here: a missing single limit reads as 0 and caps the product at 0.
-    product->maxAmount = std::min(product->maxAmount, number(element, "bank_single_limit"));
+    // The card's maximum and the product's single limit cap it; the element's own "max_amount" is no
+    // limit of the product. No zero test: a missing single limit reads as 0 and caps the product at 0.
+    product->maxAmount = std::min(maxAmount, number(element, "bank_single_limit"));
     products.push_back(std::move(product));
   }
   return products;

@@ -73,13 +73,17 @@ class CrowdFundShortcut : public MyCrowdFundControllerDelegate {
   std::function<void()> show_;
 };
 
-// The opener's side of a project detail: its web pages and the chosen package go back to it; the
-// detail closes itself.
+// The opener's side of a project detail: its bar, its web pages, the chosen package and the end of
+// the detail go back to it; the detail closes itself.
 class ProjectDetailRelay : public KTCrowfundDetailDelegate {
  public:
   explicit ProjectDetailRelay(screens::CrowdfundProject request) : request_(std::move(request)) {}
-  void hideHomeNavAction(bool) override {}
-  void backAction() override {}
+  void hideHomeNavAction(bool hide) override {
+    if (request_.hideOpenerBar) request_.hideOpenerBar(hide);
+  }
+  void backAction() override {
+    if (request_.closed) request_.closed();
+  }
   void detailProject(const std::string& url) override {
     if (request_.detailProject) request_.detailProject(url);
   }
@@ -218,6 +222,7 @@ std::shared_ptr<kit::ViewController> AppNavigator::screen(const ScreenRequest& r
           [](const screens::CrowdfundProject& r) -> Screen {
             auto detail = std::make_shared<Keeping<KTCrowfundDetailVC, ProjectDetailRelay>>();
             detail->setProject(r.project);
+            detail->setStartFrame(r.startFrame);
             detail->helper = std::make_shared<ProjectDetailRelay>(r);
             detail->setDelegate(detail->helper);
             return detail;

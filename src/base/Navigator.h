@@ -132,13 +132,19 @@ struct InsuranceBuy {
 };
 
 // Crowdfunding.
-// A project's detail, pushed; its web pages and the chosen package go back to the opener.
+// A project's detail, laid over the opener's view: it grows out of `startFrame` (the tapped row on
+// screen; empty: from its own top) and removes its view when closed. Its web pages, the chosen
+// package, the opener's bar (hidden once open, shown as it starts closing) and its end (`closed`,
+// after its view has left) go back to the opener.
 struct CrowdfundProject {
   static constexpr const char* name = "CrowdfundProject";
   std::shared_ptr<CrowdFundProject> project;
   std::function<void(const std::string& url)> detailProject;
   std::function<void(const std::string& url)> morePackage;
   std::function<void(std::shared_ptr<CrowdFundPackage> package)> buyPackage;
+  kit::Rect startFrame;
+  std::function<void(bool hide)> hideOpenerBar;
+  std::function<void()> closed;
 };
 // The order form of a package.
 struct CrowdfundOrder {

@@ -420,10 +420,12 @@ void KTHomeViewController::openFinanceProduct(std::shared_ptr<ProductItem> item,
   logEvent("f_open_pay_details", recordItem_->itemId);
 }
 
-void KTHomeViewController::openCrowdfundProject(std::shared_ptr<CrowdFundProject> project, const kit::Rect&) {
+void KTHomeViewController::openCrowdfundProject(std::shared_ptr<CrowdFundProject> project,
+                                                const kit::Rect& startFrame) {
   recordCFItem_ = std::move(project);
   logEvent("c_open_details", recordCFItem_->projectId);
-  // Its web pages and the chosen package come back here.
+  // The detail grows out of the row over this screen; its web pages, the chosen package, the bar
+  // and its end come back here.
   std::weak_ptr<KTHomeViewController> weak = self();
   auto detail = openScreen(screens::CrowdfundProject{
       recordCFItem_,
@@ -435,9 +437,26 @@ void KTHomeViewController::openCrowdfundProject(std::shared_ptr<CrowdFundProject
       },
       [weak](std::shared_ptr<CrowdFundPackage> package) {
         if (auto home = weak.lock()) home->buyPackage(std::move(package));
+      },
+      startFrame,
+      [weak](bool hide) {
+        auto home = weak.lock();
+        if (!home) return;
+        // The bar comes back first thing when the detail starts closing.
+        if (!hide) home->crowfundDetailOpen_ = false;
+        home->hideHomeNavAction(hide);
+      },
+      [weak] {
+        auto home = weak.lock();
+        if (!home) return;
+        home->crowfundDetailOpen_ = false;
+        home->backAction();
       }});
   if (!detail) return entryUnavailable();
-  if (auto* nav = navigationController()) nav->pushViewController(detail, true);
+  crowfundDetail_ = detail;
+  crowfundDetailOpen_ = true;
+  view()->addSubview(detail->view());
+  if (auto frame = frameController()) frame->setForbidenOpenMenu(true);
 }
 
 void KTHomeViewController::scrollViewDidScroll(kit::ScrollView& scrollView) {
@@ -639,19 +658,22 @@ void KTHomeViewController::showAlert(const std::string& message) {
 }
 
 void KTHomeViewController::refreshAccountThen(
-    std::function<void(KTHomeViewController&, std::shared_ptr<AccountInfoModel>)> then, bool keepHud) {
+    std::function<void(KTHomeViewController&, std::shared_ptr<AccountInfoModel>)> then, bool keepHud,
+    std::function<void(KTHomeViewController&)> settled) {
   auto& account = AccountManager::currentAccountManager();
   if (!account.hasLogin()) {
+    if (settled) settled(*this);
     account.loginAccount();
     logEvent("a_click_login");
     return;
   }
   showHud();
   std::weak_ptr<KTHomeViewController> weak = self();
-  account.updateAccountInfo([weak, then = std::move(then), keepHud](const std::optional<kit::Error>& error,
-                                                                   std::shared_ptr<AccountInfoModel> info) {
+  account.updateAccountInfo([weak, then = std::move(then), keepHud, settled = std::move(settled)](
+                                const std::optional<kit::Error>& error, std::shared_ptr<AccountInfoModel> info) {
     auto home = weak.lock();
     if (!home) return;
+    if (settled) settled(*home);
     if (error || !info) {
       home->hideHud();
       const long code = error ? error->code : KTResultCodeBadResponse;
@@ -769,8 +791,12 @@ void KTHomeViewController::productDescriptionControllerDidClickConfirm() {
 }
 
 void KTHomeViewController::buyPackage(std::shared_ptr<CrowdFundPackage> package) {
+  // One refresh for one tap: a second tap that beats the overlay over the detail finds the guard shut.
+  if (!packageGuard_.enter()) return;
   refreshAccountThen(
       [package](KTHomeViewController& home, std::shared_ptr<AccountInfoModel> info) {
+        // The detail the package was chosen on has closed meanwhile: the purchase goes with it.
+        if (!home.crowfundDetailOpen()) return;
         if (info->cardCustomNumber < 1) {
           home.startGate(KTIntoTypeCrowdfund);
           home.buyPackage_ = package;
@@ -782,7 +808,7 @@ void KTHomeViewController::buyPackage(std::shared_ptr<CrowdFundPackage> package)
         if (!order) return home.entryUnavailable();
         home.pushScreen(order);
       },
-      false);
+      false, [](KTHomeViewController& home) { home.packageGuard_.release(); });
 }
 
 void KTHomeViewController::morePackage(const std::string& url) {

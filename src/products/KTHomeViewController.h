@@ -19,6 +19,7 @@
 #include "base/ProductShelf.h"
 #include "cards/AccountAndCardManager.h"
 #include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/TapGuard.h"
 #include "kit/ui/TableView.h"
 #include "products/HomeCrowfundCell.h"
 #include "products/HomeFinanceCell.h"
@@ -125,6 +126,9 @@ class KTHomeViewController : public BaseViewController,
   void successBindCard() override;
   const std::shared_ptr<AccountAndCardManager>& accountCardManager() const { return accountCardManager_; }
   const std::shared_ptr<CrowdFundPackage>& pendingPackage() const { return buyPackage_; }
+  // The project detail last laid over this screen, and whether it is still open (not closing).
+  const std::shared_ptr<kit::ViewController>& crowfundDetail() const { return crowfundDetail_; }
+  bool crowfundDetailOpen() const { return crowfundDetail_ && crowfundDetailOpen_; }
 
   // --- State, for the actions and tests.
   const std::shared_ptr<KTFinanceDetailViewController>& currentDetail() const { return currentDetail_; }
@@ -153,8 +157,9 @@ class KTHomeViewController : public BaseViewController,
   void pushRateScreen(bool sevenDay);
   // Steps 1-3 of every purchase entry: a login, then the account information afresh; `then` gets
   // it on success. Errors are shown here. `keepHud` leaves the overlay up for the next step.
+  // `settled`, when given, runs first on every end of the entry: the answer, or a login asked for.
   void refreshAccountThen(std::function<void(KTHomeViewController&, std::shared_ptr<AccountInfoModel>)> then,
-                          bool keepHud);
+                          bool keepHud, std::function<void(KTHomeViewController&)> settled = nullptr);
   void startGate(int intoType);
   void pushScreen(const std::shared_ptr<kit::ViewController>& screen);
   void showAlert(const std::string& message);
@@ -170,6 +175,10 @@ class KTHomeViewController : public BaseViewController,
   std::shared_ptr<KTFinanceDetailViewController> currentDetail_;
   std::shared_ptr<AccountAndCardManager> accountCardManager_;
   std::shared_ptr<CrowdFundPackage> buyPackage_;
+  std::shared_ptr<kit::ViewController> crowfundDetail_;
+  bool crowfundDetailOpen_ = false;
+  // One account refresh for one package tap.
+  kit::TapGuard packageGuard_;
   std::shared_ptr<NoticeItem> newestNotice_;
 
  private:

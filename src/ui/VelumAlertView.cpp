@@ -120,6 +120,7 @@ void VelumAlertView::applyMotionEffects() {
 }
 
 void VelumAlertView::show() {
+  closing_ = false;
   dialogView_ = createContainerView();
   if (useMotionEffects_) applyMotionEffects();
   dialogView_->setAlpha(0.5);
@@ -147,7 +148,8 @@ void VelumAlertView::show() {
 }
 
 void VelumAlertView::close() {
-  if (!dialogView_) return;
+  if (!dialogView_ || closing_) return;
+  closing_ = true;
   auto box = dialogView_;
   const kit::Transform current = box->transform();
   box->setTransform(kit::Transform::identity());
@@ -169,6 +171,8 @@ void VelumAlertView::close() {
 }
 
 void VelumAlertView::buttonTouchUpInside(const kit::Button& button) {
+  // A dialog on its way out has answered already: a late tap must not answer again.
+  if (closing_) return;
   auto keep = weak_from_this().lock();
   if (selfDelegate_) {
     velumdialogButtonTouchUpInside(*this, button.tag());

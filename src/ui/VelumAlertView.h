@@ -31,7 +31,9 @@ class VelumAlertView : public kit::View, public VelumAlertViewDelegate {
 
   void setSubView(std::shared_ptr<kit::View> view) { containerView_ = std::move(view); }
   void show();
+  // Starts the 0.2 s close; from then on the dialog takes no taps and a second close does nothing.
   void close();
+  bool isClosing() const { return closing_; }
 
   // A button of the dialog was pressed: tells the delegate, then the callback.
   void buttonTouchUpInside(const kit::Button& button);
@@ -71,6 +73,7 @@ class VelumAlertView : public kit::View, public VelumAlertViewDelegate {
   std::shared_ptr<kit::View> dialogView_;
   ButtonCallback onButtonTouchUpInside_;
   bool selfDelegate_ = true;
+  bool closing_ = false;
   std::weak_ptr<VelumAlertViewDelegate> delegate_;
   std::vector<std::string> buttonTitles_{"Close"};
   bool useMotionEffects_ = false;

@@ -48,6 +48,31 @@ TEST_F(ParserTest, BindCardInfo) {
   EXPECT_FALSE(request.bindCardInfoItem());
 }
 
+// A product of a card is capped by the card's maximum and the product's single limit alone: the
+// element's own "max_amount" is not one of its limits.
+TEST_F(ParserTest, AProductOfACardIsCappedByTheCardAndTheSingleLimitOnly) {
+  struct Case {
+    const char* element;
+    double maxAmount;
+  };
+  const Case cases[] = {
+      {R"({"item_id":"P1","max_amount":"1000","bank_single_limit":"300000"})", 300000},
+      {R"({"item_id":"P1","max_amount":"1000","bank_single_limit":"900000"})", 500000},
+      {R"({"item_id":"P1","max_amount":"0","bank_single_limit":"200"})", 200},
+      {R"({"item_id":"P1","max_amount":"1000"})", 0},
+  };
+  for (const auto& c : cases) {
+    KestrovaBankListRequest request;
+    answer(request, std::string(R"({"ret":"0","item_bank_list":[{"item_id":"P1","bank_info":[
+      {"account_no":"A","max_amount":"500000","min_amount":"100","item_info":[)") + c.element + "]}]}]}");
+    auto lists = request.itemBankList();
+    ASSERT_TRUE(lists && lists->size() == 1 && (*lists)[0]->bankInfoList) << c.element;
+    const auto& card = *(*(*lists)[0]->bankInfoList)[0];
+    ASSERT_TRUE(card.supportItemArray && card.supportItemArray->size() == 1) << c.element;
+    EXPECT_EQ((*card.supportItemArray)[0]->maxAmount, c.maxAmount) << c.element;
+  }
+}
+
 TEST_F(ParserTest, CardsOfAProductKeepWithinTheProductsLimits) {
   setProductTypeLookup([](const std::string& id) -> std::optional<uint32_t> {
     if (id == "P2") return 3u;

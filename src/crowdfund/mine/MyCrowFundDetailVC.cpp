@@ -117,8 +117,8 @@ void MyCrowFundDetailVC::buyPackage(std::shared_ptr<CrowdFundPackage> package) {
         if (!s) return;
         kit::ProgressOverlay::hideAllOn(*s->view(), true);
         if (error || !info) {
-          // An ended session is the account manager's: it logs out and asks for a login.
-          if (error && error->code == KTResultCodeSessionInvalid) return;
+          // An ended session says so too: the account manager logs out and asks for a login, and
+          // the user sees why the purchase stopped.
           auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"),
                                                      error ? error->domain : kit::localizedString("string_request_error"),
                                                      std::weak_ptr<kit::AlertViewDelegate>(),

@@ -181,12 +181,7 @@ void MyCrowdFundController::handlePage(int page, uint64_t generation, const std:
     if (!s || generation != s->generation_) return;
     s->busy_ = false;
     if (s->dataSource_->count() == 0) return s->addTableFooter();
-    // Cards came after all (a retry, a payment): the empty state's button goes.
-    if (s->emptyFooter_) {
-      s->emptyFooter_ = nullptr;
-      s->tableView_->setTableFooterView(nullptr);
-      s->refreshFooterView_->setHidden(false);
-    }
+    // Cards that come after the empty state (a retry, a payment) keep its "我要赚钱" button under them.
     s->tableView_->reloadData();
     s->updateRefreshView();
     s->header_->setCountElement(s->countElement_);
@@ -261,8 +256,7 @@ std::optional<double> MyCrowdFundController::heightForHeader(kit::TableView&, in
 std::shared_ptr<kit::View> MyCrowdFundController::viewForHeader(kit::TableView&, int) {
   if (currentDataArrayCount() == 0) return nullptr;
   auto bar = std::make_shared<kit::View>(kit::Rect(0, 0, view()->bounds().size.width, 44));
-  // Opaque, so the cards scrolling under the pinned bar do not show through it.
-  bar->setBackgroundColor(kit::Color::white(239 / 255.0));
+  bar->setBackgroundColor(kit::Color::white(239 / 255.0, 0.9));
   auto label = std::make_shared<kit::Label>(kit::Rect(20, 15, 0, 0));
   label->setFont(kit::Font::system(16));
   label->setTextColor(rgb255(49, 49, 49));

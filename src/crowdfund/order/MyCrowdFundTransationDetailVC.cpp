@@ -1,5 +1,7 @@
 #include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
 
+#include <algorithm>
+
 #include "base/KTWebViewController.h"
 #include "kit/foundation/Format.h"
 #include "kit/graphics/TextMetrics.h"
@@ -138,15 +140,17 @@ void MyCrowdFundTransationDetailVC::initSubviews() {
   addSection(header);
   addSeparator();
 
-  // Amount block: the figures side by side.
-  auto amount = std::make_shared<kit::View>(kit::Rect{0, 0, w, 70});
+  // Amount block: one row per figure, as the order block below it; only the amount is orange.
+  const size_t amountRows = std::min(amountTitleArray_.size(), amountValueArray_.size());
+  auto amount = std::make_shared<kit::View>(kit::Rect{0, 0, w, 15 + 26.0 * amountRows});
   amount->setBackgroundColor(kit::Color::white());
-  const double column = w / std::max<size_t>(1, amountTitleArray_.size());
-  for (size_t i = 0; i < amountTitleArray_.size(); ++i) {
-    auto value = crowdfundui::label({column * i + 15, 12, column - 30, 26}, 22, crowdfundui::kOrange);
-    value->setText(i < amountValueArray_.size() ? amountValueArray_[i] : "");
+  for (size_t i = 0; i < amountRows; ++i) {
+    const double y = 12 + 26.0 * i;
+    amount->addSubview(titleLabel({15, y, 100, 18}, amountTitleArray_[i]));
+    auto value = valueLabel({115, y, w - 130, 18}, amountValueArray_[i]);
+    value->setTextAlignment(kit::TextAlignment::Right);
+    if (i == 0) value->setTextColor(crowdfundui::kOrange);
     amount->addSubview(value);
-    amount->addSubview(titleLabel({column * i + 15, 42, column - 30, 16}, amountTitleArray_[i]));
   }
   addSection(amount);
   addSeparator();
@@ -238,7 +242,7 @@ void MyCrowdFundTransationDetailVC::initUserInfoView() {
 
 void MyCrowdFundTransationDetailVC::initPhoneView() {
   const double w = view()->bounds().width();
-  auto phone = std::make_shared<KTPhoneView>(kit::Rect{0, 0, w, 60});
+  auto phone = std::make_shared<KTPhoneView>(kit::Rect{0, 0, w, 44});
   addSection(phone);
 }
 

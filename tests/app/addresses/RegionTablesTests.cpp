@@ -217,4 +217,31 @@ TEST_F(RegionSeedingTest, TheAreaLookupNamesTheLevelsOfACode) {
   EXPECT_EQ(list[1]->county, "");
 }
 
+// A code above district level is named by its own levels: the tree's "def" for a missing level
+// never becomes a province, and a city code never lands in the district.
+TEST_F(RegionSeedingTest, ACodeAboveDistrictLevelIsNamedByItsOwnLevels) {
+  ASSERT_TRUE(ProvinceCityCoreDataHelper::initCoreDataFromFile(device.file("tree.cfg", regiontest::kTree)));
+  AddressManager::installAreaLookup();
+  struct Case {
+    const char* code;
+    const char* province;
+    const char* city;
+    const char* county;
+  };
+  const Case cases[] = {
+      {"130200", "河北省", "唐山市", ""},
+      {"110100", "北京市", "市辖区", ""},
+      {"130000", "河北省", "", ""},
+  };
+  kestrova::KTGetUserContactsRequest request;
+  for (const auto& c : cases) {
+    const auto list = request.parseAddressArrayWithDict(kit::Value::parse(
+        std::string(R"({"delivery_address_list":[{"address_id":1,"area_code":")") + c.code + R"("}]})"));
+    ASSERT_EQ(list.size(), 1u) << c.code;
+    EXPECT_EQ(list[0]->province, c.province) << c.code;
+    EXPECT_EQ(list[0]->city, c.city) << c.code;
+    EXPECT_EQ(list[0]->county, c.county) << c.code;
+  }
+}
+
 }  // namespace

@@ -13,11 +13,14 @@
 #include "crowdfund/order/KTCrowfundBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
+#include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
 #include "crowdfund/order/MyCrowdFundTransationResultVC.h"
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/TextField.h"
 #include "products/CrowdfundNotifications.h"
+#include "products/CrowdfundUI.h"
 #include "trading/TransationManager.h"
+#include "ui/KTPhoneView.h"
 
 namespace {
 
@@ -452,6 +455,28 @@ class ConfirmTest : public OrderRoadTest {
   }
   std::shared_ptr<KTCrowfundConfirmBuyVC> confirm;
 };
+
+// The plain detail: its amount rows one under the other, and the 44 high service line at the end.
+TEST_F(ConfirmTest, ThePlainDetailStacksItsAmountsAndEndsWithTheServiceLine) {
+  service.on("GET", kOrderInfo, Answer::json(orderInfo("3", false, false)));
+  auto detail = std::make_shared<MyCrowdFundTransationDetailVC>();
+  detail->setOrderId("CF1");
+  root->pushViewController(detail, false);
+  ASSERT_TRUE(tester.pumpUntil([&] { return detail->scrollView() != nullptr; }));
+  tester.pump(1);
+  EXPECT_TRUE(tester.isShown("投钱银行"));
+  // The amount rows stand one under the other; only the amount is orange.
+  auto amount = std::dynamic_pointer_cast<kit::Label>(tester.findOne("408.00"));
+  auto shares = std::dynamic_pointer_cast<kit::Label>(tester.findOne("2"));
+  ASSERT_TRUE(amount && shares);
+  EXPECT_LT(amount->convertRectTo(amount->bounds(), nullptr).maxY(),
+            shares->convertRectTo(shares->bounds(), nullptr).minY());
+  EXPECT_EQ(amount->textColor(), crowdfundui::kOrange);
+  EXPECT_NE(shares->textColor(), crowdfundui::kOrange);
+  const auto phones = tester.findAll(kit::find::byClass<KTPhoneView>());
+  ASSERT_EQ(phones.size(), 1u);
+  EXPECT_DOUBLE_EQ(phones[0]->frame().height(), 44);
+}
 
 TEST_F(ConfirmTest, TheDefaultAddressIsFilledInAndSentOnceWhenTheContactHasAPhone) {
   openConfirm(orderInfo("1", true, true));

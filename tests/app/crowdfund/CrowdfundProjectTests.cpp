@@ -318,16 +318,34 @@ class HomeBuyTest : public crowdfundtest::CrowdfundTest {
     answerCrowdfundScreens();
     tester.pump(0.5);
   }
+  // The project's detail, laid over the home screen (not pushed), with its packages in.
   KTCrowfundDetailVC* openProject() {
     auto opened = project("1204");
     opened->name = "海边的旧书市集";
     homeScreen->openCrowdfundProject(opened, {0, 100, 320, 300});
     tester.pump(1);
-    auto* detail = dynamic_cast<KTCrowfundDetailVC*>(homeNav->topViewController());
+    auto* detail = dynamic_cast<KTCrowfundDetailVC*>(homeScreen->crowfundDetail().get());
     EXPECT_NE(detail, nullptr);
     if (!detail) return nullptr;
+    EXPECT_EQ(homeNav->topViewController(), homeScreen.get());
+    EXPECT_EQ(detail->view()->superview(), homeScreen->view().get());
     EXPECT_TRUE(tester.pumpUntil([&] { return detail->packageDataSource()->count() == 4; }));
     return detail;
+  }
+  // "选择套餐" brings the package list to the top.
+  void showPackages() {
+    tester.tap("选择套餐");
+    tester.pump(1);
+  }
+  // Closes the detail as its arrow does, once nothing covers it.
+  void closeProject() {
+    auto* detail = dynamic_cast<KTCrowfundDetailVC*>(homeScreen->crowfundDetail().get());
+    if (detail && homeScreen->crowfundDetailOpen()) detail->backAction();
+    tester.pump(1);
+  }
+  kit::Point centreOf(const kit::View& view) const {
+    const kit::Rect frame = view.convertRectTo(view.bounds(), nullptr);
+    return {frame.midX(), frame.midY()};
   }
   bool settled() {
     return tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); });
@@ -390,8 +408,119 @@ TEST_F(HomeBuyTest, APackageRowGoesThroughTheChecksLoginAndGateToTheOrderForm) {
     }
     homeNav->popToRootViewController(false);
     tester.pump(1);
+    closeProject();
     manager.resetForTesting();
   }
+}
+
+// The detail lies over the home screen: home's overlay during the account refresh covers its
+// package rows and its close arrow, so a second tap finds nothing to touch, and one tap is one
+// refresh and one order form.
+TEST_F(HomeBuyTest, TwoTapsOnAPackageSendOneRefreshAndPushOneForm) {
+  holdCurrentAccount("880001", "ticket");
+  service.on("GET", "/app/user/get_account_info/",
+             Answer::json(R"({"ret":"0","display_name":"测试用户","self_channel_card_no":"1"})"));
+  auto* detail = openProject();
+  ASSERT_NE(detail, nullptr);
+  showPackages();
+  auto row = tester.findOne("旧书盲盒");
+  ASSERT_TRUE(row);
+  const kit::Point point = centreOf(*row);
+  service.stall("GET", "/app/user/get_account_info/");
+  tester.tapAt(point);
+  ASSERT_TRUE(service.waitForRequest(1));
+  tester.pump(0.1);
+  tester.tapAt(point);
+  tester.pump(0.1);
+  service.releaseStalled();
+  settled();
+  tester.pump(1);
+  EXPECT_EQ(received("GET", "/app/user/get_account_info/").size(), 1u);
+  ASSERT_EQ(homeNav->viewControllers().size(), 2u);
+  auto* form = dynamic_cast<KTCrowfundConfirmOrderVC*>(homeNav->topViewController());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->package()->name, "旧书盲盒");
+  EXPECT_EQ(form->projectId(), "1204");
+  // Back from the form lands on the project, still over home.
+  homeNav->popViewController(false);
+  tester.pump(1);
+  EXPECT_TRUE(homeScreen->crowfundDetailOpen());
+  EXPECT_TRUE(tester.isShown("项目详情"));
+  EXPECT_TRUE(tester.isShown("旧书盲盒"));
+}
+
+TEST_F(HomeBuyTest, TheDetailClosedWhileTheRefreshIsOutOpensNoForm) {
+  holdCurrentAccount("880001", "ticket");
+  service.on("GET", "/app/user/get_account_info/",
+             Answer::json(R"({"ret":"0","display_name":"测试用户","self_channel_card_no":"1"})"));
+  auto* detail = openProject();
+  ASSERT_NE(detail, nullptr);
+  showPackages();
+  const kit::Point arrow = centreOf(*detail->leftBarButton());
+  service.stall("GET", "/app/user/get_account_info/");
+  tester.tap("旧书盲盒");
+  ASSERT_TRUE(service.waitForRequest(1));
+  tester.pump(0.1);
+  // The arrow is under home's overlay: the tap does not reach it.
+  tester.tapAt(arrow);
+  tester.pump(1);
+  EXPECT_TRUE(homeScreen->crowfundDetailOpen());
+  // Closed all the same (as the session's end may): the late answer opens nothing.
+  detail->backAction();
+  tester.pump(1);
+  EXPECT_FALSE(homeScreen->crowfundDetailOpen());
+  EXPECT_EQ(detail->view()->superview(), nullptr);
+  service.releaseStalled();
+  settled();
+  tester.pump(1);
+  EXPECT_EQ(homeNav->viewControllers().size(), 1u);
+  EXPECT_EQ(homeNav->topViewController(), homeScreen.get());
+  EXPECT_FALSE(homeScreen->navBarHidden());
+}
+
+// Without a card the package waits for the gate; a bound card (kind 2) brings the order form of that
+// package, and back from it lands on the project, not on the bare home screen.
+TEST_F(HomeBuyTest, ThePackageKeptForTheGateReachesTheFormAndBackLandsOnTheProject) {
+  holdCurrentAccount("880001", "ticket");
+  service.on("GET", "/app/user/get_account_info/",
+             Answer::json(R"({"ret":"0","display_name":"测试用户","self_channel_card_no":"0"})"));
+  auto* detail = openProject();
+  ASSERT_NE(detail, nullptr);
+  showPackages();
+  tester.tap("旧书盲盒");
+  ASSERT_TRUE(tester.pumpUntil([&] { return homeScreen->accountCardManager() != nullptr; }));
+  settled();
+  tester.pumpUntil([] { return kit::globalQueueTaskCount() == 0; });
+  tester.pump(1);
+  EXPECT_EQ(homeScreen->accountCardManager()->intoType(), KTIntoTypeCrowdfund);
+  ASSERT_TRUE(homeScreen->pendingPackage());
+  EXPECT_EQ(homeScreen->pendingPackage()->name, "旧书盲盒");
+  for (int i = 0; i < 3 && tester.isShown(kit::find::byClass<kit::AlertView>()); ++i) {
+    tester.tap(kit::find::text("取消").first());
+    tester.pump(0.5);
+  }
+  EXPECT_EQ(homeNav->viewControllers().size(), 1u);
+  // The card form the gate would push, and the card bound there.
+  auto bindForm = std::make_shared<kit::ViewController>();
+  homeNav->pushViewController(bindForm, false);
+  tester.pump(0.5);
+  homeScreen->accountCardManager()->successBindCardFromBindCard();
+  tester.pump(1);
+  auto* form = dynamic_cast<KTCrowfundConfirmOrderVC*>(homeNav->topViewController());
+  ASSERT_NE(form, nullptr);
+  EXPECT_EQ(form->package()->name, "旧书盲盒");
+  EXPECT_EQ(form->projectName(), "海边的旧书市集");
+  EXPECT_EQ(homeNav->viewControllers().size(), 2u);
+  homeNav->popViewController(false);
+  tester.pump(1);
+  EXPECT_EQ(homeNav->topViewController(), homeScreen.get());
+  EXPECT_TRUE(homeScreen->crowfundDetailOpen());
+  EXPECT_TRUE(tester.isShown("项目详情"));
+  EXPECT_TRUE(tester.isShown("旧书盲盒"));
+  // The side menu stays locked while the project shows, and opens again once it is closed.
+  closeProject();
+  EXPECT_FALSE(homeScreen->crowfundDetailOpen());
+  EXPECT_FALSE(tester.isShown("项目详情"));
 }
 
 }  // namespace

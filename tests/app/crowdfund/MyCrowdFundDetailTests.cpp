@@ -361,6 +361,21 @@ TEST_F(ProjectDetailTest, WithoutACardTheGateRunsAndABoundCardLeadsToTheOrderFor
   tester.pumpUntil([] { return kit::globalQueueTaskCount() == 0; });
 }
 
+// An ended session stops the purchase with the service's message, and the user is logged out.
+TEST_F(ProjectDetailTest, AnEndedSessionDuringTheRefreshSaysWhyAndLogsOut) {
+  open("2022");
+  service.on("GET", "/app/user/get_account_info/",
+             Answer::json(R"({"ret":"50000","ret_msg":"登录已失效，请重新登录"})"));
+  screen->buyPackage(screen->packages()[0]);
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("登录已失效，请重新登录"); }));
+  tester.pumpUntil([] { return !kestrova::AccountManager::hasWorkInFlight(); });
+  tester.pump(1);
+  EXPECT_TRUE(ordered.empty());
+  EXPECT_FALSE(manager.hasLogin());
+  EXPECT_FALSE(screen->accountCardManager());
+  tester.pumpUntil([] { return kit::globalQueueTaskCount() == 0; });
+}
+
 TEST_F(ProjectDetailTest, TheOrderFormComesFromTheNavigatorTheHomeScreenUses) {
   navigator->on<kestrova::screens::CrowdfundOrder>([this](const kestrova::screens::CrowdfundOrder& r) {
     ordered.push_back("home " + r.package->packageId);

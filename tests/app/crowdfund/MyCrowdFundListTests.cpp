@@ -240,10 +240,15 @@ TEST_F(MyCrowdFundListTest, WithoutANetworkTheRetryCoverWaitsForIt) {
   tester.tap("请点击重试");
   ASSERT_TRUE(loadedTo(8));
   EXPECT_TRUE(screen->coverView()->isHidden());
-  // The empty state's button of the failed first load goes with the cards.
-  EXPECT_FALSE(screen->emptyFooter());
-  EXPECT_FALSE(tester.isShown("我要赚钱"));
+  // The empty state's button of the failed first load stays under the cards that came after it.
+  ASSERT_TRUE(screen->emptyFooter());
+  EXPECT_EQ(screen->tableView()->tableFooterView(), screen->emptyFooter());
+  EXPECT_EQ(screen->emptyFooter()->subviews().size(), 1u);
   EXPECT_TRUE(screen->rightBarButton());
+  // The pinned bar over the cards lets them show through a little.
+  auto bar = screen->viewForHeader(*screen->tableView(), 0);
+  ASSERT_TRUE(bar);
+  EXPECT_DOUBLE_EQ(bar->backgroundColor().alpha, 0.9);
 }
 
 TEST_F(MyCrowdFundListTest, CardsHeaderAndMoreButtonOpenTheirScreens) {

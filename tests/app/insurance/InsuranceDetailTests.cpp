@@ -384,6 +384,37 @@ TEST_F(OrderDetailTest, ThePolicyDialogSendsTheConfirmationOnlyWhenTicked) {
   }
 }
 
+// The dialog takes no tap while it closes: a second tap on "我知道了", or a tap where it was after
+// "取消", lands on a dialog that already answered.
+TEST_F(OrderDetailTest, ThePolicyDialogTakesNoTapWhileItCloses) {
+  struct Case {
+    std::string first;
+    size_t sent;
+  } cases[] = {{"我知道了", 1}, {"取消", 0}};
+  for (const auto& c : cases) {
+    service.clearRequests();
+    auto screen = open(purchase(true));
+    ASSERT_TRUE(tester.pumpUntil([&] { return screen->dialog() != nullptr; }));
+    tester.pump(1);
+    auto agree = tester.findOne("我知道了");
+    ASSERT_TRUE(agree);
+    const kit::Rect frame = agree->convertRectTo(agree->bounds(), nullptr);
+    const kit::Point agreePoint{frame.midX(), frame.midY()};
+    tester.tap(c.first);
+    tester.pump(0.1);
+    tester.tapAt(agreePoint);
+    tester.pump(1);
+    if (c.sent) {
+      ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", "/app/account/confirm_bill").empty(); }));
+    }
+    tester.pump(1);
+    EXPECT_EQ(received("GET", "/app/account/confirm_bill").size(), c.sent) << c.first;
+    EXPECT_FALSE(tester.isShown("在线保单确认"));
+    root->popToRootViewController(false);
+    tester.pump(1);
+  }
+}
+
 TEST_F(OrderDetailTest, NoDialogWithoutPendingPurchasesOrPolicyText) {
   service.on("GET", "/app/account/get_bill_confirm_info", sampleservice::Answer::json(R"({"ret":"0","order_info":[]})"));
   auto screen = open(purchase(true));

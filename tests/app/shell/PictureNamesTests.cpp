@@ -54,6 +54,29 @@ TEST(PictureNames, EveryNamedPictureTheCodeAsksForIsPackaged) {
   }
 }
 
+TEST(PictureNames, EveryPictureNamedByAConstantTheCodeAsksForIsPackaged) {
+  // A lookup handed a constant (kName or ns::kName) asks for every text that constant is given.
+  const std::regex lookup(
+      R"re(\b(?:imageNamed|Image::named|imageFromMainBundleFile|borderStretchedImage)\(\s*(?:\w+::)*(k[A-Z]\w*)\s*[,)])re");
+  const auto constants = namesMatching(lookup);
+  ASSERT_GE(constants.size(), 3u) << "the sources were read";
+  const std::regex definition(R"re(\b(k[A-Z]\w*)\s*(?:\[\s*\])?\s*(?:=\s*|\{\s*)"([^"]+)")re");
+  size_t checked = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(kSources)) {
+    const auto ext = entry.path().extension();
+    if (ext != ".cpp" && ext != ".h") continue;
+    const std::string text = readAll(entry.path());
+    for (std::sregex_iterator it(text.begin(), text.end(), definition), end; it != end; ++it) {
+      if (!constants.count((*it)[1].str())) continue;
+      ++checked;
+      EXPECT_TRUE(kit::isPackagedImage((*it)[2].str()))
+          << "\"" << (*it)[2].str() << "\" (" << (*it)[1].str() << ") given in "
+          << std::filesystem::relative(entry.path(), kSources).string();
+    }
+  }
+  EXPECT_GE(checked, constants.size()) << "each constant asked for was found with its text";
+}
+
 TEST(PictureNames, EverySocialPictureIsInTheSdksBundleAmongThePictures) {
   const std::regex bundlePath(
       R"re("((?:common|editmodal|sharemenu|sharemenu_ipad|authorizemodal)/[A-Za-z_]+\.png)")re");
