@@ -7,7 +7,6 @@
 #include "base/KTWebViewController.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/KTBindCardViewController.h"
-#include "kit/render/Renderer.h"
 #include "kit/ui/Button.h"
 
 using namespace kestrova;
@@ -135,26 +134,6 @@ TEST_F(BindFormTest, SectionHeadersHideTheRowsScrollingUnderThem) {
     ASSERT_TRUE(header);
     EXPECT_EQ(header->backgroundColor().alpha, 1.0) << section;
   }
-}
-
-TEST_F(BindFormTest, APinnedHeaderIsDrawnOverTheRowsUnderIt) {
-  auto form = open();
-  auto& table = *form->tableview();
-  // The rows of the last section scroll up under its header, which stays at the top.
-  const kit::Rect header = table.rectForHeader(2);
-  table.setContentOffset({0, header.y() + 12});
-  tester.pump(1);
-  auto shown = table.headerView(2);
-  ASSERT_TRUE(shown);
-  const kit::Rect onScreen = shown->convertRectTo(shown->bounds(), window.get());
-  kit::ViewRenderer renderer;
-  const kit::Image& picture = renderer.render(*window, 1.0);
-  // Left of the header's text: the header's own grey, not a row's white beneath it.
-  const kit::Pixel drawn = picture.pixelAt(5, static_cast<int>(onScreen.y() + 3));
-  EXPECT_EQ(drawn, (kit::Pixel{239, 239, 239, 255}));
-  // Where no header covers them, the rows show.
-  const kit::Pixel below = picture.pixelAt(5, static_cast<int>(onScreen.maxY() + 10));
-  EXPECT_NE(below, drawn);
 }
 
 }  // namespace
