@@ -11,6 +11,7 @@
 #include "insurance/KTInsuranceBuyDataSource.h"
 #include "insurance/KTInsuranceBuyVC.h"
 #include "insurance/KTInsuranceConfirmOrderVC.h"
+#include "kit/dispatch/Queue.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "products/KTHomeViewController.h"
@@ -326,7 +327,11 @@ TEST_F(InsuranceBuyScreenTest, EachLayerOfThePaymentGuardHoldsAlone) {
   buy->orderDidConfirm();
   buy->orderDidConfirm();
   ASSERT_TRUE(driveScreen([&] { return result() != nullptr; }));
-  tester.pump(1);
+  // A second chain would still be asking again after its pauses.
+  for (int pause = 0; pause < 3; ++pause) {
+    tester.pump(6);
+    tester.pumpUntil([] { return kit::globalQueueTaskCount() == 0; });
+  }
   EXPECT_EQ(received("POST", kPay).size(), 3u);  // taken on the third ask, as on the sample road
   EXPECT_EQ(received("GET", "/cash_desk/query_trans_state").size(), 1u);
 }

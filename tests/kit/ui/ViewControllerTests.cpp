@@ -236,15 +236,18 @@ TEST_F(LifecycleTest, AClosingScreensOwnGesturesGetNoTouch) {
   auto home = std::make_shared<TapScreen>();
   window->setRootViewController(std::make_shared<NavigationController>(home));
   auto sheet = std::make_shared<TapScreen>();
-  home->presentViewController(std::make_shared<NavigationController>(sheet), false);
+  auto flow = std::make_shared<NavigationController>(sheet);
+  home->presentViewController(flow, false);
+  // On the presented controller's own view: the view tree gives a closing screen's touches to it.
   int gestures = 0;
-  sheet->view()->addGestureRecognizer(std::make_shared<kit::TapGesture>([&](kit::GestureRecognizer&) { ++gestures; }));
+  flow->view()->addGestureRecognizer(std::make_shared<kit::TapGesture>([&](kit::GestureRecognizer&) { ++gestures; }));
   const kit::Point offTheButton{160, 400};
   tester.tapAt(offTheButton);
   EXPECT_EQ(gestures, 1);
   sheet->dismissViewController(true);
   time.fastForward(0.1);
-  ASSERT_TRUE(sheet->isClosing());
+  ASSERT_TRUE(flow->isClosing());
+  EXPECT_EQ(window->hitTest(offTheButton), flow->view().get());
   tester.tapAt(offTheButton);
   EXPECT_EQ(gestures, 1);
   EXPECT_EQ(home->taps, 0);
