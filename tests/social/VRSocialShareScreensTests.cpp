@@ -7,6 +7,8 @@
 #include "kit/device/MailComposer.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/device/Pasteboard.h"
+#include "kit/dispatch/RunLoop.h"
+#include "kit/foundation/Resources.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -16,6 +18,7 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 #include "platform/behavior/VPushStatisticsManager.h"
+#include "social/VRSocialAPIRequest.h"
 #include "social/VRSocialAuthViewController.h"
 #include "social/VRSocialPopTipView.h"
 #include "social/VRSocialScreenSupport.h"
@@ -134,7 +137,13 @@ TEST_F(ShareScreens, TheMenuStyleChoosesTheDarkPanelAndTheNightIcons) {
     share->setShareMenuStyle(c.style);
     EXPECT_EQ(social::isDarkMenuStyle(), c.dark);
     EXPECT_EQ(social::iconSuffix(), c.suffix);
+    kit::clearMissingImages();
     openMenu(appPlatforms);
+    // Every icon of the style's variant is in the package.
+    EXPECT_EQ(kit::missingImages(), std::vector<std::string>{});
+    for (const auto& platform : appPlatforms) {
+      EXPECT_TRUE(social::bundleImage(social::platformIconName(platform, c.suffix))) << platform;
+    }
     auto controller = std::dynamic_pointer_cast<social::VRSocialShareListMenuViewController>(menu());
     ASSERT_NE(controller, nullptr);
     auto panel = controller->menuView()->viewWithTag(social::VRSocialShareListMenuView::kPanel);
@@ -396,6 +405,46 @@ TEST_F(ShareScreens, WebAuthorizedServiceBindsThenBatchSharesAndAPartialSuccessC
   // No record carries the platform key.
   for (const auto& record : orbitra::VPushStatisticsManager::sharedInstance()->actions())
     EXPECT_EQ(record.dump().find("platform-key-1"), std::string::npos);
+}
+
+TEST_F(ShareScreens, ASecondShareFromTheComposeSheetWhileTheFirstIsOutSendsNothing) {
+  world.service().on("POST", "/social/api/2.0/share", Answer::json(R"({"success":"sinaweibo"})"));
+  world.service().on("POST", "/social/api/2.0/share_batch", Answer::json(R"({"success":"sinaweibo"})"));
+  world.service().stall("POST", "/social/api/2.0/share");
+  world.service().stall("POST", "/social/api/2.0/share_batch");
+  storeValidToken("sinaweibo");
+  kit::clearMissingImages();
+  share->showEditViewWithPlatform(
+      std::string("sinaweibo"), content, 2, false, [this] { ++cancels; },
+      [this](int code, const std::string& m) { failures.emplace_back(code, m); },
+      [this](const kit::Value& r) { results.push_back(r); });
+  settle();
+  EXPECT_EQ(kit::missingImages(), std::vector<std::string>{});
+  auto compose = std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
+      VRSocialBaseViewController::currentScreen());
+  ASSERT_NE(compose, nullptr);
+  ASSERT_EQ(compose->authController(), nullptr);  // the token is held: no authorization page
+  // The sheet's platforms, chosen and not, each with its icon from the package.
+  for (const auto& platform : compose->editView()->supportPlatforms()) {
+    EXPECT_TRUE(social::bundleImage(social::platformIconName(platform, ""))) << platform;
+    EXPECT_TRUE(social::bundleImage(social::platformIconName(platform, "_gray"))) << platform;
+  }
+  auto api = social::VRSocialAPIRequest::shareAPIRequest();
+  const size_t before = api->runningOperationCount();
+  // Two presses before the first share has answered: one share on its way.
+  compose->editViewDidShareWithDescription("好产品", false, false, {"sinaweibo"});
+  compose->editViewDidShareWithDescription("好产品", false, false, {"sinaweibo"});
+  EXPECT_EQ(api->runningOperationCount(), before + 1);
+  world.service().releaseStalled();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !results.empty() || !failures.empty(); }));
+  settle();
+  EXPECT_EQ(results.size() + failures.size(), 1u);
+  const auto sent = world.service().requests();
+  EXPECT_EQ(std::count_if(sent.begin(), sent.end(),
+                          [](const auto& r) {
+                            return r.path == "/social/api/2.0/share" || r.path == "/social/api/2.0/share_batch";
+                          }),
+            1);
 }
 
 TEST_F(ShareScreens, RefusingOnTheAuthorizationPageCancelsTheWholeComposeScreen) {

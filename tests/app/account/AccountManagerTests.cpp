@@ -10,6 +10,7 @@
 #include "api/AddressRequests.h"
 #include "api/KestrovaRequest.h"
 #include "app/account/SessionTestSupport.h"
+#include "kit/dispatch/RunLoop.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
@@ -464,6 +465,47 @@ TEST_F(AccountManagerTest, TheStoredAvatarIsDecodedOffTheMainThreadWhileTheScree
   ASSERT_TRUE(tester.pumpUntil([&] { return manager.holdsAccountImage(); }));
   EXPECT_EQ(manager.accountImage()->name(), AccountManager::kDefaultPortrait);
   EXPECT_EQ(count(AccountImageDidUpdate_Notification), 2u);
+}
+
+TEST_F(AccountManagerTest, AnAvatarFetchOrDecodeThatEndsAfterTheLogoutLeavesNoTrace) {
+  const auto avatar = kit::readFile(sampleservice::defaultDataDir() / "portrait-880001.jpg");
+  ASSERT_TRUE(avatar);
+  // Its outcome arrives once the held work is let go: the reply waits on the main queue.
+  auto settleAfter = [&](const std::function<void()>& letGo) {
+    tester.pump();
+    const size_t queued = kit::RunLoop::main().pendingTaskCount();
+    letGo();
+    ASSERT_TRUE(waitForQueuedTasks(queued + 1));
+    ASSERT_TRUE(tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); }));
+    tester.pump(1);
+  };
+  {
+    SCOPED_TRACE("the portrait fetched from the service");
+    holdCurrentAccount("880001", std::string("ticket-1"));
+    service.stall("GET", "/sys/portrait/item/880001.jpg");
+    manager.updateAccountImage();
+    ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", "/sys/portrait/item/880001.jpg").empty(); }));
+    manager.logoutAccount();
+    ASSERT_EQ(count(UserDidLogout_Notification), 1u);
+    settleAfter([&] { service.releaseStalled(); });
+    EXPECT_EQ(count(AccountImageDidUpdate_Notification), 0u);
+    EXPECT_FALSE(defaults().dataForKey(kHeaderImageKey));
+    EXPECT_FALSE(manager.holdsAccountImage());
+  }
+  {
+    SCOPED_TRACE("the stored picture under decode");
+    holdCurrentAccount("880001", std::string("ticket-1"));
+    defaults().setData(kHeaderImageKey, kit::toBytes(*avatar));
+    HeldDecodes decodes(*avatar);
+    EXPECT_EQ(manager.accountImage()->name(), AccountManager::kDefaultPortrait);
+    ASSERT_TRUE(tester.pumpUntil([&] { return decodes.onMainThread().size() == 1; }));
+    manager.logoutAccount();
+    ASSERT_EQ(count(UserDidLogout_Notification), 2u);
+    settleAfter([&] { decodes.release(); });
+    EXPECT_EQ(count(AccountImageDidUpdate_Notification), 0u);
+    EXPECT_FALSE(defaults().dataForKey(kHeaderImageKey));
+    EXPECT_FALSE(manager.holdsAccountImage());
+  }
 }
 
 TEST_F(AccountManagerTest, TheThreeAccountRequestsAnswerTheirCaller) {

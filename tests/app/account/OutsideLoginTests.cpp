@@ -166,6 +166,15 @@ TEST_F(OutsideLoginTest, WebLoginPageLoadsTheHubAddressAndShowsNotFoundOnFailure
   tester.pump();
   EXPECT_FALSE(page->notFoundImgView()->isHidden());
   EXPECT_TRUE(webView->isHidden());
+  // The packaged not-found picture itself, centred on the page.
+  const auto notFound = page->notFoundImgView()->image();
+  ASSERT_TRUE(notFound);
+  EXPECT_FALSE(notFound->isPlaceholder());
+  EXPECT_GT(notFound->size().width, 0);
+  EXPECT_GT(notFound->size().height, 0);
+  const kit::Rect frame = page->notFoundImgView()->frame();
+  EXPECT_EQ(frame.size, notFound->size());
+  EXPECT_DOUBLE_EQ(frame.midX(), page->view()->bounds().width() / 2);
   shot("outside-login-qq-failed");
 
   // A new network start brings the web view back with the activity overlay.

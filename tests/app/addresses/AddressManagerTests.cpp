@@ -309,4 +309,36 @@ TEST_F(AddressManagerTest, TheAccountContactsReadNullsAsEmpty) {
   EXPECT_EQ(contacts->address, "某街");
 }
 
+// A key the answer leaves out is an absent field, and an absent field is left out of the update.
+TEST_F(AddressManagerTest, AKeyTheAnswerLeavesOutStaysOutOfTheUpdate) {
+  service.on("GET", "/app/account/query_account_info",
+             Answer::json(R"({"ret":"0","name":"李四","mobile":"13800000000","province_name":"河北省",
+                             "city_name":"唐山市","tel_number":null})"));
+  service.on("POST", "/_u/app/account/update_account_info", Answer::json(R"({"ret":"0"})"));
+  bool done = false;
+  std::shared_ptr<ContactsModel> contacts;
+  manager.getUserContactsWithBlock([&](const auto& error, auto c) {
+    EXPECT_FALSE(error);
+    contacts = c;
+    done = true;
+  });
+  waitUntil(done);
+  ASSERT_TRUE(contacts);
+  EXPECT_TRUE(contacts->isAbsent(kestrova::contactfield::email));
+  EXPECT_TRUE(contacts->isAbsent(kestrova::contactfield::address));
+  EXPECT_FALSE(contacts->isAbsent(kestrova::contactfield::phone));
+  EXPECT_FALSE(contacts->isAbsent(kestrova::contactfield::telNumber));  // a null is an empty text
+  EXPECT_EQ(contacts->email, "");
+
+  int answers = 0;
+  manager.modifyUserContactsWithData(contacts, [&](const auto&, auto) { ++answers; });
+  ASSERT_TRUE(tester.pumpUntil([&] { return answers == 1; }));
+  auto form = lastForm("/_u/app/account/update_account_info", kit::TextEncoding::kUTF8);
+  EXPECT_EQ(form["mobile"], "13800000000");
+  EXPECT_EQ(form["province_name"], "河北省");
+  EXPECT_EQ(form["city_name"], "唐山市");
+  EXPECT_EQ(form.count("email"), 0u);
+  EXPECT_EQ(form.count("address"), 0u);
+}
+
 }  // namespace

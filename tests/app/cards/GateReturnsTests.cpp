@@ -30,6 +30,15 @@ class GateReturnsTest : public sessiontest::SessionTest {
   bool homeSlidesIn() const { return home->view()->frame().x() != 0; }
 };
 
+// Notes which of the gate's outcomes its starter heard.
+class HeardOutcomes : public AccountAndCardManagerDelegate {
+ public:
+  void successBindCard() override { heard.push_back("successBindCard"); }
+  void errorBindCard() override { heard.push_back("errorBindCard"); }
+  void successOpenAccount() override { heard.push_back("successOpenAccount"); }
+  std::vector<std::string> heard;
+};
+
 }  // namespace
 
 TEST_F(GateReturnsTest, OnlyTheRealNameKindAndTheFormsCancelAnimateTheReturn) {
@@ -38,21 +47,26 @@ TEST_F(GateReturnsTest, OnlyTheRealNameKindAndTheFormsCancelAnimateTheReturn) {
     const char* name;
     Return op;
     bool alwaysAnimated;
+    std::vector<std::string> heard;  // what the gate's starter is told
   } returns[] = {
-      {"cancelBindCardFromBindCard", &AccountAndCardManager::cancelBindCardFromBindCard, true},
-      {"successBindCardFromBindCard", &AccountAndCardManager::successBindCardFromBindCard, false},
-      {"errorBindCardFromBindCard", &AccountAndCardManager::errorBindCardFromBindCard, false},
-      {"cancelBindCardFromOpenAccount", &AccountAndCardManager::cancelBindCardFromOpenAccount, false},
-      {"successBindCardFromOpenAccount", &AccountAndCardManager::successBindCardFromOpenAccount, false},
-      {"errorBindCardFromOpenAccount", &AccountAndCardManager::errorBindCardFromOpenAccount, false},
-      {"successOpenAccount", &AccountAndCardManager::successOpenAccount, false},
+      {"cancelBindCardFromBindCard", &AccountAndCardManager::cancelBindCardFromBindCard, true, {}},
+      {"successBindCardFromBindCard", &AccountAndCardManager::successBindCardFromBindCard, false, {"successBindCard"}},
+      {"errorBindCardFromBindCard", &AccountAndCardManager::errorBindCardFromBindCard, false, {"errorBindCard"}},
+      {"cancelBindCardFromOpenAccount", &AccountAndCardManager::cancelBindCardFromOpenAccount, false, {}},
+      {"successBindCardFromOpenAccount", &AccountAndCardManager::successBindCardFromOpenAccount, false,
+       {"successBindCard"}},
+      {"errorBindCardFromOpenAccount", &AccountAndCardManager::errorBindCardFromOpenAccount, false, {"errorBindCard"}},
+      {"successOpenAccount", &AccountAndCardManager::successOpenAccount, false, {"successOpenAccount"}},
   };
   for (int kind : {KTIntoTypeMyCards, KTIntoTypeCrowdfund, KTIntoTypeInsurance, KTIntoTypeRealName}) {
     for (const auto& r : returns) {
       SCOPED_TRACE(std::string(r.name) + " kind " + std::to_string(kind));
       auto gate = gateFor(kind);
+      auto starter = std::make_shared<HeardOutcomes>();
+      gate->setDelegate(starter);
       pushOver();
       ((*gate).*r.op)();
+      EXPECT_EQ(starter->heard, r.heard);
       EXPECT_EQ(root->viewControllers().size(), 1u);
       EXPECT_EQ(homeSlidesIn(), r.alwaysAnimated || kind == KTIntoTypeRealName);
       tester.pump(1);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "kit/dispatch/Queue.h"
 #include "kit/dispatch/RunLoop.h"
 
 #include "app/crowdfund/CrowdfundTestSupport.h"
@@ -193,9 +194,12 @@ TEST_F(OrderRoadTest, PayThenFollowEndsOnEachStateOfTheOutcomeTable) {
         c.id, "4004", "6225880000001234", "pw", "key",
         [&](const std::optional<kit::Error>& e, std::shared_ptr<KTCrowfundCheckRequest>) { out = {true, e, nullptr}; });
     for (int step = 0; step < 12 && !out.done; ++step) {
+      // The timers standing before the answer is handled: "not yet" adds the pause before the next
+      // ask (timers of earlier steps may have ended meanwhile, so no count from the start holds).
+      const size_t standing = kit::RunLoop::main().timerCount();
       const size_t seen = askedAt(c.id).size();
       ASSERT_TRUE(tester.pumpUntil([&] { return out.done || askedAt(c.id).size() > seen; }));
-      ASSERT_TRUE(tester.pumpUntil([&] { return out.done || kit::RunLoop::main().timerCount() > baseTimers_; }));
+      ASSERT_TRUE(tester.pumpUntil([&] { return out.done || kit::RunLoop::main().timerCount() > standing; }));
       if (!out.done) tester.pump(5);
     }
     ASSERT_TRUE(out.done);
@@ -372,9 +376,22 @@ TEST_F(OrderFormTest, TheBusyLadderRetriesAfterFiveAndTenSecondsThenOffersToResu
   start_ = kit::clock().now();
   tester.tap("确认订单");
   ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("抢购火热，玩命加载中"); }));
-  tester.pump(5.1);
+  // The ladder is still the one tap's order: a second confirmation sends nothing.
+  form->clickConfirmButton();
+  // Just before each delay is over nothing more was asked; the clock then passes it.
+  // (A create sent early would be under way on the global queue until it has arrived.)
+  auto nothingMoreThan = [&](size_t creates) {
+    tester.pumpUntil([&] { return createdAt().size() > creates || kit::globalQueueTaskCount() == 0; });
+    return createdAt().size() == creates;
+  };
+  tester.pump(4.9);
+  EXPECT_TRUE(nothingMoreThan(1));
+  tester.pump(0.2);
   ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("人山人海，拼命尝试中"); }));
-  tester.pump(10.1);
+  form->clickConfirmButton();
+  tester.pump(9.9);
+  EXPECT_TRUE(nothingMoreThan(2));
+  tester.pump(0.2);
   ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("壕友太多了，请稍后再试"); }));
   const auto times = createdAt();
   ASSERT_EQ(times.size(), 3u);
@@ -603,6 +620,34 @@ TEST_F(ConfirmTest, LeavingWarnsWithTheTimeLeftAndReturnsUnderTheOrderForm) {
   EXPECT_EQ(MyCrowdFundTransationDetailVC::remainTimeText(0), "0 秒");
 }
 
+// The detail's picture for each order state, as its page would draw it.
+class DetailPictureProbe : public MyCrowdFundTransationDetailVC {
+ public:
+  using MyCrowdFundTransationDetailVC::stateImage;
+};
+
+TEST_F(ConfirmTest, TheTransactionDetailsPictureAndTimeLeftFollowTheOrder) {
+  const struct {
+    uint32_t status;
+    std::string picture;
+  } pictures[] = {{1, "transation_detail_waiting"}, {2, "transation_detail_waiting"},
+                  {3, "transation_status_success"}, {4, "transation_status_faield"},
+                  {5, "transation_detail_waiting"}, {6, "transation_status_success"},
+                  {7, "transation_status_faield"}};
+  for (const auto& c : pictures) {
+    DetailPictureProbe detail;
+    auto order = std::make_shared<OrderModel>();
+    order->status = c.status;
+    detail.setOrder(order);
+    EXPECT_EQ(detail.stateImage(), c.picture) << c.status;
+  }
+  const struct {
+    int32_t seconds;
+    std::string text;
+  } times[] = {{0, "0 秒"}, {1, "1 秒"}, {59, "59 秒"}, {60, "1 分钟"}, {119, "1 分钟"}, {120, "2 分钟"}};
+  for (const auto& c : times) EXPECT_EQ(MyCrowdFundTransationDetailVC::remainTimeText(c.seconds), c.text);
+}
+
 TEST_F(ConfirmTest, AnOrderFoundInAnotherStateFallsBackToThePlainDetailAndSaysSo) {
   std::vector<std::shared_ptr<OrderModel>> changed;
   auto token = kit::NotificationCenter::defaultCenter().addObserver(BuyDetailStatusDidChange, [&](const kit::Notification& n) {
@@ -739,8 +784,10 @@ TEST_F(PaymentTest, PayingFollowsTheOrderAndShowsTheResultThenUnwindsUnderTheOrd
   openPayment();
   typePassword("123456");
   tester.tap("确认支付");
+  // "Not yet" adds the pause before the next ask to the timers standing before its answer.
+  const size_t standing = kit::RunLoop::main().timerCount();
   ASSERT_TRUE(tester.pumpUntil([&] { return askedAt("CF1").size() == 1; }));
-  ASSERT_TRUE(tester.pumpUntil([&] { return kit::RunLoop::main().timerCount() > baseTimers_; }));
+  ASSERT_TRUE(tester.pumpUntil([&] { return kit::RunLoop::main().timerCount() > standing; }));
   tester.pump(5);
   ASSERT_TRUE(tester.pumpUntil([&] { return result() != nullptr; }));
   tester.pump(1);
@@ -758,6 +805,32 @@ TEST_F(PaymentTest, PayingFollowsTheOrderAndShowsTheResultThenUnwindsUnderTheOrd
   tester.tap("我知道了");
   tester.pump(1);
   EXPECT_EQ(root->topViewController(), under.get());
+}
+
+// A transaction list of the named kind, as the payment finds it in the stack.
+class TransactionListStandIn : public kit::ViewController {
+ public:
+  explicit TransactionListStandIn(std::string name) : name_(std::move(name)) {}
+  std::string className() const override { return name_; }
+
+ private:
+  std::string name_;
+};
+
+TEST_F(PaymentTest, WithoutAnOrderFormThePaymentUnwindsUnderTheTransactionList) {
+  for (const auto& name : crowdfundEntries().transactionListClasses) {
+    SCOPED_TRACE(name);
+    auto under = std::make_shared<kit::ViewController>();
+    root->pushViewController(under, false);
+    root->pushViewController(std::make_shared<TransactionListStandIn>(name), false);
+    root->pushViewController(std::make_shared<kit::ViewController>(), false);
+    openPayment();
+    pay->backTransationResult();
+    tester.pump(1);
+    EXPECT_EQ(root->topViewController(), under.get());
+    root->popToRootViewController(false);
+    tester.pump(1);
+  }
 }
 
 TEST_F(PaymentTest, EachOutcomeOpensItsResultOrAnAlert) {

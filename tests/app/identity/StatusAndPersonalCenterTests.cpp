@@ -286,6 +286,8 @@ TEST_F(PersonalCenterTest, AnAvatarFromTheCameraOrWithoutOneTheAlbumGoesToTheSes
   account(true, 1);
   service.on("POST", "/v2/koru/center/setportrait", Answer::json(R"({"errno":0})"));
   auto screen = open();
+  // The upload's answer is held until the screen was seen waiting for it.
+  service.stall("POST", "/v2/koru/center/setportrait");
   kit::Camera::shared()->setAvailable(false);  // "拍照" without a camera opens the album
   kit::PhotoAlbum::shared()->setPhotos({identitytest::codedPicture(300, 200)});
   tester.tap(kit::localizedString("personal_center_head_title"));
@@ -302,6 +304,7 @@ TEST_F(PersonalCenterTest, AnAvatarFromTheCameraOrWithoutOneTheAlbumGoesToTheSes
   EXPECT_EQ(kit::Application::shared().statusBarStyle(), kit::StatusBarStyle::LightContent);
   // The square the picker kept went up; the answer arrives by notification.
   EXPECT_TRUE(screen->isUploadingArvartar());
+  service.releaseStalled();
   ASSERT_TRUE(tester.pumpUntil([&] { return !screen->isUploadingArvartar(); }));
   EXPECT_TRUE(tester.isShown(PersonalCenterViewController::kAvatarDone));
   EXPECT_EQ(received("POST", "/v2/koru/center/setportrait").size(), 1u);

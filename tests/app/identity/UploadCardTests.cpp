@@ -295,9 +295,14 @@ TEST_F(UploadScreenTest, AFailedSideDisablesSubmitUntilItsRetrySucceeds) {
   EXPECT_TRUE(screen->backBtn()->isSuccess);
   EXPECT_FALSE(screen->submitBtn()->isEnabled());
 
-  // A tap on the failed side sends the same picture again.
+  // A tap on the failed side sends the same picture again; its answer is held until the side was
+  // seen uploading.
+  service.stall("POST", kUploadPath);
   tester.tap(*screen->frontBtn()->backView());
+  ASSERT_TRUE(tester.pumpUntil([&] { return received("POST", kUploadPath).size() == 3; }));
   EXPECT_TRUE(screen->frontBtn()->isDoingUpload());
+  EXPECT_FALSE(screen->submitBtn()->isEnabled());
+  service.releaseStalled();
   ASSERT_TRUE(settled(*screen->frontBtn()));
   EXPECT_TRUE(screen->frontBtn()->isSuccess);
   EXPECT_TRUE(screen->submitBtn()->isEnabled());

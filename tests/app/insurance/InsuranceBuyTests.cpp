@@ -6,11 +6,14 @@
 #include "api/AnswerReading.h"
 #include "app/insurance/InsuranceTestSupport.h"
 #include "base/KTWebViewController.h"
+#include "cards/ChangeCardChannelVC.h"
 #include "insurance/InsuranceScreens.h"
 #include "insurance/KTInsuranceBuyDataSource.h"
 #include "insurance/KTInsuranceBuyVC.h"
 #include "insurance/KTInsuranceConfirmOrderVC.h"
+#include "kit/dispatch/Queue.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "products/KTHomeViewController.h"
 #include "trading/KTTransationResultViewController.h"
 
@@ -97,6 +100,18 @@ TEST_F(InsuranceFormTest, TheFirstFailingRuleShowsItsToast) {
       EXPECT_EQ(shown, std::vector<std::string>{c.toast});
     }
   }
+  // A card whose daily limit is below its single limit: an amount between the two is refused.
+  form->bankInfoItem = card(500000, 300000);
+  const struct {
+    std::string amount;
+    bool passes;
+  } daily[] = {{"3000", true}, {"3000.01", false}, {"4000", false}};
+  for (const auto& c : daily) {
+    fill(c.amount, "123456", "浙江省", "杭州市", "文三路1号");
+    EXPECT_EQ(form->checkButtonState(nullptr, std::nullopt), c.passes) << c.amount;
+    EXPECT_EQ(toasts(), c.passes ? std::vector<std::string>{} : std::vector<std::string>{"请输入正确的购买金额"})
+        << c.amount;
+  }
 }
 
 TEST_F(InsuranceFormTest, TheLimitTipNamesTheCardsLimitsAndTurnsRedOverThem) {
@@ -111,6 +126,7 @@ TEST_F(InsuranceFormTest, TheLimitTipNamesTheCardsLimitsAndTurnsRedOverThem) {
       {kestrova::kNoUpperLimit, 1000000, "1000", "单日累计限额10000元", false},
       {kestrova::kNoUpperLimit, kestrova::kNoUpperLimit, "1000", "", false},
       {500000, 1000000, "6000", "购买金额超限，该银行卡单笔限额5000元，单日累计限额10000元", true},
+      {500000, 300000, "4000", "购买金额超限，该银行卡单笔限额5000元，单日累计限额3000元", true},
   };
   for (const auto& c : cases) {
     form->bankInfoItem = card(c.single, c.day);
@@ -277,6 +293,49 @@ TEST_F(InsuranceBuyScreenTest, TheSampleRoadEndsOnTheResultAndLeadsBackBeneathTh
   EXPECT_EQ(root->topViewController(), home.get());
 }
 
+// The confirmation and the buy form each keep a one-tap guard of their own; each holds alone.
+TEST_F(InsuranceBuyScreenTest, EachLayerOfThePaymentGuardHoldsAlone) {
+  constexpr const char* kPay = "/_u/app/cash_desk/pay";
+  auto buy = open();
+  auto result = [&] { return dynamic_cast<kestrova::KTTransationResultViewController*>(root->topViewController()); };
+  ASSERT_TRUE(tester.focus("≥1000元"));
+  tester.type("3000");
+  ASSERT_TRUE(tester.focus("瓦诺钱包支付密码"));
+  tester.type("123456");
+  tester.tap("确认投钱");
+  ASSERT_TRUE(driveScreen([&] { return root->presentedViewController() != nullptr; }));
+  tester.pump(1);
+  auto* flow = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
+  ASSERT_TRUE(flow);
+  auto* confirm = dynamic_cast<kestrova::KTInsuranceConfirmOrderVC*>(flow->viewControllers().front().get());
+  ASSERT_TRUE(confirm);
+
+  // The confirmation's guard, with a delegate that has none: two presses confirm once.
+  struct Counting : kestrova::KTInsuranceConfirmOrderDelegate {
+    void orderDidConfirm() override { ++confirms; }
+    int confirms = 0;
+  };
+  auto counting = std::make_shared<Counting>();
+  confirm->delegate = counting;
+  confirm->clickBuyButton();
+  confirm->clickBuyButton();
+  tester.pump(1);
+  EXPECT_EQ(counting->confirms, 1);
+  EXPECT_TRUE(received("POST", kPay).empty());
+
+  // The buy form's guard, reached twice without the confirmation: one payment.
+  buy->orderDidConfirm();
+  buy->orderDidConfirm();
+  ASSERT_TRUE(driveScreen([&] { return result() != nullptr; }));
+  // A second chain would still be asking again after its pauses.
+  for (int pause = 0; pause < 3; ++pause) {
+    tester.pump(6);
+    tester.pumpUntil([] { return kit::globalQueueTaskCount() == 0; });
+  }
+  EXPECT_EQ(received("POST", kPay).size(), 3u);  // taken on the third ask, as on the sample road
+  EXPECT_EQ(received("GET", "/cash_desk/query_trans_state").size(), 1u);
+}
+
 TEST_F(InsuranceBuyScreenTest, AFailedAccountCheckAlertsAndItsButtonLeavesTheScreen) {
   service.on("GET", "/app/cash_desk/query_account_result", sampleservice::Answer::json("{}", 500));
   auto buy = open();
@@ -362,6 +421,12 @@ TEST_F(InsuranceBuyScreenTest, AChannelSwitchThatLowersTheLimitShowsTheRedTipAnd
   ASSERT_TRUE(driveScreen([&] { return root->presentedViewController() != nullptr; }));
   ASSERT_TRUE(buy->cardChannel());
   EXPECT_FALSE(buy->cardChannel()->channelAvailable);
+  // The channel change screen, not the confirmation.
+  auto* changing = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
+  ASSERT_TRUE(changing);
+  ASSERT_FALSE(changing->viewControllers().empty());
+  EXPECT_TRUE(dynamic_cast<kestrova::ChangeCardChannelVC*>(changing->viewControllers().front().get()));
+  EXPECT_FALSE(dynamic_cast<kestrova::KTInsuranceConfirmOrderVC*>(changing->viewControllers().front().get()));
   root->dismissViewController(false);
   tester.pump(1);
   for (const auto& toast : kit::Toast::toastsIn(*window)) toast->removeFromSuperview();
@@ -406,6 +471,46 @@ TEST_F(InsuranceBuyScreenTest, PickerRowsStayWithinThePickersRows) {
   buy->bankCityPicker()->cancelAction();
   tester.pump(1);
   EXPECT_EQ(buy->defaultBankInfo()->bankProvinceCode, "不存在省");  // cancel changes nothing
+}
+
+TEST_F(InsuranceBuyScreenTest, TheBusyAlertsCancelSendsNothingAndItsResubmitPaysOnceMore) {
+  constexpr const char* kPay = "/_u/app/cash_desk/pay";
+  service.on("POST", kPay, sampleservice::Answer::json(R"({"ret":"406"})", 406));
+  const struct {
+    std::string button;
+    size_t morePays;
+  } cases[] = {{"取消", 0}, {"重新提交", 1}};
+  auto paying = [&] {
+    const auto overlays = kit::ProgressOverlay::overlaysOn(*window);
+    return std::any_of(overlays.begin(), overlays.end(), [](const auto& o) { return o->isShowing(); });
+  };
+  open();
+  ASSERT_TRUE(tester.focus("≥1000元"));
+  tester.type("3000");
+  ASSERT_TRUE(tester.focus("瓦诺钱包支付密码"));
+  tester.type("123456");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.button);
+    tester.tap("确认投钱");
+    ASSERT_TRUE(driveScreen([&] { return root->presentedViewController() != nullptr; }));
+    tester.pump(1);
+    tester.tap("确认");
+    const size_t paid = received("POST", kPay).size();
+    ASSERT_TRUE(driveScreen([&] { return tester.isShown("壕友太多了，请稍后再试"); }));
+    ASSERT_EQ(received("POST", kPay).size(), paid + 1);
+    tester.tap(c.button);
+    if (c.morePays > 0) {
+      // The resubmitted payment is busy again: its alert comes back.
+      ASSERT_TRUE(tester.pumpUntil([&] { return received("POST", kPay).size() == paid + 2; }));
+      ASSERT_TRUE(driveScreen([&] { return !paying() && tester.isShown("壕友太多了，请稍后再试"); }));
+      tester.tap("取消");
+    }
+    tester.pump(1);
+    // Nothing is under way: no overlay, no alert back, no payment more than the case's.
+    EXPECT_FALSE(paying());
+    EXPECT_FALSE(tester.isShown("壕友太多了，请稍后再试"));
+    EXPECT_EQ(received("POST", kPay).size(), paid + 1 + c.morePays);
+  }
 }
 
 }  // namespace

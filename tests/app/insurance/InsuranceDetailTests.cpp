@@ -173,6 +173,20 @@ TEST_F(NotesTest, TheConfirmBarShowsOnlyOnceThePageHasLoaded) {
   EXPECT_FALSE(root->presentedViewController());
 }
 
+TEST_F(NotesTest, TheConfirmReachesThePresenterOnceHoweverOftenItIsPressed) {
+  service.on("GET", "/content/resource/mobile/crowdfund/notice_1004.html",
+             sampleservice::Answer{200, {{"Content-Type", "text/html; charset=utf-8"}}, "<h1>购买须知</h1>"});
+  open("1004");
+  ASSERT_TRUE(tester.pumpUntil([&] { return !notes->buttonView()->isHidden(); }));
+  tester.pump(1);
+  // Pressed twice before the notes have begun to close (the closing screen's own rule is not at work).
+  notes->pressConfirm();
+  notes->pressConfirm();
+  tester.pump(1);
+  EXPECT_EQ(presenter->confirms, 1);
+  EXPECT_FALSE(root->presentedViewController());
+}
+
 TEST_F(NotesTest, AFailedLoadShowsTheCoverAndARetryLoadsAgain) {
   service.on("GET", "/content/resource/mobile/crowdfund/notice_77.html", sampleservice::Answer::json("x", 404));
   open("77");

@@ -281,6 +281,38 @@ TEST_F(LaunchTest, AnEmptyJumpAddressStoresTheReviewPageAndAnOlderServerVersionO
   EXPECT_EQ(defaults().stringForKey(kestrova::kJumpUrlKey).value_or("").rfind("itms-apps://", 0), 0u);
 }
 
+TEST_F(LaunchTest, EachScreenHeightAsksForItsOwnLaunchPicture) {
+  const auto png = kit::encodePng(kit::Image::filled(kit::Color::hex(0xf02216), kit::Size{32, 48}));
+  service.on("GET", "/launch-short.png",
+             sampleservice::Answer{200, {{"Content-Type", "image/png"}}, std::string(png.begin(), png.end())});
+  answerLaunchImage();
+  const struct {
+    double height;
+    std::string asked, never;
+  } cases[] = {{480, "/launch-short.png", "/launch.png"}, {568, "/launch.png", "/launch-short.png"}};
+  struct RestoreScreen {
+    ~RestoreScreen() { kit::setMainScreenSize(kit::Size{320, 568}); }
+  } restore;
+  int stamp = 20150301;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.height);
+    kit::setMainScreenSize(kit::Size{320, c.height});
+    defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+    // No picture kept from an earlier launch, and a newer stamp each time: each launch downloads.
+    defaults().removeObjectForKey(kestrova::kLaunchImageTimeStampKey);
+    defaults().removeObjectForKey(kestrova::kLaunchImageImageKey);
+    answerLaunchConfig("1", "2099-12-31", std::to_string(stamp++));
+    service.clearRequests();
+    launch();
+    settle();
+    tester.pump(2.0);  // the animation, after which the launch picture is asked for
+    settle();
+    EXPECT_EQ(delegate->window()->bounds().height(), c.height);
+    EXPECT_EQ(received("GET", c.asked).size(), 1u);
+    EXPECT_TRUE(received("GET", c.never).empty());
+  }
+}
+
 TEST_F(LaunchTest, TheLaunchImageIsFetchedThenShownForTwoSecondsFromTheCacheAtTheNextLaunch) {
   defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
   answerLaunchImage();

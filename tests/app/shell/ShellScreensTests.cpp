@@ -4,15 +4,20 @@
 
 #include "app/AppSettings.h"
 #include "app/AppStatus.h"
+#include "app/KTAboutViewController.h"
 #include "app/KTFeedBackViewController.h"
 #include "app/KTMoreViewController.h"
 #include "app/KTNoticeCenterViewController.h"
+#include "app/UpdateCheck.h"
 #include "app/account/SessionTestSupport.h"
 #include "base/KTWebViewController.h"
 #include "feedback/FeedbackTestSupport.h"
+#include "kit/dispatch/Queue.h"
 #include "kit/foundation/Regex.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/net/Reachability.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Switch.h"
 #include "kit/ui/Toast.h"
 #include "products/FinanceManager.h"
@@ -21,6 +26,7 @@
 namespace {
 
 using namespace kestrova;
+using sampleservice::Answer;
 
 class ShellScreensTest : public sessiontest::SessionTest {
  protected:
@@ -188,6 +194,49 @@ TEST_F(ShellScreensTest, TheSwitchTurnsTheLockOnThroughANewPatternAndOffOnlyAfte
   EXPECT_EQ(more->rowCount(), 5);
 }
 
+TEST_F(ShellScreensTest, SkippingAPatternChangeOnlyClosesItsScreen) {
+  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, true);
+  logIn();
+  auto more = push(std::make_shared<KTMoreViewController>());
+  ASSERT_TRUE(tester.tap("修改手势密码"));
+  tester.pump(1);
+  auto* lock = presentedLock();
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(lock->drawMode(), DrawPatternLockViewController::kDrawModeUpdate);
+  more->ignorePasswordBy(*lock);
+  tester.pump(1);
+  EXPECT_EQ(presentedLock(), nullptr);
+  EXPECT_TRUE(storedSwitch());
+  EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
+  EXPECT_EQ(more->rowCount(), 6);
+  EXPECT_TRUE(manager.hasLogin());
+}
+
+TEST_F(ShellScreensTest, AForgottenPatternLogsOutIntoTheLoginAndRunOutTriesOnlySaySo) {
+  const struct {
+    bool forgot;
+    bool toast, login;
+  } cases[] = {{true, false, true}, {false, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.forgot);
+    kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, true);
+    logIn();
+    auto more = push(std::make_shared<KTMoreViewController>());
+    flipSwitch(false);  // turning the lock off asks for the pattern first
+    auto* lock = presentedLock();
+    ASSERT_NE(lock, nullptr);
+    more->needReloginBy(*lock, c.forgot);
+    const bool toasted = tester.isShown(KTMoreViewController::kTriesRunOutToast);
+    tester.pump(1);
+    EXPECT_FALSE(manager.hasLogin());
+    EXPECT_EQ(toasted, c.toast);
+    EXPECT_EQ(loginScreen() != nullptr, c.login);
+    if (root->presentedViewController()) root->dismissViewController(false);
+    root->popToRootViewController(false);
+    tester.pump(4);
+  }
+}
+
 // ---- Feedback
 
 class FeedbackScreenTest : public ShellScreensTest {
@@ -324,6 +373,27 @@ TEST_F(FeedbackScreenTest, AVisitorsFeedbackGoesWithATemporaryMark) {
   EXPECT_EQ(data["contact"], "guest@example.cn");
 }
 
+TEST_F(FeedbackScreenTest, ASecondSubmitWhileTheReportIsOutSendsNothing) {
+  logIn();
+  service.on("POST", "/api_mobile", [](const sampleservice::RecordedRequest& request) {
+    const auto envelope = feedbacktest::envelopeOf(request.body);
+    return feedbacktest::encodedAnswer({{"errno", 0}, {"data", {{"action", envelope.value("action", "")}}}});
+  });
+  service.stall("POST", "/api_mobile");
+  auto screen = push(std::make_shared<KTFeedBackViewController>());
+  screen->textView()->setText("查询太慢");
+  screen->contactTextField()->setText("me@example.com");
+  ASSERT_TRUE(tester.tap(KTFeedBackViewController::kSubmitTitle));
+  screen->submit();  // pressed again while the report is held at the service
+  ASSERT_TRUE(tester.pumpUntil([&] { return !posts().empty(); }));
+  // A second report would be under way on the global queue beside the held one.
+  tester.pumpUntil([&] { return posts().size() > 1 || kit::globalQueueTaskCount() <= 1; });
+  EXPECT_EQ(posts().size(), 1u);
+  service.releaseStalled();
+  ASSERT_TRUE(tester.pumpUntil([&] { return root->topViewController() != screen.get(); }));
+  EXPECT_EQ(posts().size(), 1u);
+}
+
 TEST_F(FeedbackScreenTest, AFailedOrRefusedSendSaysSoInTheUsersWordsAndKeepsTheText) {
   logIn();
   struct Case {
@@ -373,6 +443,72 @@ TEST_F(FeedbackScreenTest, WithNoSettingGivenTheReportCarriesThePackagedToken) {
   ASSERT_EQ(posts().size(), 1u);
   const std::string token = feedbacktest::envelopeOf(posts()[0].body).value("token", "");
   EXPECT_TRUE(kit::regexMatchesWhole("[0-9a-f]{32}", token)) << token;
+}
+
+// ---- About
+
+TEST_F(ShellScreensTest, TheAboutScreenOffersANewerVersionRatesAndFailsQuietly) {
+  constexpr const char* kUpdatePath = "/content/resource/mobile/ios/update.cfg";
+  const std::string store = "itms-apps://store.example/app/id100";
+  auto about = push(std::make_shared<KTAboutViewController>());
+  auto& app = kit::Application::shared();
+  auto toastShown = [&](const std::string& text) {
+    for (const auto& toast : kit::Toast::toastsIn(*window)) {
+      if (toast->text() == text) return true;
+    }
+    return false;
+  };
+  auto checkForUpdate = [&] {
+    const size_t asked = received("GET", kUpdatePath).size();
+    tester.tap(kit::localizedString("more_about_update_title"));
+    return asked;
+  };
+
+  // A newer version: the alert, whose "立即更新" opens the store's address.
+  service.on("GET", kUpdatePath,
+             Answer::json(R"({"version":"99.0.0","forbiden":"0","jump_url":")" + store + R"("})"));
+  size_t asked = checkForUpdate();
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown(kUpdateAlertMessage); }));
+  EXPECT_EQ(received("GET", kUpdatePath).size(), asked + 1);
+  EXPECT_FALSE(about->progressHUD()->isShowing());
+  size_t opened = app.openedURLs().size();
+  tester.tap(kUpdateNowTitle);
+  tester.pump(0.5);
+  ASSERT_EQ(app.openedURLs().size(), opened + 1);
+  EXPECT_EQ(app.openedURLs().back(), store);
+
+  // The rating row opens the stored address as well.
+  opened = app.openedURLs().size();
+  tester.tap(kit::localizedString("more_about_mark_title"));
+  tester.pump(0.5);
+  ASSERT_EQ(app.openedURLs().size(), opened + 1);
+  EXPECT_EQ(app.openedURLs().back(), store);
+
+  // The version running now: a toast, no alert.
+  service.on("GET", kUpdatePath,
+             Answer::json(R"({"version":")" + AppStatus::checkCurrentVersion() + R"(","forbiden":"0","jump_url":")" +
+                          store + R"("})"));
+  checkForUpdate();
+  ASSERT_TRUE(tester.pumpUntil([&] { return toastShown(KTAboutViewController::kLatestVersionKey); }));
+  EXPECT_FALSE(tester.isShown(kUpdateAlertMessage));
+  tester.pump(4);
+
+  // A failed check says nothing: no toast, no alert, the overlay gone.
+  service.on("GET", kUpdatePath, Answer::json("{}", 500));
+  asked = checkForUpdate();
+  ASSERT_TRUE(tester.pumpUntil([&] { return received("GET", kUpdatePath).size() > asked; }));
+  ASSERT_TRUE(tester.pumpUntil([&] { return !about->progressHUD()->isShowing(); }));
+  tester.pump(0.5);
+  EXPECT_TRUE(kit::Toast::toastsIn(*window).empty());
+  EXPECT_FALSE(tester.isShown(kUpdateAlertMessage));
+
+  // Without network: the toast, and nothing is asked.
+  kit::Reachability::forceFlags(std::optional<uint32_t>(0u));
+  asked = checkForUpdate();
+  ASSERT_TRUE(tester.pumpUntil([&] { return toastShown(kit::localizedString("no_network_string")); }));
+  EXPECT_FALSE(about->progressHUD()->isShowing());
+  EXPECT_EQ(received("GET", kUpdatePath).size(), asked);
+  tester.pump(4);
 }
 
 // ---- Notices

@@ -32,6 +32,9 @@
 #include "platform/modules/deeplink/DLDataClient.h"
 #include "platform/modules/push/OrbitraPush.h"
 #include "platform/modules/statistics/OrbitraStatistics.h"
+#include "platform/modules/statistics/VarnoMobStat.h"
+#include "platform/modules/statistics/VarnoMobStatLogManager.h"
+#include "platform/utilities/Gzip.h"
 #include "platform/utilities/OrbitraSettings.h"
 #include "products/FinanceManager.h"
 #include "products/KTHomeViewController.h"
@@ -184,6 +187,34 @@ TEST_F(StartUpTest, ThePlatformVerifiesItsKeyUploadsStatisticsAndBindsItsChannel
       << "the device token binds the push channel";
   const auto bind = received("POST", "/rest/2.0/channel/channel").front();
   EXPECT_NE(bind.body.find("method=bind"), std::string::npos);
+}
+
+TEST_F(StartUpTest, AnEventLoggedThroughTheAppsRecorderGoesUpWithTheNextUpload) {
+  launch();
+  ASSERT_TRUE(tester.pumpUntil([&] { return !received("POST", "/app.gif").empty(); }))
+      << "statistics start once the key is accepted and send at once";
+  auto recorder = kestrova::statisticsRecorder();
+  ASSERT_TRUE(recorder);
+  const size_t before = received("POST", "/app.gif").size();
+  recorder->logEvent("t_start_up_probe", std::string("probe-7"));
+  tester.pump();
+  // The next upload (the app's hourly one, brought forward).
+  auto statistics = orbitra::Orbitra::getStatistics();
+  ASSERT_TRUE(statistics);
+  statistics->engine()->logManager()->sendLog();
+  ASSERT_TRUE(tester.pumpUntil([&] { return received("POST", "/app.gif").size() > before; }));
+  std::vector<std::string> events;
+  for (const auto& upload : received("POST", "/app.gif")) {
+    const auto bytes = orbitra::gzipInflate(upload.body);
+    ASSERT_TRUE(bytes);
+    const auto body = kit::Value::parse(kit::toString(*bytes), nullptr, false);
+    if (!body.is_object() || !body.contains("ev")) continue;
+    for (const auto& event : body["ev"]) {
+      if (event.is_object()) events.push_back(event.value("i", "") + " " + event.value("l", ""));
+    }
+  }
+  EXPECT_NE(std::find(events.begin(), events.end(), "t_start_up_probe probe-7"), events.end())
+      << ::testing::PrintToString(events);
 }
 
 TEST_F(StartUpTest, TheEnvironmentStillNamesThePlatformKey) {

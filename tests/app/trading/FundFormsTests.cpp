@@ -392,6 +392,22 @@ TEST_F(FundFormsTest, TheChannelWheelOpensOnTheChannelThatDoneWouldSellFrom) {
   screen->assetPicker()->clickDone();
   tester.pump(0.5);
   EXPECT_EQ(screen->defaultAssetInfo()->channelID, "4004");
+  // A real pick of the second channel: opened again, the wheel stands on it.
+  tester.tap(*screen->dataSource()->cardCell());
+  tester.pump(0.5);
+  wheel = screen->assetPicker()->pickerView();
+  wheel->selectRow(1, 0, false);
+  screen->assetPicker()->didSelectRow(*wheel, 1, 0);
+  screen->assetPicker()->clickDone();
+  tester.pump(0.5);
+  EXPECT_EQ(screen->defaultAssetInfo()->channelID, "1002");
+  tester.tap(*screen->dataSource()->cardCell());
+  tester.pump(0.5);
+  EXPECT_EQ(screen->assetPicker()->pickerView()->selectedRow(0), 1);
+  EXPECT_EQ(screen->assetPicker()->recordIndex, 1);
+  screen->assetPicker()->clickDone();
+  tester.pump(0.5);
+  EXPECT_EQ(screen->defaultAssetInfo()->channelID, "1002");
 }
 
 TEST_F(FundFormsTest, ASaleNeedsTheBranchAndAPasswordAndEndsOnTheResult) {
@@ -438,6 +454,34 @@ TEST_F(FundFormsTest, ASaleNeedsTheBranchAndAPasswordAndEndsOnTheResult) {
   tester.tap("完成");
   tester.pump(1);
   EXPECT_EQ(root->topViewController(), home.get());
+}
+
+TEST_F(FundFormsTest, ASaleTheNormalWayGoesWithItsServiceTypeAndLabel) {
+  service.on("GET", kCardsPath, Answer::json(cardList({cardJson("4004", "1234", "0", "5000000", "1")})));
+  auto sellAmount = push(KTSellMoneyViewController::create("1001", "瓦诺货币A"));
+  ASSERT_TRUE(tester.pumpUntil([&] { return sellAmount->defaultAssetInfo() != nullptr; }));
+  auto channel = sellAmount->defaultAssetInfo();
+  auto screen = push(KTSellPassViewController::create("1001", "瓦诺货币A", channel, 500000, true));
+  ASSERT_TRUE(tester.pumpUntil([&] { return screen->defaultBankInfo() != nullptr; }));
+  tester.pump(0.5);
+  typeInto("瓦诺钱包支付密码", "135790");
+  auto picker = std::make_shared<KTProvincePickerViewController>();
+  screen->selectPicker(*picker, "北京", 0, "北京市", 0);
+  tester.pump(0.5);
+  // The quick way chosen, then the normal one again.
+  screen->chooseWay(true);
+  tester.pump(0.3);
+  screen->chooseWay(false);
+  tester.pump(0.3);
+  EXPECT_TRUE(tester.isShown("普通收钱"));
+  tester.tap("确认收钱");
+  tester.pump(0.1);
+  EXPECT_EQ(logged(), std::vector<std::string>{"f_redeem_password_button_next:1001（普通收钱）"});
+  ASSERT_TRUE(followOrder([&] { return resultScreen() != nullptr; }));
+  const auto sells = received("POST", "/_u/app/withdraw/hx");
+  ASSERT_EQ(sells.size(), 1u);
+  EXPECT_EQ(formField(sells[0].body, "service_type"), "2");
+  EXPECT_EQ(formField(sells[0].body, "amount"), "500000");
 }
 
 }  // namespace

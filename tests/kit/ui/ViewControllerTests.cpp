@@ -2,6 +2,7 @@
 
 #include "UiTestSupport.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Gestures.h"
 #include "kit/ui/NavigationController.h"
 
 using kit::NavigationController;
@@ -212,4 +213,43 @@ TEST_F(LifecycleTest, AClosingScreenTakesNoTaps) {
   time.fastForward(kit::ViewController::kPresentationDuration);
   tester.tapAt(onButton);
   EXPECT_EQ(home->taps, 2);
+}
+
+// Each of the two rules alone: the view tree sends no hit inside a closing screen, and the window
+// gives a closing screen's own view (its gestures) no touch either.
+TEST_F(LifecycleTest, AClosingScreensViewTakesTheHitForItsControls) {
+  auto home = std::make_shared<TapScreen>();
+  auto nav = std::make_shared<NavigationController>(home);
+  window->setRootViewController(nav);
+  auto top = std::make_shared<TapScreen>();
+  nav->pushViewController(top, false);
+  const kit::Point onButton{160, 222};
+  EXPECT_EQ(window->hitTest(onButton), top->button.get());
+  nav->popViewController(true);
+  time.fastForward(0.1);
+  ASSERT_TRUE(top->isClosing());
+  EXPECT_EQ(window->hitTest(onButton), top->view().get());
+  time.fastForward(0.5);
+}
+
+TEST_F(LifecycleTest, AClosingScreensOwnGesturesGetNoTouch) {
+  auto home = std::make_shared<TapScreen>();
+  window->setRootViewController(std::make_shared<NavigationController>(home));
+  auto sheet = std::make_shared<TapScreen>();
+  auto flow = std::make_shared<NavigationController>(sheet);
+  home->presentViewController(flow, false);
+  // On the presented controller's own view: the view tree gives a closing screen's touches to it.
+  int gestures = 0;
+  flow->view()->addGestureRecognizer(std::make_shared<kit::TapGesture>([&](kit::GestureRecognizer&) { ++gestures; }));
+  const kit::Point offTheButton{160, 400};
+  tester.tapAt(offTheButton);
+  EXPECT_EQ(gestures, 1);
+  sheet->dismissViewController(true);
+  time.fastForward(0.1);
+  ASSERT_TRUE(flow->isClosing());
+  EXPECT_EQ(window->hitTest(offTheButton), flow->view().get());
+  tester.tapAt(offTheButton);
+  EXPECT_EQ(gestures, 1);
+  EXPECT_EQ(home->taps, 0);
+  time.fastForward(kit::ViewController::kPresentationDuration);
 }
