@@ -1,5 +1,7 @@
 #include "app/AppDelegate.h"
 
+#include <signal.h>
+
 #include <limits>
 
 #include "addresses/AddressManager.h"
@@ -66,6 +68,9 @@ struct AppDelegate::LaunchImageUpdate {
 // --- Launch ------------------------------------------------------------------------------------------
 
 bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::Value& options) {
+  // A peer closing its socket while we write (an answer given up on) is an error of that write,
+  // never the end of the app.
+  ::signal(SIGPIPE, SIG_IGN);
   // Every screen's named pictures come from the package.
   kit::setImageResolver(
       [](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });

@@ -63,19 +63,23 @@ std::int64_t integer(const kit::Value& object, const char* key) {
 // process swapping the folder for a link), and O_NOFOLLOW guards only a path's last component.
 class PageFolder {
  public:
-  // Opens Documents' page folder, making it when asked. Invalid when it is not a real folder.
+  // Opens Documents' page folder, making it when asked. Invalid when Documents or the page folder is
+  // not a real folder: the chain is opened from the app's own folder one name at a time, none of
+  // them followed when it is a link.
   explicit PageFolder(bool create) {
-    const auto& documents = kit::AppFolders::documents();
+    const auto& app = kit::AppFolders::appDir();
+    const auto documentsName = kit::AppFolders::documents().filename();
     if (create) {
       std::error_code ec;
-      std::filesystem::create_directories(documents, ec);
+      std::filesystem::create_directories(app, ec);
     }
-    const int parent = ::open(documents.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parent < 0) return;
-    if (create) ::mkdirat(parent, KORUCacheService::kPageFolderName, 0700);
-    fd_ =
-        ::openat(parent, KORUCacheService::kPageFolderName, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    ::close(parent);
+    const int appFd = ::open(app.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (appFd < 0) return;
+    const int documents = openFolderAt(appFd, documentsName.c_str(), create);
+    ::close(appFd);
+    if (documents < 0) return;
+    fd_ = openFolderAt(documents, KORUCacheService::kPageFolderName, create);
+    ::close(documents);
   }
   ~PageFolder() {
     if (fd_ >= 0) ::close(fd_);
@@ -86,18 +90,23 @@ class PageFolder {
   bool valid() const { return fd_ >= 0; }
 
   // The file's bytes, when it is a regular file with no other name (a hard link planted under a
-  // page's name would have two); a link is never followed.
+  // page's name would have two) and no larger than a page may be; a link is never followed.
   std::optional<std::string> read(const std::string& name) const {
     if (fd_ < 0) return std::nullopt;
     const int fd = ::openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return std::nullopt;
     std::optional<std::string> page;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1) {
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+        static_cast<std::uint64_t>(info.st_size) <= KORUCacheService::kMaxPageBytes) {
       std::string bytes;
       char buffer[16384];
       ssize_t n;
-      while ((n = ::read(fd, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<size_t>(n));
+      // The file may grow while it is read: the cap holds for what is read, not only for its size.
+      while ((n = ::read(fd, buffer, sizeof buffer)) > 0 &&
+             bytes.size() + static_cast<size_t>(n) <= KORUCacheService::kMaxPageBytes) {
+        bytes.append(buffer, static_cast<size_t>(n));
+      }
       if (n == 0) page = std::move(bytes);
     }
     ::close(fd);
@@ -107,7 +116,7 @@ class PageFolder {
   // Writes a new temporary file in the folder and renames it over the name, so whatever was planted
   // under the name (a link, a hard link) is replaced, never followed or written through.
   bool write(const std::string& name, const std::string& bytes) const {
-    if (fd_ < 0) return false;
+    if (fd_ < 0 || bytes.size() > KORUCacheService::kMaxPageBytes) return false;
     static std::atomic<unsigned> counter{0};
     const std::string temporary =
         name + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
@@ -135,6 +144,12 @@ class PageFolder {
   bool remove(const std::string& name) const { return fd_ >= 0 && ::unlinkat(fd_, name.c_str(), 0) == 0; }
 
  private:
+  // The folder `name` inside `parent`, made first when asked; -1 when it is a link or no folder.
+  static int openFolderAt(int parent, const char* name, bool create) {
+    if (create) ::mkdirat(parent, name, 0700);
+    return ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+
   int fd_ = -1;
 };
 

@@ -2,6 +2,7 @@
 // The login-page cache: page modules kept as files in a folder of their own under Documents and in memory, synchronised with
 // the passport's remote configuration. Pages are fetched over https only and stored only when their
 // MD5 matches the version document's hash; every page entering memory gets the app's skin.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,14 +39,16 @@ class KORUCacheService {
   static std::string configurationURL();
   // The folder under Documents that holds the pages and nothing else.
   static constexpr const char* kPageFolderName = "koru-pages";
+  // The largest page kept or read back; anything larger is refused.
+  static constexpr std::uint64_t kMaxPageBytes = 4 * 1024 * 1024;
   // Ids are "/"-separated parts of letters, digits, "_", "-", "." and ":" (never empty, "." or ".."),
   // as a page's host and path give them; anything else (NUL, "..", a leading "/") is refused.
   static bool isSafeModuleId(const std::string& moduleId);
   // The module's file: a flat name in the page folder, so no id can name another file. None for an
   // unsafe id.
   static std::optional<std::string> filePathForModuleId(const std::string& moduleId);
-  // The stored page, read only when the page folder is a real folder and the file a regular file
-  // with one name (no link is followed, no hard link read).
+  // The stored page, read only when Documents and the page folder are real folders and the file a
+  // regular file with one name and at most kMaxPageBytes (no link is followed, no hard link read).
   static std::optional<std::string> readStoredPage(const std::string& moduleId);
   // Stores a page by a temporary file renamed into place inside the page folder; false when the
   // folder is not a real folder.

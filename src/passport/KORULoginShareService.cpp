@@ -1,8 +1,13 @@
 #include "passport/KORULoginShareService.h"
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <mutex>
+#include <string_view>
 
 #include "kit/foundation/AppFolders.h"
+#include "kit/foundation/FileIO.h"
 #include "kit/foundation/Json.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
@@ -54,8 +59,10 @@ constexpr const char* kTicketKeys[] = {"vruss", "ptoken", "stoken"};
 
 std::string ticketsAccount() { return kit::AppFolders::bundleId(); }
 
-kit::Value readTickets() {
+// None while the keychain is held busy by another process: the tickets are unknown then, not absent.
+std::optional<kit::Value> readTickets() {
   auto item = kit::Keychain::shared().find(KORULoginShareService::kTicketsService, ticketsAccount());
+  if (item.status == kit::KeychainStatus::busy) return std::nullopt;
   std::optional<kit::Value> tickets;
   if (item.found()) tickets = kit::parseJsonObject(item.data);
   return tickets ? *tickets : kit::Value::object();
@@ -102,20 +109,88 @@ void giveTickets(kit::Value& entry, const kit::Value& tickets) {
   }
 }
 
+// Empties the value of every ticket key in a preferences file's text, as far as the text goes: the
+// text may be damaged anywhere, so it is scanned, not parsed. True when anything changed.
+bool blankTickets(std::string& text) {
+  bool changed = false;
+  for (const char* key : kTicketKeys) {
+    const std::string quoted = std::string("\"") + key + "\"";
+    for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+      size_t i = at + quoted.size();
+      auto skipSpace = [&] {
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r')) ++i;
+      };
+      skipSpace();
+      if (i >= text.size() || text[i] != ':') continue;
+      ++i;
+      skipSpace();
+      size_t start = i, end = i;
+      if (i < text.size() && text[i] == '"') {
+        start = ++i;
+        while (i < text.size() && text[i] != '"') i += text[i] == '\\' ? 2 : 1;
+        end = std::min(i, text.size());
+      } else {
+        while (i < text.size() && text[i] != ',' && text[i] != '}' && text[i] != ']' && text[i] != '\n') ++i;
+        end = i;
+        if (end > start) {  // a number or other bare value becomes an empty text
+          text.replace(start, end - start, "\"\"");
+          changed = true;
+          continue;
+        }
+      }
+      if (end > start) {
+        text.erase(start, end - start);
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+// The copies of a damaged preferences file set aside beside it keep every byte of it, tickets of an
+// older version included: those are blanked once the tickets live in the keychain.
+void blankTicketsInSetAsideCopies() {
+  const auto file = kit::UserDefaults::standard().path();
+  const std::string prefix = file.filename().string() + ".damaged-";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+    if (!it->path().filename().string().starts_with(prefix)) continue;
+    std::error_code typeError;
+    if (!it->is_regular_file(typeError) || it->is_symlink(typeError)) continue;
+    auto text = kit::readFile(it->path());
+    if (text && blankTickets(*text)) kit::writeFileAtomically(it->path(), *text);
+  }
+}
+
+// Once per preferences file in this process, and after each move of tickets to the keychain.
+void blankSetAsideCopiesOnce() {
+  static std::mutex mutex;
+  static std::filesystem::path done;
+  std::lock_guard<std::mutex> guard(mutex);
+  const auto file = kit::UserDefaults::standard().path();
+  if (file == done) return;
+  done = file;
+  blankTicketsInSetAsideCopies();
+}
+
 // This app's view of its accounts: the current one and the local list, with their tickets.
 struct StoredAccounts {
   std::optional<kit::Value> current;
   kit::Value local = kit::Value::array();
+  bool ticketsUnread = false;  // the keychain was busy: written back, they would lose their tickets
 };
 
 bool writeAccounts(const StoredAccounts& accounts) {
+  if (accounts.ticketsUnread) return false;
   kit::Value tickets = kit::Value::object();
   kit::Value local = accounts.local;
   for (auto& entry : local) takeTickets(entry, tickets);
   std::optional<kit::Value> current = accounts.current;
   if (current) takeTickets(*current, tickets);  // the current account's are the newest
   // The tickets first: accounts written without them and then not kept would be lost.
-  if (tickets != readTickets() && !writeTickets(tickets)) return false;
+  const auto stored = readTickets();
+  if (!stored) return false;
+  if (tickets != *stored && !writeTickets(tickets)) return false;
   auto& defaults = kit::UserDefaults::standard();
   bool ok = true;
   if (current) {
@@ -135,11 +210,14 @@ StoredAccounts readAccounts() {
     accounts.local = *list;
   bool older = accounts.current && holdsTickets(*accounts.current);
   for (const auto& entry : accounts.local) older = older || holdsTickets(entry);
-  const kit::Value tickets = readTickets();
+  const auto read = readTickets();
+  accounts.ticketsUnread = !read;
+  const kit::Value tickets = read.value_or(kit::Value::object());
   if (accounts.current) giveTickets(*accounts.current, tickets);
   for (auto& entry : accounts.local) giveTickets(entry, tickets);
   // A file written by an older version still holds tickets: they move to the keychain now.
-  if (older) writeAccounts(accounts);
+  if (older && writeAccounts(accounts)) blankTicketsInSetAsideCopies();
+  blankSetAsideCopiesOnce();
   return accounts;
 }
 

@@ -1,3 +1,4 @@
+#include <signal.h>
 #include <unistd.h>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,9 @@
 #include "sim/Simulator.h"
 
 int main(int argc, char** argv) {
+  // The app and the in-process sample service write to sockets their peers may have closed: that
+  // write fails, the simulator lives on.
+  ::signal(SIGPIPE, SIG_IGN);
   kestrova::sim::Options options;
   bool realTimeGiven = false;
   for (int i = 1; i < argc; ++i) {

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
 #include "PassportTestSupport.h"
@@ -320,4 +324,84 @@ TEST(AccountStore, TicketsLeftInThePreferencesByAnOlderVersionMoveToTheKeychain)
   // After a restart too.
   kit::UserDefaults::resetStandard();
   EXPECT_EQ(KORULoginShareService::sharedInstance().readCurrentLoginModel()->vruss, "VRUSS-old-51");
+}
+
+// An older preferences file with tickets that also holds one damaged value: the damaged file is set
+// aside beside the store, and once the tickets live in the keychain no copy of the file keeps them.
+TEST(AccountStore, SetAsideCopiesOfADamagedOlderFileKeepNoTicket) {
+  passporttest::PassportDevice device;
+  KORUTOLoginModel old = account("61", "VRUSS-old-61");
+  old.stoken = "STOKEN-old-61";
+  old.ptoken = "PTOKEN-old-61";
+  kit::Value file = kit::Value::object();
+  file[KORULoginShareService::kCurrentLoginModelKey] = old.toDictionary();
+  file[KORULoginShareService::kLocalLoginModelListKey] = kit::Value::array({old.toDictionary()});
+  file["broken"] = kit::Value{{"$unknown", 1}};
+  const auto path = kit::UserDefaults::standard().path();
+  ASSERT_TRUE(kit::writeFileAtomically(path, file.dump(1, '\t')));
+  kit::UserDefaults::resetStandard();
+
+  auto current = KORULoginShareService::sharedInstance().readCurrentLoginModel();
+  ASSERT_TRUE(current);
+  EXPECT_EQ(current->vruss, "VRUSS-old-61");
+  EXPECT_EQ(storedTickets()["61"]["stoken"], "STOKEN-old-61");
+
+  int copies = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(path.parent_path())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string name = entry.path().filename().string();
+    if (name.find(".damaged-") != std::string::npos) {
+      ++copies;
+      // The rest of the damaged file is still kept for a person to look at.
+      EXPECT_NE(kit::readFile(entry.path())->find("$unknown"), std::string::npos);
+      EXPECT_NE(kit::readFile(entry.path())->find("user 61"), std::string::npos);
+    }
+    const std::string text = kit::readFile(entry.path()).value_or("");
+    for (const char* secret : {"VRUSS-old-61", "STOKEN-old-61", "PTOKEN-old-61"})
+      EXPECT_EQ(text.find(secret), std::string::npos) << name << " holds " << secret;
+  }
+  EXPECT_EQ(copies, 1);
+}
+
+// While another process holds the keychain past the wait, the accounts read without their tickets
+// are never written back: once the keychain is free again, the tickets are all still there.
+TEST(AccountStore, ABusyKeychainLosesNoTicket) {
+  passporttest::PassportDevice device;
+  auto& store = KORULoginShareService::sharedInstance();
+  ASSERT_TRUE(store.addLocalLoginModel(account("71", "VRUSS-71")));
+  ASSERT_TRUE(store.saveCurrentLoginModel(account("71", "VRUSS-71")));
+
+  int locked[2], done[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const auto db = kit::Keychain::shared().folder() / kit::Keychain::kFileName;
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    sqlite3* other = nullptr;
+    if (sqlite3_open(db.c_str(), &other) != SQLITE_OK) _exit(2);
+    if (sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+    char byte = 'L';
+    if (::write(locked[1], &byte, 1) != 1) _exit(4);
+    if (::read(done[0], &byte, 1) != 1) _exit(5);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+  auto& keychain = kit::Keychain::shared();
+  const auto savedLimit = keychain.waitLimit();
+  keychain.setWaitLimit(std::chrono::milliseconds(50));
+  EXPECT_FALSE(store.addLocalLoginModel(account("72", "VRUSS-72")));
+  store.removeLocalLoginModel(account("99"));
+  keychain.setWaitLimit(savedLimit);
+  ASSERT_EQ(::write(done[1], "R", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  for (int fd : {locked[0], locked[1], done[0], done[1]}) ::close(fd);
+
+  EXPECT_EQ(storedTickets()["71"]["vruss"], "VRUSS-71");
+  auto current = store.readCurrentLoginModel();
+  ASSERT_TRUE(current);
+  EXPECT_EQ(current->vruss, "VRUSS-71");
 }

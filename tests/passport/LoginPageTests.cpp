@@ -396,6 +396,58 @@ TEST(CacheFolderTest, AFolderSwappedForALinkByAnotherProcessIsNeverFollowed) {
   EXPECT_EQ(KORUCacheService::readStoredPage("wappass.varno.example/written.html"), "<html>w</html>");
 }
 
+// Documents itself swapped for a link to an outside folder: no page is read from there and none is
+// written there.
+TEST(CacheFolderTest, ADocumentsFolderThatIsALinkIsNeverFollowed) {
+  passporttest::PassportDevice device;
+  const std::string id = "wappass.varno.example/docs.html";
+  const auto documents = kit::AppFolders::documents();
+  const auto name = std::filesystem::path(*KORUCacheService::filePathForModuleId(id)).filename();
+  const auto outside = documents.parent_path() / "outside-documents";
+  std::filesystem::create_directories(outside / KORUCacheService::kPageFolderName);
+  ASSERT_TRUE(kit::writeFileAtomically(outside / KORUCacheService::kPageFolderName / name, "<html>outside</html>"));
+  std::filesystem::remove_all(documents);
+  std::filesystem::create_directory_symlink(outside, documents);
+
+  EXPECT_FALSE(KORUCacheService::readStoredPage(id).has_value());
+  EXPECT_FALSE(KORUCacheService::writeStoredPage("wappass.varno.example/w.html", "<html>w</html>"));
+  EXPECT_FALSE(KORUCacheService::removeStoredPage(id));
+  std::vector<std::string> outsideFiles;
+  for (const auto& entry : std::filesystem::directory_iterator(outside / KORUCacheService::kPageFolderName))
+    outsideFiles.push_back(entry.path().filename());
+  EXPECT_EQ(outsideFiles, std::vector<std::string>{name.string()});
+  EXPECT_EQ(kit::readFile(outside / KORUCacheService::kPageFolderName / name), "<html>outside</html>");
+}
+
+// A planted page far larger than any page (sparse, so it costs no disk) is refused at once, and no
+// page larger than the cap is kept.
+TEST(CacheFolderTest, APageLargerThanTheCapIsNeitherReadNorKept) {
+  passporttest::PassportDevice device;
+  const std::string id = "wappass.varno.example/big.html";
+  ASSERT_TRUE(KORUCacheService::writeStoredPage(id, "<html>own</html>"));
+  const auto path = *KORUCacheService::filePathForModuleId(id);
+  struct Case {
+    std::uint64_t size;
+    bool read;
+  };
+  const Case cases[] = {{KORUCacheService::kMaxPageBytes, true},
+                        {KORUCacheService::kMaxPageBytes + 1, false},
+                        {std::uint64_t{2} << 30, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(c.size)), 0);
+    ::close(fd);
+    const auto page = KORUCacheService::readStoredPage(id);
+    EXPECT_EQ(page.has_value(), c.read);
+    if (page) EXPECT_EQ(page->size(), c.size);
+  }
+  EXPECT_TRUE(KORUCacheService::writeStoredPage(id, std::string(KORUCacheService::kMaxPageBytes, 'p')));
+  EXPECT_FALSE(KORUCacheService::writeStoredPage(id, std::string(KORUCacheService::kMaxPageBytes + 1, 'p')));
+  EXPECT_EQ(KORUCacheService::readStoredPage(id)->size(), KORUCacheService::kMaxPageBytes);
+}
+
 TEST(CacheSyncTest, DeepOrOddConfigurationChangesNothingAndDoesNotCrash) {
   passporttest::PassportDevice device;
   sampleservice::SampleService service;

@@ -6,9 +6,12 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "PlatformTestSupport.h"
+#include "kit/net/HttpRequest.h"
+#include "support/AbandonedAnswer.h"
 #include "platform/modules/statistics/VarnoMobStat.h"
 #include "platform/modules/statistics/VarnoMobStatExceptionHandler.h"
 #include "platform/modules/statistics/VarnoMobStatLogManager.h"
@@ -35,11 +38,19 @@ const bool crashChildRan = [] {
   alarm(30);  // a child that hangs instead of crashing ends with SIGALRM
   kit::AppFolders::configure(std::getenv("ORBITRA_CRASH_DATA_DIR"), "com.varno.finance");
   const std::string what = mode;
+  // Ignored as the app starts, or at its default (the parent's ignoring is inherited otherwise).
+  if (what.find("pipe") != std::string::npos)
+    signal(SIGPIPE, what.find("ignorepipe") != std::string::npos ? SIG_IGN : SIG_DFL);
   if (what.find("nocapture") == std::string::npos)
     VarnoMobStatExceptionHandler::registerUncaughtExceptionHandler();
   if (what.find("segv") != std::string::npos) raise(SIGSEGV);
   if (what.find("ill") != std::string::npos) raise(SIGILL);
   if (what.find("throw") != std::string::npos) throwUncaught();
+  if (what.find("pipe") != std::string::npos) {
+    raise(SIGPIPE);  // a write to a socket its peer closed
+    _exit(0);
+  }
+  if (what.find("normal") != std::string::npos) _exit(0);
   _exit(99);  // the crash did not end the process
 }();
 
@@ -114,28 +125,109 @@ TEST(CrashCapture, NoRecordWhenCaptureIsOffOrNothingCrashed) {
   EXPECT_TRUE(VarnoMobStatExceptionHandler::takePendingRecords().empty());
 
   // Installed, then switched off before a crash: the earlier handling of the signals comes back
-  // and no record file is left.
+  // and no record file is left. An ignored SIGPIPE stays ignored throughout.
   struct sigaction ignore {};
   struct sigaction savedPipe {};
+  struct sigaction savedBus {};
   struct sigaction segvBefore {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &savedPipe);
+  sigaction(SIGBUS, &ignore, &savedBus);
   sigaction(SIGSEGV, nullptr, &segvBefore);
   VarnoMobStatExceptionHandler::registerUncaughtExceptionHandler();
   EXPECT_TRUE(VarnoMobStatExceptionHandler::isRegistered());
   struct sigaction during {};
-  sigaction(SIGPIPE, nullptr, &during);
+  sigaction(SIGBUS, nullptr, &during);
   EXPECT_NE(during.sa_handler, SIG_IGN);
+  sigaction(SIGPIPE, nullptr, &during);
+  EXPECT_EQ(during.sa_handler, SIG_IGN);
   VarnoMobStatExceptionHandler::unregisterUncaughtExceptionHandler();
   EXPECT_FALSE(VarnoMobStatExceptionHandler::isRegistered());
   struct sigaction after {};
+  sigaction(SIGBUS, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
   sigaction(SIGPIPE, nullptr, &after);
   EXPECT_EQ(after.sa_handler, SIG_IGN);
   sigaction(SIGSEGV, nullptr, &after);
   EXPECT_EQ(after.sa_handler, segvBefore.sa_handler);
   sigaction(SIGPIPE, &savedPipe, nullptr);
+  sigaction(SIGBUS, &savedBus, nullptr);
   EXPECT_TRUE(VarnoMobStatExceptionHandler::takePendingRecords().empty());
   EXPECT_TRUE(std::filesystem::is_empty(VarnoMobStatExceptionHandler::crashFolder()));
+}
+
+// A closed connection is no crash: with SIGPIPE ignored, as the app runs, the process lives on;
+// left at its default it ends the process as it would have, and neither way writes a record. A run
+// that ends normally leaves no record file at all, not even an empty one.
+TEST(CrashCapture, ABrokenPipeOrANormalEndLeavesNoRecord) {
+  struct Case {
+    const char* mode;
+    bool lives;
+    int signal;
+  };
+  const Case cases[] = {{"ignorepipe pipe", true, 0}, {"pipe", false, SIGPIPE}, {"normal", true, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mode);
+    PlatformWorld world;
+    const int status = crashInChild(c.mode, world.dir().path());
+    if (c.lives) {
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      EXPECT_EQ(WEXITSTATUS(status), 0);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << status;
+      EXPECT_EQ(WTERMSIG(status), c.signal);
+    }
+    std::error_code ec;
+    EXPECT_TRUE(!std::filesystem::exists(VarnoMobStatExceptionHandler::crashFolder(), ec) ||
+                std::filesystem::is_empty(VarnoMobStatExceptionHandler::crashFolder()));
+    EXPECT_TRUE(VarnoMobStatExceptionHandler::takePendingRecords().empty());
+  }
+}
+
+// Run only in a fresh process (the test below): the service and then the crash capture start as in
+// the app; a client gives up on a held answer and on one being written. Ends with 0 when the
+// process outlived the writes to the closed connections.
+TEST(CrashCapture, DISABLED_AbandonedAnswerChild) {
+  const char* dataDir = std::getenv("ORBITRA_ABANDONED_DATA_DIR");
+  if (!dataDir) GTEST_SKIP();
+  alarm(60);  // a child that hangs ends with SIGALRM
+  kit::AppFolders::configure(dataDir, "com.varno.finance");
+  sampleservice::SampleService service;
+  service.on("GET", "/held", Answer{200, {}, std::string(16 << 20, 'x')});
+  service.on("GET", "/big", Answer{200, {}, std::string(16 << 20, 'x')});
+  if (!service.start()) _exit(3);
+  VarnoMobStatExceptionHandler::registerUncaughtExceptionHandler();
+  service.stall("GET", "/held");
+  auto request = kit::HttpRequest::make(service.httpsBase() + "/held");
+  request->setCAFile(service.caFile().string());
+  std::thread client([&] { request->startSynchronous(); });
+  if (!service.waitForRequest(1)) _exit(4);
+  request->cancel();
+  client.join();
+  service.releaseStalled();
+  if (!testsupport::abandonTlsAnswer(service.httpsPort(), "/big")) _exit(5);
+  service.stop();
+  _exit(0);
+}
+
+TEST(CrashCapture, AnAnswerGivenUpOnIsNoCrash) {
+  PlatformWorld world;
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
+  std::string dir = "ORBITRA_ABANDONED_DATA_DIR=" + world.dir().path().string();
+  environment.push_back(dir.data());
+  environment.push_back(nullptr);
+  char program[] = "/proc/self/exe";
+  char filter[] = "--gtest_filter=CrashCapture.DISABLED_AbandonedAnswerChild";
+  char alsoDisabled[] = "--gtest_also_run_disabled_tests";
+  char* arguments[] = {program, filter, alsoDisabled, nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, arguments, environment.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(VarnoMobStatExceptionHandler::takePendingRecords().empty());
 }
 
 TEST(CrashCapture, CrashTextHasTheFixedFrame) {

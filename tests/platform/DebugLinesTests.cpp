@@ -2,6 +2,7 @@
 
 #include "PlatformTestSupport.h"
 #include "platform/Orbitra.h"
+#include "platform/behavior/VPushStatisticsManager.h"
 #include "platform/utilities/CommonUtilitits.h"
 #include "platform/utilities/OrbitraImpl.h"
 
@@ -58,4 +59,16 @@ TEST(OrbitraDebugLines, OffUnlessTurnedOnAndNeverTheServersRawAnswer) {
   EXPECT_TRUE(CommonUtilitits::isDebugMode());
   CommonUtilitits::setDebugMode(false);
   EXPECT_FALSE(CommonUtilitits::isDebugMode());
+}
+
+// The device's interface addresses stay out of the console: a count only.
+TEST(OrbitraDebugLines, TheDevicesAddressesAreNeverWritten) {
+  DebugModeReset reset;
+  CommonUtilitits::setDebugMode(true);
+  std::string address;
+  const std::string lines = consoleDuring([&] { address = orbitra::VPushStatisticsManager::getIPAddress(); });
+  EXPECT_NE(lines.find("interface addresses: "), std::string::npos) << lines;
+  for (const char* shown : {"127.0.0.1", "::1", "lo "})
+    EXPECT_EQ(lines.find(shown), std::string::npos) << shown << " in " << lines;
+  EXPECT_FALSE(address.empty());
 }

@@ -254,32 +254,36 @@ TEST_F(DeepLinkTest, AnEmptyUriPathAsksTheServiceAndTakesItsFirstEntry) {
   EXPECT_EQ(requestsTo("/deeplink/data/shop/"), 2u);
 }
 
-TEST_F(DeepLinkTest, TheRequestAddressIsADebugLineOnlyInDebugMode) {
+// Debug lines give codes and counts only: never the asked paths, the links with their substituted
+// parameters, or the app's key.
+TEST_F(DeepLinkTest, TheRequestIsADebugLineOnlyInDebugModeAndNamesNoPathOrLink) {
   ASSERT_TRUE(world.started());
   world.service().on("GET", kItemPath, Answer::json(serviceAnswer(100)));
-  auto fetch = [&] {
+  auto& app = kit::Application::shared();
+  app.reset();
+  app.setURLHandler([](const std::string&) { return true; });
+  auto launch = [&] {
+    std::filesystem::remove(kit::AppFolders::documents() / orbitra::DLDBOpenHelper::kDatabaseName);
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(client->getDataFromServerWithServicePath("shop", "item"));
+    client->launchServiceWithServicePath("shop", "item", std::string("id=7345"));
     return testing::internal::GetCapturedStderr();
   };
   orbitra::CommonUtilitits::setDebugMode(false);
-  const std::string quiet = fetch();
-  EXPECT_EQ(quiet.find("deeplink request url:"), std::string::npos);
-  EXPECT_EQ(quiet.find("getDataFromServerWithServicePath: data:"), std::string::npos);
+  EXPECT_EQ(launch(), "");
   orbitra::CommonUtilitits::setDebugMode(true);
-  const std::string lines = fetch();
+  const std::string lines = launch();
   orbitra::CommonUtilitits::setDebugMode(std::nullopt);
-  const std::string base = "http://127.0.0.1:" + std::to_string(world.service().httpPort());
-  EXPECT_NE(lines.find("deeplink request url:" + base + kItemPath + "?client_id=***&platform=iphone"),
-            std::string::npos)
-      << lines;
+  EXPECT_FALSE(app.openedURLs().empty());
+  EXPECT_NE(lines.find("deeplink request sent"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("iosPriority:"), std::string::npos) << lines;
+  for (const char* hidden : {"dl-key", "shop", "item", "7345", "127.0.0.1", "://"})
+    EXPECT_EQ(lines.find(hidden), std::string::npos) << hidden << " in " << lines;
   // The answer is announced by its size, never by its text.
   const std::string answer = serviceAnswer(100);
   EXPECT_NE(lines.find("getDataFromServerWithServicePath: data:" + std::to_string(answer.size()) + " bytes"),
             std::string::npos)
       << lines;
   EXPECT_EQ(lines.find(answer), std::string::npos) << lines;
-  EXPECT_EQ(lines.find("dl-key"), std::string::npos) << lines;
 }
 
 TEST_F(DeepLinkTest, PrioritiesChooseTheLinkToOpen) {

@@ -348,10 +348,12 @@ TEST_F(AuthorizationBridge, ProfileBecomesAUserDetailAndItsFailuresReachTheProfi
   EXPECT_EQ(profileFailures[2], (std::pair<int, std::string>{-1, "get user info failed"}));
   EXPECT_EQ(details.size(), 1u);
 
+  // Debug lines give codes and counts: no profile value, no credential, no service's message.
   const std::string lines = testing::internal::GetCapturedStderr();
-  EXPECT_NE(lines.find("获取用户信息返回结果:"), std::string::npos);
-  EXPECT_NE(lines.find("city = 杭州"), std::string::npos);
-  for (const char* secret : {"LEAKED-TOKEN", "tok-profile", "SS-sinaweibo"})
+  EXPECT_NE(lines.find("获取用户信息返回结果: 9 keys"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("error code:21327"), std::string::npos) << lines;
+  for (const char* secret : {"LEAKED-TOKEN", "tok-profile", "SS-sinaweibo", "杭州", "小王", "SU-5", "expired",
+                             "此platform的"})
     EXPECT_EQ(lines.find(secret), std::string::npos) << secret;
   EXPECT_TRUE(records().empty());
 }

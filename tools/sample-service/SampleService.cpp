@@ -1,6 +1,7 @@
 #include "sample-service/SampleService.h"
 
 #include <httplib.h>
+#include <signal.h>
 #include <strings.h>
 #include <zlib.h>
 
@@ -208,6 +209,9 @@ SampleService::~SampleService() {
 bool SampleService::start() {
   Impl& d = *impl_;
   if (d.running) return true;
+  // A held answer released after its client gave up goes to a closed socket: the write fails, the
+  // process (a test program, the simulator) lives on.
+  ::signal(SIGPIPE, SIG_IGN);
   auto certificates = prepareCertificates(d.certDir, d.lastError);
   if (!certificates) return false;
   d.certificates = *certificates;

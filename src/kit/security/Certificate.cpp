@@ -41,13 +41,15 @@ std::string nameText(const mbedtls_x509_name& name) {
   return length < 0 ? std::string() : std::string(buffer, static_cast<std::size_t>(length));
 }
 
-// The bytes of a host written as an IP address (IPv6 with or without brackets); none for a DNS name.
+// The bytes of a host written as an IP address (IPv6 with or without brackets; brackets hold IPv6
+// only, as in a URL); none for a DNS name.
 std::optional<Bytes> ipAddressBytes(std::string_view host) {
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  const bool bracketed = host.size() > 2 && host.front() == '[' && host.back() == ']';
+  if (bracketed) host = host.substr(1, host.size() - 2);
   if (host.find('\0') != std::string_view::npos) return std::nullopt;
   const std::string text(host);
   unsigned char address[16];
-  if (inet_pton(AF_INET, text.c_str(), address) == 1) return Bytes(address, address + 4);
+  if (!bracketed && inet_pton(AF_INET, text.c_str(), address) == 1) return Bytes(address, address + 4);
   if (inet_pton(AF_INET6, text.c_str(), address) == 1) return Bytes(address, address + 16);
   return std::nullopt;
 }
@@ -127,11 +129,14 @@ bool carriesAddress(const mbedtls_x509_crt& leaf, const Bytes& address) {
 }
 
 // A DNS name as compared: lower case, one trailing dot of a fully qualified name dropped. None for
-// a name holding a NUL, which a C string would cut short ("bank.com\0.evil.com").
+// a name holding a NUL, which a C string would cut short ("bank.com\0.evil.com"), an empty label
+// ("a..bank.example", ".bank.example") or a bracket (a bracketed host is an IPv6 address or nothing).
 std::optional<std::string> comparableName(std::string_view name) {
   if (name.find('\0') != std::string_view::npos) return std::nullopt;
   if (!name.empty() && name.back() == '.') name.remove_suffix(1);
-  if (name.empty()) return std::nullopt;
+  if (name.empty() || name.front() == '.' || name.back() == '.') return std::nullopt;
+  if (name.find("..") != std::string_view::npos || name.find_first_of("[]") != std::string_view::npos)
+    return std::nullopt;
   std::string out(name);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
   return out;
@@ -161,11 +166,18 @@ bool nameCovers(std::string_view certificateName, const std::string& host) {
   return dot != std::string::npos && dot > 0 && std::string_view(host).substr(dot + 1) == base;
 }
 
+// A host as compared with the certificate's names; none when no name may cover it.
+std::optional<std::string> comparableHost(std::string_view expected) {
+  auto host = comparableName(expected);
+  if (!host || host->find('*') != std::string::npos) return std::nullopt;
+  return host;
+}
+
 // A DNS host is the leaf's when one of its DNS names covers it; without alternative names, when its
 // common name does.
 bool carriesDnsName(const mbedtls_x509_crt& leaf, std::string_view expected) {
-  const auto host = comparableName(expected);
-  if (!host || host->find('*') != std::string::npos) return false;
+  const auto host = comparableHost(expected);
+  if (!host) return false;
   const AlternativeNames names = alternativeNames(leaf);
   if (names.present) {
     return std::any_of(names.dnsNames.begin(), names.dnsNames.end(),
@@ -189,6 +201,11 @@ TrustFailure failureOf(std::uint32_t flags) {
 }
 
 }  // namespace
+
+bool Certificate::nameCoversHost(std::string_view certificateName, std::string_view host) {
+  const auto comparable = comparableHost(host);
+  return comparable && !ipAddressBytes(host) && nameCovers(certificateName, *comparable);
+}
 
 std::optional<Certificate> Certificate::parse(const Bytes& pemOrDer) {
   if (pemOrDer.empty()) return std::nullopt;

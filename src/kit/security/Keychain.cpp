@@ -239,23 +239,31 @@ class Statement {
 };
 
 // Another connection held the file past the busy time-out, or SQLite gave up at once to avoid a
-// deadlock between two writers: the work is tried again, not lost.
+// deadlock between two writers: the work is tried again, until the wait limit.
 bool isBusy(int rc) { return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED; }
 
 std::mutex busyObserverMutex;
 std::function<void()> busyObserver;
 
-// Runs `attempt` until it gives a status: it gives none when it met a busy file.
-template <typename Attempt>
-auto untilNotBusy(Attempt&& attempt) {
+// Runs `attempt` until it gives a status: it gives none when it met a busy file. Each try waits in
+// SQLite for at most `busyTimeout`, all tries together for at most `waitLimit`; past that the call
+// gives up with `gaveUp`. The first try always runs.
+template <typename Result, typename Attempt>
+Result untilNotBusy(std::chrono::milliseconds busyTimeout, std::chrono::milliseconds waitLimit, Result gaveUp,
+                    Attempt&& attempt) {
+  using std::chrono::milliseconds;
+  const auto deadline = std::chrono::steady_clock::now() + waitLimit;
   for (int tries = 0;; ++tries) {
-    if (auto status = attempt()) return *status;
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (tries > 0 && left.count() <= 0) return gaveUp;
+    if (auto status = attempt(std::clamp(left, milliseconds(0), busyTimeout))) return *status;
     {
       std::lock_guard<std::mutex> guard(busyObserverMutex);
       if (busyObserver) busyObserver();
     }
     // Short pauses, growing to a few milliseconds: the holder is usually done by then.
-    std::this_thread::sleep_for(std::chrono::microseconds(100 << std::min(tries, 6)));
+    const auto pause = std::chrono::microseconds(100 << std::min(tries, 6));
+    std::this_thread::sleep_for(std::min<std::chrono::microseconds>(pause, std::max(left, milliseconds(0))));
   }
 }
 
@@ -267,8 +275,9 @@ bool prepareFolder(const std::filesystem::path& folder) {
 
 enum class Write { insert, update, upsert };
 
-KeychainStatus write(const std::filesystem::path& folder, std::chrono::milliseconds busyTimeout, Write kind,
-                     std::string_view service, std::string_view account, const Bytes& data) {
+KeychainStatus write(const std::filesystem::path& folder, std::chrono::milliseconds busyTimeout,
+                     std::chrono::milliseconds waitLimit, Write kind, std::string_view service,
+                     std::string_view account, const Bytes& data) {
   if (!prepareFolder(folder)) return KeychainStatus::failure;
   InstallKey key;
   if (installKey(folder, true, key) != KeyRead::ok) return KeychainStatus::failure;
@@ -289,9 +298,10 @@ KeychainStatus write(const std::filesystem::path& folder, std::chrono::milliseco
           " ON CONFLICT (service, account) DO UPDATE SET data = excluded.data";
       break;
   }
-  return untilNotBusy([&]() -> std::optional<KeychainStatus> {
+  return untilNotBusy(busyTimeout, waitLimit, KeychainStatus::busy,
+                      [&](std::chrono::milliseconds wait) -> std::optional<KeychainStatus> {
     Database db;
-    if (const int rc = db.open(folder / Keychain::kFileName, busyTimeout); rc != SQLITE_OK)
+    if (const int rc = db.open(folder / Keychain::kFileName, wait); rc != SQLITE_OK)
       return isBusy(rc) ? std::nullopt : std::optional(KeychainStatus::failure);
     Statement stmt(db, sql);
     if (!stmt.valid()) return isBusy(stmt.prepared()) ? std::nullopt : std::optional(KeychainStatus::failure);
@@ -321,6 +331,8 @@ const char* keychainStatusName(KeychainStatus status) {
       return "damaged";
     case KeychainStatus::failure:
       return "failure";
+    case KeychainStatus::busy:
+      return "busy";
   }
   return "unknown";
 }
@@ -339,15 +351,15 @@ void Keychain::setBusyRetryObserverForTesting(std::function<void()> observer) {
 std::filesystem::path Keychain::folder() const { return folder_ ? *folder_ : AppFolders::deviceDir(); }
 
 KeychainStatus Keychain::add(std::string_view service, std::string_view account, const Bytes& data) const {
-  return write(folder(), busyTimeout_, Write::insert, service, account, data);
+  return write(folder(), busyTimeout_, waitLimit_, Write::insert, service, account, data);
 }
 
 KeychainStatus Keychain::update(std::string_view service, std::string_view account, const Bytes& data) const {
-  return write(folder(), busyTimeout_, Write::update, service, account, data);
+  return write(folder(), busyTimeout_, waitLimit_, Write::update, service, account, data);
 }
 
 KeychainStatus Keychain::save(std::string_view service, std::string_view account, const Bytes& data) const {
-  return write(folder(), busyTimeout_, Write::upsert, service, account, data);
+  return write(folder(), busyTimeout_, waitLimit_, Write::upsert, service, account, data);
 }
 
 Keychain::FindResult Keychain::find(std::string_view service, std::string_view account) const {
@@ -357,9 +369,10 @@ Keychain::FindResult Keychain::find(std::string_view service, std::string_view a
   if (!prepareFolder(dir)) return result;
   // The sealed item; none when there is none; failure for a real error.
   using Read = std::pair<KeychainStatus, Bytes>;
-  const auto [status, blob] = untilNotBusy([&]() -> std::optional<Read> {
+  const auto [status, blob] = untilNotBusy(busyTimeout_, waitLimit_, Read{KeychainStatus::busy, {}},
+                                          [&](std::chrono::milliseconds wait) -> std::optional<Read> {
     Database db;
-    if (const int rc = db.open(dir / kFileName, busyTimeout_); rc != SQLITE_OK)
+    if (const int rc = db.open(dir / kFileName, wait); rc != SQLITE_OK)
       return isBusy(rc) ? std::nullopt : std::optional(Read{KeychainStatus::failure, {}});
     Statement stmt(db, "SELECT data FROM items WHERE service = ?1 AND account = ?2");
     if (!stmt.valid())
@@ -399,9 +412,10 @@ Keychain::FindResult Keychain::find(std::string_view service, std::string_view a
 KeychainStatus Keychain::remove(std::string_view service, std::string_view account) const {
   const auto dir = folder();
   if (!prepareFolder(dir)) return KeychainStatus::failure;
-  return untilNotBusy([&]() -> std::optional<KeychainStatus> {
+  return untilNotBusy(busyTimeout_, waitLimit_, KeychainStatus::busy,
+                      [&](std::chrono::milliseconds wait) -> std::optional<KeychainStatus> {
     Database db;
-    if (const int rc = db.open(dir / kFileName, busyTimeout_); rc != SQLITE_OK)
+    if (const int rc = db.open(dir / kFileName, wait); rc != SQLITE_OK)
       return isBusy(rc) ? std::nullopt : std::optional(KeychainStatus::failure);
     Statement stmt(db, "DELETE FROM items WHERE service = ?1 AND account = ?2");
     if (!stmt.valid()) return isBusy(stmt.prepared()) ? std::nullopt : std::optional(KeychainStatus::failure);

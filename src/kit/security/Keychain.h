@@ -8,7 +8,9 @@
 // damaged, never as someone else's data. Every call opens the file afresh, so several Keychain objects,
 // in one process or several, always see each other's latest writes; while another holds the file
 // locked, a call waits for it (SQLite's waits of up to the busy time-out, tried again until the file
-// is free): no call fails for contention alone. Both files must be ours and owner-only: a file
+// is free), up to the wait limit: brief contention, even from several writing processes, fails no
+// call, and a file held locked for longer gives `busy` (nothing written, nothing read), never an
+// endless wait. Both files must be ours and owner-only: a file
 // of ours that others may read is narrowed to 0600 on use, and one that belongs to someone else is
 // refused (failure).
 
@@ -29,6 +31,7 @@ enum class KeychainStatus {
   duplicate,  // add: an item for this service and account exists already
   damaged,    // the stored item fails its integrity check (changed on disk, or the key file was replaced)
   failure,    // the keychain file or its key cannot be read or written
+  busy,       // another connection or process held the file locked past the wait limit; try later
 };
 
 const char* keychainStatusName(KeychainStatus status);
@@ -39,6 +42,8 @@ class Keychain {
   static constexpr const char* kKeyFileName = "keychain.key";
   // How long a call waits for a file that another connection or process holds locked.
   static constexpr std::chrono::milliseconds kDefaultBusyTimeout{5000};
+  // How long a call waits in all, over its tries, before it gives up with `busy`.
+  static constexpr std::chrono::milliseconds kDefaultWaitLimit{10000};
 
   struct FindResult {
     KeychainStatus status = KeychainStatus::notFound;
@@ -59,6 +64,8 @@ class Keychain {
 
   std::chrono::milliseconds busyTimeout() const { return busyTimeout_; }
   void setBusyTimeout(std::chrono::milliseconds timeout) { busyTimeout_ = timeout; }
+  std::chrono::milliseconds waitLimit() const { return waitLimit_; }
+  void setWaitLimit(std::chrono::milliseconds limit) { waitLimit_ = limit; }
 
   // A new item; duplicate when one exists.
   KeychainStatus add(std::string_view service, std::string_view account, const Bytes& data) const;
@@ -76,6 +83,7 @@ class Keychain {
  private:
   std::optional<std::filesystem::path> folder_;
   std::chrono::milliseconds busyTimeout_ = kDefaultBusyTimeout;
+  std::chrono::milliseconds waitLimit_ = kDefaultWaitLimit;
 };
 
 }  // namespace kit

@@ -361,6 +361,21 @@ class OpeningLock {
   int fd_ = -1;
 };
 
+constexpr const char* kSeedMarker = ".seed-";
+
+// Seed copies that an opener killed half-way left beside the file. Called under the opening lock,
+// which every seed copy is made under: no copy is in progress, so every one found is stale.
+void removeStaleSeedCopies(const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  const std::string prefix = path.filename().string() + kSeedMarker;
+  std::vector<std::filesystem::path> stale;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    if (it->path().filename().string().starts_with(prefix)) stale.push_back(it->path());
+  }
+  for (const auto& p : stale) std::filesystem::remove(p, ec);
+}
+
 // Copies the packaged store to a temporary name beside the file, flushes it, and renames it into
 // place only while the file is still missing: nobody ever sees a half-written copy under the file's
 // name, and no copy lands over a file another opener may already use.
@@ -369,7 +384,7 @@ bool placeSeed(const std::filesystem::path& seed, const std::filesystem::path& p
   std::error_code ec;
   if (seed.empty() || !std::filesystem::is_regular_file(seed, ec)) return false;
   const std::filesystem::path temporary =
-      path.string() + ".seed-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+      path.string() + kSeedMarker + std::to_string(::getpid()) + "-" + std::to_string(++counter);
   bool ok =
       std::filesystem::copy_file(seed, temporary, std::filesystem::copy_options::overwrite_existing, ec);
   if (ok) {
@@ -400,6 +415,7 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
   OpeningLock opening(file);
+  removeStaleSeedCopies(file);
   // A seed copy placed here is this opener's own until it returns: the others wait for the lock
   // before they look at the file.
   bool freshSeed = false;

@@ -310,6 +310,7 @@ NetworkInfoData VPushStatisticsManager::getCellularProviderName() {
 std::string VPushStatisticsManager::getIPAddress() {
   std::string wifi;
   std::string cellular;
+  int addresses = 0;
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) == 0) {
     for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
@@ -323,12 +324,14 @@ std::string VPushStatisticsManager::getIPAddress() {
               : static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(entry->ifa_addr)->sin6_addr);
       if (!inet_ntop(family, address, text, sizeof text)) continue;
       const std::string name = entry->ifa_name;
-      ORBITRA_DEBUG("interface " + name + " address " + text);
+      ++addresses;
       if (name == "en0") wifi = text;
       if (name == "pdp_ip0") cellular = text;
     }
     freeifaddrs(list);
   }
+  // A count only: the device's addresses stay out of the console.
+  ORBITRA_DEBUG("interface addresses: " + std::to_string(addresses));
   if (!wifi.empty()) return wifi;
   if (!cellular.empty()) return cellular;
   return "0.0.0.0";

@@ -30,8 +30,7 @@ VPushStatisticsResponse VPushStatisticsPoster::sendLogData(const kit::Bytes& bod
   if (const auto& error = request->error()) {
     response.errorCode = error->urlErrorCode();
     response.errorMessage = error->message;
-    ORBITRA_DEBUG(kit::stringWithFormat("get update pb log error code: %d with error message: %s",
-                                        response.errorCode, error->message.c_str()));
+    ORBITRA_DEBUG(kit::stringWithFormat("get update pb log error code: %d", response.errorCode));
     return response;
   }
   const int status = request->responseStatusCode();

@@ -38,14 +38,6 @@ std::optional<std::string> textAt(const kit::Value& dictionary, const char* key)
   return std::nullopt;
 }
 
-// Profile entries that are credentials, whatever a server chose to put in: never written to a line.
-bool isCredentialKey(std::string key) {
-  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* word : {"token", "secret", "session_key", "password", "sig", "apikey", "api_key"})
-    if (key.find(word) != std::string::npos) return true;
-  return false;
-}
-
 std::mutex& instanceLock() {
   static std::mutex lock;
   return lock;
@@ -181,18 +173,13 @@ void OrbitraAuthorizationImpl::profileFinished(int status, const std::string& pl
           OrbitraAuthorizeUserInfoResponse::fromProfile(profile));
       else delegate->onGetUserInfoSuccessWithResponse(std::nullopt);
     }
-    if (CommonUtilitits::isDebugMode() && profile.is_object()) {
-      std::string line = "获取用户信息返回结果:\n";
-      for (const auto& [key, value] : profile.items()) {
-        const std::string shown = isCredentialKey(key) ? "***" : textAt(profile, key.c_str()).value_or(value.dump());
-        line += key + " = " + shown + "\n";
-      }
-      ORBITRA_DEBUG(line);
-    }
+    // A count only: a profile is a person's data.
+    if (profile.is_object()) ORBITRA_DEBUG("获取用户信息返回结果: " + std::to_string(profile.size()) + " keys");
     return;
   }
   if (delegate && haveError) delegate->onGetUserInfoFailWithErrorCode(code, message);
-  ORBITRA_DEBUG(platform + "获取用户信息失败\n error code:" + std::to_string(code) + ";\n error message:" + message);
+  // The code only: the message is the social service's own text.
+  ORBITRA_DEBUG(platform + "获取用户信息失败\n error code:" + std::to_string(code));
 }
 
 bool OrbitraAuthorizationImpl::handleOpenURL(const std::string& url) {

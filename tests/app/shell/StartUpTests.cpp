@@ -4,6 +4,7 @@
 // its channel on the sample service, the region tables must be seeded from the package, and no
 // picture the launch asks for may be missing.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include "addresses/regions/KTProvincePickerViewController.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
@@ -33,6 +34,7 @@
 #include "platform/modules/push/OrbitraPush.h"
 #include "platform/modules/statistics/OrbitraStatistics.h"
 #include "platform/modules/statistics/VarnoMobStat.h"
+#include "platform/modules/statistics/VarnoMobStatExceptionHandler.h"
 #include "platform/modules/statistics/VarnoMobStatLogManager.h"
 #include "platform/utilities/Gzip.h"
 #include "platform/utilities/OrbitraSettings.h"
@@ -152,6 +154,22 @@ TEST_F(StartUpTest, EverySeamLookupAndModuleIsTheAppsOwn) {
   EXPECT_TRUE(std::dynamic_pointer_cast<orbitra::OrbitraAuthorization>(orbitra::Orbitra::getAuthorization()));
   EXPECT_TRUE(
       std::dynamic_pointer_cast<orbitra::OrbitraDeepLink>(orbitra::Orbitra::getModule("OrbitraDeepLink")));
+}
+
+// A peer closing its socket (an answer the app gave up on) ends a write, never the app: the launch
+// ignores SIGPIPE, and the crash capture it turns on does not take it over.
+TEST_F(StartUpTest, TheLaunchIgnoresABrokenPipe) {
+  struct sigaction before {};
+  struct sigaction dflt {};
+  dflt.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &dflt, &before);
+  launch();
+  struct sigaction after {};
+  sigaction(SIGPIPE, nullptr, &after);
+  EXPECT_EQ(after.sa_handler, SIG_IGN);
+  EXPECT_TRUE(orbitra::VarnoMobStatExceptionHandler::isRegistered());
+  raise(SIGPIPE);  // lives on
+  sigaction(SIGPIPE, &before, nullptr);
 }
 
 // Asks the navigator for one screen of each name, with what an opener would give.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -7,6 +11,7 @@
 
 #include "kit/net/HttpRequest.h"
 #include "sample-service/SampleService.h"
+#include "support/AbandonedAnswer.h"
 #include "support/TestSupport.h"
 
 using sampleservice::Answer;
@@ -343,6 +348,49 @@ TEST(SampleService, ReleasedStallGetsItsAnswerAndStopEndsTheOthers) {
   EXPECT_NE(abandoned->responseStatusCode(), 200);
   EXPECT_EQ(service.requests().size(), 2u);
   EXPECT_FALSE(service.waitForRequest(3, std::chrono::milliseconds(1)));
+}
+
+// Run only in a fresh process (the test below): with SIGPIPE at its default, a client gives up on a
+// held HTTPS answer, which is then released onto the closed connection. The process ends with 0
+// when it outlived that write.
+TEST(SampleService, DISABLED_AbandonedAnswerChild) {
+  if (!std::getenv("SAMPLE_SERVICE_ABANDONED_CHILD")) GTEST_SKIP();
+  alarm(60);  // a child that hangs ends with SIGALRM
+  ::signal(SIGPIPE, SIG_DFL);
+  SampleService service;
+  service.on("GET", "/held", Answer{200, {}, std::string(16 << 20, 'x')});
+  service.on("GET", "/big", Answer{200, {}, std::string(16 << 20, 'x')});
+  if (!service.start()) _exit(3);
+  // Given up on twice: once while the answer is held, once while it is being written.
+  service.stall("GET", "/held");
+  auto request = kit::HttpRequest::make(service.httpsBase() + "/held");
+  request->setCAFile(service.caFile().string());
+  std::thread client([&] { request->startSynchronous(); });
+  if (!service.waitForRequest(1)) _exit(4);
+  request->cancel();
+  client.join();
+  service.releaseStalled();
+  if (!testsupport::abandonTlsAnswer(service.httpsPort(), "/big")) _exit(5);
+  service.stop();  // returns once the answers were written, or their writes failed
+  _exit(0);
+}
+
+TEST(SampleService, AnAnswerReleasedAfterItsClientGaveUpLeavesTheProcessRunning) {
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
+  std::string flag = "SAMPLE_SERVICE_ABANDONED_CHILD=1";
+  environment.push_back(flag.data());
+  environment.push_back(nullptr);
+  char program[] = "/proc/self/exe";
+  char filter[] = "--gtest_filter=SampleService.DISABLED_AbandonedAnswerChild";
+  char alsoDisabled[] = "--gtest_also_run_disabled_tests";
+  char* arguments[] = {program, filter, alsoDisabled, nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, arguments, environment.data()), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

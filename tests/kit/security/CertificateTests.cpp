@@ -76,6 +76,8 @@ TEST_F(CertificateTest, IpHostsMatchTheLeafsAddressNamesOnly) {
        {"127.0.0.2", "::1", "10.20.30.40"}},
       {"another address", plainLeaf, {}, {"10.20.30.40"}, {"10.20.30.40"}, {"127.0.0.1", "10.20.30.4"}},
       {"IPv6 loopback", plainLeaf, {}, {"::1"}, {"::1", "[::1]", "0:0:0:0:0:0:0:1"}, {"127.0.0.1", "::2"}},
+      // Brackets hold an IPv6 address only, as in a URL.
+      {"IPv4 in brackets", plainLeaf, {}, {"127.0.0.1"}, {"127.0.0.1"}, {"[127.0.0.1]", "[127.0.0.1", "127.0.0.1]"}},
       // An address spelled as a DNS name is not an address name.
       {"address as a DNS name", plainLeaf, {"127.0.0.1"}, {}, {}, {"127.0.0.1"}},
       // With alternative names the common name does not count, for addresses as for DNS names.
@@ -145,6 +147,11 @@ TEST_F(CertificateTest, DnsNamesFollowTheRulesOfTls) {
       {plainLeaf, {"*.example"}, {}, {"a.example"}},
       {plainLeaf, {"*"}, {}, {"localhost"}},
       {plainLeaf, {"a.*.example.com"}, {}, {"a.b.example.com"}},
+      // Empty labels make no name: neither in the certificate nor in the host.
+      {plainLeaf, {"*..bank.example"}, {}, {"a..bank.example", "a.bank.example", ".bank.example"}},
+      {plainLeaf, {"a..bank.example"}, {}, {"a..bank.example"}},
+      {plainLeaf, {"*.bank.example"}, {"a.bank.example"}, {"a..bank.example", "..bank.example", "a.bank.example.."}},
+      {plainLeaf, {".bank.example"}, {}, {".bank.example", "bank.example"}},
       // The same rules for a common name standing alone.
       {"C=CN,O=Kestrova Test,CN=*.com", {}, {}, {"bank.com"}},
       {"C=CN,O=Kestrova Test,CN=*.example.com", {}, {"a.example.com"}, {"example.com"}},

@@ -436,10 +436,57 @@ TEST(Keychain, SharedKeychainLivesInTheDeviceFolder) {
   EXPECT_EQ(Keychain().find("KestrovaPatternPassword", "10086").data, kit::toBytes("md5"));
 }
 
+// Another process holds the file locked for longer than a call may wait: each call gives up with
+// a clear `busy`, writes nothing, and once the lock goes everything acknowledged earlier is there.
+TEST(Keychain, AFileHeldLockedByAnotherProcessGivesBusyAfterTheWaitLimit) {
+  TempDir dir;
+  Keychain keychain(dir.path());
+  ASSERT_EQ(keychain.save("svc", "a", kit::toBytes("alpha")), KeychainStatus::ok);
+  EXPECT_GE(Keychain().waitLimit(), Keychain::kDefaultBusyTimeout);
+
+  int locked[2], done[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(done), 0);
+  const pid_t holder = fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    sqlite3* other = nullptr;
+    if (sqlite3_open((dir / Keychain::kFileName).c_str(), &other) != SQLITE_OK) _exit(2);
+    if (sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+    char byte = 'L';
+    if (::write(locked[1], &byte, 1) != 1) _exit(4);
+    if (::read(done[0], &byte, 1) != 1) _exit(5);
+    sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    _exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+
+  keychain.setBusyTimeout(std::chrono::milliseconds(20));
+  keychain.setWaitLimit(std::chrono::milliseconds(100));
+  EXPECT_EQ(keychain.find("svc", "a").status, KeychainStatus::busy);
+  EXPECT_EQ(keychain.save("svc", "b", kit::toBytes("bravo")), KeychainStatus::busy);
+  EXPECT_EQ(keychain.add("svc", "c", kit::toBytes("charlie")), KeychainStatus::busy);
+  EXPECT_EQ(keychain.remove("svc", "a"), KeychainStatus::busy);
+
+  ASSERT_EQ(::write(done[1], "R", 1), 1);
+  int status = 0;
+  ASSERT_EQ(waitpid(holder, &status, 0), holder);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  for (int fd : {locked[0], locked[1], done[0], done[1]}) ::close(fd);
+
+  EXPECT_EQ(keychain.find("svc", "a").data, kit::toBytes("alpha"));
+  EXPECT_EQ(keychain.find("svc", "b").status, KeychainStatus::notFound);
+  EXPECT_EQ(keychain.find("svc", "c").status, KeychainStatus::notFound);
+  EXPECT_EQ(keychain.save("svc", "b", kit::toBytes("bravo")), KeychainStatus::ok);
+}
+
 TEST(Keychain, StatusNames) {
   EXPECT_STREQ(kit::keychainStatusName(KeychainStatus::ok), "ok");
   EXPECT_STREQ(kit::keychainStatusName(KeychainStatus::notFound), "notFound");
   EXPECT_STREQ(kit::keychainStatusName(KeychainStatus::damaged), "damaged");
+  EXPECT_STREQ(kit::keychainStatusName(KeychainStatus::busy), "busy");
 }
 
 }  // namespace

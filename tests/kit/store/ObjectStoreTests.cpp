@@ -363,6 +363,33 @@ TEST(ObjectStore, MissingFileIsCopiedFromTheSeed) {
   EXPECT_EQ(countRows(*openStore(file, regionModel(), seed), "Region"), 2u);
 }
 
+// Seed copies left half-written by openers killed mid-way (of processes gone, or of this one) are
+// removed at the next open, whether the file is seeded then or already there; other files stay.
+TEST(ObjectStore, SeedCopiesLeftByAKilledOpenerAreRemovedAtOpen) {
+  TempDir dir;
+  const auto seed = dir / "package" / "Kestrova.sqlite";
+  std::filesystem::create_directories(seed.parent_path());
+  makeStoreWithRegions(seed, {"Seeded"});
+  const auto file = dir / "Documents" / "Kestrova.sqlite";
+  std::filesystem::create_directories(file.parent_path());
+  const std::string own = std::to_string(::getpid());
+  for (const bool exists : {false, true}) {
+    SCOPED_TRACE(exists);
+    const std::vector<std::filesystem::path> left = {file.string() + ".seed-999999-1",
+                                                     file.string() + ".seed-" + own + "-77"};
+    for (const auto& path : left) std::ofstream(path) << std::string(4096, 'h');
+    const auto unrelated = dir / "Documents" / "Other.sqlite.seed-999999-1";
+    std::ofstream(unrelated) << "not ours";
+
+    auto store = openStore(file, regionModel(), seed);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(std::filesystem::exists(file), true);
+    for (const auto& path : left) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::exists(unrelated));
+    EXPECT_EQ(texts(store->newContext().fetch({"Region"}), "address"), std::vector<std::string>{"Seeded"});
+  }
+}
+
 TEST(ObjectStore, MissingSeedGivesAnEmptyStore) {
   TempDir dir;
   auto store = openStore(dir / "Kestrova.sqlite", regionModel(), dir / "no-such-seed.sqlite");

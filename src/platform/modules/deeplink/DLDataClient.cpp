@@ -96,8 +96,8 @@ std::optional<DLServiceInfo> DLDataClient::getDataFromServerWithServicePath(
   const std::string address =
       dataServiceBase() + "/deeplink/data/" + escapeComponent(servicePath) + "/" + escapeComponent(uriPath);
   const std::string url = address + "?client_id=" + escapeComponent(mApiKey_) + "&platform=iphone";
-  // The app's key stays out of the console.
-  ORBITRA_DEBUG("deeplink request url:" + address + "?client_id=***&platform=iphone");
+  // Debug lines say what happened, never which link or key: paths and links come from outside.
+  ORBITRA_DEBUG("deeplink request sent");
   auto request = kit::HttpRequest::make(url);
   request->setMethod("GET");
   request->setTimeout(kTimeoutSeconds);
@@ -118,7 +118,7 @@ std::optional<DLServiceInfo> DLDataClient::getDataFromServerWithServicePath(
     info->servicePath = servicePath;
     const auto cached = DLDBDataHandler::getinfoFromDBWithServicePath(servicePath, uriPath);
     if (!cached || info->updateTime >= cached->updateTime) {
-      ORBITRA_DEBUG("update service path:" + servicePath + " and uripath:" + uriPath);
+      ORBITRA_DEBUG("update service data with " + std::to_string(info->uriInfos->size()) + " uri entries");
       DLDBDataHandler::saveServiceData(*info);
     }
   }
@@ -165,9 +165,7 @@ std::optional<DLAccessUri> DLDataClient::getAccessUriWithServicePath(const std::
     }
     access.iOSPriority = service->clientVisitPriority;
     access.webPriority = service->webVisitPriority;
-    ORBITRA_DEBUG("DL uri ios Uri:" + access.iosUri.value_or("(null)") + " web Uri:" +
-                  access.webUri.value_or("(null)") + " as Uri:" + access.appUri.value_or("(null)") +
-                  " iosPriority:" + std::to_string(access.iOSPriority) +
+    ORBITRA_DEBUG("DL uri chosen iosPriority:" + std::to_string(access.iOSPriority) +
                   " webPriority:" + std::to_string(access.webPriority));
     result = std::move(access);
   }
@@ -189,8 +187,7 @@ void DLDataClient::launchServiceWithServicePath(const std::string& servicePath, 
     showDefaultPage(servicePath, uriPath);
     return;
   }
-  ORBITRA_DEBUG("DL uri iOSUri:" + access->iosUri.value_or("(null)") + " webUri:" +
-                access->webUri.value_or("(null)") + " appUri:" + access->appUri.value_or("(null)"));
+  ORBITRA_DEBUG("DL launch with iosPriority:" + std::to_string(access->iOSPriority));
   auto& application = kit::Application::shared();
   switch (access->iOSPriority) {
     case 2:

@@ -22,7 +22,8 @@ namespace orbitra {
 
 namespace {
 
-constexpr int kSignals[] = {SIGABRT, SIGILL, SIGSEGV, SIGFPE, SIGBUS, SIGPIPE};
+// SIGPIPE is left out: a peer closing its socket is no crash, and the app ignores that signal.
+constexpr int kSignals[] = {SIGABRT, SIGILL, SIGSEGV, SIGFPE, SIGBUS};
 constexpr int kMaxFrames = 128;
 constexpr char kHead[] = "Hi \n使用app时发生了崩溃, 详细错误信息如下:\n";
 constexpr char kMiddle[] = "\n\n详细错误信息:\n ( \n";
@@ -32,8 +33,11 @@ constexpr char kRecordSuffix[] = ".crash";
 // Touched by the handlers: plain values and atomics only.
 std::atomic<int> crashCount{0};
 std::atomic<bool> recordWritten{false};
-std::atomic<int> recordFd{-1};
 std::atomic<bool> installed{false};
+// The record file's path, made at installation; the file itself is created only by a crash, so a
+// normal run leaves nothing behind.
+char recordPath[4096] = {};
+std::atomic<bool> recordPathSet{false};
 
 // Touched only outside the handlers, under the mutex.
 std::mutex registrationMutex;
@@ -73,7 +77,8 @@ void writeTimeMs(int fd) {
 // Writes the record once per process; `skip` leading frames (the handler's own) are left out.
 void writeRecord(const char* reason, int skip) {
   if (recordWritten.exchange(true)) return;
-  const int fd = recordFd.load();
+  if (!recordPathSet.load()) return;
+  const int fd = ::open(recordPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   writeTimeMs(fd);
   writeText(fd, kHead);
@@ -84,6 +89,7 @@ void writeRecord(const char* reason, int skip) {
   if (count > skip) backtrace_symbols_fd(frames + skip, count - skip, fd);
   writeText(fd, kTail);
   fsync(fd);
+  ::close(fd);
 }
 
 // Default actions back for the crash path, async-signal-safe.
@@ -146,8 +152,12 @@ void VarnoMobStatExceptionHandler::registerUncaughtExceptionHandler(const std::f
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   ownRecordFile = folder / uniqueRecordName();
-  const int fd = ::open(ownRecordFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  recordFd.store(fd);
+  const std::string path = ownRecordFile.string();
+  recordPathSet.store(false);
+  if (path.size() < sizeof(recordPath)) {
+    std::memcpy(recordPath, path.c_str(), path.size() + 1);
+    recordPathSet.store(true);
+  }
   recordWritten.store(false);
   // The first stack walk loads the unwinder; do it now, not inside a handler.
   void* frames[4];
@@ -169,8 +179,7 @@ void VarnoMobStatExceptionHandler::unregisterUncaughtExceptionHandler() {
   if (installed.exchange(false)) {
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previousActions[i], nullptr);
   }
-  const int fd = recordFd.exchange(-1);
-  if (fd >= 0) ::close(fd);
+  recordPathSet.store(false);
   if (!ownRecordFile.empty()) {
     std::error_code ec;
     std::filesystem::remove(ownRecordFile, ec);

@@ -1,8 +1,9 @@
 #pragma once
 // Crash capture: an uncaught C++ exception (the terminate handler) and the signals SIGABRT, SIGILL,
-// SIGSEGV, SIGFPE, SIGBUS and SIGPIPE. The handlers do only async-signal-safe work: they write one
-// crash record to a file opened when they were installed, put the default handling back and let
-// the process die as it would have. The record joins the statistics log at the next start
+// SIGSEGV, SIGFPE and SIGBUS. SIGPIPE is no crash (a peer closed its socket) and is left to whatever
+// the process does with it; the app ignores it. The handlers do only async-signal-safe work: they
+// create and write one crash record at a path chosen when they were installed (no crash, no file),
+// put the default handling back and let the process die as it would have. The record joins the statistics log at the next start
 // (takePendingRecords, called by the log manager when it is made).
 //
 // A record file holds the time in milliseconds since 1970 on its first line, then the crash text:
@@ -20,11 +21,10 @@ class VarnoMobStatExceptionHandler {
  public:
   static constexpr int kMaxCrashEntries = 10;
 
-  // Installs both handlers (again: no change) and opens this process's record file in `folder`.
+  // Installs both handlers (again: no change) and names this process's record file in `folder`.
   static void registerUncaughtExceptionHandler();
   static void registerUncaughtExceptionHandler(const std::filesystem::path& folder);
-  // Puts the previous terminate handler and signal actions back and drops this process's (empty)
-  // record file.
+  // Puts the previous terminate handler and signal actions back.
   static void unregisterUncaughtExceptionHandler();
   static bool isRegistered();
 

@@ -28,6 +28,8 @@ std::string VarnoUDID::value(const kit::Keychain& keychain) {
     if (!stored.empty()) return stored;
     ORBITRA_DEBUG("Unarchive of zbgausjrkdvsa failed: empty item");
   }
+  // Held by another process past the wait: unknown for now, and the stored id must not be replaced.
+  if (found.status == kit::KeychainStatus::busy) return "";
   const std::string id = freshIdentifier();
   keychain.remove(kServiceAndAccount, kServiceAndAccount);
   keychain.add(kServiceAndAccount, kServiceAndAccount, kit::toBytes(id));
