@@ -10,7 +10,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <thread>
 
+#include "kit/dispatch/Clock.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Text.h"
@@ -242,6 +244,9 @@ std::string shortestText(double d) {
   return std::string(buffer, result.ptr);
 }
 
+// How long a writer waits for another to let go of the file before its write fails.
+constexpr auto kLockWait = std::chrono::seconds(UserDefaults::kLockWaitSeconds);
+
 // Held while a writer re-reads, merges and writes the file: writers in other processes (and other
 // stores on the same file) take turns instead of each writing over what the other just wrote.
 class WriterLock {
@@ -251,11 +256,19 @@ class WriterLock {
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
+    // Another writer holds the lock for a few milliseconds; one that keeps it (a stuck or stopped
+    // process) must not stall this one for good. The wait ends at the app clock's deadline or, on a
+    // clock that only moves when told, after as long in real time.
+    const auto deadline = clock().now() + kLockWait;
+    const auto realDeadline = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
-      ::close(fd_);
-      fd_ = -1;
-      return;
+      if (errno != EWOULDBLOCK || clock().now() >= deadline || std::chrono::steady_clock::now() >= realDeadline) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
   ~WriterLock() {

@@ -30,6 +30,8 @@ class UserDefaults {
   // Lists and dictionaries (data counts as one) may nest this deep inside a stored value: a setter
   // refuses a deeper value, so that everything it accepts can be read back.
   static constexpr int kMaxNesting = 256;
+  // The longest a write waits for another writer (of this file, in any process) to finish.
+  static constexpr int kLockWaitSeconds = 3;
 
   // The running app's store: AppFolders::library()/"Preferences"/<bundle id>.json.
   static UserDefaults& standard();
@@ -46,7 +48,8 @@ class UserDefaults {
   // Setters answer true once the value is on disk. They answer false and store nothing when the
   // value cannot be kept (a double that is not finite anywhere inside a container, a null inside a
   // container, text that is not valid UTF-8, nesting deeper than kMaxNesting) or when the file
-  // cannot be written.
+  // cannot be written, which includes another writer holding the file's lock for longer than
+  // kLockWaitSeconds.
   bool setBool(const std::string& key, bool value);
   bool setInteger(const std::string& key, std::int64_t value);
   bool setDouble(const std::string& key, double value);

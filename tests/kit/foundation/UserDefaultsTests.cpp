@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -465,4 +469,53 @@ TEST(UserDefaults, TypedReadersOfTheWrongTypeGiveTheirDefault) {
     EXPECT_EQ(defaults.arrayForKey("k").has_value(), c.stored.is_array());
     EXPECT_EQ(defaults.dictionaryForKey("k").has_value(), c.stored.is_object());
   }
+}
+
+// Another process holds the file's lock and does not let go: a setter gives up once the clock has
+// passed the lock's wait and says so; what it had acknowledged before stays on disk, and once the
+// lock is free the store writes again.
+TEST(UserDefaults, ASetterGivesUpOnALockHeldElsewhereAndLosesNothingAcknowledged) {
+  TempDir dir;
+  const auto path = dir / "prefs.json";
+  testsupport::ManualTime time;
+  UserDefaults defaults(path);
+  ASSERT_TRUE(defaults.setString("kept", "before"));
+  int locked[2], release[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = ::open((path.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+    char byte = 'L';
+    if (::write(locked[1], &byte, 1) != 1) ::_exit(3);
+    if (::read(release[0], &byte, 1) != 1) ::_exit(4);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+
+  std::atomic<int> answer{-1};
+  std::thread writer([&] { answer = defaults.setString("refused", "x") ? 1 : 0; });
+  // Time passes on the app's clock; the setter must come back on its own well before the holder
+  // would let go. (A bounded number of rounds: a setter that waits for ever leaves the loop too.)
+  for (int round = 0; round < 4000 && answer < 0; ++round) {
+    time.clock().advance(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const int whileHeld = answer;
+  ASSERT_EQ(::write(release[1], "R", 1), 1);
+  writer.join();
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(whileHeld, 0) << "the setter did not give up while the lock was held";
+  EXPECT_FALSE(defaults.objectForKey("refused")) << "a refused value is not kept";
+  EXPECT_EQ(UserDefaults(path).stringForKey("kept"), "before");
+  EXPECT_FALSE(UserDefaults(path).objectForKey("refused"));
+  ASSERT_TRUE(defaults.setString("after", "1"));
+  EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(), Value({{"kept", "before"}, {"after", "1"}}));
 }
