@@ -519,3 +519,41 @@ TEST(UserDefaults, ASetterGivesUpOnALockHeldElsewhereAndLosesNothingAcknowledged
   ASSERT_TRUE(defaults.setString("after", "1"));
   EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(), Value({{"kept", "before"}, {"after", "1"}}));
 }
+
+// A large value lives in a file of its own: a later setter of another key writes a file of small
+// size, whatever the large one's size, and the large value still reads back after a restart, from
+// another store on the file and once replaced; its file goes with it.
+TEST_F(StandardDefaults, ALargeValueStaysOutOfTheFileOtherSettersWrite) {
+  kit::Bytes big(3 * 1024 * 1024);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  const std::string longText(100 * 1024, 'x');
+  ASSERT_TRUE(UserDefaults::standard().setData("picture", big));
+  ASSERT_TRUE(UserDefaults::standard().setString("$note", longText));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(UserDefaults::standard().setInteger("counter", i));
+  EXPECT_LT(std::filesystem::file_size(file()), 2048u) << "a setter wrote the large values again";
+
+  restart();
+  EXPECT_EQ(UserDefaults::standard().dataForKey("picture"), big);
+  EXPECT_EQ(UserDefaults::standard().stringForKey("$note"), longText);
+  EXPECT_EQ(UserDefaults::standard().integerForKey("counter"), 19);
+  UserDefaults other(file());
+  EXPECT_EQ(other.dataForKey("picture"), big);
+  ASSERT_TRUE(other.setString("from-other", "1"));
+  ASSERT_TRUE(UserDefaults::standard().setString("$note", "short now"));
+  EXPECT_EQ(UserDefaults::standard().stringForKey("from-other"), "1");
+  EXPECT_EQ(UserDefaults::standard().dataForKey("picture"), big);
+  UserDefaults::standard().removeObjectForKey("picture");
+  ASSERT_TRUE(other.setString("again", "2"));
+  EXPECT_FALSE(other.objectForKey("picture")) << "another store sees the removal at its next write";
+  EXPECT_EQ(other.stringForKey("$note"), "short now");
+
+  // No value file is left behind for values that are gone.
+  const auto folder = std::filesystem::path(file().string() + ".values");
+  std::size_t left = 0;
+  if (std::filesystem::exists(folder))
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++left;
+  EXPECT_EQ(left, 0u);
+  restart();
+  EXPECT_EQ(UserDefaults::standard().dictionaryRepresentation(),
+            Value({{"$note", "short now"}, {"counter", 19}, {"from-other", "1"}, {"again", "2"}}));
+}
