@@ -414,7 +414,8 @@ TEST_F(AccountManagerTest, AnAvatarOverTheDownloadCapIsNotKept) {
   holdCurrentAccount("880001", std::string("ticket-1"));
   manager.updateAccountImage();
   ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", "/sys/portrait/item/880001.jpg").empty(); }));
-  tester.pump(2);
+  ASSERT_TRUE(tester.pumpUntil([&] { return !AccountManager::hasWorkInFlight(); }));
+  tester.pump(1);
   EXPECT_EQ(count(AccountImageDidUpdate_Notification), 0u);
   EXPECT_FALSE(std::filesystem::exists(AccountManager::storedAvatarFile()));
   EXPECT_FALSE(defaults().objectForKey(kHeaderImageKey));
