@@ -77,7 +77,8 @@ std::optional<std::string> readFileWithin(const std::filesystem::path& path, std
 
 // The stored picture, as the next launch shows it: decoded within the same caps.
 std::optional<kit::Image> loadStoredLaunchImage() {
-  const auto bytes = readFileWithin(AppDelegate::launchImageFile(), AppDelegate::kLaunchImageMaxDownloadBytes);
+  const auto bytes =
+      readFileWithin(AppDelegate::launchImageFile(), AppDelegate::kLaunchImageMaxDownloadBytes);
   if (!bytes) return std::nullopt;
   return kit::decodeImageWithin(*bytes, AppDelegate::kLaunchImageMaxPixels, 2.0);
 }
@@ -104,7 +105,9 @@ struct AppDelegate::LaunchImageUpdate {
   bool stampChanged = false;
 };
 
-std::filesystem::path AppDelegate::launchImageFile() { return kit::AppFolders::caches() / "launch_image.png"; }
+std::filesystem::path AppDelegate::launchImageFile() {
+  return kit::AppFolders::caches() / "launch_image.png";
+}
 
 // --- Launch ------------------------------------------------------------------------------------------
 

@@ -80,8 +80,8 @@ void showToast(const std::string& text) {
 std::filesystem::path avatarFile() { return AccountManager::storedAvatarFile(); }
 
 bool storeAvatarFile(const kit::Bytes& bytes) {
-  return kit::writeFileAtomically(avatarFile(),
-                                  std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  return kit::writeFileAtomically(
+      avatarFile(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 void forgetStoredAvatar(kit::UserDefaults& defaults) {
@@ -502,7 +502,9 @@ void AccountManager::forgetAccountImage() {
   ++avatarEpoch_;  // a decode still under way is for what was forgotten
 }
 
-std::filesystem::path AccountManager::storedAvatarFile() { return kit::AppFolders::caches() / "header_image"; }
+std::filesystem::path AccountManager::storedAvatarFile() {
+  return kit::AppFolders::caches() / "header_image";
+}
 
 kit::ImagePtr AccountManager::accountImage() {
   if (accountImage_) return accountImage_;

@@ -212,7 +212,8 @@ TEST(StatisticsLog, AnEventRepeatedAllHourKeepsItsOffsetListsBounded) {
   LogFixture f;
   // Every five seconds from ten to twenty to eleven: offsets of up to seven digits.
   constexpr int kTimes = 600;
-  for (int i = 0; i < kTimes; ++i) f.manager->syncPutEvent(event("h_pull_refresh", "", kTenOClock + i * 5000.0));
+  for (int i = 0; i < kTimes; ++i)
+    f.manager->syncPutEvent(event("h_pull_refresh", "", kTenOClock + i * 5000.0));
   const kit::Value events = f.manager->currentLog()["ev"];
   ASSERT_GT(events.size(), 1u);
   std::int64_t counted = 0;

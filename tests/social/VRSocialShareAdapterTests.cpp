@@ -254,9 +254,10 @@ TEST(VRSocialShareQQ, AGifPictureGoesToQzoneAsJpegAndToFriendsAsItIs) {
   AdapterWorld world;
   ASSERT_TRUE(world.started());
   // One black pixel.
-  const std::string bytes("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01"
-                          "\x00\x00\x02\x02\x44\x01\x00;",
-                          35);
+  const std::string bytes(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01"
+      "\x00\x00\x02\x02\x44\x01\x00;",
+      35);
   const kit::Bytes gif(bytes.begin(), bytes.end());
   auto picture = webContent();
   picture.addImageWithThumbImage(std::nullopt, std::optional<kit::Bytes>(gif));

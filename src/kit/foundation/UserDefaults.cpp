@@ -260,8 +260,9 @@ std::optional<std::string> referenceName(const Value& raw) {
   const auto it = raw.find(kFileTag);
   if (it == raw.end() || !it->is_string()) return std::nullopt;
   const auto& name = it->get_ref<const std::string&>();
-  if (name.size() != 64 ||
-      !std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }))
+  if (name.size() != 64 || !std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+      }))
     return std::nullopt;
   return name;
 }
@@ -272,7 +273,6 @@ struct RawContents {
   Value raw = Value::object();
   bool damaged = false;
 };
-
 
 // One raw entry as its value: a reference reads its file (none when the file is gone: the entry was
 // replaced or removed meanwhile by another writer).
@@ -405,7 +405,8 @@ class WriterLock {
     const auto realDeadline = std::chrono::steady_clock::now() + kLockWait;
     while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK || clock().now() >= deadline || std::chrono::steady_clock::now() >= realDeadline) {
+      if (errno != EWOULDBLOCK || clock().now() >= deadline ||
+          std::chrono::steady_clock::now() >= realDeadline) {
         ::close(fd_);
         fd_ = -1;
         return;

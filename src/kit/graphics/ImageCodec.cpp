@@ -1,9 +1,9 @@
 #include "kit/graphics/ImageCodec.h"
 
 // libjpeg's header needs size_t and FILE declared first.
+#include <gif_lib.h>
 #include <jerror.h>
 #include <jpeglib.h>
-#include <gif_lib.h>
 #include <png.h>
 #include <cstddef>
 #include <cstdio>
@@ -97,15 +97,18 @@ std::uint64_t pngCompressedBytes(std::string_view data) {
 
 // The filtered bytes of the picture as the file codes them: a filter byte and the packed samples of
 // every row, of each pass when interlaced.
-std::uint64_t pngRawBytes(std::uint64_t width, std::uint64_t height, int bitDepth, int channels, bool interlaced) {
+std::uint64_t pngRawBytes(std::uint64_t width, std::uint64_t height, int bitDepth, int channels,
+                          bool interlaced) {
   auto rowBytes = [&](std::uint64_t w) { return w == 0 ? 0 : 1 + (w * bitDepth * channels + 7) / 8; };
   if (!interlaced) return height * rowBytes(width);
   static constexpr int kX0[] = {0, 4, 0, 2, 0, 1, 0}, kDx[] = {8, 8, 4, 4, 2, 2, 1};
   static constexpr int kY0[] = {0, 0, 4, 0, 2, 0, 1}, kDy[] = {8, 8, 8, 4, 4, 2, 2};
   std::uint64_t total = 0;
   for (int pass = 0; pass < 7; ++pass) {
-    const std::uint64_t w = width > std::uint64_t(kX0[pass]) ? (width - kX0[pass] + kDx[pass] - 1) / kDx[pass] : 0;
-    const std::uint64_t h = height > std::uint64_t(kY0[pass]) ? (height - kY0[pass] + kDy[pass] - 1) / kDy[pass] : 0;
+    const std::uint64_t w =
+        width > std::uint64_t(kX0[pass]) ? (width - kX0[pass] + kDx[pass] - 1) / kDx[pass] : 0;
+    const std::uint64_t h =
+        height > std::uint64_t(kY0[pass]) ? (height - kY0[pass] + kDy[pass] - 1) / kDy[pass] : 0;
     total += h * rowBytes(w);
   }
   return total;
@@ -143,8 +146,9 @@ long decodePngInto(std::string_view data, double scale, std::uint64_t maxPixels,
     png_destroy_read_struct(&png, &info, nullptr);
     return kGraphicsErrorTooLarge;
   }
-  const std::uint64_t raw = pngRawBytes(width, height, png_get_bit_depth(png, info), png_get_channels(png, info),
-                                        png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
+  const std::uint64_t raw =
+      pngRawBytes(width, height, png_get_bit_depth(png, info), png_get_channels(png, info),
+                  png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
   if (raw > kMaxDeflateRatio * pngCompressedBytes(data) + kMaxDeflateRatio) {
     copyMessage(message, kMessageSize, "PNG data ends before its picture");
     png_destroy_read_struct(&png, &info, nullptr);
@@ -413,7 +417,8 @@ std::optional<Image> decodeGif(std::string_view data, double scale, std::uint64_
       if (DGifGetExtension(gif.get(), &extension, &block) == GIF_ERROR) break;
       if (extension == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
         GraphicsControlBlock control;
-        if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK) transparent = control.TransparentColor;
+        if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+          transparent = control.TransparentColor;
       }
       while (block) {
         if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) {
@@ -470,7 +475,8 @@ std::optional<Image> decodeGif(std::string_view data, double scale, std::uint64_
       static constexpr std::uint64_t kStart[] = {0, 4, 2, 1};
       static constexpr std::uint64_t kStep[] = {8, 8, 4, 2};
       for (int pass = 0; pass < 4 && complete; ++pass) {
-        for (std::uint64_t y = kStart[pass]; y < frameHeight && complete; y += kStep[pass]) complete = readRow(y);
+        for (std::uint64_t y = kStart[pass]; y < frameHeight && complete; y += kStep[pass])
+          complete = readRow(y);
       }
     } else {
       for (std::uint64_t y = 0; y < frameHeight && complete; ++y) complete = readRow(y);
@@ -580,8 +586,8 @@ std::optional<Image> decodeImage(std::string_view data, double scale, Error* err
   return decodeImageWithin(data, kMaxDecodedPixels, scale, error, stats);
 }
 
-std::optional<Image> decodeImageWithin(std::string_view data, std::uint64_t maxPixels, double scale, Error* error,
-                                       DecodeStats* stats) {
+std::optional<Image> decodeImageWithin(std::string_view data, std::uint64_t maxPixels, double scale,
+                                       Error* error, DecodeStats* stats) {
   std::function<void(std::string_view)> observer;
   {
     std::lock_guard<std::mutex> guard(decodeObserverMutex());
@@ -615,8 +621,8 @@ std::optional<Image> decodeImage(const Bytes& data, double scale, Error* error, 
 
 std::optional<Image> decodeImageWithin(const Bytes& data, std::uint64_t maxPixels, double scale, Error* error,
                                        DecodeStats* stats) {
-  return decodeImageWithin(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), maxPixels,
-                           scale, error, stats);
+  return decodeImageWithin(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                           maxPixels, scale, error, stats);
 }
 
 std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale, Error* error) {

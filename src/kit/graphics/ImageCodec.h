@@ -45,8 +45,8 @@ struct DecodeStats {
 // The format by the data's first bytes.
 ImageFormat sniffImageFormat(std::string_view data);
 
-// Decodes PNG, JPEG or GIF (its first frame) data into an image of the given scale (its size in points is the pixel size
-// divided by the scale). On failure answers none and fills `error` when given: data that ends
+// Decodes PNG, JPEG or GIF (its first frame) data into an image of the given scale (its size in points is the
+// pixel size divided by the scale). On failure answers none and fills `error` when given: data that ends
 // before the image does (a cut-off download) is corrupt, never a partly grey picture.
 // The pixels are written row by row straight into the image, with no second full-size buffer.
 std::optional<Image> decodeImage(std::string_view data, double scale = 1.0, Error* error = nullptr,

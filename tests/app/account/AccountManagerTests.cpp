@@ -217,7 +217,8 @@ TEST_F(AccountManagerTest, LoggingOutClearsTheSessionButKeepsTheIndicators) {
                           kNewIncomeDateKey, kHeaderImageKey}) {
     EXPECT_FALSE(defaults().objectForKey(key)) << key;
   }
-  EXPECT_FALSE(std::filesystem::exists(AccountManager::storedAvatarFile())) << "the account's picture is gone";
+  EXPECT_FALSE(std::filesystem::exists(AccountManager::storedAvatarFile()))
+      << "the account's picture is gone";
   EXPECT_FALSE(defaults().boolForKey(kPatternSwitchKey));
   EXPECT_EQ(defaults().dictionaryForKey(kNewIncomeIndicatorKey), (kit::Value{{"1001", true}}));
   std::vector<std::string> left;

@@ -293,7 +293,8 @@ TEST_F(LaunchTest, TheLaunchImageIsFetchedThenShownForTwoSecondsFromTheCacheAtTh
   settle();
   EXPECT_FALSE(delegate->launchImageView()) << "a newly published image shows from the next launch";
   EXPECT_TRUE(std::filesystem::exists(AppDelegate::launchImageFile()));
-  EXPECT_FALSE(defaults().objectForKey(kestrova::kLaunchImageImageKey)) << "the picture is kept out of the settings";
+  EXPECT_FALSE(defaults().objectForKey(kestrova::kLaunchImageImageKey))
+      << "the picture is kept out of the settings";
   EXPECT_EQ(defaults().stringForKey(kestrova::kLaunchImageTimeStampKey), "20150301");
   EXPECT_EQ(defaults().doubleForKey(kestrova::kLaunchImageDisplayTimeKey), 2.0);
   EXPECT_EQ(received("GET", "/launch.png").size(), 1u);

@@ -476,10 +476,13 @@ TEST(ImageCodecTest, ACompressedHugePictureStaysUnderTheMemoryCap) {
 std::string gifOf(int width, int height, int frames, bool interlaced, bool transparent) {
   std::string out;
   int code = 0;
-  GifFileType* gif = EGifOpen(&out, [](GifFileType* file, const GifByteType* data, int length) {
-    static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(data), length);
-    return length;
-  }, &code);
+  GifFileType* gif = EGifOpen(
+      &out,
+      [](GifFileType* file, const GifByteType* data, int length) {
+        static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(data), length);
+        return length;
+      },
+      &code);
   EXPECT_TRUE(gif);
   const GifColorType colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
   ColorMapObject* map = GifMakeMapObject(4, colours);
@@ -498,7 +501,8 @@ std::string gifOf(int width, int height, int frames, bool interlaced, bool trans
     std::vector<int> order;
     if (interlaced) {
       for (int pass = 0; pass < 4; ++pass)
-        for (int y = std::array{0, 4, 2, 1}[pass]; y < height; y += std::array{8, 8, 4, 2}[pass]) order.push_back(y);
+        for (int y = std::array{0, 4, 2, 1}[pass]; y < height; y += std::array{8, 8, 4, 2}[pass])
+          order.push_back(y);
     } else {
       for (int y = 0; y < height; ++y) order.push_back(y);
     }
@@ -594,7 +598,8 @@ TEST(ImageCodecTest, DataTooShortForItsClaimedPictureIsRefusedBeforeAnyWork) {
     putBigEndian(crc, 0, crc32(0, reinterpret_cast<const Bytef*>(covered.data()), covered.size()), 4);
     png += chunk + covered + crc;
   }
-  const Case cases[] = {{"baseline JPEG", jpeg}, {"PNG", png}, {"progressive JPEG", progressiveJpegClaiming(6000, 4000)}};
+  const Case cases[] = {
+      {"baseline JPEG", jpeg}, {"PNG", png}, {"progressive JPEG", progressiveJpegClaiming(6000, 4000)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Error error;

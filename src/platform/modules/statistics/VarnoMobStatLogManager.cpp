@@ -284,7 +284,8 @@ void VarnoMobStatLogManager::syncPutEvent(const kit::Value& record) {
   appendWithinCapLocked(std::move(log), "ev", record);
 }
 
-void VarnoMobStatLogManager::appendWithinCapLocked(kit::Value log, const char* list, const kit::Value& record) {
+void VarnoMobStatLogManager::appendWithinCapLocked(kit::Value log, const char* list,
+                                                   const kit::Value& record) {
   if (log.dump().size() + record.dump().size() < logSizeCap_) {
     listIn(log, list).push_back(record);
     storeLogLocked(log);

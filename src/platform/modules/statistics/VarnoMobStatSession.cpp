@@ -25,7 +25,8 @@ kit::Value VarnoMobStatSession::dictionaryRepresentation() const {
 }
 
 kit::Value VarnoMobStatSession::takeRecord() {
-  kit::Value record = {{"s", sStart_}, {"e", sEnd_}, {"i", id_}, {"p", std::move(pageViews_)}, {"c", logSentCount_}};
+  kit::Value record = {
+      {"s", sStart_}, {"e", sEnd_}, {"i", id_}, {"p", std::move(pageViews_)}, {"c", logSentCount_}};
   pageViews_ = kit::Value::array();
   return record;
 }
