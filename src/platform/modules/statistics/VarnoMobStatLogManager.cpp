@@ -68,10 +68,11 @@ std::filesystem::path VarnoMobStatLogManager::statisticsStorePath() {
 
 namespace {
 
-// One store per file for the life of the process: a manager made earlier may still refer to it.
+// One store per file for the life of the process: a manager made earlier (and its queue, up to the
+// process's very end) may still refer to it.
 kit::UserDefaults& statisticsStore(const std::filesystem::path& path) {
-  static std::map<std::filesystem::path, std::unique_ptr<kit::UserDefaults>> stores;
-  auto& store = stores[path];
+  static auto* stores = new std::map<std::filesystem::path, std::unique_ptr<kit::UserDefaults>>();
+  auto& store = (*stores)[path];
   if (!store) store = std::make_unique<kit::UserDefaults>(path);
   return *store;
 }
