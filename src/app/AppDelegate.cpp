@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <cmath>
+#include <fstream>
 #include <limits>
 
 #include "addresses/AddressManager.h"
@@ -19,10 +21,13 @@
 #include "base/StatisticsRecorder.h"
 #include "base/SystemVersion.h"
 #include "kit/dispatch/TaskAndReply.h"
+#include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Dates.h"
+#include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/ImageCodec.h"
+#include "kit/graphics/ImageTransforms.h"
 #include "kit/net/HttpRequest.h"
 #include "passport/KORUMainManager.h"
 #include "passport/PassportSettings.h"
@@ -45,25 +50,66 @@ namespace {
 
 kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
 
-// The launch picture may come from anywhere the service names: plain web addresses only, and no
-// more than a picture's worth of bytes.
+// The launch picture may come from anywhere the service names: plain web addresses only, no more
+// than a picture's worth of bytes, and no more pixels than a picture for a phone screen needs.
 std::optional<kit::Image> downloadImage(const std::string& url) {
   if (!(url.starts_with("http://") || url.starts_with("https://"))) return std::nullopt;
   auto request = kit::HttpRequest::make(url);
   request->setTimeout(15);
-  request->setMaxResponseSize(8 * 1024 * 1024);
+  request->setMaxResponseSize(AppDelegate::kLaunchImageMaxDownloadBytes);
   request->startSynchronous();
   if (request->responseStatusCode() != 200) return std::nullopt;
-  return kit::decodeImage(request->responseData(), 2.0);
+  return kit::decodeImageWithin(request->responseData(), AppDelegate::kLaunchImageMaxPixels, 2.0);
+}
+
+// At most `limit` bytes of a file; none when it is missing, unreadable or larger.
+std::optional<std::string> readFileWithin(const std::filesystem::path& path, std::uintmax_t limit) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > limit) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes(size + 1, '\0');  // one more: a file that grew meanwhile shows
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  const auto got = static_cast<std::uintmax_t>(in.gcount());
+  if (got > size || in.bad()) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
+}
+
+// The stored picture, as the next launch shows it: decoded within the same caps.
+std::optional<kit::Image> loadStoredLaunchImage() {
+  const auto bytes =
+      readFileWithin(AppDelegate::launchImageFile(), AppDelegate::kLaunchImageMaxDownloadBytes);
+  if (!bytes) return std::nullopt;
+  return kit::decodeImageWithin(*bytes, AppDelegate::kLaunchImageMaxPixels, 2.0);
+}
+
+// Kept at the screen's own pixel size (no picture is shown larger), as PNG in the caches folder:
+// the settings hold only what describes it.
+bool storeLaunchImageFile(const kit::Image& image, kit::Size screen) {
+  const int width = std::max(1, static_cast<int>(std::lround(screen.width * 2)));
+  const int height = std::max(1, static_cast<int>(std::lround(screen.height * 2)));
+  const kit::Image fitted = (image.pixelWidth() > width || image.pixelHeight() > height)
+                                ? kit::resized(image, width, height, 2.0)
+                                : image;
+  const auto png = kit::encodePng(fitted);
+  if (png.empty()) return false;
+  return kit::writeFileAtomically(AppDelegate::launchImageFile(),
+                                  std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
 }
 
 }  // namespace
 
 struct AppDelegate::LaunchImageUpdate {
   LaunchImageItem item;
-  std::optional<kit::Bytes> png;  // none: no image to keep
+  bool stored = false;  // a picture is in the caches folder
   bool stampChanged = false;
 };
+
+std::filesystem::path AppDelegate::launchImageFile() {
+  return kit::AppFolders::caches() / "launch_image.png";
+}
 
 // --- Launch ------------------------------------------------------------------------------------------
 
@@ -280,6 +326,7 @@ void AppDelegate::alertViewClickedButton(kit::AlertView& alert, int buttonIndex)
 // --- Launch screens ----------------------------------------------------------------------------------
 
 void AppDelegate::displayAnimationgLaunchImage() {
+  decodeStoredLaunchImage();
   if (kit::mainScreenSize().height >= kTallScreenHeight) {
     launchAnimation_ = std::make_shared<KTLaunchAnimationVC>();
     launchAnimation_->setDelegate(std::weak_ptr<KTLaunchAnimationPortocal>(shared_from_this()));
@@ -301,14 +348,45 @@ void AppDelegate::afterAnimationActions(KTLaunchAnimationVC& controller) {
   displayCustomLaunchImage();
 }
 
+void AppDelegate::decodeStoredLaunchImage() {
+  auto& store = defaults();
+  // Older versions kept the picture itself in the settings, where its size slowed every write.
+  if (store.objectForKey(kLaunchImageImageKey)) store.removeObjectForKey(kLaunchImageImageKey);
+  storedLaunchImage_.reset();
+  storedLaunchImageReady_ = true;
+  if (!store.boolForKey(kLaunchImageDisplayFlagKey)) return;
+  // Decoding is slow work for the main thread: it starts at once and the launch screens wait for
+  // it only if it has not ended by their time.
+  storedLaunchImageReady_ = false;
+  ++launchImageRequests_;
+  kit::postTaskAndReply(
+      weak_from_this(), [] { return loadStoredLaunchImage(); },
+      [](AppDelegate& self, std::optional<kit::Image> image) {
+        --self.launchImageRequests_;
+        self.storedLaunchImage_ = std::move(image);
+        self.storedLaunchImageReady_ = true;
+        if (self.launchImageAwaited_) {
+          self.launchImageAwaited_ = false;
+          self.showCustomLaunchImage();
+        }
+      });
+}
+
 void AppDelegate::displayCustomLaunchImage() {
   doLaunchImageRequest();
+  if (!storedLaunchImageReady_) {
+    launchImageAwaited_ = true;
+    return;
+  }
+  showCustomLaunchImage();
+}
+
+void AppDelegate::showCustomLaunchImage() {
   auto& store = defaults();
   const std::string today = normalDateString(kit::Date::now());
   std::optional<kit::Image> image;
-  if (store.boolForKey(kLaunchImageDisplayFlagKey)) {
-    if (auto data = store.dataForKey(kLaunchImageImageKey)) image = kit::decodeImage(*data, 2.0);
-  }
+  if (store.boolForKey(kLaunchImageDisplayFlagKey)) image = std::move(storedLaunchImage_);
+  storedLaunchImage_.reset();
   const std::string expires = store.stringForKey(kLaunchImageExpiresKey).value_or("");
   const double seconds = store.doubleForKey(kLaunchImageDisplayTimeKey);
   if (image && !(expires < today) && seconds > 0) {
@@ -338,35 +416,38 @@ void AppDelegate::hideLaunchImage(kit::Timer& timer) {
 
 void AppDelegate::doLaunchImageRequest() {
   struct Start {
-    double screenHeight;
+    kit::Size screen;
     std::string today;
     std::string storedStamp;
-    std::optional<kit::Bytes> storedImage;
   };
   auto& store = defaults();
-  Start start{window_ ? window_->bounds().height() : kit::mainScreenSize().height,
-              normalDateString(kit::Date::now()), store.stringForKey(kLaunchImageTimeStampKey).value_or(""),
-              store.dataForKey(kLaunchImageImageKey)};
+  Start start{window_ ? window_->bounds().size : kit::mainScreenSize(), normalDateString(kit::Date::now()),
+              store.stringForKey(kLaunchImageTimeStampKey).value_or("")};
   ++launchImageRequests_;
   kit::postTaskAndReply(
       weak_from_this(),
       [start = std::move(start)]() -> std::optional<LaunchImageUpdate> {
         auto request = std::make_shared<KestrovaLaunchImageRequest>();
-        request->screenHeight = start.screenHeight;
+        request->screenHeight = start.screen.height;
         request->sendHttpRequest();
         if (request->resultCode() != KTResultCodeSuccess) return std::nullopt;
         auto item = request->item();
         if (!item) return std::nullopt;
-        LaunchImageUpdate update{*item, std::nullopt, false};
+        LaunchImageUpdate update{*item, false, false};
+        std::error_code ec;
+        bool stored = std::filesystem::exists(launchImageFile(), ec);
         std::optional<kit::Image> image;
-        if (start.storedImage) image = kit::decodeImage(*start.storedImage, 2.0);
         if (start.storedStamp.empty() || start.storedStamp < item->timeStamp) {
           // A new picture replaces the old one, even when its download fails.
+          stored = false;
           image = downloadImage(item->imgUrl);
           update.stampChanged = true;
         }
-        if (!image && item->displayFlag && !(item->expierdDate < start.today)) image = downloadImage(item->imgUrl);
-        if (image) update.png = kit::encodePng(*image);
+        if (!stored && !image && item->displayFlag && !(item->expierdDate < start.today))
+          image = downloadImage(item->imgUrl);
+        if (image) stored = storeLaunchImageFile(*image, start.screen);
+        if (!stored) std::filesystem::remove(launchImageFile(), ec);
+        update.stored = stored;
         return update;
       },
       [](AppDelegate& self, std::optional<LaunchImageUpdate> update) {
@@ -381,12 +462,7 @@ void AppDelegate::storeLaunchImage(const LaunchImageUpdate& update) {
   store.setString(kLaunchImageExpiresKey, update.item.expierdDate);
   // The configuration's own display time is not used.
   store.setDouble(kLaunchImageDisplayTimeKey, kLaunchImageSeconds);
-  store.setBool(kLaunchImageDisplayFlagKey, update.item.displayFlag);
-  if (update.png) {
-    store.setData(kLaunchImageImageKey, *update.png);
-  } else {
-    store.removeObjectForKey(kLaunchImageImageKey);
-  }
+  store.setBool(kLaunchImageDisplayFlagKey, update.item.displayFlag && update.stored);
   store.synchronize();
 }
 

@@ -6,6 +6,8 @@
 // What other parts of the app provide comes in through seams set before launch: the centre screen
 // of the root frame, the region tables the launch seeds, and the screens the user centre opens.
 
+#include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +20,7 @@
 #include "base/XJNavigationController.h"
 #include "kit/dispatch/Timer.h"
 #include "kit/foundation/Value.h"
+#include "kit/graphics/Image.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
@@ -43,6 +46,11 @@ class AppDelegate : public kit::ApplicationDelegate,
  public:
   static constexpr double kPatternLockSeconds = 180;
   static constexpr float kLaunchImageSeconds = 2.0f;
+  // The launch picture's download, and its pixels once decoded (a few times a phone screen's).
+  static constexpr std::int64_t kLaunchImageMaxDownloadBytes = 8 * 1024 * 1024;
+  static constexpr std::uint64_t kLaunchImageMaxPixels = 16'000'000;
+  // Where the launch picture is kept between launches (the caches folder).
+  static std::filesystem::path launchImageFile();
   static constexpr double kTallScreenHeight = 568;
   static constexpr double kFadeSeconds = 0.5;
 
@@ -83,6 +91,8 @@ class AppDelegate : public kit::ApplicationDelegate,
   void displayAnimationgLaunchImage();
   void afterAnimationActions(KTLaunchAnimationVC& controller) override;
   void displayCustomLaunchImage();
+  void showCustomLaunchImage();
+  void decodeStoredLaunchImage();
   void hideLaunchImage(kit::Timer& timer);
   // Refreshes the stored launch image for the next launch (request and downloads off the main thread).
   void doLaunchImageRequest();
@@ -118,6 +128,9 @@ class AppDelegate : public kit::ApplicationDelegate,
   std::shared_ptr<kit::ImageView> launchImageView_;
   kit::TimerHandle launchImageTimer_;
   int launchImageRequests_ = 0;
+  std::optional<kit::Image> storedLaunchImage_;
+  bool storedLaunchImageReady_ = true;
+  bool launchImageAwaited_ = false;
   int updateChecks_ = 0;
 
   // The home screen and the packaged region tables unless a test sets others.

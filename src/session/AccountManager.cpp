@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "api/AccountRequests.h"
 #include "api/AddressRequests.h"
@@ -11,6 +13,8 @@
 #include "api/ProductRequests.h"
 #include "base/XJNavigationController.h"
 #include "kit/dispatch/TaskAndReply.h"
+#include "kit/foundation/AppFolders.h"
+#include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/UserDefaults.h"
@@ -69,6 +73,35 @@ void post(const char* name, std::any object = {}) {
 
 void showToast(const std::string& text) {
   kit::Toast::show(text, AccountManager::kToastDuration, kit::ToastPosition::Center);
+}
+
+// The account's picture is kept as a file of its own in the caches folder: its bytes in the
+// settings would make every later settings write carry them.
+std::filesystem::path avatarFile() { return AccountManager::storedAvatarFile(); }
+
+bool storeAvatarFile(const kit::Bytes& bytes) {
+  return kit::writeFileAtomically(
+      avatarFile(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+void forgetStoredAvatar(kit::UserDefaults& defaults) {
+  if (defaults.objectForKey(kHeaderImageKey)) defaults.removeObjectForKey(kHeaderImageKey);
+  std::error_code ec;
+  std::filesystem::remove(avatarFile(), ec);
+}
+
+std::optional<kit::Bytes> readAvatarFile() {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(avatarFile(), ec);
+  if (ec || size > static_cast<std::uintmax_t>(AccountManager::kAvatarMaxBytes)) return std::nullopt;
+  std::ifstream in(avatarFile(), std::ios::binary);
+  if (!in) return std::nullopt;
+  kit::Bytes bytes(static_cast<std::size_t>(size) + 1);  // one more: a file that grew meanwhile shows
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  const auto got = static_cast<std::size_t>(in.gcount());
+  if (got > size || in.bad()) return std::nullopt;
+  bytes.resize(got);
+  return bytes;
 }
 
 std::atomic<int>& workInFlight() {
@@ -209,7 +242,7 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
   const bool hasPattern = AccountCoreDataHelper::hasCurrentPassword();
   auto& defaults = kit::UserDefaults::standard();
   defaults.setString(kPatternErrorCountKey, "5");
-  defaults.removeObjectForKey(kHeaderImageKey);
+  forgetStoredAvatar(defaults);
   defaults.setBool(kPatternSwitchKey, hasPattern);
   defaults.synchronize();
   // A ticket stored for an earlier session must never go out with this one.
@@ -263,7 +296,7 @@ void AccountManager::clearLocalSession(bool announce) {
   auto& defaults = kit::UserDefaults::standard();
   defaults.setBool(kPatternSwitchKey, false);
   defaults.removeObjectForKey(kNewIncomeDateKey);
-  defaults.removeObjectForKey(kHeaderImageKey);
+  forgetStoredAvatar(defaults);
   defaults.synchronize();
   deleteSessionCookies();
   setAccountInfo(nullptr);
@@ -469,39 +502,60 @@ void AccountManager::forgetAccountImage() {
   ++avatarEpoch_;  // a decode still under way is for what was forgotten
 }
 
+std::filesystem::path AccountManager::storedAvatarFile() {
+  return kit::AppFolders::caches() / "header_image";
+}
+
 kit::ImagePtr AccountManager::accountImage() {
   if (accountImage_) return accountImage_;
   // A decode under way: the default until it is announced, without reading the stored bytes again
   // on every draw.
   if (decodingStoredImage_) return defaultPortrait();
-  if (auto data = kit::UserDefaults::standard().dataForKey(kHeaderImageKey)) {
-    // Decoding a stored picture is slow work for a screen to wait on: the default shows until
-    // the decoded one is announced.
-    decodeStoredAccountImage(std::make_shared<const kit::Bytes>(std::move(*data)));
+  auto& defaults = kit::UserDefaults::standard();
+  if (auto data = defaults.dataForKey(kHeaderImageKey)) {
+    // Kept in the settings by an older version: moved to its file.
+    if (data->size() <= static_cast<std::size_t>(kAvatarMaxBytes)) storeAvatarFile(*data);
+    defaults.removeObjectForKey(kHeaderImageKey);
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(avatarFile(), ec)) {
+    // Reading and decoding a stored picture is slow work for a screen to wait on: the default shows
+    // until the decoded one is announced.
+    decodeStoredAccountImage();
     return defaultPortrait();
   }
   accountImage_ = defaultPortrait();
   return accountImage_;
 }
 
-void AccountManager::decodeStoredAccountImage(std::shared_ptr<const kit::Bytes> data) {
+void AccountManager::decodeStoredAccountImage() {
   decodingStoredImage_ = true;
   const uint64_t epoch = avatarEpoch_;
+  struct Stored {
+    std::shared_ptr<const kit::Bytes> data;
+    kit::ImagePtr image;
+  };
   postTaskAndReply(
-      [data] {
-        auto image = kit::decodeImage(*data, 1.0);
-        return image ? std::make_shared<const kit::Image>(std::move(*image)) : kit::ImagePtr();
+      [] {
+        Stored stored;
+        auto data = readAvatarFile();
+        if (!data) return stored;
+        if (auto image = kit::decodeImageWithin(*data, kAvatarMaxPixels, 1.0)) {
+          stored.image = std::make_shared<const kit::Image>(std::move(*image));
+          stored.data = std::make_shared<const kit::Bytes>(std::move(*data));
+        }
+        return stored;
       },
-      [data, epoch](AccountManager& self, kit::ImagePtr image) {
+      [epoch](AccountManager& self, Stored stored) {
         if (self.avatarEpoch_ != epoch) return;  // logged out meanwhile
         self.decodingStoredImage_ = false;
         if (self.accountImage_) return;  // a fetched or uploaded picture came first
-        if (!image) {
+        if (!stored.image) {
           self.accountImage_ = self.defaultPortrait();
           return;
         }
-        self.accountImage_ = std::move(image);
-        self.accountImageData_ = data;
+        self.accountImage_ = std::move(stored.image);
+        self.accountImageData_ = std::move(stored.data);
         post(AccountImageDidUpdate_Notification);
       });
 }
@@ -531,13 +585,14 @@ void AccountManager::updateAccountImage() {
             [url, held = self->accountImageData_] {
               auto request = kit::HttpRequest::make(url);
               request->setTimeout(kRequestTimeoutSeconds);
+              request->setMaxResponseSize(kAvatarMaxBytes);
               request->startSynchronous();
               std::optional<Fetched> fetched;
               if (request->responseStatusCode() != 200) return fetched;
               auto data = std::make_shared<const kit::Bytes>(request->responseData());
               if (held && *held == *data) {
                 fetched.emplace(Fetched{held, nullptr});
-              } else if (auto image = kit::decodeImage(*data, 1.0)) {
+              } else if (auto image = kit::decodeImageWithin(*data, kAvatarMaxPixels, 1.0)) {
                 fetched.emplace(Fetched{data, std::make_shared<const kit::Image>(std::move(*image))});
               }
               return fetched;
@@ -548,9 +603,7 @@ void AccountManager::updateAccountImage() {
                 // Unchanged, unless another picture (an upload) replaced it meanwhile: that one stays.
                 if (manager.accountImageData_ != fetched->data) return;
               } else {
-                auto& defaults = kit::UserDefaults::standard();
-                defaults.setData(kHeaderImageKey, *fetched->data);
-                defaults.synchronize();
+                storeAvatarFile(*fetched->data);
                 manager.accountImage_ = fetched->image;
                 manager.accountImageData_ = fetched->data;
               }
@@ -577,9 +630,7 @@ void AccountManager::uploadAccountImage(const kit::ImagePtr& image) {
           post(AccountImageDidFailUpload_Notification);
           return;
         }
-        auto& defaults = kit::UserDefaults::standard();
-        defaults.setData(kHeaderImageKey, *data);
-        defaults.synchronize();
+        storeAvatarFile(*data);
         self->accountImage_ = image;
         self->accountImageData_ = data;
         post(AccountImageDidUpload_Notification);

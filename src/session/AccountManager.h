@@ -9,6 +9,7 @@
 
 #include <any>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -61,6 +62,11 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   static constexpr const char* kDefaultPortrait = "koru_default_portrait.jpg";
   static constexpr const char* kPortraitPath = "/sys/portrait/item/%@.jpg";
   static constexpr double kToastDuration = 3.0;
+  // The account picture's download and, once decoded, its pixels: a portrait, not a poster.
+  static constexpr std::int64_t kAvatarMaxBytes = 4 * 1024 * 1024;
+  static constexpr std::uint64_t kAvatarMaxPixels = 16'000'000;
+  // Where the account picture is kept (the caches folder), never in the settings.
+  static std::filesystem::path storedAvatarFile();
 
   // The shared instance, made on first use.
   static AccountManager& currentAccountManager();
@@ -167,7 +173,7 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   void setAccountInfo(std::shared_ptr<AccountInfoModel> info);
   kit::ImagePtr defaultPortrait();
   // Decodes the stored avatar off the main thread and holds it (accountImage() starts one at a time).
-  void decodeStoredAccountImage(std::shared_ptr<const kit::Bytes> data);
+  void decodeStoredAccountImage();
   // Drops the held avatar; decodes and fetches under way for it are dropped when they come back.
   void forgetAccountImage();
   // The pattern lock, made on first use with this manager's login, logout and refresh as its hooks.

@@ -205,3 +205,21 @@ TEST(StatisticsLog, WifiOnlyUploadWithoutWifiSendsNothingButMovesTheTimestamp) {
   EXPECT_EQ(f.manager->lastSendTimestamp(), 1425546420000.0);
   EXPECT_EQ(f.manager->currentLog()["ev"].size(), 1u);
 }
+
+// One event many times in an hour: its merged entries' lists of offsets stay short, and every
+// occurrence is counted.
+TEST(StatisticsLog, AnEventRepeatedAllHourKeepsItsOffsetListsBounded) {
+  LogFixture f;
+  // Every five seconds from ten to twenty to eleven: offsets of up to seven digits.
+  constexpr int kTimes = 600;
+  for (int i = 0; i < kTimes; ++i)
+    f.manager->syncPutEvent(event("h_pull_refresh", "", kTenOClock + i * 5000.0));
+  const kit::Value events = f.manager->currentLog()["ev"];
+  ASSERT_GT(events.size(), 1u);
+  std::int64_t counted = 0;
+  for (const auto& entry : events) {
+    EXPECT_LE(entry["s"].get<std::string>().size(), VarnoMobStatLogManager::kMaxEventOffsetsLength);
+    counted += entry["c"].get<std::int64_t>();
+  }
+  EXPECT_EQ(counted, kTimes);
+}

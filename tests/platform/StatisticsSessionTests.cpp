@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "PlatformTestSupport.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "platform/Orbitra.h"
@@ -234,4 +237,55 @@ TEST(StatisticsModule, WithoutVerificationNothingIsRecorded) {
   EXPECT_FALSE(statistics.initDone());
   EXPECT_FALSE(statistics.engine()->controller()->session());
   EXPECT_EQ(manager->currentLog(), VarnoMobStatLogManager::createBlankLog());
+}
+
+// Thousands of page views in one session on the manual clock: the session in memory holds none of
+// them once handed to the log, every log stays under its cap, the full logs kept for upload are
+// bounded, and what an upload took never comes back.
+TEST(StatisticsSessions, ThousandsOfPageViewsKeepTheSessionAndTheStoreBounded) {
+  PlatformWorld world;
+  world.service().on("POST", "/app.gif", Answer{200, {}, ""});
+  kit::UserDefaults defaults{world.dir() / "stat-defaults.json"};
+  auto settings = std::make_shared<VarnoMobStatSettings>();
+  constexpr std::size_t kCap = 4096;
+  auto manager = std::make_shared<VarnoMobStatLogManager>(defaults, settings, "DEVICE-0001", kCap);
+  auto engine = std::make_shared<VarnoMobStat>(settings, manager);
+  auto controller = engine->controller();
+  engine->setLogStrategy(-1);  // uploads only when asked below
+  engine->startWithAppId("0a1b2c3d4e");
+  constexpr int kViews = 1200;
+  constexpr int kUploadAfter = 400;
+  std::size_t largestSession = 0;
+  for (int i = 0; i < kViews; ++i) {
+    const std::string name = "Screen" + std::to_string(i);
+    engine->pageviewStartWithName(name);
+    world.time().fastForward(1);
+    engine->pageviewEndWithName(name);
+    largestSession = std::max(largestSession, controller->session()->pageViews().size());
+    if (i + 1 == kUploadAfter) {
+      manager->sendLog();
+      manager->flush();
+      ASSERT_GE(world.service().requests().size(), 1u);
+      EXPECT_TRUE(manager->oldLogs().empty());
+    }
+  }
+  manager->flush();
+  EXPECT_LE(largestSession, 1u) << "the session keeps every page view in memory";
+
+  const kit::Value old = manager->oldLogs();
+  EXPECT_LE(old.size(), VarnoMobStatLogManager::kMaxOldLogs);
+  std::vector<kit::Value> logs(old.begin(), old.end());
+  logs.push_back(manager->currentLog());
+  std::vector<int> seen;
+  for (const auto& log : logs) {
+    EXPECT_LT(log.dump().size(), kCap + 200);
+    for (const auto& session : log["pr"]) {
+      EXPECT_EQ(session["i"], controller->session()->Id());
+      for (const auto& page : session["p"]) seen.push_back(std::stoi(page["n"].get<std::string>().substr(6)));
+    }
+  }
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.back(), kViews - 1);
+  EXPECT_GE(seen.front(), kUploadAfter) << "an uploaded page view came back";
+  for (std::size_t i = 1; i < seen.size(); ++i) ASSERT_EQ(seen[i], seen[i - 1] + 1) << "lost or repeated";
 }

@@ -249,6 +249,35 @@ TEST(VRSocialShareQQ, WebPagesAndPicturesToFriendsAndQzone) {
   EXPECT_EQ(world.qq->sentRequests()[1].data.at("data"), gif);
 }
 
+// Qzone takes no GIF: a GIF picture goes there as JPEG, to friends as it is.
+TEST(VRSocialShareQQ, AGifPictureGoesToQzoneAsJpegAndToFriendsAsItIs) {
+  AdapterWorld world;
+  ASSERT_TRUE(world.started());
+  // One black pixel.
+  const std::string bytes(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x01\x00\x01"
+      "\x00\x00\x02\x02\x44\x01\x00;",
+      35);
+  const kit::Bytes gif(bytes.begin(), bytes.end());
+  auto picture = webContent();
+  picture.addImageWithThumbImage(std::nullopt, std::optional<kit::Bytes>(gif));
+  picture.setShareToAPPContentType(VRSocialShareContent::kPicture);
+  VRSocialShareQQ::shareQQ()->shareToQQWithPlatformType("qqdenglu", picture, nullptr);
+  ASSERT_TRUE(AdapterWorld::sent(world.qq, 1));
+  const kit::Bytes sent = world.qq->sentRequests()[0].data.at("data");
+  EXPECT_EQ(world.qq->sentRequests()[0].fields["target"], "qzone");
+  EXPECT_EQ(kit::sniffImageFormat(std::string_view(reinterpret_cast<const char*>(sent.data()), sent.size())),
+            kit::ImageFormat::Jpeg);
+  const auto decoded = kit::decodeImage(sent);
+  ASSERT_TRUE(decoded);
+  EXPECT_EQ(decoded->pixelWidth(), 1);
+  EXPECT_LT(decoded->pixelAt(0, 0).red, 16);
+
+  VRSocialShareQQ::shareQQ()->shareToQQWithPlatformType("qqfriend", picture, nullptr);
+  ASSERT_TRUE(AdapterWorld::sent(world.qq, 2));
+  EXPECT_EQ(world.qq->sentRequests()[1].data.at("data"), gif);
+}
+
 TEST(VRSocialShareQQ, EachAnswerAndImmediateCodeGivesItsStatusNamedQQFriend) {
   AdapterWorld world;
   auto picture = [] {

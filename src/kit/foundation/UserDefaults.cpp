@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <mbedtls/base64.h>
+#include <mbedtls/sha256.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <thread>
 
+#include "kit/dispatch/Clock.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Text.h"
@@ -229,6 +232,147 @@ void keepAside(const std::filesystem::path& file, const std::string& bytes) {
   }
 }
 
+// A value whose text is larger than this is kept in a file of its own beside the store, named by
+// the hash of its text, and the store's file holds {"$file": "<name>"} in its place: a setter then
+// writes its own value and the other keys' names, never the other keys' large values.
+constexpr std::size_t kOutOfLineBytes = 16 * 1024;
+constexpr const char* kFileTag = "$file";
+
+std::filesystem::path valuesFolder(const std::filesystem::path& file) {
+  return std::filesystem::path(file.string() + ".values");
+}
+
+std::string sha256Hex(std::string_view text) {
+  unsigned char digest[32];
+  mbedtls_sha256_ret(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, 0);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned char byte : digest) {
+    out.push_back(kHex[byte >> 4]);
+    out.push_back(kHex[byte & 0x0f]);
+  }
+  return out;
+}
+
+// The name a reference entry gives, when the entry is one: 64 lower-case hexadecimal digits.
+std::optional<std::string> referenceName(const Value& raw) {
+  if (!raw.is_object() || raw.size() != 1) return std::nullopt;
+  const auto it = raw.find(kFileTag);
+  if (it == raw.end() || !it->is_string()) return std::nullopt;
+  const auto& name = it->get_ref<const std::string&>();
+  if (name.size() != 64 || !std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+      }))
+    return std::nullopt;
+  return name;
+}
+
+// The raw entries of a store's file (values as the file holds them, references unresolved) that
+// can be read back; `damaged` as for readContents.
+struct RawContents {
+  Value raw = Value::object();
+  bool damaged = false;
+};
+
+// One raw entry as its value: a reference reads its file (none when the file is gone: the entry was
+// replaced or removed meanwhile by another writer).
+std::optional<Value> decodeEntry(const Value& raw, const std::filesystem::path& folder) {
+  if (const auto name = referenceName(raw)) {
+    const auto text = readFile(folder / *name);
+    if (!text) return std::nullopt;
+    Value parsed = Value::parse(*text, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    auto decoded = decodeFromFile(parsed, 1);
+    if (!decoded || !storable(*decoded)) return std::nullopt;
+    return decoded;
+  }
+  auto decoded = decodeFromFile(raw, 1);
+  if (!decoded || !storable(*decoded)) return std::nullopt;
+  return decoded;
+}
+
+RawContents readRawContents(std::string_view text) {
+  RawContents out;
+  using Event = Value::parse_event_t;
+  Value complete = Value::object();
+  std::string key;
+  std::vector<std::string> tooDeep;
+  bool rootIsObject = false;
+  auto callback = [&](int depth, Event event, Value& parsed) -> bool {
+    switch (event) {
+      case Event::object_start:
+      case Event::array_start:
+        if (depth == 0) {
+          rootIsObject = event == Event::object_start;
+          return true;
+        }
+        if (depth > kMaxDepth) {
+          if (rootIsObject) tooDeep.push_back(key);
+          return false;
+        }
+        return true;
+      case Event::key:
+        if (depth == 1 && parsed.is_string()) key = parsed.get<std::string>();
+        return true;
+      case Event::value:
+      case Event::object_end:
+      case Event::array_end:
+        if (depth == 1 && rootIsObject) {
+          complete[key] = std::move(parsed);
+          return false;
+        }
+        return true;
+    }
+    return true;
+  };
+  const Value root = Value::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
+  if (text.find('\0') != std::string_view::npos) out.damaged = true;
+  if (!rootIsObject) {
+    out.damaged = true;
+    return out;
+  }
+  if (root.is_discarded() || !tooDeep.empty()) out.damaged = true;
+  for (const auto& name : tooDeep) complete.erase(name);
+  for (auto& [name, item] : complete.items()) {
+    const bool escaped = name.starts_with("$$");
+    bool good = false;
+    if (!name.starts_with('$') || escaped) {
+      if (referenceName(item)) {
+        good = true;
+      } else {
+        const auto decoded = decodeFromFile(item, 1);
+        good = decoded && storable(*decoded);
+      }
+    }
+    if (good) {
+      out.raw[name] = std::move(item);
+    } else {
+      out.damaged = true;
+    }
+  }
+  return out;
+}
+
+// Keys as the file writes them: a leading '$' doubled, as inside dictionaries.
+std::string fileKeyOf(const std::string& key) { return key.starts_with('$') ? "$" + key : key; }
+std::string userKeyOf(const std::string& name) { return name.starts_with("$$") ? name.substr(1) : name; }
+
+// Under the writers' lock: the value files no entry names any longer.
+void removeUnreferencedValues(const std::filesystem::path& folder, const Value& raw) {
+  std::error_code ec;
+  if (!std::filesystem::exists(folder, ec)) return;
+  std::vector<std::string> named;
+  for (const auto& [name, item] : raw.items()) {
+    if (auto reference = referenceName(item)) named.push_back(*reference);
+  }
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != 64 || std::find(named.begin(), named.end(), name) != named.end()) continue;
+    std::error_code ignored;
+    std::filesystem::remove(it->path(), ignored);
+  }
+}
+
 std::int64_t saturatingInteger(double d) {
   if (std::isnan(d)) return 0;
   if (d >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
@@ -242,6 +386,9 @@ std::string shortestText(double d) {
   return std::string(buffer, result.ptr);
 }
 
+// How long a writer waits for another to let go of the file before its write fails.
+constexpr auto kLockWait = std::chrono::seconds(UserDefaults::kLockWaitSeconds);
+
 // Held while a writer re-reads, merges and writes the file: writers in other processes (and other
 // stores on the same file) take turns instead of each writing over what the other just wrote.
 class WriterLock {
@@ -251,11 +398,20 @@ class WriterLock {
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX) != 0) {
+    // Another writer holds the lock for a few milliseconds; one that keeps it (a stuck or stopped
+    // process) must not stall this one for good. The wait ends at the app clock's deadline or, on a
+    // clock that only moves when told, after as long in real time.
+    const auto deadline = clock().now() + kLockWait;
+    const auto realDeadline = std::chrono::steady_clock::now() + kLockWait;
+    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
-      ::close(fd_);
-      fd_ = -1;
-      return;
+      if (errno != EWOULDBLOCK || clock().now() >= deadline ||
+          std::chrono::steady_clock::now() >= realDeadline) {
+        ::close(fd_);
+        fd_ = -1;
+        return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
   ~WriterLock() {
@@ -319,12 +475,17 @@ Value UserDefaults::readFileContents(std::string_view text, bool* damaged) {
 
 void UserDefaults::loadLocked() {
   values_ = Value::object();
+  rawSeen_ = Value::object();
   pending_.clear();
   removeStaleTemporaries(file_);
   const auto text = readFile(file_);
   if (!text) return;
-  FileContents contents = readContents(*text);
-  values_ = std::move(contents.values);
+  RawContents contents = readRawContents(*text);
+  const auto folder = valuesFolder(file_);
+  for (const auto& [name, item] : contents.raw.items()) {
+    if (auto decoded = decodeEntry(item, folder)) values_[userKeyOf(name)] = std::move(*decoded);
+  }
+  rawSeen_ = std::move(contents.raw);
   if (contents.damaged) keepAside(file_, *text);
 }
 
@@ -334,29 +495,67 @@ std::string UserDefaults::fileContents(const Value& values) {
 
 bool UserDefaults::writeLocked() {
   // Under the writers' lock: what the file holds now (another process may have written since this
-  // store last read it), with this store's changes applied, written back.
+  // store last read it), with this store's changes applied, written back. Large values stay in
+  // their own files: only this store's changes are encoded, and the file written holds the other
+  // large values' names alone.
   WriterLock lock(file_);
   if (!lock.held()) return false;
-  Value onDisk = Value::object();
+  const auto folder = valuesFolder(file_);
+  RawContents disk;
   if (const auto text = readFile(file_)) {
-    FileContents contents = readContents(*text);
-    if (contents.damaged) keepAside(file_, *text);
-    onDisk = std::move(contents.values);
+    disk = readRawContents(*text);
+    if (disk.damaged) keepAside(file_, *text);
   }
-  Value merged = onDisk;
+  Value raw = disk.raw;
   for (const auto& [key, change] : pending_) {
-    if (change) {
-      merged[key] = *change;
+    const std::string name = fileKeyOf(key);
+    if (!change) {
+      raw.erase(name);
+      continue;
+    }
+    Value encoded = encodeForFile(*change);
+    std::string text = encoded.dump(-1, ' ', false, Value::error_handler_t::replace);
+    if (text.size() > kOutOfLineBytes) {
+      const std::string valueName = sha256Hex(text);
+      std::error_code ec;
+      if (!std::filesystem::exists(folder / valueName, ec) && !writeFileAtomically(folder / valueName, text))
+        return false;
+      raw[name] = Value{{kFileTag, valueName}};
     } else {
-      merged.erase(key);
+      raw[name] = std::move(encoded);
     }
   }
-  if (merged != onDisk || !std::filesystem::exists(file_)) {
+  if (raw != disk.raw || !std::filesystem::exists(file_)) {
     AtomicWriteOptions options;
     options.beforeCommit = commitHook_;
-    if (!writeFileAtomically(file_, fileContents(merged), options)) return false;
+    if (!writeFileAtomically(file_, raw.dump(1, '\t', false, Value::error_handler_t::replace), options))
+      return false;
   }
-  values_ = std::move(merged);
+  removeUnreferencedValues(folder, raw);
+  // This store's values follow the file: its own changes as they are, and the entries another
+  // writer changed since this store last saw the file read again.
+  for (const auto& [name, item] : raw.items()) {
+    const std::string key = userKeyOf(name);
+    if (const auto mine = pending_.find(key); mine != pending_.end() && mine->second) {
+      values_[key] = *mine->second;
+      continue;
+    }
+    const auto seen = rawSeen_.find(name);
+    if (seen != rawSeen_.end() && *seen == item && values_.contains(key)) continue;
+    if (auto decoded = decodeEntry(item, folder)) {
+      values_[key] = std::move(*decoded);
+    } else {
+      values_.erase(key);
+    }
+  }
+  for (auto it = values_.begin(); it != values_.end();) {
+    if (raw.contains(fileKeyOf(it.key()))) {
+      ++it;
+    } else {
+      it = values_.erase(it);
+    }
+  }
+  rawSeen_ = std::move(raw);
   pending_.clear();
   return true;
 }

@@ -7,6 +7,10 @@
 // entry that can be read back is kept, and the damaged file itself is kept beside the store as
 // "<file>.damaged-<n>" before any later write replaces it. Safe to use from any thread.
 //
+// A large value (a setter's value whose text passes 16 KiB) is kept in a file of its own in the
+// folder "<file>.values", and the store's file names it: a setter's work depends on its own value
+// and on how many keys there are, not on the other values' sizes.
+//
 // Several stores (in this process or others) may share one file: a write takes a lock on
 // "<file>.lock", reads the file again, applies this store's changes and writes the result, so no
 // writer loses what another has written. A store picks up the others' changes at its next write.
@@ -30,6 +34,8 @@ class UserDefaults {
   // Lists and dictionaries (data counts as one) may nest this deep inside a stored value: a setter
   // refuses a deeper value, so that everything it accepts can be read back.
   static constexpr int kMaxNesting = 256;
+  // The longest a write waits for another writer (of this file, in any process) to finish.
+  static constexpr int kLockWaitSeconds = 3;
 
   // The running app's store: AppFolders::library()/"Preferences"/<bundle id>.json.
   static UserDefaults& standard();
@@ -46,7 +52,8 @@ class UserDefaults {
   // Setters answer true once the value is on disk. They answer false and store nothing when the
   // value cannot be kept (a double that is not finite anywhere inside a container, a null inside a
   // container, text that is not valid UTF-8, nesting deeper than kMaxNesting) or when the file
-  // cannot be written.
+  // cannot be written, which includes another writer holding the file's lock for longer than
+  // kLockWaitSeconds.
   bool setBool(const std::string& key, bool value);
   bool setInteger(const std::string& key, std::int64_t value);
   bool setDouble(const std::string& key, double value);
@@ -102,6 +109,9 @@ class UserDefaults {
   // This store's changes not yet on disk, applied over the file's content at the next write; a
   // removal is an empty value.
   std::map<std::string, std::optional<Value>> pending_;
+  // The file's entries as this store last read or wrote them (large values by name): an entry
+  // unchanged since is not read again.
+  Value rawSeen_ = Value::object();
   std::function<bool(const std::filesystem::path&)> commitHook_;
 };
 

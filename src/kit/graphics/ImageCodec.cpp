@@ -1,6 +1,7 @@
 #include "kit/graphics/ImageCodec.h"
 
 // libjpeg's header needs size_t and FILE declared first.
+#include <gif_lib.h>
 #include <jerror.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -12,7 +13,9 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 #include "kit/foundation/FileIO.h"
 
@@ -33,8 +36,8 @@ std::uint32_t premultiplied(std::uint8_t r, std::uint8_t g, std::uint8_t b, std:
   return (static_cast<std::uint32_t>(a) << 24) | (mul(r) << 16) | (mul(g) << 8) | mul(b);
 }
 
-bool withinBudget(std::uint64_t width, std::uint64_t height) {
-  return width > 0 && height > 0 && width * height <= kMaxDecodedPixels;
+bool withinBudget(std::uint64_t width, std::uint64_t height, std::uint64_t maxPixels) {
+  return width > 0 && height > 0 && width * height <= std::min(maxPixels, kMaxDecodedPixels);
 }
 
 void copyMessage(char* to, std::size_t capacity, const char* text) {
@@ -73,6 +76,44 @@ std::uint64_t pixelBytes(std::uint64_t width, std::uint64_t height) {
 // eight bytes a pixel (16-bit RGBA).
 std::uint64_t pngRowBytes(std::uint64_t width) { return 2 * width * 8; }
 
+// Deflate turns one byte into at most 1032: image data that would need more than that ratio from
+// the compressed bytes present ends before the picture does. The chunks are walked (lengths only)
+// before libpng inflates anything.
+constexpr std::uint64_t kMaxDeflateRatio = 1032;
+
+std::uint64_t pngCompressedBytes(std::string_view data) {
+  std::uint64_t total = 0;
+  std::size_t at = 8;
+  while (at + 8 <= data.size()) {
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data() + at);
+    const std::uint64_t length =
+        (std::uint64_t{p[0]} << 24) | (std::uint64_t{p[1]} << 16) | (std::uint64_t{p[2]} << 8) | p[3];
+    if (std::string_view(data.data() + at + 4, 4) == "IDAT") total += length;
+    if (length > data.size() - at - 8) break;
+    at += 8 + length + 4;
+  }
+  return total;
+}
+
+// The filtered bytes of the picture as the file codes them: a filter byte and the packed samples of
+// every row, of each pass when interlaced.
+std::uint64_t pngRawBytes(std::uint64_t width, std::uint64_t height, int bitDepth, int channels,
+                          bool interlaced) {
+  auto rowBytes = [&](std::uint64_t w) { return w == 0 ? 0 : 1 + (w * bitDepth * channels + 7) / 8; };
+  if (!interlaced) return height * rowBytes(width);
+  static constexpr int kX0[] = {0, 4, 0, 2, 0, 1, 0}, kDx[] = {8, 8, 4, 4, 2, 2, 1};
+  static constexpr int kY0[] = {0, 0, 4, 0, 2, 0, 1}, kDy[] = {8, 8, 8, 4, 4, 2, 2};
+  std::uint64_t total = 0;
+  for (int pass = 0; pass < 7; ++pass) {
+    const std::uint64_t w =
+        width > std::uint64_t(kX0[pass]) ? (width - kX0[pass] + kDx[pass] - 1) / kDx[pass] : 0;
+    const std::uint64_t h =
+        height > std::uint64_t(kY0[pass]) ? (height - kY0[pass] + kDy[pass] - 1) / kDy[pass] : 0;
+    total += h * rowBytes(w);
+  }
+  return total;
+}
+
 // Straight RGBA bytes, as libpng leaves them in each pixel's four bytes, to premultiplied ARGB in
 // place: the image's own pixels are the only buffer the decode needs.
 void premultiplyRgbaInPlace(std::uint32_t* pixels, std::size_t count) {
@@ -86,8 +127,8 @@ void premultiplyRgbaInPlace(std::uint32_t* pixels, std::size_t count) {
 // Any colour type, depth and interlacing, into `image`. The file must run to its end chunk. Kept
 // free of objects with destructors between setjmp and the calls that may jump back (the image
 // belongs to the caller).
-long decodePngInto(std::string_view data, double scale, std::optional<Image>& image, std::uint64_t& peak,
-                   char* message) {
+long decodePngInto(std::string_view data, double scale, std::uint64_t maxPixels, std::optional<Image>& image,
+                   std::uint64_t& peak, char* message) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, message, pngReadError, pngWarning);
   if (!png) return kGraphicsErrorCorrupt;
   png_infop info = png_create_info_struct(png);
@@ -100,10 +141,18 @@ long decodePngInto(std::string_view data, double scale, std::optional<Image>& im
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
-  if (!withinBudget(width, height)) {
+  if (!withinBudget(width, height, maxPixels)) {
     copyMessage(message, kMessageSize, "image too large");
     png_destroy_read_struct(&png, &info, nullptr);
     return kGraphicsErrorTooLarge;
+  }
+  const std::uint64_t raw =
+      pngRawBytes(width, height, png_get_bit_depth(png, info), png_get_channels(png, info),
+                  png_get_interlace_type(png, info) != PNG_INTERLACE_NONE);
+  if (raw > kMaxDeflateRatio * pngCompressedBytes(data) + kMaxDeflateRatio) {
+    copyMessage(message, kMessageSize, "PNG data ends before its picture");
+    png_destroy_read_struct(&png, &info, nullptr);
+    return kGraphicsErrorCorrupt;
   }
   const std::uint64_t needed = pixelBytes(width, height) + pngRowBytes(width);
   if (needed > kMaxDecodeMemory) {
@@ -136,10 +185,11 @@ long decodePngInto(std::string_view data, double scale, std::optional<Image>& im
   return 0;
 }
 
-std::optional<Image> decodePng(std::string_view data, double scale, Error* error, std::uint64_t& peak) {
+std::optional<Image> decodePng(std::string_view data, double scale, std::uint64_t maxPixels, Error* error,
+                               std::uint64_t& peak) {
   std::optional<Image> image;
   char message[kMessageSize] = {0};
-  if (const long code = decodePngInto(data, scale, image, peak, message)) {
+  if (const long code = decodePngInto(data, scale, maxPixels, image, peak, message)) {
     fail(error, code, message);
     return std::nullopt;
   }
@@ -214,6 +264,20 @@ std::uint64_t jpegWholePictureBytes(const jpeg_decompress_struct& info) {
   return bytes;
 }
 
+// The fewest bytes of coded data a Huffman-coded picture needs: every 8x8 block of every component
+// takes at least two codes of a bit or more in a sequential scan (its DC difference and the end of
+// its block) and one in a progressive picture's first DC scan. Data shorter than that ends before
+// the picture does, so it is refused before any work is spent on it. Arithmetic coding can take
+// less than a bit a block: no bound is known for it.
+std::uint64_t jpegLeastCodedBytes(const jpeg_decompress_struct& info) {
+  if (info.arith_code) return 0;
+  std::uint64_t blocks = 0;
+  for (int i = 0; i < info.num_components; ++i)
+    blocks += std::uint64_t{info.comp_info[i].width_in_blocks} * info.comp_info[i].height_in_blocks;
+  const std::uint64_t bitsPerBlock = info.progressive_mode ? 1 : 2;
+  return (blocks * bitsPerBlock + 7) / 8;
+}
+
 // libjpeg's working rows beside that: an MCU row of samples per component for decoding and again
 // for upsampling and colour conversion.
 std::uint64_t jpegRowBytes(const jpeg_decompress_struct& info) {
@@ -228,8 +292,8 @@ constexpr J_COLOR_SPACE kPixelColorSpace =
 
 // Into `image`. Kept free of objects with destructors between setjmp and the calls that may jump
 // back (the image belongs to the caller).
-long decodeJpegInto(std::string_view data, double scale, std::optional<Image>& image, std::uint64_t& peak,
-                    char* message) {
+long decodeJpegInto(std::string_view data, double scale, std::uint64_t maxPixels, std::optional<Image>& image,
+                    std::uint64_t& peak, char* message) {
   jpeg_decompress_struct info;
   JpegErrorManager errors;
   jpeg_progress_mgr progress{};
@@ -250,7 +314,7 @@ long decodeJpegInto(std::string_view data, double scale, std::optional<Image>& i
   jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(data.data()),
                static_cast<unsigned long>(data.size()));
   jpeg_read_header(&info, TRUE);
-  if (!withinBudget(info.image_width, info.image_height)) {
+  if (!withinBudget(info.image_width, info.image_height, maxPixels)) {
     copyMessage(message, kMessageSize, "image too large");
     jpeg_destroy_decompress(&info);
     return kGraphicsErrorTooLarge;
@@ -261,6 +325,11 @@ long decodeJpegInto(std::string_view data, double scale, std::optional<Image>& i
     copyMessage(message, kMessageSize, "image needs too much memory to decode");
     jpeg_destroy_decompress(&info);
     return kGraphicsErrorTooLarge;
+  }
+  if (info.src->bytes_in_buffer < jpegLeastCodedBytes(info)) {
+    copyMessage(message, kMessageSize, "JPEG data ends before its picture");
+    jpeg_destroy_decompress(&info);
+    return kGraphicsErrorCorrupt;
   }
   // Whatever libjpeg allocates must fit in what the pixels leave.
   info.mem->max_memory_to_use = static_cast<long>(kMaxDecodeMemory - forPixels);
@@ -285,14 +354,141 @@ long decodeJpegInto(std::string_view data, double scale, std::optional<Image>& i
   return 0;
 }
 
-std::optional<Image> decodeJpeg(std::string_view data, double scale, Error* error, std::uint64_t& peak) {
+std::optional<Image> decodeJpeg(std::string_view data, double scale, std::uint64_t maxPixels, Error* error,
+                                std::uint64_t& peak) {
   std::optional<Image> image;
   char message[kMessageSize] = {0};
-  if (const long code = decodeJpegInto(data, scale, image, peak, message)) {
+  if (const long code = decodeJpegInto(data, scale, maxPixels, image, peak, message)) {
     fail(error, code, message);
     return std::nullopt;
   }
   return image;
+}
+
+struct GifSource {
+  const unsigned char* data;
+  std::size_t size;
+  std::size_t offset;
+};
+
+int gifRead(GifFileType* gif, GifByteType* out, int length) {
+  auto* source = static_cast<GifSource*>(gif->UserData);
+  const std::size_t wanted = length > 0 ? static_cast<std::size_t>(length) : 0;
+  const std::size_t count = std::min(wanted, source->size - source->offset);
+  std::memcpy(out, source->data + source->offset, count);
+  source->offset += count;
+  return static_cast<int>(count);
+}
+
+struct GifCloser {
+  void operator()(GifFileType* gif) const {
+    int ignored = 0;
+    DGifCloseFile(gif, &ignored);
+  }
+};
+
+// The first picture of a GIF (an animation shows as its first frame) on its logical screen; what the
+// frame leaves uncovered, and its transparent colour, are transparent. Only the screen's pixels and
+// one row of the frame are held.
+std::optional<Image> decodeGif(std::string_view data, double scale, std::uint64_t maxPixels, Error* error,
+                               std::uint64_t& peak) {
+  GifSource source{reinterpret_cast<const unsigned char*>(data.data()), data.size(), 0};
+  int code = 0;
+  std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&source, gifRead, &code));
+  if (!gif) {
+    fail(error, kGraphicsErrorCorrupt, "GIF header does not decode");
+    return std::nullopt;
+  }
+  const std::uint64_t screenWidth = static_cast<std::uint64_t>(std::max(gif->SWidth, 0));
+  const std::uint64_t screenHeight = static_cast<std::uint64_t>(std::max(gif->SHeight, 0));
+  if (!withinBudget(screenWidth, screenHeight, maxPixels)) {
+    fail(error, screenWidth && screenHeight ? kGraphicsErrorTooLarge : kGraphicsErrorCorrupt,
+         "GIF screen size out of range");
+    return std::nullopt;
+  }
+  int transparent = NO_TRANSPARENT_COLOR;
+  for (;;) {
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    if (DGifGetRecordType(gif.get(), &record) == GIF_ERROR) break;
+    if (record == TERMINATE_RECORD_TYPE) break;
+    if (record == EXTENSION_RECORD_TYPE) {
+      int extension = 0;
+      GifByteType* block = nullptr;
+      if (DGifGetExtension(gif.get(), &extension, &block) == GIF_ERROR) break;
+      if (extension == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+        GraphicsControlBlock control;
+        if (DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+          transparent = control.TransparentColor;
+      }
+      while (block) {
+        if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) {
+          fail(error, kGraphicsErrorCorrupt, "GIF data ends early");
+          return std::nullopt;
+        }
+      }
+      continue;
+    }
+    if (record != IMAGE_DESC_RECORD_TYPE) break;
+    if (DGifGetImageDesc(gif.get()) == GIF_ERROR) break;
+    const GifImageDesc& frame = gif->Image;
+    const ColorMapObject* colours = frame.ColorMap ? frame.ColorMap : gif->SColorMap;
+    const std::uint64_t frameWidth = static_cast<std::uint64_t>(std::max(frame.Width, 0));
+    const std::uint64_t frameHeight = static_cast<std::uint64_t>(std::max(frame.Height, 0));
+    // The frame's own rows are decoded in full even where the screen clips them: its size is work.
+    if (!colours || !withinBudget(frameWidth, frameHeight, maxPixels)) {
+      fail(error, colours && frameWidth && frameHeight ? kGraphicsErrorTooLarge : kGraphicsErrorCorrupt,
+           "GIF frame out of range");
+      return std::nullopt;
+    }
+    const std::uint64_t needed = pixelBytes(screenWidth, screenHeight) + frameWidth;
+    if (needed > kMaxDecodeMemory) {
+      fail(error, kGraphicsErrorTooLarge, "image needs too much memory to decode");
+      return std::nullopt;
+    }
+    std::optional<Image> image;
+    image.emplace(static_cast<int>(screenWidth), static_cast<int>(screenHeight), scale);
+    peak = needed;
+    std::vector<GifPixelType> row(frameWidth);
+    std::uint32_t* pixels = image->pixels().data();
+    auto put = [&](std::uint64_t y) {
+      const std::uint64_t screenY = static_cast<std::uint64_t>(frame.Top) + y;
+      if (screenY >= screenHeight) return;
+      for (std::uint64_t x = 0; x < frameWidth; ++x) {
+        const std::uint64_t screenX = static_cast<std::uint64_t>(frame.Left) + x;
+        if (screenX >= screenWidth) break;
+        const int index = row[x];
+        std::uint32_t pixel = 0;  // transparent, and a colour the map lacks
+        if (index != transparent && index < colours->ColorCount) {
+          const GifColorType& c = colours->Colors[index];
+          pixel = premultiplied(c.Red, c.Green, c.Blue, 255);
+        }
+        pixels[screenY * screenWidth + screenX] = pixel;
+      }
+    };
+    auto readRow = [&](std::uint64_t y) {
+      if (DGifGetLine(gif.get(), row.data(), static_cast<int>(frameWidth)) == GIF_ERROR) return false;
+      put(y);
+      return true;
+    };
+    bool complete = true;
+    if (frame.Interlace) {
+      static constexpr std::uint64_t kStart[] = {0, 4, 2, 1};
+      static constexpr std::uint64_t kStep[] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4 && complete; ++pass) {
+        for (std::uint64_t y = kStart[pass]; y < frameHeight && complete; y += kStep[pass])
+          complete = readRow(y);
+      }
+    } else {
+      for (std::uint64_t y = 0; y < frameHeight && complete; ++y) complete = readRow(y);
+    }
+    if (!complete) {
+      fail(error, kGraphicsErrorCorrupt, "GIF data ends early");
+      return std::nullopt;
+    }
+    return image;
+  }
+  fail(error, kGraphicsErrorCorrupt, "GIF holds no picture");
+  return std::nullopt;
 }
 
 bool encodeJpegInto(const std::vector<std::uint8_t>& rgb, int width, int height, int quality,
@@ -387,6 +583,11 @@ void setDecodeObserverForTesting(std::function<void(std::string_view data)> obse
 }
 
 std::optional<Image> decodeImage(std::string_view data, double scale, Error* error, DecodeStats* stats) {
+  return decodeImageWithin(data, kMaxDecodedPixels, scale, error, stats);
+}
+
+std::optional<Image> decodeImageWithin(std::string_view data, std::uint64_t maxPixels, double scale,
+                                       Error* error, DecodeStats* stats) {
   std::function<void(std::string_view)> observer;
   {
     std::lock_guard<std::mutex> guard(decodeObserverMutex());
@@ -397,14 +598,14 @@ std::optional<Image> decodeImage(std::string_view data, double scale, Error* err
   std::optional<Image> image;
   switch (sniffImageFormat(data)) {
     case ImageFormat::Png:
-      image = decodePng(data, scale, error, peak);
+      image = decodePng(data, scale, maxPixels, error, peak);
       break;
     case ImageFormat::Jpeg:
-      image = decodeJpeg(data, scale, error, peak);
+      image = decodeJpeg(data, scale, maxPixels, error, peak);
       break;
     case ImageFormat::Gif:
-      fail(error, kGraphicsErrorUnsupported, "GIF images are not decoded");
-      return std::nullopt;
+      image = decodeGif(data, scale, maxPixels, error, peak);
+      break;
     case ImageFormat::Unknown:
       fail(error, kGraphicsErrorUnsupported, "not an image");
       return std::nullopt;
@@ -416,6 +617,12 @@ std::optional<Image> decodeImage(std::string_view data, double scale, Error* err
 std::optional<Image> decodeImage(const Bytes& data, double scale, Error* error, DecodeStats* stats) {
   return decodeImage(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), scale, error,
                      stats);
+}
+
+std::optional<Image> decodeImageWithin(const Bytes& data, std::uint64_t maxPixels, double scale, Error* error,
+                                       DecodeStats* stats) {
+  return decodeImageWithin(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()),
+                           maxPixels, scale, error, stats);
 }
 
 std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale, Error* error) {

@@ -1,6 +1,6 @@
 #pragma once
-// Reading and writing image files: PNG and JPEG in both directions; GIF is recognised but not
-// decoded.
+// Reading and writing image files: PNG and JPEG in both directions; GIF is read (its first
+// frame).
 
 #include <cstdint>
 #include <filesystem>
@@ -17,7 +17,7 @@ namespace kit {
 inline constexpr const char* kGraphicsErrorDomain = "kit.graphics";
 enum GraphicsErrorCode : long {
   kGraphicsErrorUnreadable = 1,   // the file could not be read
-  kGraphicsErrorUnsupported = 2,  // a format we know but do not decode (GIF), or none we know
+  kGraphicsErrorUnsupported = 2,  // none of the formats we know
   kGraphicsErrorCorrupt = 3,      // the data claims a format but does not decode
   kGraphicsErrorEncode = 4,       // nothing to encode, or the encoder failed
   kGraphicsErrorTooLarge = 5,     // the image claims more pixels than the decoders accept
@@ -45,14 +45,20 @@ struct DecodeStats {
 // The format by the data's first bytes.
 ImageFormat sniffImageFormat(std::string_view data);
 
-// Decodes PNG or JPEG data into an image of the given scale (its size in points is the pixel size
-// divided by the scale). On failure answers none and fills `error` when given: data that ends
+// Decodes PNG, JPEG or GIF (its first frame) data into an image of the given scale (its size in points is the
+// pixel size divided by the scale). On failure answers none and fills `error` when given: data that ends
 // before the image does (a cut-off download) is corrupt, never a partly grey picture.
 // The pixels are written row by row straight into the image, with no second full-size buffer.
 std::optional<Image> decodeImage(std::string_view data, double scale = 1.0, Error* error = nullptr,
                                  DecodeStats* stats = nullptr);
 std::optional<Image> decodeImage(const Bytes& data, double scale = 1.0, Error* error = nullptr,
                                  DecodeStats* stats = nullptr);
+// The same, refusing (kGraphicsErrorTooLarge) an image of more than `maxPixels` pixels before
+// anything is allocated for it: for pictures whose use needs far fewer than the general cap.
+std::optional<Image> decodeImageWithin(std::string_view data, std::uint64_t maxPixels, double scale = 1.0,
+                                       Error* error = nullptr, DecodeStats* stats = nullptr);
+std::optional<Image> decodeImageWithin(const Bytes& data, std::uint64_t maxPixels, double scale = 1.0,
+                                       Error* error = nullptr, DecodeStats* stats = nullptr);
 std::optional<Image> loadImageFile(const std::filesystem::path& path, double scale = 1.0,
                                    Error* error = nullptr);
 

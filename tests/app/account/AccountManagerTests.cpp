@@ -203,6 +203,7 @@ TEST_F(AccountManagerTest, LoggingOutClearsTheSessionButKeepsTheIndicators) {
   defaults().setDictionary(kNewIncomeDateKey, kit::Value{{"1001", "2015-03-01"}});
   defaults().setDictionary(kNewIncomeIndicatorKey, kit::Value{{"1001", true}});
   defaults().setData(kHeaderImageKey, kit::toBytes("jpeg"));
+  ASSERT_TRUE(kit::writeFileAtomically(AccountManager::storedAvatarFile(), "jpeg"));
   auto& cookies = kit::CookieStorage::shared();
   cookies.setCookie(cookie("VRUSS", "a", "127.0.0.1", "/", true));
   cookies.setCookie(cookie("VRUSS", "b", "127.0.0.1", "/app", false));
@@ -217,6 +218,8 @@ TEST_F(AccountManagerTest, LoggingOutClearsTheSessionButKeepsTheIndicators) {
                           kNewIncomeDateKey, kHeaderImageKey}) {
     EXPECT_FALSE(defaults().objectForKey(key)) << key;
   }
+  EXPECT_FALSE(std::filesystem::exists(AccountManager::storedAvatarFile()))
+      << "the account's picture is gone";
   EXPECT_FALSE(defaults().boolForKey(kPatternSwitchKey));
   EXPECT_EQ(defaults().dictionaryForKey(kNewIncomeIndicatorKey), (kit::Value{{"1001", true}}));
   std::vector<std::string> left;
@@ -387,13 +390,38 @@ TEST_F(AccountManagerTest, TheAvatarComesFromThePortraitPathAndIsKept) {
   const auto fetched = received("GET", "/sys/portrait/item/880001.jpg");
   ASSERT_EQ(fetched.size(), 1u);
   EXPECT_EQ(fetched[0].scheme, "https");  // never in the clear
-  EXPECT_TRUE(defaults().dataForKey(kHeaderImageKey));
+  EXPECT_TRUE(std::filesystem::exists(AccountManager::storedAvatarFile()));
+  EXPECT_FALSE(defaults().objectForKey(kHeaderImageKey)) << "the picture is kept out of the settings";
   EXPECT_EQ(manager.accountImage()->pixelWidth(), 256);
 
   // A portrait id is one path segment, whatever it holds.
   service.on("POST", "/v2/koru/center/getportrait", Answer::json(R"({"errno":0,"portrait":"../../x?y"})"));
   manager.updateAccountImage();
   ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", "/sys/portrait/item/..%2F..%2Fx%3Fy.jpg").empty(); }));
+}
+
+// A picture larger than an avatar may be is refused on the way in: nothing is kept and the
+// default stays.
+TEST_F(AccountManagerTest, AnAvatarOverTheDownloadCapIsNotKept) {
+  kit::Image noisy(1300, 1300, 1.0);
+  std::uint32_t seed = 777;
+  for (auto& pixel : noisy.pixels()) {
+    seed = seed * 1664525u + 1013904223u;
+    pixel = 0xff000000u | (seed >> 8);
+  }
+  const auto png = kit::encodePng(noisy);
+  ASSERT_GT(png.size(), static_cast<std::size_t>(AccountManager::kAvatarMaxBytes));
+  service.on("GET", "/sys/portrait/item/880001.jpg",
+             Answer{200, {{"Content-Type", "image/png"}}, std::string(png.begin(), png.end())});
+  holdCurrentAccount("880001", std::string("ticket-1"));
+  manager.updateAccountImage();
+  ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", "/sys/portrait/item/880001.jpg").empty(); }));
+  ASSERT_TRUE(tester.pumpUntil([&] { return !AccountManager::hasWorkInFlight(); }));
+  tester.pump(1);
+  EXPECT_EQ(count(AccountImageDidUpdate_Notification), 0u);
+  EXPECT_FALSE(std::filesystem::exists(AccountManager::storedAvatarFile()));
+  EXPECT_FALSE(defaults().objectForKey(kHeaderImageKey));
+  EXPECT_EQ(manager.accountImage()->name(), AccountManager::kDefaultPortrait);
 }
 
 // Holds every decode of the given bytes until released, noting whether it ran on the main thread.

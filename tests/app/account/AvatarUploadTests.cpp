@@ -54,6 +54,8 @@ TEST_F(AvatarUploadTest, OnlyAnAcceptedUploadKeepsThePicture) {
     tester.pump(1);
     EXPECT_EQ(count(AccountImageDidUpload_Notification), c.kept ? 1u : 0u);
     EXPECT_EQ(count(AccountImageDidFailUpload_Notification), c.kept ? 0u : 1u);
-    EXPECT_EQ(kit::UserDefaults::standard().dataForKey(kHeaderImageKey).has_value(), c.kept);
+    EXPECT_EQ(std::filesystem::exists(AccountManager::storedAvatarFile()), c.kept);
+    EXPECT_FALSE(kit::UserDefaults::standard().objectForKey(kHeaderImageKey)) << "kept out of the settings";
+    std::filesystem::remove(AccountManager::storedAvatarFile());
   }
 }

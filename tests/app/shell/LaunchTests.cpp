@@ -9,6 +9,8 @@
 #include "app/account/SessionTestSupport.h"
 #include "base/BaseViewController.h"
 #include "base/StatisticsRecorder.h"
+#include "kit/dispatch/Queue.h"
+#include "kit/foundation/FileIO.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/ImageCodec.h"
 #include "kit/ui/Application.h"
@@ -107,8 +109,8 @@ class LaunchTest : public sessiontest::SessionTest {
                                                       {"timestamp", stamp}, {"flag", flag}, {"time", 3}}
                                                .dump()));
   }
-  void answerLaunchImage() {
-    const auto png = kit::encodePng(kit::Image::filled(kit::Color::hex(0xf02216), kit::Size{32, 56}));
+  void answerLaunchImage(kit::Bytes png = kit::encodePng(kit::Image::filled(kit::Color::hex(0xf02216),
+                                                                            kit::Size{32, 56}))) {
     service.on("GET", "/launch.png",
                sampleservice::Answer{200, {{"Content-Type", "image/png"}}, std::string(png.begin(), png.end())});
   }
@@ -322,7 +324,9 @@ TEST_F(LaunchTest, TheLaunchImageIsFetchedThenShownForTwoSecondsFromTheCacheAtTh
   tester.pump(2.0);
   settle();
   EXPECT_FALSE(delegate->launchImageView()) << "a newly published image shows from the next launch";
-  ASSERT_TRUE(defaults().dataForKey(kestrova::kLaunchImageImageKey));
+  EXPECT_TRUE(std::filesystem::exists(AppDelegate::launchImageFile()));
+  EXPECT_FALSE(defaults().objectForKey(kestrova::kLaunchImageImageKey))
+      << "the picture is kept out of the settings";
   EXPECT_EQ(defaults().stringForKey(kestrova::kLaunchImageTimeStampKey), "20150301");
   EXPECT_EQ(defaults().doubleForKey(kestrova::kLaunchImageDisplayTimeKey), 2.0);
   EXPECT_EQ(received("GET", "/launch.png").size(), 1u);
@@ -338,6 +342,77 @@ TEST_F(LaunchTest, TheLaunchImageIsFetchedThenShownForTwoSecondsFromTheCacheAtTh
   tester.pump(1.6);  // shown from 1.77 s (after the animation) for 2 s
   EXPECT_TRUE(delegate->launchImageView());
   tester.pump(0.3);
+  EXPECT_FALSE(delegate->launchImageView());
+}
+
+// A large published picture: kept in the caches folder at the screen's pixel size, never in the
+// settings, so the settings file stays small and a setter's work does not grow with the picture;
+// every decode runs off the main thread.
+TEST_F(LaunchTest, ALargeLaunchImageStaysOutOfTheSettingsAndIsKeptAtScreenSize) {
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  kit::Image noisy(1200, 1500, 1.0);
+  std::uint32_t seed = 12345;
+  for (auto& pixel : noisy.pixels()) {
+    seed = seed * 1664525u + 1013904223u;
+    pixel = 0xff000000u | (seed >> 8);
+  }
+  const auto png = kit::encodePng(noisy);
+  ASSERT_GT(png.size(), 4u * 1024 * 1024);
+  ASSERT_LT(png.size(), static_cast<std::size_t>(AppDelegate::kLaunchImageMaxDownloadBytes));
+  answerLaunchImage(png);
+  answerLaunchConfig("1", "2099-12-31", "20150301");
+  // The decodes of the published picture and of the kept one, by thread.
+  std::mutex mutex;
+  std::string kept;
+  int decodesOnMain = 0;
+  int decodesElsewhere = 0;
+  const std::string published(png.begin(), png.end());
+  kit::setDecodeObserverForTesting([&](std::string_view data) {
+    std::lock_guard<std::mutex> guard(mutex);
+    if (data != published && (kept.empty() || data != kept)) return;
+    ++(kit::isMainThread() ? decodesOnMain : decodesElsewhere);
+  });
+  launch();
+  playLaunchScreens();
+  ASSERT_EQ(received("GET", "/launch.png").size(), 1u);
+  const auto settings = kit::readFile(defaults().path());
+  ASSERT_TRUE(settings);
+  EXPECT_LT(settings->size(), 64u * 1024) << "the settings file carries the picture";
+  const auto keptImage = kit::loadImageFile(AppDelegate::launchImageFile());
+  ASSERT_TRUE(keptImage);
+  EXPECT_LE(keptImage->pixelWidth(), 640);
+  EXPECT_LE(keptImage->pixelHeight(), 1136);
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    kept = kit::readFile(AppDelegate::launchImageFile()).value_or("");
+  }
+
+  launch();
+  settle();
+  tester.pump(2.0);
+  EXPECT_TRUE(delegate->launchImageView()) << "the kept picture shows at the next launch";
+  kit::setDecodeObserverForTesting({});
+  EXPECT_EQ(decodesOnMain, 0);
+  EXPECT_EQ(decodesElsewhere, 2) << "the download and the kept picture at the next launch";
+}
+
+// A picture that claims more pixels than a launch picture may have is refused before it is decoded:
+// nothing is kept and nothing shows.
+TEST_F(LaunchTest, ALaunchImageOverThePixelCapIsNotKept) {
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  // A PNG header claiming 5000 x 5000 pixels.
+  const std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x13\x88\0\0\x13\x88\x08\x06\0\0\0", 29);
+  kit::Bytes claimed(header.begin(), header.end());
+  claimed.resize(claimed.size() + 4 + 64, 0);
+  answerLaunchImage(claimed);
+  answerLaunchConfig("1", "2099-12-31", "20150301");
+  launch();
+  playLaunchScreens();
+  ASSERT_FALSE(received("GET", "/launch.png").empty());
+  EXPECT_FALSE(std::filesystem::exists(AppDelegate::launchImageFile()));
+  launch();
+  settle();
+  tester.pump(2.0);
   EXPECT_FALSE(delegate->launchImageView());
 }
 

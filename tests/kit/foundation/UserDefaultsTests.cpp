@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <limits>
@@ -465,4 +469,91 @@ TEST(UserDefaults, TypedReadersOfTheWrongTypeGiveTheirDefault) {
     EXPECT_EQ(defaults.arrayForKey("k").has_value(), c.stored.is_array());
     EXPECT_EQ(defaults.dictionaryForKey("k").has_value(), c.stored.is_object());
   }
+}
+
+// Another process holds the file's lock and does not let go: a setter gives up once the clock has
+// passed the lock's wait and says so; what it had acknowledged before stays on disk, and once the
+// lock is free the store writes again.
+TEST(UserDefaults, ASetterGivesUpOnALockHeldElsewhereAndLosesNothingAcknowledged) {
+  TempDir dir;
+  const auto path = dir / "prefs.json";
+  testsupport::ManualTime time;
+  UserDefaults defaults(path);
+  ASSERT_TRUE(defaults.setString("kept", "before"));
+  int locked[2], release[2];
+  ASSERT_EQ(::pipe(locked), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = ::open((path.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+    char byte = 'L';
+    if (::write(locked[1], &byte, 1) != 1) ::_exit(3);
+    if (::read(release[0], &byte, 1) != 1) ::_exit(4);
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(locked[0], &byte, 1), 1);
+
+  std::atomic<int> answer{-1};
+  std::thread writer([&] { answer = defaults.setString("refused", "x") ? 1 : 0; });
+  // Time passes on the app's clock; the setter must come back on its own well before the holder
+  // would let go. (A bounded number of rounds: a setter that waits for ever leaves the loop too.)
+  for (int round = 0; round < 4000 && answer < 0; ++round) {
+    time.clock().advance(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const int whileHeld = answer;
+  ASSERT_EQ(::write(release[1], "R", 1), 1);
+  writer.join();
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_EQ(whileHeld, 0) << "the setter did not give up while the lock was held";
+  EXPECT_FALSE(defaults.objectForKey("refused")) << "a refused value is not kept";
+  EXPECT_EQ(UserDefaults(path).stringForKey("kept"), "before");
+  EXPECT_FALSE(UserDefaults(path).objectForKey("refused"));
+  ASSERT_TRUE(defaults.setString("after", "1"));
+  EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(), Value({{"kept", "before"}, {"after", "1"}}));
+}
+
+// A large value lives in a file of its own: a later setter of another key writes a file of small
+// size, whatever the large one's size, and the large value still reads back after a restart, from
+// another store on the file and once replaced; its file goes with it.
+TEST_F(StandardDefaults, ALargeValueStaysOutOfTheFileOtherSettersWrite) {
+  kit::Bytes big(3 * 1024 * 1024);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  const std::string longText(100 * 1024, 'x');
+  ASSERT_TRUE(UserDefaults::standard().setData("picture", big));
+  ASSERT_TRUE(UserDefaults::standard().setString("$note", longText));
+  for (int i = 0; i < 20; ++i) ASSERT_TRUE(UserDefaults::standard().setInteger("counter", i));
+  EXPECT_LT(std::filesystem::file_size(file()), 2048u) << "a setter wrote the large values again";
+
+  restart();
+  EXPECT_EQ(UserDefaults::standard().dataForKey("picture"), big);
+  EXPECT_EQ(UserDefaults::standard().stringForKey("$note"), longText);
+  EXPECT_EQ(UserDefaults::standard().integerForKey("counter"), 19);
+  UserDefaults other(file());
+  EXPECT_EQ(other.dataForKey("picture"), big);
+  ASSERT_TRUE(other.setString("from-other", "1"));
+  ASSERT_TRUE(UserDefaults::standard().setString("$note", "short now"));
+  EXPECT_EQ(UserDefaults::standard().stringForKey("from-other"), "1");
+  EXPECT_EQ(UserDefaults::standard().dataForKey("picture"), big);
+  UserDefaults::standard().removeObjectForKey("picture");
+  ASSERT_TRUE(other.setString("again", "2"));
+  EXPECT_FALSE(other.objectForKey("picture")) << "another store sees the removal at its next write";
+  EXPECT_EQ(other.stringForKey("$note"), "short now");
+
+  // No value file is left behind for values that are gone.
+  const auto folder = std::filesystem::path(file().string() + ".values");
+  std::size_t left = 0;
+  if (std::filesystem::exists(folder))
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++left;
+  EXPECT_EQ(left, 0u);
+  restart();
+  EXPECT_EQ(UserDefaults::standard().dictionaryRepresentation(),
+            Value({{"$note", "short now"}, {"counter", 19}, {"from-other", "1"}, {"again", "2"}}));
 }

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 // libjpeg's header needs size_t and FILE declared first.
+#include <gif_lib.h>
 #include <jpeglib.h>
 #include <zlib.h>
 #include <cstddef>
 #include <cstdio>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -100,7 +102,7 @@ TEST(ImageCodecTest, RefusesWhatItCannotDecode) {
     long code;
   };
   const Case cases[] = {
-      {std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13), kGraphicsErrorUnsupported},
+      {std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 13), kGraphicsErrorCorrupt},  // no picture in it
       {"plain text", kGraphicsErrorUnsupported},
       {"", kGraphicsErrorUnsupported},
       {std::string("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16), kGraphicsErrorCorrupt},
@@ -458,13 +460,154 @@ TEST(ImageCodecTest, ACompressedHugePictureStaysUnderTheMemoryCap) {
   EXPECT_EQ(error.code, kGraphicsErrorTooLarge);
   EXPECT_EQ(error.localizedDescription, "image needs too much memory to decode");
   EXPECT_EQ(stats.peakBytes, 0u);
-  // A smaller one fits: it is decoded as far as its data allows, its coefficients counted.
+  // A smaller one fits: it is decoded as far as its data allows, its coefficients counted (with
+  // bytes enough behind it for a bit a block, else it is refused before any work).
   stats = DecodeStats{};
   error = Error{};
-  decodeImage(std::string_view(progressiveJpegClaiming(3000, 3000)), 1.0, &error, &stats);
+  decodeImage(std::string_view(progressiveJpegClaiming(3000, 3000) + std::string(40'000, '\0')), 1.0, &error,
+              &stats);
   EXPECT_NE(error.code, kGraphicsErrorTooLarge);
   EXPECT_GT(stats.peakBytes, std::uint64_t{3000} * 3000 * 4);
   EXPECT_LE(stats.peakBytes, kMaxDecodeMemory);
+}
+
+// A GIF made with giflib: `frames` pictures of the screen's size, each row's colour index
+// (frame + y) % 4 from a four-colour map; index 3 transparent when asked.
+std::string gifOf(int width, int height, int frames, bool interlaced, bool transparent) {
+  std::string out;
+  int code = 0;
+  GifFileType* gif = EGifOpen(
+      &out,
+      [](GifFileType* file, const GifByteType* data, int length) {
+        static_cast<std::string*>(file->UserData)->append(reinterpret_cast<const char*>(data), length);
+        return length;
+      },
+      &code);
+  EXPECT_TRUE(gif);
+  const GifColorType colours[] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+  ColorMapObject* map = GifMakeMapObject(4, colours);
+  EGifSetGifVersion(gif, true);
+  EXPECT_EQ(EGifPutScreenDesc(gif, width, height, 2, 0, map), GIF_OK);
+  std::vector<GifPixelType> row(static_cast<std::size_t>(width));
+  for (int frame = 0; frame < frames; ++frame) {
+    if (transparent) {
+      GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 10, 3};
+      GifByteType extension[4];
+      const auto length = EGifGCBToExtension(&control, extension);
+      EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension), GIF_OK);
+    }
+    EXPECT_EQ(EGifPutImageDesc(gif, 0, 0, width, height, interlaced, nullptr), GIF_OK);
+    // Interlaced rows go out in the interlaced order: what each row holds depends on its place.
+    std::vector<int> order;
+    if (interlaced) {
+      for (int pass = 0; pass < 4; ++pass)
+        for (int y = std::array{0, 4, 2, 1}[pass]; y < height; y += std::array{8, 8, 4, 2}[pass])
+          order.push_back(y);
+    } else {
+      for (int y = 0; y < height; ++y) order.push_back(y);
+    }
+    for (int y : order) {
+      std::fill(row.begin(), row.end(), static_cast<GifPixelType>((frame + y) % 4));
+      EXPECT_EQ(EGifPutLine(gif, row.data(), width), GIF_OK);
+    }
+  }
+  EXPECT_EQ(EGifCloseFile(gif, &code), GIF_OK);
+  GifFreeMapObject(map);
+  return out;
+}
+
+TEST(ImageCodecTest, GifDecodesItsFirstFrameWithItsTransparency) {
+  struct Case {
+    std::string name;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"plain", gifOf(13, 11, 1, false, false)},
+      {"interlaced", gifOf(13, 11, 1, true, false)},
+      {"animation", gifOf(13, 11, 3, false, false)},
+      {"transparent", gifOf(13, 11, 1, false, true)},
+  };
+  const Pixel expected[] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 255}, {255, 255, 255, 255}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(sniffImageFormat(c.data), ImageFormat::Gif);
+    Error error;
+    DecodeStats stats;
+    const auto image = decodeImage(std::string_view(c.data), 2.0, &error, &stats);
+    ASSERT_TRUE(image) << error.localizedDescription;
+    EXPECT_EQ(image->pixelWidth(), 13);
+    EXPECT_EQ(image->pixelHeight(), 11);
+    EXPECT_EQ(image->size().width, 6.5);
+    EXPECT_GE(stats.peakBytes, 13u * 11 * 4);
+    for (int y = 0; y < 11; ++y) {
+      const Pixel p = image->pixelAt(5, y);
+      if (c.name == "transparent" && y % 4 == 3) {
+        EXPECT_EQ(p.alpha, 0) << y;
+      } else {
+        EXPECT_EQ(p, expected[y % 4]) << y;
+      }
+    }
+  }
+}
+
+TEST(ImageCodecTest, GifRefusesWhatDoesNotDecodeAndKeepsToTheCaps) {
+  const std::string gif = gifOf(40, 30, 1, false, false);
+  for (std::size_t cut = 6; cut < gif.size() - 1; ++cut) {
+    Error error;
+    EXPECT_FALSE(decodeImage(std::string_view(gif).substr(0, cut), 1.0, &error)) << "cut at " << cut;
+    EXPECT_EQ(error.domain, kGraphicsErrorDomain);
+  }
+  // A screen claiming more pixels than the budget, refused from its header.
+  std::string huge = gif;
+  huge[6] = huge[7] = huge[8] = huge[9] = '\xff';
+  Error error;
+  DecodeStats stats;
+  EXPECT_FALSE(decodeImage(std::string_view(huge), 1.0, &error, &stats));
+  EXPECT_EQ(error.code, kGraphicsErrorTooLarge);
+  EXPECT_EQ(stats.peakBytes, 0u);
+  // A caller's smaller cap holds for it as for the other formats.
+  error = Error{};
+  EXPECT_FALSE(decodeImageWithin(std::string_view(gif), 40 * 30 - 1, 1.0, &error));
+  EXPECT_EQ(error.code, kGraphicsErrorTooLarge);
+  EXPECT_TRUE(decodeImageWithin(std::string_view(gif), 40 * 30));
+  const std::string png(text(encodePng(photoLike(40, 30))));
+  EXPECT_FALSE(decodeImageWithin(std::string_view(png), 40 * 30 - 1, 1.0, &error));
+  EXPECT_EQ(error.code, kGraphicsErrorTooLarge);
+}
+
+// Data far shorter than the picture it claims can only end before the picture does: refused from
+// the header, before the pixels are allocated or a row is decoded.
+TEST(ImageCodecTest, DataTooShortForItsClaimedPictureIsRefusedBeforeAnyWork) {
+  struct Case {
+    std::string name;
+    std::string data;
+  };
+  // A baseline JPEG of 6000 x 6000 needs at least two bits a block: some 280 kB, not 5 kB.
+  std::string jpeg = jpegClaiming(6000, 6000);
+  jpeg += std::string(5000 - std::min<std::size_t>(jpeg.size(), 5000), '\x55');
+  // A PNG of 6000 x 6000 RGBA rows of zeros, its compressed data cut to a thirtieth.
+  const std::string whole = zeroRowsPng(6000, 6000);
+  const auto idat = whole.find("IDAT");
+  std::string png = whole.substr(0, idat - 4);
+  {
+    const std::string body = whole.substr(idat + 4, (whole.size() - idat) / 30);
+    std::string chunk(4, '\0');
+    putBigEndian(chunk, 0, body.size(), 4);
+    const std::string covered = "IDAT" + body;
+    std::string crc(4, '\0');
+    putBigEndian(crc, 0, crc32(0, reinterpret_cast<const Bytef*>(covered.data()), covered.size()), 4);
+    png += chunk + covered + crc;
+  }
+  const Case cases[] = {
+      {"baseline JPEG", jpeg}, {"PNG", png}, {"progressive JPEG", progressiveJpegClaiming(6000, 4000)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Error error;
+    DecodeStats stats;
+    EXPECT_FALSE(decodeImage(std::string_view(c.data), 1.0, &error, &stats));
+    EXPECT_EQ(error.code, kGraphicsErrorCorrupt) << error.localizedDescription;
+    EXPECT_EQ(stats.peakBytes, 0u) << "the pixels were allocated";
+  }
 }
 
 TEST(ImageTransformsTest, CropTakesThePixelsOfTheRectClippedToTheBitmap) {

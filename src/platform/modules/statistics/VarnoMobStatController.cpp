@@ -57,7 +57,7 @@ void VarnoMobStatController::startSession() {
 void VarnoMobStatController::endSession() {
   if (!session_) return;
   session_->end();
-  logManager_->putSession(session_->dictionaryRepresentation());
+  logManager_->addToSession(session_->takeRecord());
   logManager_->putInprogressSession(session_->Id());
 }
 
@@ -76,7 +76,7 @@ void VarnoMobStatController::endPageView(const std::string& name, bool syncToCac
   pageView.erase("s");
   session_->addPageView(std::move(pageView));
   session_->end();
-  if (syncToCache) logManager_->putSession(session_->dictionaryRepresentation());
+  if (syncToCache) logManager_->addToSession(session_->takeRecord());
   currentPageView_.reset();
 }
 

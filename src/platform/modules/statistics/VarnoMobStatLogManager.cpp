@@ -4,7 +4,9 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
+#include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/HttpRequest.h"
@@ -49,22 +51,55 @@ std::int64_t plusOne(std::int64_t count) {
 
 VarnoMobStatLogManager::VarnoMobStatLogManager(kit::UserDefaults& defaults,
                                                std::shared_ptr<VarnoMobStatSettings> settings,
-                                               std::string deviceId)
+                                               std::string deviceId, std::size_t logSizeCap)
     : defaults_(defaults),
       settings_(settings ? std::move(settings) : std::make_shared<VarnoMobStatSettings>()),
       deviceId_(std::move(deviceId)),
+      logSizeCap_(logSizeCap),
       queue_(kit::makeSerialQueue("orbitra.statistics.log")) {
   std::lock_guard<std::mutex> guard(mutex_);
   const auto log = defaults_.dictionaryForKey(kLogKey);
   if (!log) storeLogLocked(createBlankLog());
 }
 
+std::filesystem::path VarnoMobStatLogManager::statisticsStorePath() {
+  return kit::AppFolders::library() / "Preferences" / (kit::AppFolders::bundleId() + ".statistics.json");
+}
+
+namespace {
+
+// One store per file for the life of the process: a manager made earlier (and its queue, up to the
+// process's very end) may still refer to it.
+kit::UserDefaults& statisticsStore(const std::filesystem::path& path) {
+  static auto* stores = new std::map<std::filesystem::path, std::unique_ptr<kit::UserDefaults>>();
+  auto& store = (*stores)[path];
+  if (!store) store = std::make_unique<kit::UserDefaults>(path);
+  return *store;
+}
+
+// Older versions kept the log in the standard defaults, where each page view rewrote the
+// preferences file: moved once to the statistics store.
+void moveFromStandardDefaults(kit::UserDefaults& store) {
+  auto& standard = kit::UserDefaults::standard();
+  for (const char* key : {VarnoMobStatLogManager::kLogKey, VarnoMobStatLogManager::kOldLogKey,
+                          VarnoMobStatLogManager::kInprogressSessionKey, VarnoMobStatLogManager::kLastSendKey,
+                          VarnoMobStatLogManager::kIndexPerSessionKey}) {
+    const auto value = standard.objectForKey(key);
+    if (!value) continue;
+    if (!store.objectForKey(key)) store.setObject(key, *value);
+    standard.removeObjectForKey(key);
+  }
+}
+
+}  // namespace
+
 std::shared_ptr<VarnoMobStatLogManager> VarnoMobStatLogManager::sharedManager(
     std::shared_ptr<VarnoMobStatSettings> settings) {
   std::lock_guard<std::mutex> guard(sharedMutex);
   if (!sharedInstance) {
-    sharedInstance = std::make_shared<VarnoMobStatLogManager>(kit::UserDefaults::standard(),
-                                                              std::move(settings), VarnoUDID::value());
+    auto& store = statisticsStore(statisticsStorePath());
+    moveFromStandardDefaults(store);
+    sharedInstance = std::make_shared<VarnoMobStatLogManager>(store, std::move(settings), VarnoUDID::value());
     for (const auto& record : VarnoMobStatExceptionHandler::takePendingRecords())
       sharedInstance->putException(record);
   }
@@ -133,15 +168,61 @@ void VarnoMobStatLogManager::syncPutSession(const kit::Value& sessionRecord) {
       break;
     }
   }
-  if (size < kLogSizeCap) {
+  if (size < logSizeCap_) {
     sessions.push_back(sessionRecord);
     storeLogLocked(log);
     return;
   }
   // Full: the log waits in the old-log list and a new one starts with this session.
+  retireLogLocked(std::move(log));
+  kit::Value fresh = createBlankLog();
+  fresh["pr"].push_back(sessionRecord);
+  storeLogLocked(fresh);
+}
+
+void VarnoMobStatLogManager::retireLogLocked(kit::Value log) {
+  // A log with nothing in it is not worth a place.
+  bool empty = true;
+  for (const char* key : {"ev", "ex", "pr"}) empty = empty && listIn(log, key).empty();
+  if (empty) return;
   kit::Value old = defaults_.arrayForKey(kOldLogKey).value_or(kit::Value::array());
   old.push_back(std::move(log));
+  while (old.size() > kMaxOldLogs) old.erase(old.begin());
   defaults_.setArray(kOldLogKey, old);
+}
+
+void VarnoMobStatLogManager::addToSession(kit::Value sessionRecord) {
+  auto self = shared_from_this();
+  queue_->async([self, record = std::move(sessionRecord)] { self->syncAddToSession(record); });
+}
+
+void VarnoMobStatLogManager::syncAddToSession(const kit::Value& sessionRecord) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  kit::Value log = loadLogLocked();
+  const std::string id = textIn(sessionRecord, "i");
+  kit::Value merged = sessionRecord;
+  auto& added = listIn(merged, "p");
+  auto& sessions = listIn(log, "pr");
+  kit::Value earlier = kit::Value::array();
+  for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+    if (it->is_object() && textIn(*it, "i") == id) {
+      if (const kit::Value* pages = kit::memberOf(*it, "p"); pages && pages->is_array()) earlier = *pages;
+      sessions.erase(it);
+      break;
+    }
+  }
+  kit::Value pages = std::move(earlier);
+  for (auto& page : added) pages.push_back(std::move(page));
+  merged["p"] = std::move(pages);
+  if (log.dump().size() + merged.dump().size() < logSizeCap_) {
+    sessions.push_back(std::move(merged));
+    storeLogLocked(log);
+    return;
+  }
+  // Full: the log, with what it held of this session, waits in the old-log list; a new one starts
+  // with this session's new page views only.
+  const kit::Value reloaded = loadLogLocked();
+  retireLogLocked(reloaded);
   kit::Value fresh = createBlankLog();
   fresh["pr"].push_back(sessionRecord);
   storeLogLocked(fresh);
@@ -184,19 +265,37 @@ void VarnoMobStatLogManager::syncPutEvent(const kit::Value& record) {
     }
     const double entryTime = numberIn(entry, "t");
     if (std::round(entryTime / 3600000.0) != bucket) continue;
-    entry["c"] = plusOne(kit::saturatedInt64(numberIn(entry, "c")));
     const std::int64_t offset = kit::saturatedInt64(std::round(std::fabs(time - entryTime)));
     auto sequence = entry.find("s");
-    if (sequence != entry.end() && sequence->is_string()) {
-      entry["s"] = sequence->get<std::string>() + std::to_string(offset) + "|";
-    } else {
-      entry["s"] = "0|";
-    }
+    std::string offsets = "0|";
+    if (sequence != entry.end() && sequence->is_string())
+      offsets = sequence->get<std::string>() + std::to_string(offset) + "|";
+    // An entry's list of offsets stops growing at its limit: later events of the hour start
+    // another entry, which the log's cap then bounds.
+    if (offsets.size() > kMaxEventOffsetsLength) continue;
+    entry["c"] = plusOne(kit::saturatedInt64(numberIn(entry, "c")));
+    entry["s"] = std::move(offsets);
     merged = true;
     break;
   }
-  if (!merged) events.push_back(record);
-  storeLogLocked(log);
+  if (merged) {
+    storeLogLocked(log);
+    return;
+  }
+  appendWithinCapLocked(std::move(log), "ev", record);
+}
+
+void VarnoMobStatLogManager::appendWithinCapLocked(kit::Value log, const char* list,
+                                                   const kit::Value& record) {
+  if (log.dump().size() + record.dump().size() < logSizeCap_) {
+    listIn(log, list).push_back(record);
+    storeLogLocked(log);
+    return;
+  }
+  retireLogLocked(std::move(log));
+  kit::Value fresh = createBlankLog();
+  fresh[list].push_back(record);
+  storeLogLocked(fresh);
 }
 
 void VarnoMobStatLogManager::putEventWithDurationTime(kit::Value record) {
@@ -206,9 +305,7 @@ void VarnoMobStatLogManager::putEventWithDurationTime(kit::Value record) {
 
 void VarnoMobStatLogManager::syncPutEventWithDurationTime(const kit::Value& record) {
   std::lock_guard<std::mutex> guard(mutex_);
-  kit::Value log = loadLogLocked();
-  listIn(log, "ev").push_back(record);
-  storeLogLocked(log);
+  appendWithinCapLocked(loadLogLocked(), "ev", record);
 }
 
 void VarnoMobStatLogManager::putException(const kit::Value& record) {

@@ -1,12 +1,15 @@
 #pragma once
-// The statistics log: sessions, events and crash records kept in the user defaults between
-// uploads, bounded in size (a full log moves to the old-log list), and uploaded as gzip JSON with a
-// header of device and app facts to the collector's "/app.gif".
+// The statistics log: sessions, events and crash records kept in a store of their own between
+// uploads (the app's is a file beside its preferences, not the preferences file every setting
+// rewrites), bounded in size (a full log moves to the old-log list, which keeps the newest
+// kMaxOldLogs), and uploaded as gzip JSON with a header of device and app facts to the collector's
+// "/app.gif".
 //
 // Puts and uploads run one at a time, in call order, on the manager's own serial queue; crash
 // records are put synchronously. Every change is written through to the defaults file.
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -31,17 +34,25 @@ class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatL
   static constexpr const char* kSuccessSendNotification = "VaroMobStatSuccessSendLong";
   static constexpr std::size_t kLogSizeCap = 204800;
   static constexpr std::size_t kExceptionListCap = 5120;
+  // Full logs kept for upload: off Wi-Fi with the Wi-Fi-only switch on, none is ever sent, so the
+  // oldest go.
+  static constexpr std::size_t kMaxOldLogs = 4;
+  // The longest list of time offsets one merged event keeps; later ones start an entry of their own.
+  static constexpr std::size_t kMaxEventOffsetsLength = 2048;
   static constexpr double kUploadTimeoutSeconds = 10;
 
   // `settings` gives the Wi-Fi-only switch, channel and app version at the moment of use.
+  // `logSizeCap`: the bytes of JSON text one log may hold (kLogSizeCap unless a test asks for less).
   VarnoMobStatLogManager(kit::UserDefaults& defaults, std::shared_ptr<VarnoMobStatSettings> settings,
-                         std::string deviceId);
+                         std::string deviceId, std::size_t logSizeCap = kLogSizeCap);
 
-  // The app's manager on the standard defaults, made on first use; crash records left by an
-  // earlier process join its log then.
+  // The app's manager on its own store (statisticsStorePath()), made on first use; what an older
+  // version kept in the standard defaults moves there, and crash records left by an earlier
+  // process join its log then.
   static std::shared_ptr<VarnoMobStatLogManager> sharedManager(
       std::shared_ptr<VarnoMobStatSettings> settings);
   static void resetShared();
+  static std::filesystem::path statisticsStorePath();
 
   std::string appId() const;
   void setAppId(std::string appId);
@@ -50,6 +61,10 @@ class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatL
 
   // Queued: the session record (a snapshot) replaces the entry with its id, at the end of "pr".
   void putSession(kit::Value sessionRecord);
+  // Queued: the session record's page views ("p") are added to those of the entry with its id,
+  // whose other fields it replaces, at the end of "pr"; with no such entry (uploaded, or in a full
+  // log) it starts one.
+  void addToSession(kit::Value sessionRecord);
   void putInprogressSession(const std::string& sessionId);
   // The "pr" record of the current log whose "i" is the stored in-progress id.
   std::optional<kit::Value> getInprogressSession() const;
@@ -75,6 +90,7 @@ class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatL
 
   // The synchronous work behind the queued operations (each holds the manager's lock).
   void syncPutSession(const kit::Value& sessionRecord);
+  void syncAddToSession(const kit::Value& sessionRecord);
   void syncPutEvent(const kit::Value& record);
   void syncPutEventWithDurationTime(const kit::Value& record);
   void syncSendAllLog();
@@ -86,10 +102,16 @@ class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatL
  private:
   kit::Value loadLogLocked() const;
   void storeLogLocked(const kit::Value& log);
+  // Moves `log` to the old-log list, dropping the oldest past kMaxOldLogs.
+  void retireLogLocked(kit::Value log);
+  // Adds the record to the log's list when the log stays under its cap; else the log retires and a
+  // new one starts with the record.
+  void appendWithinCapLocked(kit::Value log, const char* list, const kit::Value& record);
 
   kit::UserDefaults& defaults_;
   std::shared_ptr<VarnoMobStatSettings> settings_;
   const std::string deviceId_;
+  const std::size_t logSizeCap_;
   std::shared_ptr<kit::Queue> queue_;
   mutable std::mutex mutex_;
   mutable std::mutex propertiesMutex_;

@@ -24,4 +24,11 @@ kit::Value VarnoMobStatSession::dictionaryRepresentation() const {
   return {{"s", sStart_}, {"e", sEnd_}, {"i", id_}, {"p", pageViews_}, {"c", logSentCount_}};
 }
 
+kit::Value VarnoMobStatSession::takeRecord() {
+  kit::Value record = {
+      {"s", sStart_}, {"e", sEnd_}, {"i", id_}, {"p", std::move(pageViews_)}, {"c", logSentCount_}};
+  pageViews_ = kit::Value::array();
+  return record;
+}
+
 }  // namespace orbitra

@@ -1,6 +1,7 @@
 #pragma once
-// One foreground period of the app and the page views finished in it. Used on the main thread;
-// the log receives snapshots (dictionaryRepresentation).
+// One foreground period of the app and the page views finished in it. Used on the main thread.
+// The session holds only the page views not yet handed to the log (takeRecord): the log keeps the
+// rest, so however long the app runs the session stays small.
 
 #include <string>
 
@@ -18,8 +19,11 @@ class VarnoMobStatSession {
   // sEnd := now, once started.
   void end();
   void addPageView(kit::Value pageView);
-  // {"s": start, "e": end, "i": Id, "p": page views, "c": uploads during the session}
+  // {"s": start, "e": end, "i": Id, "p": page views not yet handed over, "c": uploads during the
+  // session}
   kit::Value dictionaryRepresentation() const;
+  // The same, after which the page views are the log's alone.
+  kit::Value takeRecord();
 
   double sStart() const { return sStart_; }
   double sEnd() const { return sEnd_; }
