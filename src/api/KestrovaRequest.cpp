@@ -268,6 +268,11 @@ void KestrovaRequest::setSessionRefusalHandler(std::function<void()> handler) {
   refusalHandler() = std::move(handler);
 }
 
+bool KestrovaRequest::hasSessionRefusalHandler() {
+  std::lock_guard lock(refusalMutex());
+  return static_cast<bool>(refusalHandler());
+}
+
 bool KestrovaRequest::belongsToEndedSession() const {
   return requestNeedsSession() && !isCurrentSession(sessionMark_);
 }

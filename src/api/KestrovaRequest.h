@@ -140,6 +140,7 @@ class KestrovaRequest {
   // Where a request refused for want of its session is reported, on the main queue (the session
   // owner offers the login page there when nobody is logged in). Installed at start-up.
   static void setSessionRefusalHandler(std::function<void()> handler);
+  static bool hasSessionRefusalHandler();
   // The ticket to send: the passport's current one, empty when nobody is logged in.
   virtual std::string getCurrentVruss() const;
   // Builds the HTTP request (query or form, encoding, time-out, session cookie). None when a hook

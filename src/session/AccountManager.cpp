@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <type_traits>
 
 #include "api/AccountRequests.h"
 #include "api/AddressRequests.h"
@@ -118,8 +119,8 @@ void AccountManager::resetForTesting() {
   contactAddress_.reset();
 }
 
-template <class Work, class Reply>
-void AccountManager::postTaskAndReply(Work work, Reply reply, std::function<void()> ended) {
+template <class Work, class Reply, class Ended>
+void AccountManager::postTaskAndReply(Work work, Reply reply, Ended ended) {
   const uint64_t generation = generation_;
   // The work belongs to the session it was started in: requests it makes carry that session's
   // mark, and what it brings back is dropped once that session has ended.
@@ -137,7 +138,7 @@ void AccountManager::postTaskAndReply(Work work, Reply reply, std::function<void
                                                                                   auto result) mutable {
         if (self.generation_ != generation) return;
         if (!isCurrentSession(session)) {
-          if (ended) ended();
+          if constexpr (!std::is_same_v<Ended, std::nullptr_t>) ended(std::move(result));
           return;
         }
         SessionScope scope(session);
@@ -155,9 +156,9 @@ namespace {
 
 // What a completion hears when its session ended before the answer came.
 template <class Result>
-std::function<void()> endedFor(const KTCompletionBlock<Result>& completion, Result none) {
-  if (!completion) return nullptr;
-  return [completion, none] {
+auto endedFor(const KTCompletionBlock<Result>& completion, Result none) {
+  return [completion, none](auto&&) {
+    if (!completion) return;
     const std::string message = kit::localizedString("string_session_ended");
     completion(kit::Error{message, KTResultCodeSessionEnded, message}, none);
   };
@@ -441,7 +442,14 @@ void AccountManager::updateAccountInfo(KTCompletionBlock<std::shared_ptr<Account
             },
             endedFor(completion, std::shared_ptr<AccountInfoModel>()));
       },
-      endedFor(completion, std::shared_ptr<AccountInfoModel>()));
+      [completion](Exchange exchange) {
+        // The session ended meanwhile (an expiry answered just before, say): nothing is applied,
+        // but the caller still hears what the service said, or that the login has ended.
+        if (!completion) return;
+        const int32_t code = exchange.info->resultCode();
+        if (code == KTResultCodeSessionInvalid) return completion(errorOf(code, exchange.info->retMsg()), nullptr);
+        endedFor(completion, std::shared_ptr<AccountInfoModel>())(exchange);
+      });
 }
 
 // --- Asset summary and holding tables ------------------------------------------------------------------

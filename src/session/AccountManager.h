@@ -8,6 +8,7 @@
 // back to the main queue only while the manager lives, and only then touch its state.
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -158,9 +159,9 @@ class AccountManager : public koru::KORUMainManagerDelegate,
  private:
   // Runs `work` on the global queue and `reply` with its result on the main queue, only while the
   // manager lives and the session it was started in goes on; when that session has ended, `ended`
-  // runs instead (a caller waiting on a completion still hears of it).
-  template <class Work, class Reply>
-  void postTaskAndReply(Work work, Reply reply, std::function<void()> ended = nullptr);
+  // runs instead (a caller waiting on a completion still hears of it); `ended` takes the result, never to be applied.
+  template <class Work, class Reply, class Ended = std::nullptr_t>
+  void postTaskAndReply(Work work, Reply reply, Ended ended = nullptr);
 
   // The server no longer accepts the session: log out and present the login once.
   void sessionExpired(bool cancelPending);

@@ -502,6 +502,13 @@ class OneTapOneRequest : public CarelessTest, public ::testing::WithParamInterfa
     ASSERT_TRUE(web);
     static_cast<OneTapOneRequest&>(t).followSubmitLink(*web);
   }
+  // The same, after the session ended: the page may have left with its screen, and then there is
+  // nothing left to send from.
+  static void pageSendsIfStillThere(CarelessTest& t, kit::View& link) {
+    kit::WebView* web = nullptr;
+    for (kit::View* v = &link; v && !web; v = v->superview()) web = dynamic_cast<kit::WebView*>(v);
+    if (web) static_cast<OneTapOneRequest&>(t).followSubmitLink(*web);
+  }
 };
 
 TEST_P(OneTapOneRequest, TwoTapsATenthOfASecondApartSendOnce) {
@@ -617,7 +624,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundPay(); }},
         ControlCase{"RiskSubmit", "POST", kUpdateRisk,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).riskSubmit(); },
-                    OneTapOneRequest::pageSendsAgain},
+                    OneTapOneRequest::pageSendsIfStillThere},
         ControlCase{"IdCardSubmit", "POST", kIdApply,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).idCardSubmit(); }}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
@@ -679,7 +686,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).cardBind(); }},
         ControlCase{"RiskSubmit", "POST", kUpdateRisk,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).riskSubmit(); },
-                    OneTapOneRequest::pageSendsAgain},
+                    OneTapOneRequest::pageSendsIfStillThere},
         ControlCase{"IdCardSubmit", "POST", kIdApply,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).idCardSubmit(); }},
         ControlCase{"OpenAccount", "POST", kOpenAccount,
