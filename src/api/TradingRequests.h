@@ -61,8 +61,6 @@ class KestrovaTransactionStateRequest : public KestrovaRequest {
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/0/query_trans_state/0"};
   }
-  // Acts for the logged-in account, or reads what only it may see.
-  bool requestNeedsSession() const override { return true; }
   std::optional<RequestParams> requestParams() const override;
 
   // Empty unless the answer gives a non-empty text.

@@ -29,7 +29,7 @@ FundOrderOutcome fundOrderOutcome(const std::optional<kit::Error>& error, int32_
     outcome.alertMessage = kit::localizedString("no_network_string");
     return outcome;
   }
-  if (code == -KTResultCodeSessionEnded || code == -KTResultCodeSessionInvalid) {
+  if (code == -KTResultCodeSessionEnded) {
     // Nothing was accepted: the login has ended (the login page is offered meanwhile).
     outcome.alert = true;
     outcome.alertTitle = kit::localizedString("alert_title");

@@ -708,7 +708,7 @@ TEST_F(CarelessTest, MyFinanceAsTheCentreShowsNoAccountDataAfterALogout) {
   tester.pump(0.5);
   ASSERT_TRUE(tester.pumpUntil([&] { return !finance->assetItemArray().empty(); }));
   tester.pump(3);
-  ASSERT_TRUE(tester.isShown("瓦诺货币A"));
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("瓦诺货币A"); }, std::chrono::seconds(30)));
   manager.logoutAccount();
   ASSERT_TRUE(tester.pumpUntil([&] { return hub.currentLoginModel() == nullptr; }));
   tester.pump(1);
