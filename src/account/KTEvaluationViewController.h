@@ -21,6 +21,8 @@ class KTEvaluationViewControllerDelegate {
 
 class KTEvaluationViewController : public KTWebPageViewController {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   static std::shared_ptr<KTEvaluationViewController> initWithUrlString(std::string urlString);
   std::string className() const override { return "KTEvaluationViewController"; }
 

@@ -34,6 +34,8 @@ class KTOpenAccountViewController : public BaseViewController,
                                     public InputTableViewCellDelegate,
                                     public BindCardDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   static std::shared_ptr<KTOpenAccountViewController> create();
   // A form set up as the gate sets it up.
   static std::shared_ptr<KTOpenAccountViewController> create(const OpenAccountSetup& setup);

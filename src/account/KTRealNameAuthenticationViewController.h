@@ -23,6 +23,8 @@ class KTRealNameAuthenticationViewController : public BaseViewController,
                                                public AccountAndCardManagerDelegate,
                                                public UploadCardDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   static constexpr const char* kUploadTitle = "上传身份证照片";
   static constexpr const char* kAuthenticateTitle = "马上实名认证";
   static constexpr const char* kRejectedNotice = "身份证信息未审核通过，请重新上传照片";

@@ -22,6 +22,8 @@ class PersonalCenterViewController : public BaseViewController,
                                      public kit::ImagePickerControllerDelegate,
                                      public kit::ActionSheetDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   // Made through create(): it observes the avatar notifications from the start.
   static std::shared_ptr<PersonalCenterViewController> create();
   struct Token {

@@ -40,6 +40,8 @@ class UploadCardViewController : public BaseViewController,
                                  public kit::ImagePickerControllerDelegate,
                                  public kit::AlertViewDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   static constexpr int kSuccessAlertTag = 549600;
   // JPEG data this large or larger is encoded once more at a quality that aims below it.
   static constexpr size_t kMaxUploadBytes = 2097152;

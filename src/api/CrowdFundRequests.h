@@ -158,6 +158,8 @@ class KTCrowfundCheckRequest : public KestrovaRequest {
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/cashdesk/query_order"};
   }
+  // Acts for the logged-in account, or reads what only it may see.
+  bool requestNeedsSession() const override { return true; }
   std::optional<RequestParams> requestParams() const override;
 
   // 1 paid, 2 still in progress, 3 failed or unknown.

@@ -18,6 +18,8 @@ class KTInsuranceOrderRequest : public KestrovaRequest {
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/cashdesk/query_order_info"};
   }
+  // Acts for the logged-in account, or reads what only it may see.
+  bool requestNeedsSession() const override { return true; }
   std::optional<RequestParams> requestParams() const override;
 
   std::shared_ptr<InsuranceOrderModel> insuranceOrder() const;
@@ -32,6 +34,8 @@ class KTQueryOpenAccountRequest : public KestrovaRequest {
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/cash_desk/query_account_result"};
   }
+  // Acts for the logged-in account, or reads what only it may see.
+  bool requestNeedsSession() const override { return true; }
   std::optional<RequestParams> requestParams() const override;
 
   std::string sp_id;
@@ -67,6 +71,8 @@ class KTinsuranceCheckRequest : public KestrovaRequest {
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/cash_desk/query_trans_state"};
   }
+  // Acts for the logged-in account, or reads what only it may see.
+  bool requestNeedsSession() const override { return true; }
   std::optional<RequestParams> requestParams() const override;
 
   // `order`, with the pay time, result text and policy dates written in.
@@ -104,6 +110,8 @@ class KTConfirmBillRequest : public KestrovaRequest {
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/account/confirm_bill"};
   }
+  // Acts for the logged-in account, or reads what only it may see.
+  bool requestNeedsSession() const override { return true; }
   std::optional<RequestParams> requestParams() const override;
 
   std::string itemId;

@@ -4,12 +4,14 @@
 #include <array>
 #include <cctype>
 #include <iostream>
+#include <mutex>
 
 #include "api/AnswerReading.h"
 #include "api/ApiHosts.h"
 #include "api/CheckNetwork.h"
 #include "api/JSONExtensions.h"
 #include "api/SafeValue.h"
+#include "kit/dispatch/Queue.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Json.h"
 #include "kit/foundation/Localized.h"
@@ -248,19 +250,65 @@ bool KestrovaRequest::requestNeedsSession() const {
   return wire && wire->host == Host::api && wire->path.starts_with("/_u/");
 }
 
+namespace {
+
+std::mutex& refusalMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::function<void()>& refusalHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+}  // namespace
+
+void KestrovaRequest::setSessionRefusalHandler(std::function<void()> handler) {
+  std::lock_guard lock(refusalMutex());
+  refusalHandler() = std::move(handler);
+}
+
+bool KestrovaRequest::hasSessionRefusalHandler() {
+  std::lock_guard lock(refusalMutex());
+  return static_cast<bool>(refusalHandler());
+}
+
+bool KestrovaRequest::belongsToEndedSession() const {
+  return requestNeedsSession() && !isCurrentSession(sessionMark_);
+}
+
+void KestrovaRequest::dropAnswerOfEndedSession() {
+  resultDictionary_.reset();
+  resultCode_ = KTResultCodeSessionEnded;
+}
+
+void KestrovaRequest::refuseForSession(int32_t code) {
+  resultDictionary_.reset();
+  resultCode_ = code;
+  std::function<void()> handler;
+  {
+    std::lock_guard lock(refusalMutex());
+    handler = refusalHandler();
+  }
+  if (handler) kit::mainQueue().async(std::move(handler));
+}
+
 void KestrovaRequest::sendHttpRequest() {
   kit::requireOffMainThread("KestrovaRequest::sendHttpRequest blocks until the answer; use sendAsync");
   if (!prepareSend()) return;
-  if (requestNeedsSession() && getCurrentVruss().empty()) {
-    // Nobody is logged in (the user left meanwhile): nothing is sent for them.
-    resultCode_ = KTResultCodeSessionInvalid;
-    return;
+  if (requestNeedsSession()) {
+    // Made for a session that has ended (a logout, another login since): nothing is sent for it.
+    if (!isCurrentSession(sessionMark_)) return refuseForSession(KTResultCodeSessionEnded);
+    // Nobody is logged in: nothing is sent for them.
+    if (getCurrentVruss().empty()) return refuseForSession(KTResultCodeSessionInvalid);
   }
   auto request = getCurrentRequest();
   if (!request) return;
   currentRequest_ = request;
   request->startSynchronous();
   setRequestResultCode(*request);
+  // The session ended while the answer was on its way: it is not this session's to read.
+  if (belongsToEndedSession()) dropAnswerOfEndedSession();
 }
 
 void KestrovaRequest::setRequestResultCode(kit::HttpRequest& request) {
@@ -294,6 +342,10 @@ int64_t KestrovaRequest::ret() const {
 
 std::string KestrovaRequest::retMsg() const {
   if (resultCode_ == KTResultCodeNotAcceptable) return {};
+  // Refused here for want of its session: the user is told the login has ended, not that the
+  // network failed.
+  if (!resultDictionary_ && (resultCode_ == KTResultCodeSessionEnded || resultCode_ == KTResultCodeSessionInvalid))
+    return kit::localizedString("string_session_ended");
   if (resultDictionary_) {
     const auto message = stringValueForKeySafely(*resultDictionary_, "ret_msg");
     if (textLengthOf(message) > 0) return message->get<std::string>();

@@ -10,6 +10,7 @@
 // integer code. Outputs of subclasses are computed from the stored answer on every read.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include <variant>
 #include <vector>
 
+#include "api/SessionMark.h"
 #include "kit/dispatch/TaskAndReply.h"
 #include "kit/foundation/Bytes.h"
 #include "kit/foundation/Error.h"
@@ -37,6 +39,8 @@ inline constexpr int32_t KTResultCodeServerAlert = 800000;
 inline constexpr int32_t KTResultCodeNoNetwork = 900000;
 inline constexpr int32_t KTResultCodeHttpFailure = 900001;
 inline constexpr int32_t KTResultCodeBadResponse = 900002;
+// Not sent, or its answer dropped: the session the request was made in has ended.
+inline constexpr int32_t KTResultCodeSessionEnded = 900003;
 
 // The user-defaults keys of the three answer caches.
 inline constexpr const char* kAccountInfoRequestCacheKey = "account_info_request_cache";
@@ -93,7 +97,8 @@ class NoImplementationException : public std::logic_error {
 
 class KestrovaRequest {
  public:
-  KestrovaRequest() = default;
+  // The request belongs to the session it is made in (see SessionMark.h).
+  KestrovaRequest() : sessionMark_(ambientSessionMark()) {}
   virtual ~KestrovaRequest() = default;
   KestrovaRequest(const KestrovaRequest&) = delete;
   KestrovaRequest& operator=(const KestrovaRequest&) = delete;
@@ -119,10 +124,23 @@ class KestrovaRequest {
   // Kept for the requests that were always secure; every API request validates the certificate.
   virtual bool requestSecretMethod() const { return false; }
 
-  // Whether the request acts for the logged-in user (the API's "/_u/" addresses: every pay, sell,
-  // bind, upload, save and delete). Such a request never goes out without a session: with no ticket
-  // it ends at once as an invalid session.
+  // Whether the request acts for the logged-in user or reads what only that user may see: every
+  // pay, sell, bind, upload, save and delete (the API's "/_u/" addresses by default; a request
+  // elsewhere that acts for the account says so itself). Such a request never goes out without a
+  // session: with no ticket it ends at once as an invalid session. It belongs to the session it was
+  // made in: once that session has ended it is not sent and its answer is dropped (result code
+  // KTResultCodeSessionEnded), whoever is logged in by then.
   virtual bool requestNeedsSession() const;
+  const SessionMark& sessionMark() const { return sessionMark_; }
+  void setSessionMark(SessionMark mark) { sessionMark_ = std::move(mark); }
+  // Whether the request acts for a session that is no longer the app's.
+  bool belongsToEndedSession() const;
+  // Forgets the answer of a request whose session has ended: no outputs, KTResultCodeSessionEnded.
+  void dropAnswerOfEndedSession();
+  // Where a request refused for want of its session is reported, on the main queue (the session
+  // owner offers the login page there when nobody is logged in). Installed at start-up.
+  static void setSessionRefusalHandler(std::function<void()> handler);
+  static bool hasSessionRefusalHandler();
   // The ticket to send: the passport's current one, empty when nobody is logged in.
   virtual std::string getCurrentVruss() const;
   // Builds the HTTP request (query or form, encoding, time-out, session cookie). None when a hook
@@ -175,6 +193,10 @@ class KestrovaRequest {
   std::shared_ptr<kit::HttpRequest> buildRequest();
   void attachSessionCookie(kit::HttpRequest& request) const;
 
+  // Refused for want of its session: reports it and keeps `code`.
+  void refuseForSession(int32_t code);
+
+  SessionMark sessionMark_;
   int32_t resultCode_ = 0;
   std::optional<kit::Value> resultDictionary_;
   std::shared_ptr<kit::HttpRequest> currentRequest_;
@@ -195,6 +217,8 @@ void sendAsync(std::shared_ptr<Request> request, std::weak_ptr<Owner> owner, Rep
         return request;
       },
       [reply = std::move(reply)](Owner& alive, std::shared_ptr<Request> sent) mutable {
+        // The session may have ended while the answer was on its way: nothing of it is applied.
+        if (sent->belongsToEndedSession()) sent->dropAnswerOfEndedSession();
         reply(alive, *sent);
       });
 }

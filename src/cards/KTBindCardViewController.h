@@ -27,6 +27,8 @@ class KTBindCardViewController : public BaseViewController,
                                  public InputTableViewCellDelegate,
                                  public KTSupportCardDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   static std::shared_ptr<KTBindCardViewController> create();
   std::string className() const override { return "KTBindCardViewController"; }
 

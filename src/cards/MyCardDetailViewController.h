@@ -15,6 +15,8 @@ class MyCardDetailViewController : public BaseViewController,
                                    public kit::TableViewDataSource,
                                    public kit::TableViewDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   std::string className() const override { return "MyCardDetailViewController"; }
 
   // Set before the screen is shown.

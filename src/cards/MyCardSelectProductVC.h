@@ -26,6 +26,8 @@ class MyCardSelectProductVC : public BaseViewController,
                               public kit::TableViewDelegate,
                               public AccountAndCardManagerDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   std::string className() const override { return "MyCardSelectProductVC"; }
 
   // The service's public site named in the hint: KESTROVA_SITE_ADDRESS, by default the www host

@@ -40,6 +40,8 @@ class KTInsuranceBuyVC : public BaseViewController,
                          public ChangeCardChannelDelegate,
                          public TransationResultDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   static constexpr double kFooterHeight = 81;
   static constexpr double kHeaderHeight = 50;
 

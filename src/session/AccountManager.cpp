@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <type_traits>
 
 #include "api/AccountRequests.h"
 #include "api/AddressRequests.h"
@@ -11,6 +12,7 @@
 #include "api/CheckNetwork.h"
 #include "api/KestrovaRequest.h"
 #include "api/ProductRequests.h"
+#include "api/SessionMark.h"
 #include "base/XJNavigationController.h"
 #include "kit/dispatch/TaskAndReply.h"
 #include "kit/foundation/AppFolders.h"
@@ -126,6 +128,13 @@ AccountManager& AccountManager::currentAccountManager() { return *shared(); }
 
 void AccountManager::installLookups() {
   setDisplayNameLookup([] { return AccountManager::currentAccountManager().displayNameForLookup(); });
+  // A request refused because its session has ended, with nobody logged in now: the login page is
+  // offered (once, however many were refused together).
+  KestrovaRequest::setSessionRefusalHandler([] {
+    auto& self = AccountManager::currentAccountManager();
+    if (self.hasLogin()) return;  // someone else's session now: theirs is not to be interrupted
+    self.offerLogin();
+  });
 }
 
 std::string AccountManager::avatarHost() {
@@ -143,19 +152,30 @@ void AccountManager::resetForTesting() {
   contactAddress_.reset();
 }
 
-template <class Work, class Reply>
-void AccountManager::postTaskAndReply(Work work, Reply reply) {
+template <class Work, class Reply, class Ended>
+void AccountManager::postTaskAndReply(Work work, Reply reply, Ended ended) {
   const uint64_t generation = generation_;
+  // The work belongs to the session it was started in: requests it makes carry that session's
+  // mark, and what it brings back is dropped once that session has ended.
+  const SessionMark session = ambientSessionMark();
   ++workInFlight();
   kit::postTaskAndReply(
       weak_from_this(),
-      [work = std::move(work)]() mutable {
+      [work = std::move(work), session]() mutable {
+        SessionScope scope(session);
         auto result = work();
         --workInFlight();
         return result;
       },
-      [generation, reply = std::move(reply)](AccountManager& self, auto result) mutable {
-        if (self.generation_ == generation) reply(self, std::move(result));
+      [generation, session, reply = std::move(reply), ended = std::move(ended)](AccountManager& self,
+                                                                                  auto result) mutable {
+        if (self.generation_ != generation) return;
+        if (!isCurrentSession(session)) {
+          if constexpr (!std::is_same_v<Ended, std::nullptr_t>) ended(std::move(result));
+          return;
+        }
+        SessionScope scope(session);
+        reply(self, std::move(result));
       });
 }
 
@@ -164,6 +184,20 @@ bool AccountManager::hasWorkInFlight() { return workInFlight() > 0; }
 kit::Error AccountManager::errorOf(int32_t code, const std::string& message) {
   return kit::Error{message, code, message};
 }
+
+namespace {
+
+// What a completion hears when its session ended before the answer came.
+template <class Result>
+auto endedFor(const KTCompletionBlock<Result>& completion, Result none) {
+  return [completion, none](auto&&) {
+    if (!completion) return;
+    const std::string message = kit::localizedString("string_session_ended");
+    completion(kit::Error{message, KTResultCodeSessionEnded, message}, none);
+  };
+}
+
+}  // namespace
 
 std::shared_ptr<kit::ViewController> AccountManager::rootViewController() {
   auto window = kit::Window::keyWindow();
@@ -238,6 +272,8 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
     dropIncompleteLogin(model);
     return;
   }
+  // A new session: requests and answers of any earlier one are no longer this one's.
+  beginSession();
   AccountCoreDataHelper::addAccount(*model->uid);
   const bool hasPattern = AccountCoreDataHelper::hasCurrentPassword();
   auto& defaults = kit::UserDefaults::standard();
@@ -283,6 +319,13 @@ void AccountManager::dropIncompleteLogin(const std::shared_ptr<koru::KORULoginMo
   post(UserFaieldLogin_Notification, kLoginFailedCode);
 }
 
+void AccountManager::koruManagerDidRegistVerified(koru::KORUMainManager& manager,
+                                                  std::shared_ptr<koru::KORULoginModel> model) {
+  // The passport has stored the new account as its current one; without this the app would show
+  // a guest now and be logged in, with no record, on the next launch.
+  koruManagerDidLoginSucceed(manager, std::move(model));
+}
+
 void AccountManager::koruManagerDidLoginFail(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) {
   post(UserFaieldLogin_Notification, kLoginFailedCode);
 }
@@ -302,12 +345,21 @@ void AccountManager::clearLocalSession(bool announce) {
   setAccountInfo(nullptr);
   accountAsset_.reset();
   forgetAccountImage();
+  notRealTimeTaDic_.clear();
+  contactAddress_.reset();
+  // Requests of the session are no longer sent and their answers are dropped; the screens that
+  // show the account or act for it leave.
+  endSession(announce);
   if (announce) post(UserDidLogout_Notification);
 }
 
 void AccountManager::sessionExpired(bool cancelPending) {
   logoutAccount();
   if (cancelPending) pendingLogin_.cancel();
+  offerLogin();
+}
+
+void AccountManager::offerLogin() {
   // Several expiries may arrive together: the login is presented once.
   if (pendingLogin_.pending() || isShowingLogin()) return;
   std::weak_ptr<AccountManager> weak = weak_from_this();
@@ -420,7 +472,16 @@ void AccountManager::updateAccountInfo(KTCompletionBlock<std::shared_ptr<Account
             [finish](AccountManager&, std::shared_ptr<KestrovaUserCompleteInfoRequest> complete) {
               auto record = complete->completeInfoItem();
               finish(record && record->hasAuthenticated == 2);
-            });
+            },
+            endedFor(completion, std::shared_ptr<AccountInfoModel>()));
+      },
+      [completion](Exchange exchange) {
+        // The session ended meanwhile (an expiry answered just before, say): nothing is applied,
+        // but the caller still hears what the service said, or that the login has ended.
+        if (!completion) return;
+        const int32_t code = exchange.info->resultCode();
+        if (code == KTResultCodeSessionInvalid) return completion(errorOf(code, exchange.info->retMsg()), nullptr);
+        endedFor(completion, std::shared_ptr<AccountInfoModel>())(exchange);
       });
 }
 
@@ -563,11 +624,12 @@ void AccountManager::decodeStoredAccountImage() {
 void AccountManager::updateAccountImage() {
   auto& hub = koru::KORUMainManager::sharedManager();
   std::weak_ptr<AccountManager> weak = weak_from_this();
+  const SessionMark session = currentSessionMark();
   hub.loginService().getPortraitInfo(
       hub.currentLoginModel(),
-      [weak](const kit::Value& reply) {
+      [weak, session](const kit::Value& reply) {
         auto self = weak.lock();
-        if (!self || !reply.is_object()) return;
+        if (!self || !reply.is_object() || !isCurrentSession(session)) return;
         const auto portrait = reply.find("portrait");
         if (portrait == reply.end() || !portrait->is_string() || portrait->get<std::string>().empty()) return;
         std::string path = kPortraitPath;
@@ -621,11 +683,13 @@ void AccountManager::uploadAccountImage(const kit::ImagePtr& image) {
   auto data = std::make_shared<kit::Bytes>(kit::encodeJpeg(*image, 1.0));
   auto& hub = koru::KORUMainManager::sharedManager();
   std::weak_ptr<AccountManager> weak = weak_from_this();
+  const SessionMark session = currentSessionMark();
   const bool sent = hub.loginService().uploadPortrait(
       *data, std::string("jpeg"), hub.currentLoginModel(),
-      [weak, data, image](const kit::Value& reply) {
+      [weak, data, image, session](const kit::Value& reply) {
         auto self = weak.lock();
-        if (!self) return;
+        // The picture was the account's that has since left: it is neither held nor stored.
+        if (!self || !isCurrentSession(session)) return;
         if (koru::KORULoginService::errnoOf(reply) != 0) {
           post(AccountImageDidFailUpload_Notification);
           return;
@@ -635,8 +699,8 @@ void AccountManager::uploadAccountImage(const kit::ImagePtr& image) {
         self->accountImageData_ = data;
         post(AccountImageDidUpload_Notification);
       },
-      [weak](const kit::Value&) {
-        if (weak.lock()) post(AccountImageDidFailUpload_Notification);
+      [weak, session](const kit::Value&) {
+        if (weak.lock() && isCurrentSession(session)) post(AccountImageDidFailUpload_Notification);
       });
   // Nothing went out (no image data or nobody logged in): that is a failed upload too.
   if (!sent) post(AccountImageDidFailUpload_Notification);
@@ -660,7 +724,8 @@ void AccountManager::updateRiskLevel(const std::string& score,
         } else {
           completion(std::nullopt, request->resultDictionary());
         }
-      });
+      },
+      endedFor(completion, std::optional<kit::Value>()));
 }
 
 void AccountManager::uploadIdCardWithFrontId(const std::string& frontId, const std::string& backId,
@@ -680,7 +745,8 @@ void AccountManager::uploadIdCardWithFrontId(const std::string& frontId, const s
         } else {
           completion(std::nullopt, request->resultDictionary());
         }
-      });
+      },
+      endedFor(completion, std::optional<kit::Value>()));
 }
 
 void AccountManager::checkAccountConstraintsId(
@@ -699,7 +765,8 @@ void AccountManager::checkAccountConstraintsId(
         } else {
           completion(std::nullopt, request->accountConstraint());
         }
-      });
+      },
+      endedFor(completion, std::shared_ptr<AccountConstraintModel>()));
 }
 
 }  // namespace kestrova

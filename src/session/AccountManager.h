@@ -8,6 +8,7 @@
 // back to the main queue only while the manager lives, and only then touch its state.
 
 #include <any>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -90,7 +91,9 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   void koruManagerDidLoginSucceed(koru::KORUMainManager& manager, std::shared_ptr<koru::KORULoginModel> model) override;
   void koruManagerDidLoginFail(koru::KORUMainManager& manager, std::shared_ptr<koru::KORULoginModel> model) override;
   void koruManagerDidFillUnameSucceed(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
-  void koruManagerDidRegistVerified(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
+  // A fast registration ends logged in as the new account, as its page tells the user: the same
+  // as a login.
+  void koruManagerDidRegistVerified(koru::KORUMainManager& manager, std::shared_ptr<koru::KORULoginModel> model) override;
   void koruManagerDidOauthLoginSucceed(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
   void koruManagerDidLogOut(koru::KORUMainManager& manager, std::shared_ptr<koru::KORULoginModel> model) override;
 
@@ -161,12 +164,15 @@ class AccountManager : public koru::KORUMainManagerDelegate,
 
  private:
   // Runs `work` on the global queue and `reply` with its result on the main queue, only while the
-  // manager lives.
-  template <class Work, class Reply>
-  void postTaskAndReply(Work work, Reply reply);
+  // manager lives and the session it was started in goes on; when that session has ended, `ended`
+  // runs instead (a caller waiting on a completion still hears of it); `ended` takes the result, never to be applied.
+  template <class Work, class Reply, class Ended = std::nullptr_t>
+  void postTaskAndReply(Work work, Reply reply, Ended ended = nullptr);
 
   // The server no longer accepts the session: log out and present the login once.
   void sessionExpired(bool cancelPending);
+  // Presents the login on the next turn of the loop, unless it is up or about to be.
+  void offerLogin();
   // A login without a ticket or uid: nothing of it may stay.
   void dropIncompleteLogin(const std::shared_ptr<koru::KORULoginModel>& model);
   void clearLocalSession(bool announce);

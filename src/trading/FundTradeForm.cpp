@@ -29,6 +29,13 @@ FundOrderOutcome fundOrderOutcome(const std::optional<kit::Error>& error, int32_
     outcome.alertMessage = kit::localizedString("no_network_string");
     return outcome;
   }
+  if (code == -KTResultCodeSessionEnded) {
+    // Nothing was accepted: the login has ended (the login page is offered meanwhile).
+    outcome.alert = true;
+    outcome.alertTitle = kit::localizedString("alert_title");
+    outcome.alertMessage = error->domain;
+    return outcome;
+  }
   if (code < 0 && code != -KTResultCodeHttpFailure) {
     outcome.alert = true;
     outcome.alertTitle = "受理失败";

@@ -29,6 +29,8 @@ class TransationResultDelegate {
 
 class KTTransationResultViewController : public BaseViewController {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   // The states a caller reports.
   enum State : int32_t {
     kStateBought = 0,      // purchase or booking accepted (1 and 2 alike)

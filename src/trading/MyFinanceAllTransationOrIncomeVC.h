@@ -39,6 +39,8 @@ class MyFinanceAllTransationOrIncomeVC : public BaseViewController,
                                          public kit::TableViewDataSource,
                                          public kit::TableViewDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   enum FooterState : int { kLoading = 0, kMore = 1, kAllLoaded = 2, kEmpty = 3 };
   static constexpr double kHeaderHeight = 69;
   static constexpr double kRowHeight = 66;

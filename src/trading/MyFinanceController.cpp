@@ -256,6 +256,33 @@ void MyFinanceController::didFailUpdateAccountAsset() {
   coverView_->setHidden(false);
 }
 
+void MyFinanceController::didLoginAccount() {
+  if (!isViewLoaded() || !view()->window()) return;
+  auto& manager = AccountManager::currentAccountManager();
+  if (!manager.hasLogin()) return;
+  profitChartViewController_.reset();
+  manager.updateAccountAsset();
+}
+
+void MyFinanceController::sessionDidEnd() {
+  BaseViewController::sessionDidEnd();
+  if (!isViewLoaded()) return;
+  assetItemArray_.clear();
+  allAssetItemArray_.clear();
+  totalAssetView_.reset();
+  totalIncomeView_.reset();
+  profitChartViewController_.reset();
+  numberHasJump_ = false;
+  kit::ProgressOverlay::hideAllOn(*view(), false);
+  coverView_->setHidden(true);
+  // Rows laid out for the account a moment ago are dropped along with it.
+  dataSource_ = std::make_shared<MyFinanceDataSource>();
+  financeTableView_->setDataSource(dataSource_);
+  financeTableView_->setTableHeaderView(std::make_shared<kit::View>());
+  financeTableView_->setTableFooterView(nullptr);
+  financeTableView_->reloadData();
+}
+
 void MyFinanceController::didLogoutAccount() {
   auto* nav = navigationController();
   if (!nav) return;

@@ -32,6 +32,8 @@ class MyFinanceController : public BaseViewController,
                             public MyFinanceButtonViewDelegate,
                             public RetryViewDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   static constexpr double kHeaderHeight = 363;
   static constexpr double kCaptionExtra = 39;
 
@@ -45,8 +47,12 @@ class MyFinanceController : public BaseViewController,
   void viewWillAppear(bool animated) override;
 
   // --- Notifications.
-  void didLoginAccount() {}
+  // A login with the screen on show (the centre under the closing login) fills it for the new user.
+  void didLoginAccount();
   void didLogoutAccount();
+  // Pushed, it leaves; as a centre screen it stays and shows what a new user sees: no totals, no
+  // chart, no holdings.
+  void sessionDidEnd() override;
   void didUpdateAccountAsset();
   void didFailUpdateAccountAsset();
 

@@ -37,6 +37,8 @@ class MyFinanceItemTransationOrIncomeVC : public BaseViewController,
                                           public TOVRefreshTableFooterDelegate,
                                           public RetryViewDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   static constexpr double kRowHeight = 66;
   static constexpr double kFooterHeight = 650;
 

@@ -25,6 +25,8 @@ void send(std::shared_ptr<Poll> poll);
 
 void answered(std::shared_ptr<Poll> poll) {
   kit::requireMainThread("an order's poll is followed on the main thread");
+  // The session ended while the answer was on its way: the poll stops with nothing of it read.
+  if (poll->request->belongsToEndedSession()) poll->request->dropAnswerOfEndedSession();
   if (!poll->again || !poll->again(*poll->request)) {
     if (poll->done) poll->done(poll->request);
     return;

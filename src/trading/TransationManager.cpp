@@ -65,19 +65,21 @@ std::string TransationManager::amountParameter(int64_t amountFen) { return std::
 
 void TransationManager::buyItemId(const std::string& itemId, int64_t amountFen, const BankInfoItem& bankInfo,
                                   const std::string& pass, OrderStateBlock block, OrderAcceptedBlock accepted) {
-  kit::globalQueue().async([itemId, amountFen, bankInfo, pass, block = std::move(block), accepted = std::move(accepted)] {
-    auto request = std::make_shared<KestrovaPayRequest>();
-    fillPayFields(*request, itemId, amountFen, bankInfo, pass);
-    request->sendHttpRequest();
-    kit::mainQueue().async([request, block, accepted] { followOrder(*request, 1, block, accepted); });
-  });
+  // The order belongs to the session of the tap, however late the worker makes it.
+  kit::globalQueue().async(inCurrentSession(
+      [itemId, amountFen, bankInfo, pass, block = std::move(block), accepted = std::move(accepted)] {
+        auto request = std::make_shared<KestrovaPayRequest>();
+        fillPayFields(*request, itemId, amountFen, bankInfo, pass);
+        request->sendHttpRequest();
+        kit::mainQueue().async([request, block, accepted] { followOrder(*request, 1, block, accepted); });
+      }));
 }
 
 void TransationManager::sellItemId(const std::string& itemId, int64_t amountFen, const BankInfoItem& bankInfo,
                                    const std::string& password, const std::string& channelId, int32_t serviceType,
                                    OrderStateBlock block, OrderAcceptedBlock accepted) {
-  kit::globalQueue().async([itemId, amountFen, bankInfo, password, channelId, serviceType, block = std::move(block),
-                            accepted = std::move(accepted)] {
+  kit::globalQueue().async(inCurrentSession([itemId, amountFen, bankInfo, password, channelId, serviceType,
+                                             block = std::move(block), accepted = std::move(accepted)] {
     auto request = std::make_shared<KestrovaSellRequest>();
     fillPayFields(*request, itemId, amountFen, bankInfo, password);
     request->bankFromCode = channelId;
@@ -86,7 +88,7 @@ void TransationManager::sellItemId(const std::string& itemId, int64_t amountFen,
     request->serviceType = serviceType;
     request->sendHttpRequest();
     kit::mainQueue().async([request, block, accepted] { followOrder(*request, 2, block, accepted); });
-  });
+  }));
 }
 
 void TransationManager::getTransationTipsWithItemId(const std::string& itemId,

@@ -4,6 +4,7 @@
 
 #include "ApiTestSupport.h"
 #include "api/ApiHosts.h"
+#include "api/InsuranceRequests.h"
 #include "api/KestrovaRequest.h"
 #include "api/ProductRequests.h"
 #include "kit/foundation/Localized.h"
@@ -350,4 +351,60 @@ TEST_F(RequestBaseTest, NothingActsForAUserWhoLeft) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].path, "/probe");
   EXPECT_EQ(requests[1].path, "/_u/probe");
+}
+
+// A request belongs to the session it was made in: once another user's ticket is current, or the
+// session ended and a new one began (even the same user's), it is not sent.
+TEST_F(RequestBaseTest, ARequestOfAnEndedSessionIsNeverSent) {
+  service.on("POST", "/_u/probe", Answer::json(R"({"ret":"0"})"));
+  setTicket("T-1");
+  UserProbeRequest ofTheFirstUser;
+  setTicket("T-2");
+  sendOffMain(ofTheFirstUser);
+  EXPECT_EQ(ofTheFirstUser.resultCode(), kestrova::KTResultCodeSessionEnded);
+  EXPECT_EQ(ofTheFirstUser.retMsg(), "登录已结束，请重新登录");
+
+  UserProbeRequest ofTheSecondSession;
+  kestrova::endSession(false);
+  kestrova::beginSession();
+  sendOffMain(ofTheSecondSession);
+  EXPECT_EQ(ofTheSecondSession.resultCode(), kestrova::KTResultCodeSessionEnded);
+
+  UserProbeRequest ofTheThird;
+  sendOffMain(ofTheThird);
+  EXPECT_EQ(ofTheThird.resultCode(), 0);
+  EXPECT_EQ(service.requests().size(), 1u);
+}
+
+// The answer of a request whose session ended while it was on the wire is dropped: the reply hears
+// of the ended session and reads nothing of the answer.
+TEST_F(RequestBaseTest, TheAnswerOfAnEndedSessionIsDropped) {
+  testsupport::ManualTime time;
+  service.stall("POST", "/_u/probe");
+  service.on("POST", "/_u/probe", Answer::json(R"({"ret":"0","name":"测试用户"})"));
+  auto owner = std::make_shared<ReplyOwner>();
+  bool answered = true;
+  kestrova::sendAsync(std::make_shared<UserProbeRequest>(), owner, [&](ReplyOwner& self, UserProbeRequest& r) {
+    self.code = r.resultCode();
+    answered = r.resultDictionary().has_value();
+  });
+  ASSERT_TRUE(service.waitForRequest(1));
+  kestrova::endSession(false);
+  kestrova::beginSession();
+  service.releaseStalled();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return owner->code != -1; }));
+  EXPECT_EQ(owner->code, kestrova::KTResultCodeSessionEnded);
+  EXPECT_FALSE(answered);
+}
+
+// Confirming an insurance policy changes the account's state: it needs a session like any request
+// that acts for the user, whatever its address.
+TEST_F(RequestBaseTest, ThePolicyConfirmationNeedsASession) {
+  service.on("GET", "/app/account/confirm_bill", Answer::json(R"({"ret":"0"})"));
+  logOut();
+  kestrova::KTConfirmBillRequest confirm;
+  confirm.itemId = "1004";
+  sendOffMain(confirm);
+  EXPECT_EQ(confirm.resultCode(), kestrova::KTResultCodeSessionInvalid);
+  EXPECT_TRUE(service.requests().empty());
 }

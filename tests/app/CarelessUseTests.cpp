@@ -502,6 +502,13 @@ class OneTapOneRequest : public CarelessTest, public ::testing::WithParamInterfa
     ASSERT_TRUE(web);
     static_cast<OneTapOneRequest&>(t).followSubmitLink(*web);
   }
+  // The same, after the session ended: the page may have left with its screen, and then there is
+  // nothing left to send from.
+  static void pageSendsIfStillThere(CarelessTest& t, kit::View& link) {
+    kit::WebView* web = nullptr;
+    for (kit::View* v = &link; v && !web; v = v->superview()) web = dynamic_cast<kit::WebView*>(v);
+    if (web) static_cast<OneTapOneRequest&>(t).followSubmitLink(*web);
+  }
 };
 
 TEST_P(OneTapOneRequest, TwoTapsATenthOfASecondApartSendOnce) {
@@ -617,10 +624,106 @@ INSTANTIATE_TEST_SUITE_P(
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundPay(); }},
         ControlCase{"RiskSubmit", "POST", kUpdateRisk,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).riskSubmit(); },
-                    OneTapOneRequest::pageSendsAgain},
+                    OneTapOneRequest::pageSendsIfStillThere},
         ControlCase{"IdCardSubmit", "POST", kIdApply,
                     [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).idCardSubmit(); }}),
     [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+
+// The demo user leaves at the lock (the forgotten pattern) and another sample user logs in. Every
+// form of the first session is gone by then, and its control, reached anyway, sends nothing: not
+// for the user who left, and not under the new user's session either.
+class AfterAnotherUserLogsIn : public OneTapOneRequest {
+ protected:
+  void logInAsTheOtherUser() {
+    auto model = std::make_shared<koru::KORULoginModel>();
+    model->uid = "880003";
+    model->uname = "kestrova_plus";
+    model->vruss = "sample-session-880003";
+    hub.loginShareService().saveCurrentLoginModel(*model);
+    manager.koruManagerDidLoginSucceed(hub, model);
+  }
+};
+
+TEST_P(AfterAnotherUserLogsIn, TheFormIsGoneAndSendsNothing) {
+  const ControlCase& c = GetParam();
+  auto view = c.open(*this);
+  ASSERT_TRUE(view) << tester.dump();
+  ASSERT_NE(view->window(), nullptr);
+  const size_t before = sent(c.method, c.path);
+  manager.logoutAccount();
+  ASSERT_TRUE(tester.pumpUntil([&] { return hub.currentLoginModel() == nullptr; }));
+  tester.pump(1);
+  logInAsTheOtherUser();
+  tester.pump(1);
+  EXPECT_EQ(view->window(), nullptr) << "the form of the user who left is gone";
+  (c.reachAgain ? c.reachAgain : tapActionOf)(*this, *view);
+  tester.pump(1);
+  tester.pumpUntil([&] { return sent(c.method, c.path) > before; }, std::chrono::milliseconds(300));
+  tester.pump(6);
+  EXPECT_EQ(sent(c.method, c.path), before);
+  EXPECT_FALSE(tester.isShown("成功投钱666.00元"));
+  EXPECT_FALSE(tester.isShown("预约成功"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryForm, AfterAnotherUserLogsIn,
+    ::testing::Values(
+        ControlCase{"FundBuy", "POST", kFundPay,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).fundBuy(); }},
+        ControlCase{"FundSell", "POST", kFundSell,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).fundSell(); }},
+        ControlCase{"InsuranceOrder", "GET", kInsuranceOrder,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).insuranceOrder(); }},
+        ControlCase{"InsurancePay", "POST", kInsurancePay,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).insuranceConfirm(); }},
+        ControlCase{"CrowdfundOrder", "POST", kCrowdfundCreate,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundOrder(); }},
+        ControlCase{"CrowdfundConfirm", "POST", kCrowdfundUpdate,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundConfirm(); }},
+        ControlCase{"CrowdfundPay", "POST", kCrowdfundPay,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).crowdfundPay(); }},
+        ControlCase{"CardBind", "POST", kBindCard,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).cardBind(); }},
+        ControlCase{"RiskSubmit", "POST", kUpdateRisk,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).riskSubmit(); },
+                    OneTapOneRequest::pageSendsIfStillThere},
+        ControlCase{"IdCardSubmit", "POST", kIdApply,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).idCardSubmit(); }},
+        ControlCase{"OpenAccount", "POST", kOpenAccount,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).openAccount(); }},
+        ControlCase{"AddressSave", "POST", kAddressUpdate,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).addressSave(); }},
+        ControlCase{"ContactEdit", "POST", kUpdateAccount,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).contactEdit(); }},
+        ControlCase{"ContactSave", "POST", kSetContact,
+                    [](CarelessTest& t) { return static_cast<OneTapOneRequest&>(t).contactSave(); }}),
+    [](const ::testing::TestParamInfo<ControlCase>& info) { return std::string(info.param.name); });
+
+// With my finance as the centre screen, a forced logout leaves its place but nothing of the account:
+// no totals, no holdings to open.
+TEST_F(CarelessTest, MyFinanceAsTheCentreShowsNoAccountDataAfterALogout) {
+  auto finance = std::make_shared<MyFinanceController>();
+  finance->isInMenuFrame = true;
+  root->setViewControllers({finance}, false);
+  tester.pump(0.5);
+  ASSERT_TRUE(tester.pumpUntil([&] { return !finance->assetItemArray().empty(); }));
+  tester.pump(3);
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("瓦诺货币A"); }, std::chrono::seconds(30)));
+  manager.logoutAccount();
+  ASSERT_TRUE(tester.pumpUntil([&] { return hub.currentLoginModel() == nullptr; }));
+  tester.pump(1);
+  if (root->presentedViewController()) root->dismissViewController(false);
+  tester.pump(1);
+  const size_t before = service.requests().size();
+  EXPECT_FALSE(tester.isShown("瓦诺货币A"));
+  EXPECT_FALSE(tester.isShown("40200.00"));
+  EXPECT_FALSE(tester.isShown("168.50"));
+  EXPECT_TRUE(finance->assetItemArray().empty());
+  EXPECT_EQ(finance->totalAssetView(), nullptr);
+  finance->viewWillAppear(false);
+  tester.pump(2);
+  EXPECT_EQ(service.requests().size(), before) << "nothing is asked for the user who left";
+}
 
 // The insurance confirmation closes with its first tap: one payment road, one state check.
 TEST_F(CarelessTest, ADoubleTapOnTheInsuranceConfirmationPaysOnce) {

@@ -19,6 +19,8 @@ class MyCrowFundDetailVC : public KTCrowfundDetailVC,
                            public kit::ActionSheetDelegate,
                            public AccountAndCardManagerDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   std::string className() const override { return "MyCrowFundDetailVC"; }
 
   void viewDidLoad() override;

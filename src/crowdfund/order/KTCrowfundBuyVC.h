@@ -28,6 +28,8 @@ class KTCrowfundBuyVC : public BaseViewController,
                         public KTBuyCardPickerDelegate,
                         public TransationResultDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   std::string className() const override { return "KTCrowfundBuyVC"; }
 
   const std::shared_ptr<OrderModel>& order() const { return order_; }

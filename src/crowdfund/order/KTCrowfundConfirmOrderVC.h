@@ -23,6 +23,8 @@ class KTCrowfundConfirmOrderVC : public BaseViewController,
                                  public kit::TableViewDelegate,
                                  public ConfirmCountCellDelegate {
  public:
+  // Shows the account's data or acts for it: it leaves when the session ends.
+  bool servesAccount() const override { return true; }
   // The opener's three values: the package, and the project it belongs to.
   KTCrowfundConfirmOrderVC(std::shared_ptr<CrowdFundPackage> package, std::string projectId, std::string projectName);
   static std::shared_ptr<KTCrowfundConfirmOrderVC> create(std::shared_ptr<CrowdFundPackage> package,

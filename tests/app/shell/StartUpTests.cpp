@@ -122,6 +122,9 @@ TEST_F(StartUpTest, EverySeamLookupAndModuleIsTheAppsOwn) {
   EXPECT_GE(seams.size(), 7u);
   for (const auto& seam : seams) EXPECT_TRUE(seam.installed) << seam.name << " is never installed at start-up";
 
+  // A request refused for want of its session offers the login through the session owner.
+  EXPECT_TRUE(kestrova::KestrovaRequest::hasSessionRefusalHandler());
+
   // Recorders and lookups.
   EXPECT_TRUE(std::dynamic_pointer_cast<kestrova::OrbitraStatisticsRecorder>(kestrova::statisticsRecorder()));
   auto picture = kit::imageNamed("icon_about");

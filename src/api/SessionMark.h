@@ -1,0 +1,63 @@
+#pragma once
+// Which login the app is in. Each login begins a session and each logout ends it; the generation
+// counts those changes, so a mark taken in one session never matches another, even the same user's
+// next login. A request takes the mark of the session it was made in (KestrovaRequest): once that
+// session has ended it is not sent, and its answer is dropped, whoever is logged in by then.
+//
+// The session owner moves the generation (beginSession / endSession); everything else only reads.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+namespace kestrova {
+
+// Posted on the main thread when a session has ended (a logout, or a new login over an old one).
+// Screens that show the account's data or act for it leave on it (base/).
+inline constexpr const char* SessionDidEnd_Notification = "SessionDidEnd_Notification";
+
+struct SessionMark {
+  uint64_t generation = 0;
+  std::string ticket;  // the passport's session ticket then; empty when nobody was logged in
+  bool operator==(const SessionMark&) const = default;
+};
+
+// The session now: the generation and the passport's current ticket. Safe on any thread.
+SessionMark currentSessionMark();
+// The mark requests made on this thread take now: the one of an enclosing SessionScope, else the
+// current one.
+SessionMark ambientSessionMark();
+// Whether `mark` is of the session the app is in now.
+bool isCurrentSession(const SessionMark& mark);
+
+// A new session begins (a login succeeded); whatever was made before belongs to an ended one.
+void beginSession();
+// The session ends (a logout): requests of it are no longer sent and their answers are dropped.
+// `announce` posts SessionDidEnd_Notification (on the calling thread, which is the main one).
+void endSession(bool announce);
+
+// While it lives, requests made on this thread belong to `mark`: work posted to another queue for a
+// session stays that session's even when it runs after a logout or another login.
+class SessionScope {
+ public:
+  explicit SessionScope(SessionMark mark);
+  ~SessionScope();
+  SessionScope(const SessionScope&) = delete;
+  SessionScope& operator=(const SessionScope&) = delete;
+
+ private:
+  const SessionMark* previous_;
+  SessionMark mark_;
+};
+
+// `work` wrapped to run in the session current now (see SessionScope), wherever it runs later.
+template <class Work>
+auto inCurrentSession(Work work) {
+  return [mark = ambientSessionMark(), work = std::move(work)]() mutable {
+    SessionScope scope(mark);
+    return work();
+  };
+}
+
+}  // namespace kestrova
