@@ -288,19 +288,25 @@ void Simulator::installLoopbackAnswers(const std::string& httpHost, const std::s
 
 void Simulator::pass(double seconds) {
   // As on a phone, answers on their way come back while a few seconds pass: the clock moves in
-  // quarter seconds, each once the work under way has ended (up to a second of real time; work
-  // that takes longer, such as a stalled answer, no longer holds the clock up in this wait).
-  const auto settled = [] { return kit::globalQueueTaskCount() == 0; };
+  // quarter seconds, each once the work under way has ended. Work the built-in service holds back
+  // (`hold`) does not count; other work that takes longer than the patience below (a stalled outside
+  // service) no longer holds the clock up in this wait. The patience is generous, so that a loaded
+  // machine answers in time.
+  const auto settled = [this] {
+    const size_t held = service_ ? service_->heldRequests() : 0;
+    return kit::globalQueueTaskCount() <= held;
+  };
+  const auto patience = service_ ? std::chrono::seconds(15) : std::chrono::seconds(1);
   bool patient = true;
   double left = std::max(0.0, seconds);
   for (;;) {
-    if (patient) patient = kit::RunLoop::main().runUntil(settled, std::chrono::seconds(1));
+    if (patient) patient = kit::RunLoop::main().runUntil(settled, patience);
     const double step = std::min(left, 0.25);
     tester_->pump(step);
     left -= step;
     if (left <= 0) break;
   }
-  if (patient) kit::RunLoop::main().runUntil(settled, std::chrono::seconds(1));
+  if (patient) kit::RunLoop::main().runUntil(settled, patience);
   tester_->pump(0);
 }
 
@@ -311,12 +317,24 @@ bool Simulator::fail(const std::string& message) {
 
 bool Simulator::waitUntil(const std::function<bool()>& done) {
   // Pages and answers arrive on other threads, and what they start may take its time on the clock:
-  // as a person would, the script waits a little (up to 5 s of real time) with the clock moving.
-  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // as a person would, the script waits a little (up to 5 s on the clock). On a loaded machine the
+  // same 5 s may take longer in real time, so the real-time limit is wider than the clock's.
+  constexpr double kClockLimit = 5.0;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  double moved = 0;
   while (!done()) {
     if (std::chrono::steady_clock::now() > giveUp) return false;
     if (tester_->pumpUntil(done, std::chrono::milliseconds(100))) return true;
-    pass(0.1);
+    if (moved < kClockLimit) {
+      pass(0.1);
+      moved += 0.1;
+    } else if (moved >= kClockLimit + 0.05) {
+      return false;
+    } else {
+      // The clock has moved its share: only work already under way may still finish.
+      const bool idle = kit::globalQueueTaskCount() <= (service_ ? service_->heldRequests() : 0);
+      if (idle) moved += 0.1;
+    }
   }
   return true;
 }

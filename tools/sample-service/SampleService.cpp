@@ -99,6 +99,7 @@ struct SampleService::Impl {
   std::map<Key, std::shared_ptr<Handler>> routes;
   std::set<Key> stalls;
   uint64_t releases = 0;
+  size_t holding = 0;  // requests waiting for releaseStalled()
   bool stopping = false;
   // The latest requests (Options::keptRequests of them, or all), and how many arrived in all.
   std::deque<RecordedRequest> requests;
@@ -168,7 +169,9 @@ struct SampleService::Impl {
       const bool stalled = stalls.count(key) || (record.method == "HEAD" && stalls.count(getKey));
       if (stalled) {
         const uint64_t seen = releases;
+        ++holding;
         changed.wait(lock, [&] { return stopping || releases != seen; });
+        --holding;
         if (stopping) {
           response.status = 503;
           return;
@@ -307,6 +310,11 @@ void SampleService::on(std::string method, std::string path, Handler handler) {
 void SampleService::stall(std::string method, std::string path) {
   std::lock_guard<std::mutex> guard(impl_->mutex);
   impl_->stalls.insert({upper(std::move(method)), std::move(path)});
+}
+
+size_t SampleService::heldRequests() const {
+  std::lock_guard<std::mutex> guard(impl_->mutex);
+  return impl_->holding;
 }
 
 void SampleService::releaseStalled() {

@@ -82,6 +82,8 @@ class SampleService {
   // releaseStalled() (they then get their normal answer) or stop().
   void stall(std::string method, std::string path);
   void releaseStalled();
+  // How many requests are being held now.
+  size_t heldRequests() const;
 
   // Loads every *.json file of `folder`: an answer object or a list of them, each
   // {"method": "GET", "path": "/...", "status": 200, "headers": {"Name": "value" or ["v1", "v2"]},

@@ -334,9 +334,11 @@ TEST(SampleService, ReleasedStallGetsItsAnswerAndStopEndsTheOthers) {
   std::shared_ptr<kit::HttpRequest> released;
   std::thread first([&] { released = get(service.httpBase() + "/later"); });
   ASSERT_TRUE(service.waitForRequest(1));
+  EXPECT_EQ(service.heldRequests(), 1u);  // the simulator's waits do not wait for it
   service.releaseStalled();
   first.join();
   EXPECT_EQ(released->responseStatusCode(), 200);
+  EXPECT_EQ(service.heldRequests(), 0u);
 
   service.stall("GET", "/never");
   std::shared_ptr<kit::HttpRequest> abandoned;
