@@ -145,28 +145,30 @@ struct FileContents {
   bool damaged = false;
 };
 
-// Reads the entries of a defaults file. Each entry stands alone: one that cannot be read back as
-// a setter would have stored it (bad data, nesting too deep, a value no setter takes) is left
-// out, and so is whatever follows a syntax error, but every other entry is kept.
-FileContents readContents(std::string_view text) {
-  FileContents out;
+// The top-level entries of a defaults file, each finished entry taken out of the parser's tree so
+// each is held once; the tree cannot grow past the nesting limit (the parser itself keeps no
+// recursion). `damaged` when anything was lost: a syntax error, a NUL byte, an entry too deep.
+struct TopLevel {
+  Value entries = Value::object();
+  bool damaged = false;
+  bool isObject = false;
+};
+
+TopLevel parseTopLevel(std::string_view text) {
+  TopLevel out;
   using Event = Value::parse_event_t;
-  Value complete = Value::object();  // the entries as the parser finishes them
   std::string key;
   std::vector<std::string> tooDeep;
-  bool rootIsObject = false;
-  // The callback takes every finished entry out of the parser's tree, so each is held once, and
-  // stops the tree from growing past the nesting limit (the parser itself keeps no recursion).
   auto callback = [&](int depth, Event event, Value& parsed) -> bool {
     switch (event) {
       case Event::object_start:
       case Event::array_start:
         if (depth == 0) {
-          rootIsObject = event == Event::object_start;
+          out.isObject = event == Event::object_start;
           return true;
         }
         if (depth > kMaxDepth) {
-          if (rootIsObject) tooDeep.push_back(key);
+          if (out.isObject) tooDeep.push_back(key);
           return false;
         }
         return true;
@@ -176,8 +178,8 @@ FileContents readContents(std::string_view text) {
       case Event::value:
       case Event::object_end:
       case Event::array_end:
-        if (depth == 1 && rootIsObject) {
-          complete[key] = std::move(parsed);
+        if (depth == 1 && out.isObject) {
+          out.entries[key] = std::move(parsed);
           return false;
         }
         return true;
@@ -187,12 +189,24 @@ FileContents readContents(std::string_view text) {
   const Value root = Value::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
   // The parser stops at a NUL byte as at the end: what follows is lost, so the file is damaged.
   if (text.find('\0') != std::string_view::npos) out.damaged = true;
-  if (!rootIsObject) {
+  if (!out.isObject) {
     out.damaged = true;
     return out;
   }
   if (root.is_discarded() || !tooDeep.empty()) out.damaged = true;
-  for (const auto& name : tooDeep) complete.erase(name);
+  for (const auto& name : tooDeep) out.entries.erase(name);
+  return out;
+}
+
+// Reads the entries of a defaults file. Each entry stands alone: one that cannot be read back as
+// a setter would have stored it (bad data, nesting too deep, a value no setter takes) is left
+// out, and so is whatever follows a syntax error, but every other entry is kept.
+FileContents readContents(std::string_view text) {
+  FileContents out;
+  TopLevel top = parseTopLevel(text);
+  out.damaged = top.damaged;
+  if (!top.isObject) return out;
+  Value& complete = top.entries;
   for (auto& [name, item] : complete.items()) {
     // Keys are escaped at the top as everywhere else ("$x" is written "$$x").
     const bool escaped = name.starts_with("$$");
@@ -293,46 +307,10 @@ std::optional<Value> decodeEntry(const Value& raw, const std::filesystem::path& 
 
 RawContents readRawContents(std::string_view text) {
   RawContents out;
-  using Event = Value::parse_event_t;
-  Value complete = Value::object();
-  std::string key;
-  std::vector<std::string> tooDeep;
-  bool rootIsObject = false;
-  auto callback = [&](int depth, Event event, Value& parsed) -> bool {
-    switch (event) {
-      case Event::object_start:
-      case Event::array_start:
-        if (depth == 0) {
-          rootIsObject = event == Event::object_start;
-          return true;
-        }
-        if (depth > kMaxDepth) {
-          if (rootIsObject) tooDeep.push_back(key);
-          return false;
-        }
-        return true;
-      case Event::key:
-        if (depth == 1 && parsed.is_string()) key = parsed.get<std::string>();
-        return true;
-      case Event::value:
-      case Event::object_end:
-      case Event::array_end:
-        if (depth == 1 && rootIsObject) {
-          complete[key] = std::move(parsed);
-          return false;
-        }
-        return true;
-    }
-    return true;
-  };
-  const Value root = Value::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
-  if (text.find('\0') != std::string_view::npos) out.damaged = true;
-  if (!rootIsObject) {
-    out.damaged = true;
-    return out;
-  }
-  if (root.is_discarded() || !tooDeep.empty()) out.damaged = true;
-  for (const auto& name : tooDeep) complete.erase(name);
+  TopLevel top = parseTopLevel(text);
+  out.damaged = top.damaged;
+  if (!top.isObject) return out;
+  Value& complete = top.entries;
   for (auto& [name, item] : complete.items()) {
     const bool escaped = name.starts_with("$$");
     bool good = false;
