@@ -228,6 +228,18 @@ void MyCardViewController::successBindCardFromSelect() {
   loadData();
 }
 
+void MyCardViewController::sessionDidEnd() {
+  BaseViewController::sessionDidEnd();
+  if (!isViewLoaded()) return;
+  dataArray_.clear();
+  kit::ProgressOverlay::hideAllOn(*view(), false);
+  coverView_->setHidden(true);
+  // The add entry would bind a card to nobody.
+  tableView_->setTableFooterView(nullptr);
+  addButton_.reset();
+  tableView_->reloadData();
+}
+
 void MyCardViewController::frameControllerDidChangeCenter(XJMenuFrameController& frame) {
   if (frame.centerViewController().get() == this) loadData();
 }

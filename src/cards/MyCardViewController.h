@@ -32,6 +32,10 @@ class MyCardViewController : public BaseViewController,
   bool isInMenuFrame = false;
 
   void viewDidLoad() override;
+  // The cards are the account's: pushed, the screen leaves with the session; as the menu's centre it
+  // stays and shows none.
+  bool servesAccount() const override { return true; }
+  void sessionDidEnd() override;
 
   void loadData();
   void tipError(const kit::Error& error);

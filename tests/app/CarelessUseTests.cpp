@@ -26,6 +26,8 @@
 #include "cards/AccountAndCardManager.h"
 #include "cards/ChangeCardChannelVC.h"
 #include "cards/KTBindCardViewController.h"
+#include "cards/MyCardViewController.h"
+#include "crowdfund/mine/MyCrowdFundController.h"
 #include "crowdfund/order/KTCrowfundBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
@@ -723,6 +725,54 @@ TEST_F(CarelessTest, MyFinanceAsTheCentreShowsNoAccountDataAfterALogout) {
   finance->viewWillAppear(false);
   tester.pump(2);
   EXPECT_EQ(service.requests().size(), before) << "nothing is asked for the user who left";
+}
+
+// My projects as the centre screen: after a forced logout it keeps its place, but no holding, no
+// count of rights and no empty-state button of the account that left.
+TEST_F(CarelessTest, MyCrowdfundingAsTheCentreShowsNoAccountDataAfterALogout) {
+  auto mine = std::make_shared<MyCrowdFundController>();
+  mine->isInMenuFrame = true;
+  root->setViewControllers({mine}, false);
+  ASSERT_TRUE(tester.pumpUntil([&] { return mine->dataSource()->count() > 0 && !mine->isBusy(); },
+                               std::chrono::seconds(30)));
+  tester.pump(1);
+  ASSERT_TRUE(tester.isShown("山间咖啡馆"));
+  ASSERT_NE(mine->header()->valueLabel()->text(), "0");
+  manager.logoutAccount();
+  ASSERT_TRUE(tester.pumpUntil([&] { return hub.currentLoginModel() == nullptr; }));
+  tester.pump(1);
+  if (root->presentedViewController()) root->dismissViewController(false);
+  tester.pump(1);
+  EXPECT_EQ(root->viewControllers().front().get(), mine.get());
+  EXPECT_FALSE(tester.isShown("山间咖啡馆"));
+  EXPECT_FALSE(tester.isShown("已支持项目"));
+  EXPECT_FALSE(tester.isShown("我要赚钱"));
+  EXPECT_EQ(mine->dataSource()->count(), 0);
+  EXPECT_TRUE(mine->allDataArray().empty());
+  EXPECT_EQ(mine->countElement(), 0);
+  EXPECT_EQ(mine->header()->valueLabel()->text(), "0");
+}
+
+// My cards as the centre screen: after a forced logout it keeps its place, without the account's
+// cards or the entry that would add one to it.
+TEST_F(CarelessTest, MyCardsAsTheCentreShowsNoAccountDataAfterALogout) {
+  auto cards = std::make_shared<MyCardViewController>();
+  cards->isInMenuFrame = true;
+  root->setViewControllers({cards}, false);
+  ASSERT_TRUE(tester.pumpUntil([&] { return !cards->dataArray().empty() && !cards->isLoading(); },
+                               std::chrono::seconds(30)));
+  tester.pump(1);
+  ASSERT_TRUE(tester.isShown("尾号1234"));
+  manager.logoutAccount();
+  ASSERT_TRUE(tester.pumpUntil([&] { return hub.currentLoginModel() == nullptr; }));
+  tester.pump(1);
+  if (root->presentedViewController()) root->dismissViewController(false);
+  tester.pump(1);
+  EXPECT_EQ(root->viewControllers().front().get(), cards.get());
+  EXPECT_FALSE(tester.isShown("尾号1234"));
+  EXPECT_FALSE(tester.isShown("招商银行"));
+  EXPECT_FALSE(tester.isShown("+ 添加银行卡"));
+  EXPECT_TRUE(cards->dataArray().empty());
 }
 
 // The insurance confirmation closes with its first tap: one payment road, one state check.

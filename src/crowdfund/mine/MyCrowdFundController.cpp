@@ -234,6 +234,33 @@ void MyCrowdFundController::addTableFooter() {
   refreshFooterView_->setState(kTOVRefreshBlank);
 }
 
+void MyCrowdFundController::sessionDidEnd() {
+  BaseViewController::sessionDidEnd();
+  if (!isViewLoaded()) return;
+  // A new generation: a page or its rows still on the way are of the account that left.
+  ++generation_;
+  generationHasRows_ = false;
+  page_ = 0;
+  totalCount_ = 0;
+  countElement_ = 0;
+  busy_ = false;
+  isLoadingNextPage_ = false;
+  allDataArray_.clear();
+  kit::ProgressOverlay::hideAllOn(*view(), false);
+  coverView_->setHidden(true);
+  dataSource_ = std::make_shared<MyCrowfundDataSource>();
+  dataSource_->cellDelegate = std::static_pointer_cast<CrowfundCellDelegate>(self());
+  tableView_->setDataSource(dataSource_);
+  // The empty state's "我要赚钱" speaks to a logged-in user; nothing stands under the list now.
+  tableView_->setTableFooterView(nullptr);
+  emptyFooter_.reset();
+  refreshFooterView_->setHidden(true);
+  refreshFooterView_->setState(kTOVRefreshBlank);
+  header_->setCountElement(0);
+  header_->updateView();
+  tableView_->reloadData();
+}
+
 void MyCrowdFundController::didCrowfundTransation() {
   page_ = 0;
   loadNextData();

@@ -47,6 +47,10 @@ class MyCrowdFundController : public BaseViewController,
   std::weak_ptr<MyCrowdFundControllerDelegate> delegate;
 
   void viewDidLoad() override;
+  // The holdings are the account's: pushed, the screen leaves with the session; as the menu's centre
+  // it stays and shows none.
+  bool servesAccount() const override { return true; }
+  void sessionDidEnd() override;
   void initTableView();
   void initCoverView();
   // Loads page `page()` of the holdings.

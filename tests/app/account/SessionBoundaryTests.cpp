@@ -10,9 +10,13 @@
 
 #include "api/KestrovaRequest.h"
 #include "app/account/SessionTestSupport.h"
+#include "crowdfund/mine/MyCrowdFundController.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/Image.h"
+#include "products/CrowdFundManager.h"
 #include "session/AccountCoreDataHelper.h"
+#include "trading/MyFinanceController.h"
+#include "trading/MyItemDetailViewController.h"
 
 using namespace kestrova;
 using sampleservice::Answer;
@@ -22,6 +26,10 @@ namespace {
 constexpr const char* kInfoPath = "/app/user/get_account_info/";
 constexpr const char* kAssetPath = "/app/0/account/0/get_asset_info/0";
 constexpr const char* kPortraitPath = "/v2/koru/center/setportrait";
+constexpr const char* kTransactionsPath = "/app/0/account/0/get_item_trans_detail/0";
+constexpr const char* kCrowdfundHoldingsPath = "/app/account/get_cfproject_asset_list";
+// The count of crowdfunding holdings only the first user's answer gives.
+constexpr int kFirstUsersHoldingCount = 37;
 
 kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
 
@@ -39,6 +47,12 @@ struct HeldAnswer {
   std::string firstAnswer;
   std::string laterAnswer;
   std::function<void(AccountManager&)> start;
+  // The screen that asks, when a screen does; it is put where it lives in the app: the menu's
+  // centre (it stays across the logout) or pushed over home (it leaves with the session).
+  std::function<std::shared_ptr<kit::ViewController>()> screen = nullptr;
+  bool centre = false;
+  // A text only the first user's answer holds: it shows nowhere and is stored nowhere.
+  const char* firstUsersText = nullptr;
 };
 
 void PrintTo(const HeldAnswer& c, std::ostream* os) { *os << c.name; }
@@ -50,6 +64,7 @@ class AnswersOfTheUserWhoLeft : public sessiontest::SessionTest,
     sessiontest::SessionTest::SetUp();
     defaults().removeObjectForKey(kHeaderImageKey);
     KestrovaRequest::removeAllCache();
+    CrowdFundManager::sharedManager().resetForTesting();
     for (const char* name : {AccountImageDidUpload_Notification, AccountImageDidFailUpload_Notification}) {
       tokens_.push_back(kit::NotificationCenter::defaultCenter().addObserver(
           name, [this](const kit::Notification& n) { posted.push_back({n.name, n.object}); }));
@@ -61,6 +76,7 @@ class AnswersOfTheUserWhoLeft : public sessiontest::SessionTest,
     defaults().removeObjectForKey(kHeaderImageKey);
     KestrovaRequest::removeAllCache();
     sessiontest::SessionTest::TearDown();
+    CrowdFundManager::sharedManager().resetForTesting();
   }
   void openGate() {
     if (!gateOpen_) {
@@ -97,6 +113,16 @@ TEST_P(AnswersOfTheUserWhoLeft, NothingOfTheFirstUserIsHeldCachedOrStored) {
   const HeldAnswer& c = GetParam();
   holdCurrentAccount("880001", std::string("sample-session-880001"));
   holdTheFirst(c);
+  std::shared_ptr<kit::ViewController> screen;
+  if (c.screen) {
+    screen = c.screen();
+    if (c.centre) {
+      root->setViewControllers({screen}, false);
+    } else {
+      root->pushViewController(screen, false);
+    }
+    tester.pump();
+  }
   c.start(manager);
   ASSERT_TRUE(tester.pumpUntil([&] { return !received(c.method, c.path).empty(); }));
 
@@ -123,6 +149,17 @@ TEST_P(AnswersOfTheUserWhoLeft, NothingOfTheFirstUserIsHeldCachedOrStored) {
   if (manager.holdsAccountAsset()) EXPECT_NE(manager.accountAsset()->assetTotalAsset, 3744077);
   EXPECT_FALSE(defaults().dataForKey(kHeaderImageKey).has_value()) << "no stored avatar of the first user";
   EXPECT_EQ(count(AccountImageDidUpload_Notification), 0u);
+  EXPECT_NE(CrowdFundManager::sharedManager().assetTotalCount(), kFirstUsersHoldingCount);
+  if (c.firstUsersText) {
+    if (root->presentedViewController()) root->dismissViewController(false);
+    tester.pump(1);
+    EXPECT_FALSE(tester.isShown(c.firstUsersText)) << c.firstUsersText;
+    EXPECT_EQ(defaults().dictionaryRepresentation().dump().find(c.firstUsersText), std::string::npos)
+        << "nothing of the first user is stored";
+  }
+  if (screen && c.centre) {
+    EXPECT_EQ(root->viewControllers().front(), screen) << "the centre screen keeps its place";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -137,7 +174,49 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"ret":"0","total_asset":"0","total_income":"0","item_asset":[]})",
                    [](AccountManager& m) { m.updateAccountAsset(); }},
         HeldAnswer{"AvatarUpload", "POST", kPortraitPath, R"({"errno":0})", R"({"errno":0})",
-                   [](AccountManager& m) { m.uploadAccountImage(std::make_shared<kit::Image>(8, 8)); }}),
+                   [](AccountManager& m) { m.uploadAccountImage(std::make_shared<kit::Image>(8, 8)); }},
+        HeldAnswer{"Holdings", "GET", kAssetPath,
+                   R"({"ret":"0","total_asset":"3744077","total_income":"16850","item_asset":[)"
+                   R"({"item_id":"1001","item_name":"首位用户基金","item_type":"1","item_sub_code":"0",)"
+                   R"("total_income":"16850","income":"356","asset":"3744077","prepay_amount":"0",)"
+                   R"("newest_income":"356","newest_income_date":"2015-03-04","display_flag":"1",)"
+                   R"("realtime_flag":"0","min_purchase_amount":"1"}]})",
+                   R"({"ret":"0","total_asset":"0","total_income":"0","item_asset":[]})",
+                   [](AccountManager& m) { m.updateAccountAsset(); },
+                   [] {
+                     auto finance = std::make_shared<MyFinanceController>();
+                     finance->isInMenuFrame = true;
+                     return std::static_pointer_cast<kit::ViewController>(finance);
+                   },
+                   true, "首位用户基金"},
+        HeldAnswer{"FinanceLists", "GET", kTransactionsPath,
+                   R"({"ret":"0","ret_info":{"sql_found_rows":"1","arr_sql_rows":[{"trans_amount":"374407",)"
+                   R"("income_amount":"0","trans_type":"1","create_time":"2015-03-05 14:27:00","state":"成功",)"
+                   R"("bank_name":"首位用户银行","goods_channel_id":"首位用户银行","confirm_time":"2015-03-06",)"
+                   R"("confirm_time_prefix":"预计计息开始时间","trans_id_ext":"201503050001","download_policy":"0"}]}})",
+                   R"({"ret":"0","ret_info":{"sql_found_rows":"0","arr_sql_rows":[]}})",
+                   [](AccountManager&) {},
+                   [] {
+                     auto detail = std::make_shared<MyItemDetailViewController>();
+                     detail->itemID = "1002";
+                     detail->itemName = "瓦诺现金宝";
+                     detail->currentIndex = 1;
+                     return std::static_pointer_cast<kit::ViewController>(detail);
+                   },
+                   false, "+3744.07元"},
+        HeldAnswer{"CrowdfundHoldings", "GET", kCrowdfundHoldingsPath,
+                   R"({"ret":"0","ret_msg":"","sql_found_rows":"37","project_info_list":[{"project_code":"1201",)"
+                   R"("project_name":"首位用户农场","project_brief":"只属于第一位用户","project_progress":"64.3",)"
+                   R"("time_status":"1","amount_status":"0","element_share_total_num":"1",)"
+                   R"("element_total_num":"3","supported_total_amount":"24900"}]})",
+                   R"({"ret":"0","ret_msg":"","sql_found_rows":"0","project_info_list":[]})",
+                   [](AccountManager&) {},
+                   [] {
+                     auto mine = std::make_shared<MyCrowdFundController>();
+                     mine->isInMenuFrame = true;
+                     return std::static_pointer_cast<kit::ViewController>(mine);
+                   },
+                   true, "首位用户农场"}),
     [](const ::testing::TestParamInfo<HeldAnswer>& info) { return std::string(info.param.name); });
 
 // A fast registration ends logged in as the new account: the session owner takes it as a login.
