@@ -9,8 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "kit/dispatch/Clock.h"
@@ -374,23 +378,20 @@ class WriterLock {
   explicit WriterLock(const std::filesystem::path& file) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd_ < 0) return;
-    // Another writer holds the lock for a few milliseconds; one that keeps it (a stuck or stopped
-    // process) must not stall this one for good. The wait ends at the app clock's deadline or, on a
-    // clock that only moves when told, after as long in real time.
-    const auto deadline = clock().now() + kLockWait;
-    const auto realDeadline = std::chrono::steady_clock::now() + kLockWait;
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      if (errno != EWOULDBLOCK || clock().now() >= deadline ||
-          std::chrono::steady_clock::now() >= realDeadline) {
-        ::close(fd_);
-        fd_ = -1;
-        return;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const int fd = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
+    if (rc == 0) {
+      fd_ = fd;
+      return;
+    }
+    if (errno != EWOULDBLOCK) {
+      ::close(fd);
+      return;
+    }
+    fd_ = waitForLock(fd);
   }
   ~WriterLock() {
     if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
@@ -400,6 +401,49 @@ class WriterLock {
   bool held() const { return fd_ >= 0; }
 
  private:
+  // Another writer holds the lock for a few milliseconds; one that keeps it (a stuck or stopped
+  // process) must not stall this one for good. The wait ends at the app clock's deadline or, on a
+  // clock that only moves when told, after as long in real time. The lock is asked for by a
+  // blocking call on a thread of its own, so the kernel hands it over as soon as it is let go: a
+  // waiter that only polled would lose every turn to a writer setting many keys in a row. A wait
+  // given up on leaves that thread behind, which lets go of the lock as soon as it gets it.
+  static int waitForLock(int fd) {
+    struct Attempt {
+      std::mutex mutex;
+      std::condition_variable done;
+      bool locked = false;
+      bool abandoned = false;
+      int fd = -1;
+    };
+    auto attempt = std::make_shared<Attempt>();
+    attempt->fd = fd;
+    std::thread([attempt] {
+      int rc;
+      while ((rc = ::flock(attempt->fd, LOCK_EX)) != 0 && errno == EINTR) {
+      }
+      std::lock_guard guard(attempt->mutex);
+      if (attempt->abandoned || rc != 0) {
+        ::close(attempt->fd);
+        attempt->fd = -1;
+        attempt->abandoned = true;
+      } else {
+        attempt->locked = true;
+      }
+      attempt->done.notify_all();
+    }).detach();
+    const auto deadline = clock().now() + kLockWait;
+    const auto realDeadline = std::chrono::steady_clock::now() + kLockWait;
+    std::unique_lock lock(attempt->mutex);
+    while (!attempt->locked && !attempt->abandoned) {
+      if (clock().now() >= deadline || std::chrono::steady_clock::now() >= realDeadline) {
+        attempt->abandoned = true;  // the thread closes the file when it gets the lock
+        return -1;
+      }
+      attempt->done.wait_for(lock, std::chrono::milliseconds(2));
+    }
+    return attempt->locked ? attempt->fd : -1;
+  }
+
   int fd_ = -1;
 };
 

@@ -35,7 +35,7 @@ class UserDefaults {
   // refuses a deeper value, so that everything it accepts can be read back.
   static constexpr int kMaxNesting = 256;
   // The longest a write waits for another writer (of this file, in any process) to finish.
-  static constexpr int kLockWaitSeconds = 3;
+  static constexpr int kLockWaitSeconds = 10;
 
   // The running app's store: AppFolders::library()/"Preferences"/<bundle id>.json.
   static UserDefaults& standard();
