@@ -202,28 +202,6 @@ TopLevel parseTopLevel(std::string_view text) {
   return out;
 }
 
-// Reads the entries of a defaults file. Each entry stands alone: one that cannot be read back as
-// a setter would have stored it (bad data, nesting too deep, a value no setter takes) is left
-// out, and so is whatever follows a syntax error, but every other entry is kept.
-FileContents readContents(std::string_view text) {
-  FileContents out;
-  TopLevel top = parseTopLevel(text);
-  out.damaged = top.damaged;
-  if (!top.isObject) return out;
-  Value& complete = top.entries;
-  for (auto& [name, item] : complete.items()) {
-    // Keys are escaped at the top as everywhere else ("$x" is written "$$x").
-    const bool escaped = name.starts_with("$$");
-    auto decoded = name.starts_with('$') && !escaped ? std::nullopt : decodeFromFile(item, 1);
-    if (decoded && storable(*decoded)) {
-      out.values[escaped ? name.substr(1) : name] = std::move(*decoded);
-    } else {
-      out.damaged = true;
-    }
-  }
-  return out;
-}
-
 // Keeps the bytes of a damaged file beside it, once: a later write replaces the file with the
 // entries that could be read, and the rest must not be lost with it.
 void keepAside(const std::filesystem::path& file, const std::string& bytes) {
@@ -286,7 +264,7 @@ std::optional<std::string> referenceName(const Value& raw) {
 }
 
 // The raw entries of a store's file (values as the file holds them, references unresolved) that
-// can be read back; `damaged` as for readContents.
+// can be read back; `damaged` when anything of the file was lost.
 struct RawContents {
   Value raw = Value::object();
   bool damaged = false;
@@ -338,6 +316,26 @@ RawContents readRawContents(std::string_view text) {
 // Keys as the file writes them: a leading '$' doubled, as inside dictionaries.
 std::string fileKeyOf(const std::string& key) { return key.starts_with('$') ? "$" + key : key; }
 std::string userKeyOf(const std::string& name) { return name.starts_with("$$") ? name.substr(1) : name; }
+
+// Reads the entries of a defaults file as values, through the same reader the stores use. Each
+// entry stands alone: one that cannot be read back as a setter would have stored it (bad data,
+// nesting too deep, a value no setter takes) is left out, and so is whatever follows a syntax
+// error, but every other entry is kept. A reference to a value file has no file to read here.
+FileContents readContents(std::string_view text) {
+  RawContents raw = readRawContents(text);
+  FileContents out;
+  out.damaged = raw.damaged;
+  for (auto& [name, item] : raw.raw.items()) {
+    auto decoded = decodeFromFile(item, 1);
+    if (decoded && storable(*decoded)) {
+      out.values[userKeyOf(name)] = std::move(*decoded);
+    } else {
+      out.damaged = true;
+    }
+  }
+  return out;
+}
+
 
 // Under the writers' lock: the value files no entry names any longer.
 void removeUnreferencedValues(const std::filesystem::path& folder, const Value& raw) {
