@@ -38,10 +38,11 @@ if(KESTROVA_PCH)
   endif()
 endif()
 
-# kestrova_library(NAME SOURCES ... [DEPS ...]): a static library of one folder under src/.
+# kestrova_library(NAME SOURCES ... [DEPS ...]): the library of one folder under src/ (static, or
+# shared with KESTROVA_SHARED_LIBS).
 function(kestrova_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
+  add_library(${name} ${KESTROVA_LIBRARY_TYPE} ${ARG_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
   if(KESTROVA_PCH)
