@@ -7,6 +7,7 @@
 #include "base/KTWebViewController.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/KTBindCardViewController.h"
+#include "kit/render/Renderer.h"
 #include "kit/ui/Button.h"
 
 using namespace kestrova;
@@ -129,11 +130,25 @@ TEST_F(BindFormTest, AFieldUnderTheKeyboardMovesTheFormUpAndHidingItPutsItBack) 
 TEST_F(BindFormTest, SectionHeadersHideTheRowsScrollingUnderThem) {
   auto form = open();
   auto& table = *form->tableview();
-  for (int section = 0; section < 3; ++section) {
-    auto header = form->viewForHeader(table, section);
-    ASSERT_TRUE(header);
-    EXPECT_EQ(header->backgroundColor().alpha, 1.0) << section;
-  }
+  // The contact section's header stays at the top with its first row scrolled 15 points under it.
+  table.setContentOffset({0, table.rectForHeader(2).y() + 20});
+  tester.pump(0.5);
+  const kit::Rect band = table.convertRectTo(
+      kit::Rect{0, table.contentOffset().y, table.bounds().width(), table.rectForHeader(2).height()}, nullptr);
+  const kit::Image shot = kit::renderView(*window, 1.0);
+  // White pixels: the row's own background, which shows wherever nothing covers it.
+  auto whiteIn = [&](double top, double bottom) {
+    int white = 0;
+    for (int y = static_cast<int>(top); y < static_cast<int>(bottom); ++y) {
+      for (int x = 0; x < static_cast<int>(band.width()); ++x) {
+        const kit::Pixel p = shot.pixelAt(x, y);
+        if (p.red > 250 && p.green > 250 && p.blue > 250) ++white;
+      }
+    }
+    return white;
+  };
+  EXPECT_GT(whiteIn(band.maxY() + 2, band.maxY() + 12), 1000);  // the row goes on below the header
+  EXPECT_EQ(whiteIn(band.maxY() - 15, band.maxY()), 0);         // and is hidden under it
 }
 
 }  // namespace

@@ -10,7 +10,11 @@
 #include "kit/dispatch/Queue.h"
 #include "kit/dispatch/RunLoop.h"
 
+#include "app/addresses/RegionTestSupport.h"
 #include "app/crowdfund/CrowdfundTestSupport.h"
+#include "addresses/AddressManager.h"
+#include "addresses/EditAddressController.h"
+#include "addresses/regions/ProvinceCityCoreDataHelper.h"
 #include "crowdfund/order/KTCrowfundBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
@@ -579,20 +583,39 @@ TEST_F(ConfirmTest, ChecksBeforePaymentShowTheFirstMissingPiece) {
 }
 
 TEST_F(ConfirmTest, AnAddressAddedInTheEditorIsToldChosenAfterTheEditorsOwnToast) {
-  openConfirm(orderInfo("1", true, true));
+  testsupport::TempDir regions;
+  const auto tree = regions.path() / "tree.cfg";
+  regiontest::writeFile(tree, regiontest::kTree);
+  ASSERT_TRUE(ProvinceCityCoreDataHelper::initCoreDataFromFile(tree));
+  AddressManager::installAreaLookup();
+  service.on("GET", "/app/user/query_contact/", Answer::json(R"({"ret":"0","max_address_num":5,
+      "user_info":{"name":"","email":"a@b.cn","mobile":"13812345678"},"delivery_address_list":[]})"));
+  openConfirm(orderInfo("1", false, true));
   tester.pump(4);  // earlier toasts go
-  auto added = std::make_shared<AddressModel>();
-  added->addressId = "3201";
-  added->address = "东长安街1号";
-  added->contact = std::make_shared<ContactsModel>();
-  added->contact->name = "张三";
-  added->contact->phone = "13911112222";
-  // What the editor does on a saved address: it tells its delegate, closes and says "添加成功".
-  confirm->didFinishAddNewAddress(added);
-  kit::Toast::show("添加成功", 3.0, kit::ToastPosition::Center);
-  tester.pump(0.1);
+  tester.tap("+ 添加收货地址");
+  ASSERT_TRUE(tester.pumpUntil([&] { return dynamic_cast<EditAddressController*>(root->topViewController()); }));
+  tester.pump(0.5);
+  ASSERT_TRUE(tester.focus("请输入姓名"));
+  tester.type("张三");
+  ASSERT_TRUE(tester.focus("请输入手机号码"));
+  tester.type("13911112222");
+  tester.tap(EditAddressController::kRegionPlaceholder);
+  tester.pump(0.35);
+  tester.tap(kit::find::text("完成").first());
+  tester.pump(0.35);
+  ASSERT_TRUE(tester.focus(EditAddressController::kAddressPlaceholder));
+  tester.type("东长安街1号");
+  tester.tap("完成");  // the keyboard's bar covers the button
+  tester.pump(0.35);
+  tester.tap("确认");  // opened from an order, the editor's save says "确认"
+  // The editor saves, tells the confirmation, closes and says "添加成功" itself.
+  ASSERT_TRUE(tester.pumpUntil([&] { return root->topViewController() == confirm.get(); }));
+  tester.pump(0.5);
   EXPECT_TRUE(tester.isShown("添加成功"));
-  EXPECT_EQ(confirm->order()->address, added);
+  EXPECT_FALSE(tester.isShown("选择成功"));
+  ASSERT_TRUE(confirm->order()->address);
+  EXPECT_EQ(confirm->order()->address->address, "东长安街1号");
+  EXPECT_TRUE(tester.isShown("东长安街1号"));
   tester.pump(3.0);
   EXPECT_TRUE(tester.isShown("选择成功"));
   EXPECT_FALSE(tester.isShown("添加成功"));
