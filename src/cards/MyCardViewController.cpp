@@ -10,6 +10,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
+#include "session/AccountManager.h"
 #include "ui/ImageUtilities.h"
 #include "ui/KTAlertView.h"
 
@@ -66,6 +67,10 @@ void MyCardViewController::viewDidLoad() {
   coverView_->addSubview(retryView_);
   view()->addSubview(coverView_);
   bringNavigationBarToFront();
+  // Kept as the centre through a logout, the screen shows the next user's cards once they log in.
+  observeNotification(UserDidLogin_Notification, [weak](const kit::Notification&) {
+    if (auto self = weak.lock()) self->loadData();
+  });
   loadData();
 }
 
@@ -74,14 +79,16 @@ void MyCardViewController::loadData() {
   loading_ = true;
   kit::ProgressOverlay::showOn(*view(), true);
   std::weak_ptr<MyCardViewController> weak = selfOf(*this);
-  CardQueries::getBankCardListBlock([weak](const std::optional<kit::Error>& bankError,
-                                           std::optional<BankInfoList> bankList) {
-    if (!weak.lock()) return;
-    CardQueries::getKTCardListBlock([weak, bankError, bankList = std::move(bankList)](
+  const uint64_t generation = generation_;
+  CardQueries::getBankCardListBlock([weak, generation](const std::optional<kit::Error>& bankError,
+                                                       std::optional<BankInfoList> bankList) {
+    auto self = weak.lock();
+    if (!self || self->generation_ != generation) return;
+    CardQueries::getKTCardListBlock([weak, generation, bankError, bankList = std::move(bankList)](
                                         const std::optional<kit::Error>& cardError,
                                         std::optional<BankInfoList> cardList) {
       auto self = weak.lock();
-      if (!self) return;
+      if (!self || self->generation_ != generation) return;
       self->loading_ = false;
       kit::ProgressOverlay::hideAllOn(*self->view(), true);
       if (!bankError && !cardError) {
@@ -231,6 +238,9 @@ void MyCardViewController::successBindCardFromSelect() {
 void MyCardViewController::sessionDidEnd() {
   BaseViewController::sessionDidEnd();
   if (!isViewLoaded()) return;
+  // A load still out belongs to the account that left: its answer, or its failure, shows nothing.
+  ++generation_;
+  loading_ = false;
   dataArray_.clear();
   kit::ProgressOverlay::hideAllOn(*view(), false);
   coverView_->setHidden(true);

@@ -54,6 +54,13 @@ void MyCrowdFundController::viewDidLoad() {
   observeNotification(CrowdfundDidTransation_Notification, [weak](const kit::Notification&) {
     if (auto s = weak.lock()) s->didCrowfundTransation();
   });
+  // Kept as the centre through a logout, the list shows the next user's holdings once they log in.
+  observeNotification(UserDidLogin_Notification, [weak](const kit::Notification&) {
+    auto s = weak.lock();
+    if (!s || s->busy_) return;
+    s->page_ = 0;
+    s->loadNextData();
+  });
 }
 
 void MyCrowdFundController::installMoreButton() {
@@ -127,8 +134,9 @@ void MyCrowdFundController::loadNextData() {
 void MyCrowdFundController::handlePage(int page, uint64_t generation, const std::optional<kit::Error>& error,
                                        std::optional<std::vector<std::shared_ptr<CrowdFundProjectAsset>>> list) {
   kit::requireMainThread("the holdings list changes on the main thread");
-  kit::ProgressOverlay::hideAllOn(*view(), true);
+  // A page of an earlier load leaves the overlay of the load under way.
   if (generation != generation_) return;
+  kit::ProgressOverlay::hideAllOn(*view(), true);
   if (error) {
     busy_ = false;
     isLoadingNextPage_ = false;

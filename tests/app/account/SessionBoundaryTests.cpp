@@ -10,6 +10,8 @@
 
 #include "api/KestrovaRequest.h"
 #include "app/account/SessionTestSupport.h"
+#include "support/Answers.h"
+#include "cards/MyCardViewController.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/Image.h"
@@ -218,6 +220,89 @@ INSTANTIATE_TEST_SUITE_P(
                    },
                    true, "首位用户农场"}),
     [](const ::testing::TestParamInfo<HeldAnswer>& info) { return std::string(info.param.name); });
+
+// A centre screen kept through a logout: its load still out when the first user left shows nothing
+// (neither rows nor a retry cover nor an alert), and the next user's login loads their own data.
+struct CentreCase {
+  const char* name;
+  const char* path;
+  std::string firstAnswer;
+  std::string laterAnswer;
+  std::function<std::shared_ptr<kit::ViewController>()> screen;
+  std::function<const kit::View&(kit::ViewController&)> cover;
+  const char* firstUsersText;
+  const char* nextUsersText;
+};
+
+class CentreAcrossALogin : public AnswersOfTheUserWhoLeft {};
+
+TEST_F(CentreAcrossALogin, TheHeldLoadShowsNothingAndTheNextUserSeesTheirOwn) {
+  const CentreCase cases[] = {
+      {"MyCards", "/app/0/bank/0/get_user_bank_card_list/0",
+       R"({"ret":"0","bank_item_list":[{"bank_code":"4004","bank_name":"首位用户银行","account_no":"6225880000007777",)"
+       R"("display_account_no":"**** 7777","default":"1","bind_status":"1","item_info":[]}]})",
+       R"({"ret":"0","bank_item_list":[{"bank_code":"1002","bank_name":"工商银行","account_no":"6222020000005678",)"
+       R"("display_account_no":"**** 5678","default":"1","bind_status":"1","item_info":[]}]})",
+       [] {
+         auto cards = std::make_shared<MyCardViewController>();
+         cards->isInMenuFrame = true;
+         return std::static_pointer_cast<kit::ViewController>(cards);
+       },
+       [](kit::ViewController& s) -> const kit::View& { return *dynamic_cast<MyCardViewController&>(s).coverView(); },
+       "尾号7777", "尾号5678"},
+      {"MyCrowdfunding", kCrowdfundHoldingsPath,
+       R"({"ret":"0","ret_msg":"","sql_found_rows":"1","project_info_list":[{"project_code":"1201",)"
+       R"("project_name":"首位用户农场","project_brief":"只属于第一位用户","project_progress":"64.3",)"
+       R"("time_status":"1","amount_status":"0","element_share_total_num":"1",)"
+       R"("element_total_num":"3","supported_total_amount":"24900"}]})",
+       R"({"ret":"0","ret_msg":"","sql_found_rows":"1","project_info_list":[{"project_code":"1202",)"
+       R"("project_name":"次位用户牧场","project_brief":"属于第二位用户","project_progress":"20.0",)"
+       R"("time_status":"1","amount_status":"0","element_share_total_num":"1",)"
+       R"("element_total_num":"2","supported_total_amount":"9900"}]})",
+       [] {
+         auto mine = std::make_shared<MyCrowdFundController>();
+         mine->isInMenuFrame = true;
+         return std::static_pointer_cast<kit::ViewController>(mine);
+       },
+       [](kit::ViewController& s) -> const kit::View& { return *dynamic_cast<MyCrowdFundController&>(s).coverView(); },
+       "首位用户农场", "次位用户牧场"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    gate_ = std::promise<void>();
+    gateOpen_ = false;
+    calls_ = 0;
+    service.clearRequests();
+    holdCurrentAccount("880001", std::string("sample-session-880001"));
+    holdTheFirst(HeldAnswer{c.name, "GET", c.path, c.firstAnswer, c.laterAnswer, nullptr});
+    auto screen = c.screen();
+    root->setViewControllers({screen}, false);
+    ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", c.path).empty(); }));
+
+    manager.logoutAccount();
+    ASSERT_TRUE(tester.pumpUntil([&] { return hub.currentLoginModel() == nullptr; }));
+    logInAsTheOtherUser();
+    ASSERT_TRUE(waitFor(AccountInfoDidUpdate_Notification));
+    if (root->presentedViewController()) root->dismissViewController(false);
+    ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown(c.nextUsersText); }, std::chrono::seconds(30)))
+        << "the next user's own data";
+    EXPECT_EQ(received("GET", c.path).size(), 2u);
+
+    // Now the first user's answer arrives, and whatever it would go on to ask is answered too.
+    openGate();
+    ASSERT_TRUE(testsupport::answersHandled(tester));
+    tester.pump(1);
+    EXPECT_EQ(root->viewControllers().front(), screen);
+    EXPECT_FALSE(tester.isShown(c.firstUsersText));
+    EXPECT_TRUE(tester.isShown(c.nextUsersText));
+    EXPECT_TRUE(c.cover(*screen).isHidden()) << "no retry cover";
+    EXPECT_FALSE(tester.isShown("我知道了")) << "no alert";
+    manager.logoutAccount();
+    ASSERT_TRUE(tester.pumpUntil([&] { return hub.currentLoginModel() == nullptr; }));
+    if (root->presentedViewController()) root->dismissViewController(false);
+    tester.pump(1);
+  }
+}
 
 // A fast registration ends logged in as the new account: the session owner takes it as a login.
 TEST_F(AnswersOfTheUserWhoLeft, AFastRegistrationIsALogin) {

@@ -24,6 +24,7 @@
 #include "session/AccountManager.h"
 #include "session/CoreDataHelper.h"
 #include "session/KORUHudHelper.h"
+#include "support/Answers.h"
 #include "session/KORULoginViewController.h"
 #include "support/PercentDecoding.h"
 
@@ -61,8 +62,11 @@ class SessionTest : public ::testing::Test {
   }
   void TearDown() override {
     observers_.clear();
-    // Requests still on their way end here, not in the next test or at exit.
+    // Requests still on their way end here, not in the next test or at exit: a late one would meet
+    // the next test's passport and be refused there, offering the login page over its screens.
+    service.releaseStalled();
     tester.pumpUntil([] { return !kestrova::AccountManager::hasWorkInFlight(); });
+    testsupport::answersHandled(tester, std::chrono::seconds(10));
     manager.resetForTesting();
     kestrova::KORUHudHelper::getInstance().hideHud();
     window->setRootViewController(nullptr);
