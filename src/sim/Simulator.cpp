@@ -503,12 +503,20 @@ void Simulator::addCommands() {
     return fail(problem);
   };
   commands_["back"] = [this](const auto&) {
-    auto* top = topController(window_->rootViewController().get());
-    auto* nav = top ? top->navigationController() : nullptr;
+    auto* chainTop = topController(window_->rootViewController().get());
+    auto* nav = chainTop ? chainTop->navigationController() : nullptr;
+    // A screen laid over the top one (a product's detail over home) is left by its own arrow.
+    auto* top = seenController(*window_, *tester_);
+    const bool laidOver = top != chainTop;
     // The root of a presented flow has a way back too: it closes the flow.
     const bool presented = nav && nav->presentingViewController();
-    if (!nav || (nav->viewControllers().size() < 2 && !presented)) return fail("back: nothing to go back to");
-    if (auto* screen = dynamic_cast<XJNavBaseViewController*>(top)) {
+    if (!laidOver && (!nav || (nav->viewControllers().size() < 2 && !presented)))
+      return fail("back: nothing to go back to");
+    auto* screen = dynamic_cast<XJNavBaseViewController*>(top);
+    // What is laid over without an arrow of its own (the first-run guide) is no step back.
+    if (laidOver && !(screen && screen->navigationBar() && screen->navigationBar()->leftButton()))
+      return fail("back: nothing to go back to");
+    if (screen) {
       // A person taps the arrow at the bar's left, if they can reach it: it runs the screen's own
       // way back (a button the screen set there included).
       auto arrow = screen->navigationBar() ? screen->navigationBar()->leftButton() : nullptr;

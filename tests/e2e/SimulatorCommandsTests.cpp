@@ -254,6 +254,17 @@ TEST_F(SimulatorCommandsTest, BackTapsTheArrowAndFailsWhenItCannotBeTouched) {
   blocker->removeFromSuperview();
   EXPECT_TRUE(run("back").ok);
   EXPECT_TRUE(run("expect screen KTHomeViewController").ok);
+
+  // A project's detail is laid over home, not pushed: back leaves it by its own arrow.
+  ASSERT_TRUE(run("tap 消费金融").ok);
+  ASSERT_TRUE(run("tap 山间咖啡馆").ok);
+  ASSERT_TRUE(run("wait 1").ok);
+  const auto detail = run("screen").out;
+  ASSERT_EQ(detail.rfind("KTHomeViewController", 0), std::string::npos) << detail;
+  EXPECT_TRUE(run("back").ok);
+  ASSERT_TRUE(run("wait 1").ok);
+  EXPECT_TRUE(run("expect screen KTHomeViewController").ok);
+  EXPECT_FALSE(run("back").ok);  // home again: the root screen
 }
 
 }  // namespace
