@@ -5,8 +5,10 @@
 #include <fstream>
 #include <string>
 
+#include "addresses/EditAddressController.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/ui/ScreenTester.h"
 #include "session/CoreDataHelper.h"
 #include "support/TestSupport.h"
 
@@ -33,6 +35,23 @@ inline const char* kTree =
     "420000 湖北省\r\n"
     "429000 湖北省 def\r\n"
     "429004 湖北省 def 仙桃市";
+
+// Fills the open address editor as a person would: the name, the phone, the region picker's first
+// rows (北京市 市辖区 东城区 in kTree) and the street. False when a field is not on the screen.
+inline bool fillAddressEditor(kit::ScreenTester& tester, const std::string& name, const std::string& phone,
+                              const std::string& street) {
+  if (!tester.focus("请输入姓名")) return false;
+  tester.type(name);
+  if (!tester.focus("请输入手机号码")) return false;
+  tester.type(phone);
+  tester.tap(kestrova::EditAddressController::kRegionPlaceholder);
+  tester.pump(0.35);
+  tester.tap(kit::find::text("完成").first());
+  tester.pump(0.35);
+  if (!tester.focus(kestrova::EditAddressController::kAddressPlaceholder)) return false;
+  tester.type(street);
+  return true;
+}
 
 inline const char* kList =
     "(1,110000,0,11,'北京市');\n"

@@ -595,16 +595,7 @@ TEST_F(ConfirmTest, AnAddressAddedInTheEditorIsToldChosenAfterTheEditorsOwnToast
   tester.tap("+ 添加收货地址");
   ASSERT_TRUE(tester.pumpUntil([&] { return dynamic_cast<EditAddressController*>(root->topViewController()); }));
   tester.pump(0.5);
-  ASSERT_TRUE(tester.focus("请输入姓名"));
-  tester.type("张三");
-  ASSERT_TRUE(tester.focus("请输入手机号码"));
-  tester.type("13911112222");
-  tester.tap(EditAddressController::kRegionPlaceholder);
-  tester.pump(0.35);
-  tester.tap(kit::find::text("完成").first());
-  tester.pump(0.35);
-  ASSERT_TRUE(tester.focus(EditAddressController::kAddressPlaceholder));
-  tester.type("东长安街1号");
+  ASSERT_TRUE(regiontest::fillAddressEditor(tester, "张三", "13911112222", "东长安街1号"));
   tester.tap("完成");  // the keyboard's bar covers the button
   tester.pump(0.35);
   tester.tap("确认");  // opened from an order, the editor's save says "确认"
