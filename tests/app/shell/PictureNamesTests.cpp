@@ -3,6 +3,8 @@
 // where the app looks. Names put together at run time are checked by the screens' own tests.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -10,6 +12,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/foundation/Resources.h"
 #include "kit/graphics/Image.h"
@@ -29,16 +33,49 @@ std::string readAll(const std::filesystem::path& path) {
 // name -> the first file that asks for it.
 using Asked = std::map<std::string, std::string>;
 
-Asked namesMatching(const std::regex& pattern) {
-  Asked asked;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(kSources)) {
-    const auto ext = entry.path().extension();
-    if (ext != ".cpp" && ext != ".h") continue;
-    const std::string text = readAll(entry.path());
-    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
-      asked.emplace((*it)[1].str(), std::filesystem::relative(entry.path(), kSources).string());
+// The sources under src/, as (path relative to src/, text).
+const std::vector<std::pair<std::string, std::string>>& sources() {
+  static const auto all = [] {
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(kSources)) {
+      const auto ext = entry.path().extension();
+      if (ext != ".cpp" && ext != ".h") continue;
+      files.emplace_back(std::filesystem::relative(entry.path(), kSources).string(), readAll(entry.path()));
+    }
+    return files;
+  }();
+  return all;
+}
+
+// Calls `found` with each match of `pattern` that begins where one of `starts` stands in a source.
+// The pattern is tried only there: a whole-file search costs minutes under the sanitizers.
+template <class Found>
+void eachMatch(const std::regex& pattern, const std::vector<std::string>& starts, Found found) {
+  constexpr size_t kReach = 400;  // longer than any call or definition the patterns read
+  for (const auto& [file, text] : sources()) {
+    for (const auto& start : starts) {
+      for (size_t at = text.find(start); at != std::string::npos; at = text.find(start, at + 1)) {
+        // A start in the middle of a longer word is no start.
+        if (at > 0 && (std::isalnum(static_cast<unsigned char>(text[at - 1])) || text[at - 1] == '_')) continue;
+        std::smatch match;
+        const auto end = text.begin() + static_cast<std::ptrdiff_t>(std::min(text.size(), at + kReach));
+        if (std::regex_search(text.begin() + static_cast<std::ptrdiff_t>(at), end, match, pattern,
+                              std::regex_constants::match_continuous)) {
+          found(match, file);
+        }
+      }
     }
   }
+}
+
+const std::vector<std::string> kLookups = {"imageNamed", "Image::named", "imageFromMainBundleFile",
+                                           "borderStretchedImage"};
+
+Asked namesMatching(const std::regex& pattern, const std::vector<std::string>& starts) {
+  Asked asked;
+  eachMatch(pattern, starts, [&](const std::smatch& match, const std::string& file) {
+    asked.emplace(match[1].str(), file);
+  });
   return asked;
 }
 
@@ -46,8 +83,8 @@ TEST(PictureNames, EveryNamedPictureTheCodeAsksForIsPackaged) {
   // The lookups that must find their picture (a helper that draws its own when the package has
   // none asks with isPackagedImage first, and is not among them).
   const std::regex lookup(
-      R"re(\b(?:imageNamed|Image::named|imageFromMainBundleFile|borderStretchedImage)\(\s*"([^"]+)"\s*[,)])re");
-  const auto asked = namesMatching(lookup);
+      R"re((?:imageNamed|Image::named|imageFromMainBundleFile|borderStretchedImage)\(\s*"([^"]+)"\s*[,)])re");
+  const auto asked = namesMatching(lookup, kLookups);
   ASSERT_GT(asked.size(), 30u) << "the sources were read";
   for (const auto& [name, file] : asked) {
     EXPECT_TRUE(kit::isPackagedImage(name)) << "\"" << name << "\" asked for in " << file;
@@ -57,30 +94,27 @@ TEST(PictureNames, EveryNamedPictureTheCodeAsksForIsPackaged) {
 TEST(PictureNames, EveryPictureNamedByAConstantTheCodeAsksForIsPackaged) {
   // A lookup handed a constant (kName or ns::kName) asks for every text that constant is given.
   const std::regex lookup(
-      R"re(\b(?:imageNamed|Image::named|imageFromMainBundleFile|borderStretchedImage)\(\s*(?:\w+::)*(k[A-Z]\w*)\s*[,)])re");
-  const auto constants = namesMatching(lookup);
+      R"re((?:imageNamed|Image::named|imageFromMainBundleFile|borderStretchedImage)\(\s*(?:\w+::)*(k[A-Z]\w*)\s*[,)])re");
+  const auto constants = namesMatching(lookup, kLookups);
   ASSERT_GE(constants.size(), 3u) << "the sources were read";
-  const std::regex definition(R"re(\b(k[A-Z]\w*)\s*(?:\[\s*\])?\s*(?:=\s*|\{\s*)"([^"]+)")re");
+  const std::regex definition(R"re((k[A-Z]\w*)\s*(?:\[\s*\])?\s*(?:=\s*|\{\s*)"([^"]+)")re");
+  std::vector<std::string> names;
+  for (const auto& [name, file] : constants) names.push_back(name);
   size_t checked = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(kSources)) {
-    const auto ext = entry.path().extension();
-    if (ext != ".cpp" && ext != ".h") continue;
-    const std::string text = readAll(entry.path());
-    for (std::sregex_iterator it(text.begin(), text.end(), definition), end; it != end; ++it) {
-      if (!constants.count((*it)[1].str())) continue;
-      ++checked;
-      EXPECT_TRUE(kit::isPackagedImage((*it)[2].str()))
-          << "\"" << (*it)[2].str() << "\" (" << (*it)[1].str() << ") given in "
-          << std::filesystem::relative(entry.path(), kSources).string();
-    }
-  }
+  eachMatch(definition, names, [&](const std::smatch& match, const std::string& file) {
+    if (!constants.count(match[1].str())) return;
+    ++checked;
+    EXPECT_TRUE(kit::isPackagedImage(match[2].str()))
+        << "\"" << match[2].str() << "\" (" << match[1].str() << ") given in " << file;
+  });
   EXPECT_GE(checked, constants.size()) << "each constant asked for was found with its text";
 }
 
 TEST(PictureNames, EverySocialPictureIsInTheSdksBundleAmongThePictures) {
   const std::regex bundlePath(
       R"re("((?:common|editmodal|sharemenu|sharemenu_ipad|authorizemodal)/[A-Za-z_]+\.png)")re");
-  const auto asked = namesMatching(bundlePath);
+  const auto asked = namesMatching(bundlePath, {"\"common/", "\"editmodal/", "\"sharemenu/", "\"sharemenu_ipad/",
+                                                "\"authorizemodal/"});
   ASSERT_GT(asked.size(), 15u) << "the sources were read";
   for (const auto& [name, file] : asked) {
     std::error_code ec;
