@@ -177,6 +177,8 @@ class KTCrowdFundAssetListRequest : public KTCrowdFundListOf<CrowdFundProjectAss
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/account/get_cfproject_asset_list"};
   }
+  // The account's own holdings: an answer that comes after its session ended is another user's.
+  bool requestNeedsSession() const override { return true; }
 
   std::optional<ModelList> assetArray() const { return dataArray(); }
   std::shared_ptr<CrowdFundProjectAsset> parseDataWithDict(const kit::Value& element) const override;

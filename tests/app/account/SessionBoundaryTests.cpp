@@ -135,11 +135,13 @@ TEST_P(AnswersOfTheUserWhoLeft, NothingOfTheFirstUserIsHeldCachedOrStored) {
   ASSERT_TRUE(waitFor(AccountInfoDidUpdate_Notification));
   tester.pump(1);
 
-  // Now the first user's answer arrives.
+  // Now the first user's answer arrives, and is handled before anything is looked at.
   openGate();
   ASSERT_TRUE(tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); }));
+  ASSERT_TRUE(testsupport::answersHandled(tester));
   tester.pump(1);
   ASSERT_TRUE(tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); }));
+  ASSERT_TRUE(testsupport::answersHandled(tester));
   tester.pump(1);
 
   EXPECT_TRUE(manager.hasLogin());

@@ -146,6 +146,7 @@ class CrowdFundManagerTest : public sessiontest::SessionTest {
 };
 
 TEST_F(CrowdFundManagerTest, HoldingsPageKeepsTheServicesTotalAndFailuresCarryThePlainCode) {
+  holdSession();  // the holdings are the account's own
   auto& crowdfund = kestrova::CrowdFundManager::sharedManager();
   service.on("GET", "/app/account/get_cfproject_asset_list",
              Answer::json(R"({"ret":"0","sql_found_rows":"25","project_info_list":[{"project_code":"P1","project_name":"A"}]})"));
