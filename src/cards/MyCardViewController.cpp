@@ -1,5 +1,6 @@
 #include "cards/MyCardViewController.h"
 
+#include "api/SessionMark.h"
 #include "base/StatisticsRecorder.h"
 #include "base/XJNavigationBarView.h"
 #include "cards/CardQueries.h"
@@ -79,16 +80,16 @@ void MyCardViewController::loadData() {
   loading_ = true;
   kit::ProgressOverlay::showOn(*view(), true);
   std::weak_ptr<MyCardViewController> weak = selfOf(*this);
-  const uint64_t generation = generation_;
-  CardQueries::getBankCardListBlock([weak, generation](const std::optional<kit::Error>& bankError,
-                                                       std::optional<BankInfoList> bankList) {
-    auto self = weak.lock();
-    if (!self || self->generation_ != generation) return;
-    CardQueries::getKTCardListBlock([weak, generation, bankError, bankList = std::move(bankList)](
+  // A load answered after its session ended is of the account that left: nothing of it shows.
+  const SessionMark session = currentSessionMark();
+  CardQueries::getBankCardListBlock([weak, session](const std::optional<kit::Error>& bankError,
+                                                    std::optional<BankInfoList> bankList) {
+    if (!weak.lock() || !isCurrentSession(session)) return;
+    CardQueries::getKTCardListBlock([weak, session, bankError, bankList = std::move(bankList)](
                                         const std::optional<kit::Error>& cardError,
                                         std::optional<BankInfoList> cardList) {
       auto self = weak.lock();
-      if (!self || self->generation_ != generation) return;
+      if (!self || !isCurrentSession(session)) return;
       self->loading_ = false;
       kit::ProgressOverlay::hideAllOn(*self->view(), true);
       if (!bankError && !cardError) {
@@ -238,8 +239,7 @@ void MyCardViewController::successBindCardFromSelect() {
 void MyCardViewController::sessionDidEnd() {
   BaseViewController::sessionDidEnd();
   if (!isViewLoaded()) return;
-  // A load still out belongs to the account that left: its answer, or its failure, shows nothing.
-  ++generation_;
+  // A load still out belongs to the account that left (its answer is dropped): the next may start.
   loading_ = false;
   dataArray_.clear();
   kit::ProgressOverlay::hideAllOn(*view(), false);

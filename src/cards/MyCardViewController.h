@@ -74,8 +74,6 @@ class MyCardViewController : public BaseViewController,
   std::shared_ptr<kit::Button> addButton_;
   // One load at a time: the frame's centre change right after the first load asks again.
   bool loading_ = false;
-  // Counts sessions: a load answered after its session ended is of the account that left.
-  uint64_t generation_ = 0;
 };
 
 }  // namespace kestrova
