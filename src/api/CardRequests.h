@@ -101,6 +101,8 @@ class KestrovaKTCardListRequest : public KestrovaRequest {
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/bank/get_user_bank_card_list/"};
   }
+  // The account's own cards and contact address: an answer after its session ended is another user's.
+  bool requestNeedsSession() const override { return true; }
   std::optional<RequestParams> requestParams() const override;
 
   std::optional<BankInfoList> cardList() const;

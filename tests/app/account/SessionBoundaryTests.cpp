@@ -11,6 +11,7 @@
 #include "api/KestrovaRequest.h"
 #include "app/account/SessionTestSupport.h"
 #include "support/Answers.h"
+#include "cards/CardQueries.h"
 #include "cards/MyCardViewController.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
 #include "kit/foundation/UserDefaults.h"
@@ -29,6 +30,7 @@ constexpr const char* kInfoPath = "/app/user/get_account_info/";
 constexpr const char* kAssetPath = "/app/0/account/0/get_asset_info/0";
 constexpr const char* kPortraitPath = "/v2/koru/center/setportrait";
 constexpr const char* kTransactionsPath = "/app/0/account/0/get_item_trans_detail/0";
+constexpr const char* kCardListPath = "/app/bank/get_user_bank_card_list/";
 constexpr const char* kCrowdfundHoldingsPath = "/app/account/get_cfproject_asset_list";
 // The count of crowdfunding holdings only the first user's answer gives.
 constexpr int kFirstUsersHoldingCount = 37;
@@ -154,6 +156,9 @@ TEST_P(AnswersOfTheUserWhoLeft, NothingOfTheFirstUserIsHeldCachedOrStored) {
   EXPECT_FALSE(defaults().dataForKey(kHeaderImageKey).has_value()) << "no stored avatar of the first user";
   EXPECT_EQ(count(AccountImageDidUpload_Notification), 0u);
   EXPECT_NE(CrowdFundManager::sharedManager().assetTotalCount(), kFirstUsersHoldingCount);
+  if (c.firstUsersText && manager.contactAddress()) {
+    EXPECT_NE(manager.contactAddress()->address, c.firstUsersText) << "no contact address of the first user";
+  }
   if (c.firstUsersText) {
     if (root->presentedViewController()) root->dismissViewController(false);
     tester.pump(1);
@@ -208,6 +213,12 @@ INSTANTIATE_TEST_SUITE_P(
                      return std::static_pointer_cast<kit::ViewController>(detail);
                    },
                    false, "+3744.07元"},
+        HeldAnswer{"CardListAndContactAddress", "GET", kCardListPath,
+                   R"({"ret":"0","contact_province_name":"北京","contact_city_name":"北京市",)"
+                   R"("contact_address":"首位用户路1号","bank_item_list":[]})",
+                   R"({"ret":"0","bank_item_list":[]})",
+                   [](AccountManager&) { CardQueries::getKTCardListBlock(nullptr); },
+                   nullptr, false, "首位用户路1号"},
         HeldAnswer{"CrowdfundHoldings", "GET", kCrowdfundHoldingsPath,
                    R"({"ret":"0","ret_msg":"","sql_found_rows":"37","project_info_list":[{"project_code":"1201",)"
                    R"("project_name":"首位用户农场","project_brief":"只属于第一位用户","project_progress":"64.3",)"

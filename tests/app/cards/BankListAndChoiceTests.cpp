@@ -161,6 +161,7 @@ TEST_F(ProductChoiceTest, NextWithoutNetworkStartsNoGate) {
 
 TEST_F(ProductChoiceTest, NextRunsTheGateForMyCardsAndABoundCardReachesTheList) {
   // The road from the list: add, choose, bind; the list then says so and loads again.
+  holdSession();  // my cards are the account's own
   service.on("GET", "/app/0/user/0/get_user_auth_status/0", Answer::json(R"({"ret":"0","sign_status":"2"})"));
   auto cards = std::make_shared<MyCardViewController>();
   root->pushViewController(cards, false);

@@ -11,6 +11,10 @@ namespace {
 
 class CardQueriesTest : public sessiontest::SessionTest {
  protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    holdSession();  // the cards are the account's own
+  }
   template <class Result>
   struct Outcome {
     bool called = false;

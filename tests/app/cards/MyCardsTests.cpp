@@ -121,6 +121,7 @@ class MyCardsTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
+    holdSession();  // the cards are the account's own
     setStatisticsRecorder(events);
   }
   void TearDown() override {
