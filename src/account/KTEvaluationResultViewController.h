@@ -21,10 +21,9 @@
 
 namespace kestrova {
 
-class KTEvaluationResultViewController : public BaseViewController, public KTEvaluationViewControllerDelegate {
+class KTEvaluationResultViewController : public BaseViewController,
+                                         public KTEvaluationViewControllerDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static std::shared_ptr<KTEvaluationResultViewController> create();
   std::string className() const override { return "KTEvaluationResultViewController"; }
 

@@ -21,7 +21,7 @@ class KTEvaluationViewControllerDelegate {
 
 class KTEvaluationViewController : public KTWebPageViewController {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
+  // Unlike the public page it builds on, it shows the account's: it leaves when the session ends.
   bool servesAccount() const override { return true; }
   static std::shared_ptr<KTEvaluationViewController> initWithUrlString(std::string urlString);
   std::string className() const override { return "KTEvaluationViewController"; }

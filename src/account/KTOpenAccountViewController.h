@@ -34,8 +34,6 @@ class KTOpenAccountViewController : public BaseViewController,
                                     public InputTableViewCellDelegate,
                                     public BindCardDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static std::shared_ptr<KTOpenAccountViewController> create();
   // A form set up as the gate sets it up.
   static std::shared_ptr<KTOpenAccountViewController> create(const OpenAccountSetup& setup);
@@ -57,7 +55,9 @@ class KTOpenAccountViewController : public BaseViewController,
   const std::string& itemId() const { return itemId_; }
   void setItemId(std::string id) { itemId_ = std::move(id); }
   const std::shared_ptr<UserCompleteInfoItem>& userCompleteInfo() const { return userCompleteInfo_; }
-  void setUserCompleteInfo(std::shared_ptr<UserCompleteInfoItem> info) { userCompleteInfo_ = std::move(info); }
+  void setUserCompleteInfo(std::shared_ptr<UserCompleteInfoItem> info) {
+    userCompleteInfo_ = std::move(info);
+  }
 
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
@@ -66,7 +66,8 @@ class KTOpenAccountViewController : public BaseViewController,
   // --- Table.
   int numberOfSections(kit::TableView&) override;
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView&, kit::IndexPath) override { return 44; }
   std::optional<double> heightForHeader(kit::TableView& tableView, int section) override;
   std::shared_ptr<kit::View> viewForHeader(kit::TableView& tableView, int section) override;
@@ -147,7 +148,8 @@ class KTOpenAccountViewController : public BaseViewController,
   std::shared_ptr<kit::Label> labelArgreement_;
   std::shared_ptr<kit::View> displayPasswordButtonView_;
   std::shared_ptr<kit::Button> displayPasswordButton_;
-  std::shared_ptr<InputTableViewCell> inputCellName_, inputCellIdentify_, inputCellPassword_, inputCellAnswer_;
+  std::shared_ptr<InputTableViewCell> inputCellName_, inputCellIdentify_, inputCellPassword_,
+      inputCellAnswer_;
   std::shared_ptr<DisplayTableViewCell> displayCellQuestion_;
   // The account is opened once until its answer.
   kit::TapGuard openGuard_;

@@ -23,8 +23,6 @@ class KTRealNameAuthenticationViewController : public BaseViewController,
                                                public AccountAndCardManagerDelegate,
                                                public UploadCardDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static constexpr const char* kUploadTitle = "上传身份证照片";
   static constexpr const char* kAuthenticateTitle = "马上实名认证";
   static constexpr const char* kRejectedNotice = "身份证信息未审核通过，请重新上传照片";
@@ -45,7 +43,8 @@ class KTRealNameAuthenticationViewController : public BaseViewController,
   // --- Table.
   int numberOfSections(kit::TableView& tableView) override;
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView&, kit::IndexPath) override { return 44; }
   std::optional<double> heightForHeader(kit::TableView&, int) override { return 15; }
   std::shared_ptr<kit::View> viewForHeader(kit::TableView& tableView, int section) override;

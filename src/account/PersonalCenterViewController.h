@@ -22,8 +22,6 @@ class PersonalCenterViewController : public BaseViewController,
                                      public kit::ImagePickerControllerDelegate,
                                      public kit::ActionSheetDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   // Made through create(): it observes the avatar notifications from the start.
   static std::shared_ptr<PersonalCenterViewController> create();
   struct Token {
@@ -40,7 +38,8 @@ class PersonalCenterViewController : public BaseViewController,
   int numberOfSections(kit::TableView& tableView) override;
   int numberOfRows(kit::TableView& tableView, int section) override;
   std::optional<double> heightForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForHeader(kit::TableView&, int) override { return 15; }
   std::shared_ptr<kit::View> viewForHeader(kit::TableView& tableView, int section) override;
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;

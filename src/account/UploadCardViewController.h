@@ -40,14 +40,13 @@ class UploadCardViewController : public BaseViewController,
                                  public kit::ImagePickerControllerDelegate,
                                  public kit::AlertViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static constexpr int kSuccessAlertTag = 549600;
   // JPEG data this large or larger is encoded once more at a quality that aims below it.
   static constexpr size_t kMaxUploadBytes = 2097152;
   static constexpr const char* kTitle = "上传身份证";
   static constexpr const char* kSubmitTitle = "确认提交";
-  static constexpr const char* kSuccessMessage = "身份证上传成功，预计3个工作日后结束审核。您可以到理财产品详情页查看进度。";
+  static constexpr const char* kSuccessMessage =
+      "身份证上传成功，预计3个工作日后结束审核。您可以到理财产品详情页查看进度。";
   static constexpr const char* kLeaveMessage = "还未完成上传身份证，确认退出？";
   static constexpr const char* kCameraDeniedMessage = "请在设备的“设置-隐私-相机”中允许访问相机。";
 

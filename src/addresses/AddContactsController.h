@@ -24,8 +24,6 @@ class AddContactsController : public BaseViewController,
                               public kit::TableViewDelegate,
                               public MyContactsViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   std::string className() const override { return "AddContactsController"; }
   void viewDidLoad() override;
 

@@ -29,8 +29,6 @@ class EditAddressController : public BaseViewController,
                               public KTAddressPickerDelegate,
                               public kit::AlertViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   // Typing and save limits, in GB18030 bytes.
   static constexpr size_t kNameTypingLimit = 32;  // a candidate name must stay below it
   static constexpr size_t kNameSaveLimit = 33;    // a name this long is refused on save

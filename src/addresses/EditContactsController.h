@@ -31,8 +31,6 @@ class EditContactsController : public BaseViewController,
                                public RetryViewDelegate,
                                public kit::AlertViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static constexpr size_t kPhoneLimit = 11;
   static constexpr size_t kEmailLimit = 60;
   static constexpr size_t kAddressBytes = 60;  // GB18030 bytes, province and city included

@@ -27,8 +27,6 @@ class MyAddressViewController : public BaseViewController,
                                 public MyAddressOverlayViewDelegate,
                                 public kit::AlertViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static constexpr int32_t kUnlimited = 2147483647;
 
   std::string className() const override { return "MyAddressViewController"; }

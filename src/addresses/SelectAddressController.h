@@ -30,8 +30,6 @@ class SelectAddressController : public BaseViewController,
                                 public kit::TableViewDelegate,
                                 public EditAddressDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   std::string className() const override { return "SelectAddressController"; }
   void viewDidLoad() override;
 

@@ -274,6 +274,11 @@ void KestrovaUploadRequest::sendHttpRequest() {
     reportUnsent();
     return;
   }
+  if (belongsToEndedSession()) {
+    dropAnswerOfEndedSession();  // made for a user who has left: the photo goes nowhere
+    reportUnsent();
+    return;
+  }
   if (requestNeedsSession() && getCurrentVruss().empty()) {
     setResultCode(KTResultCodeSessionInvalid);  // nobody is logged in: the photo stays here
     reportUnsent();
@@ -307,6 +312,7 @@ void KestrovaUploadRequest::cancel() {
 
 void KestrovaUploadRequest::finished(kit::HttpRequest& request) {
   setRequestResultCode(request);
+  dropIfSessionEnded();
   if (auto receiver = delegate.lock()) receiver->returnByKestrovaUploadRequest(*this);
 }
 

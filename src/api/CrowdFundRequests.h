@@ -70,6 +70,7 @@ class KTCrowdFundProjectScopedListOf : public KTCrowdFundListOf<Model> {
 
 class KTCrowdFundProjectListRequest : public KTCrowdFundListOf<CrowdFundProject> {
  public:
+  bool requestServesNoAccount() const override { return true; }
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/mall/get_all_cfproject"};
   }
@@ -86,6 +87,7 @@ class KTCrowdFundProjectListRequest : public KTCrowdFundListOf<CrowdFundProject>
 
 class KTCrowdFundProjectDetailRequest : public KestrovaRequest {
  public:
+  bool requestServesNoAccount() const override { return true; }
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/mall/get_cfproject_info"};
   }

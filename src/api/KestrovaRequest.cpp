@@ -153,7 +153,7 @@ bool KestrovaRequest::requestCMS() const {
 }
 std::optional<RequestParams> KestrovaRequest::requestParams() const { throw NoImplementationException(); }
 
-std::string KestrovaRequest::getCurrentVruss() const { return currentVruss(); }
+std::string KestrovaRequest::getCurrentVruss() const { return sessionMark_.ticket; }
 
 // --- Building -------------------------------------------------------------------------------------
 
@@ -204,18 +204,26 @@ std::shared_ptr<kit::HttpRequest> KestrovaRequest::buildRequest() {
   // request goes over HTTPS with the server's certificate checked.
   request->setValidatesCertificate(true);
   installSessionCookiePolicy();
+  // The ticket the request carries is decided here, once: a stored one is never picked up later by
+  // the client, when another login may have stored its own.
+  request->withholdStoredCookie(kSessionCookieName);
   if (!requestCMS()) attachSessionCookie(*request);
+  // What the answer sets is kept only while the request's session is still the app's.
+  request->setCookieSink(
+      [mark = sessionMark_](const std::string& url, const std::vector<std::string>& values) {
+        whileSessionIsCurrent(mark, [&] { kit::CookieStorage::shared().setCookiesFromHeaders(url, values); });
+      });
   return request;
 }
 
 void KestrovaRequest::attachSessionCookie(kit::HttpRequest& request) const {
-  auto& store = kit::CookieStorage::shared();
-  const auto stored = store.cookiesForURL(request.url());
-  if (std::any_of(stored.begin(), stored.end(),
-                  [](const kit::Cookie& c) { return c.name == kSessionCookieName; })) {
-    return;  // the client sends the stored one itself
+  // A request of a session that has ended carries no ticket at all.
+  if (!isCurrentSession(sessionMark_)) return;
+  // The session's own ticket; one the service set during this same session takes its place.
+  std::string ticket = getCurrentVruss();
+  for (const auto& stored : kit::CookieStorage::shared().cookiesForURL(request.url())) {
+    if (stored.name == kSessionCookieName) ticket = stored.value;
   }
-  const std::string ticket = getCurrentVruss();
   if (ticket.empty()) return;
   request.addCookie(kit::Cookie{.name = std::string(kSessionCookieName),
                                 .value = ticket,
@@ -273,13 +281,23 @@ bool KestrovaRequest::hasSessionRefusalHandler() {
   return static_cast<bool>(refusalHandler());
 }
 
+bool KestrovaRequest::belongsToSession() const {
+  return requestNeedsSession() || (!requestServesNoAccount() && !sessionMark_.ticket.empty());
+}
+
 bool KestrovaRequest::belongsToEndedSession() const {
-  return requestNeedsSession() && !isCurrentSession(sessionMark_);
+  return belongsToSession() && !isCurrentSession(sessionMark_);
 }
 
 void KestrovaRequest::dropAnswerOfEndedSession() {
   resultDictionary_.reset();
   resultCode_ = KTResultCodeSessionEnded;
+}
+
+bool KestrovaRequest::dropIfSessionEnded() {
+  if (!belongsToEndedSession()) return false;
+  dropAnswerOfEndedSession();
+  return true;
 }
 
 void KestrovaRequest::refuseForSession(int32_t code) {
@@ -290,25 +308,25 @@ void KestrovaRequest::refuseForSession(int32_t code) {
     std::lock_guard lock(refusalMutex());
     handler = refusalHandler();
   }
-  if (handler) kit::mainQueue().async(std::move(handler));
+  // A read or a follow-up of a session that ended goes quietly; an act that needs a session is
+  // reported, so the user can log in for it.
+  if (handler && requestNeedsSession()) kit::mainQueue().async(std::move(handler));
 }
 
 void KestrovaRequest::sendHttpRequest() {
   kit::requireOffMainThread("KestrovaRequest::sendHttpRequest blocks until the answer; use sendAsync");
   if (!prepareSend()) return;
-  if (requestNeedsSession()) {
-    // Made for a session that has ended (a logout, another login since): nothing is sent for it.
-    if (!isCurrentSession(sessionMark_)) return refuseForSession(KTResultCodeSessionEnded);
-    // Nobody is logged in: nothing is sent for them.
-    if (getCurrentVruss().empty()) return refuseForSession(KTResultCodeSessionInvalid);
-  }
+  // Made for a session that has ended (a logout, another login since): nothing is sent for it.
+  if (belongsToEndedSession()) return refuseForSession(KTResultCodeSessionEnded);
+  // Nobody is logged in: nothing is sent for them.
+  if (requestNeedsSession() && getCurrentVruss().empty()) return refuseForSession(KTResultCodeSessionInvalid);
   auto request = getCurrentRequest();
   if (!request) return;
   currentRequest_ = request;
   request->startSynchronous();
   setRequestResultCode(*request);
   // The session ended while the answer was on its way: it is not this session's to read.
-  if (belongsToEndedSession()) dropAnswerOfEndedSession();
+  dropIfSessionEnded();
 }
 
 void KestrovaRequest::setRequestResultCode(kit::HttpRequest& request) {
@@ -344,7 +362,8 @@ std::string KestrovaRequest::retMsg() const {
   if (resultCode_ == KTResultCodeNotAcceptable) return {};
   // Refused here for want of its session: the user is told the login has ended, not that the
   // network failed.
-  if (!resultDictionary_ && (resultCode_ == KTResultCodeSessionEnded || resultCode_ == KTResultCodeSessionInvalid))
+  if (!resultDictionary_ &&
+      (resultCode_ == KTResultCodeSessionEnded || resultCode_ == KTResultCodeSessionInvalid))
     return kit::localizedString("string_session_ended");
   if (resultDictionary_) {
     const auto message = stringValueForKeySafely(*resultDictionary_, "ret_msg");

@@ -131,17 +131,28 @@ class KestrovaRequest {
   // made in: once that session has ended it is not sent and its answer is dropped (result code
   // KTResultCodeSessionEnded), whoever is logged in by then.
   virtual bool requestNeedsSession() const;
+  // Whether the request reads only what serves no account (products, yields, notices, help, the
+  // configuration files): such a request made in a session does not belong to it.
+  virtual bool requestServesNoAccount() const { return requestCMS(); }
+  // Whether the request belongs to the session it was made in: it needs one, or it was made while
+  // someone was logged in and serves the account. Once that session has ended it is not sent, its
+  // answer is dropped and nothing the answer sets is stored.
+  bool belongsToSession() const;
   const SessionMark& sessionMark() const { return sessionMark_; }
   void setSessionMark(SessionMark mark) { sessionMark_ = std::move(mark); }
   // Whether the request acts for a session that is no longer the app's.
   bool belongsToEndedSession() const;
   // Forgets the answer of a request whose session has ended: no outputs, KTResultCodeSessionEnded.
   void dropAnswerOfEndedSession();
+  // Where an answer is taken up on the main thread: drops it when its session has ended meanwhile
+  // (see above) and answers whether it did.
+  bool dropIfSessionEnded();
   // Where a request refused for want of its session is reported, on the main queue (the session
   // owner offers the login page there when nobody is logged in). Installed at start-up.
   static void setSessionRefusalHandler(std::function<void()> handler);
   static bool hasSessionRefusalHandler();
-  // The ticket to send: the passport's current one, empty when nobody is logged in.
+  // The ticket to send: the one of the session the request was made in, empty when nobody was
+  // logged in then. Never the ticket of a later login.
   virtual std::string getCurrentVruss() const;
   // Builds the HTTP request (query or form, encoding, time-out, session cookie). None when a hook
   // is missing (see implementationError()).
@@ -218,7 +229,7 @@ void sendAsync(std::shared_ptr<Request> request, std::weak_ptr<Owner> owner, Rep
       },
       [reply = std::move(reply)](Owner& alive, std::shared_ptr<Request> sent) mutable {
         // The session may have ended while the answer was on its way: nothing of it is applied.
-        if (sent->belongsToEndedSession()) sent->dropAnswerOfEndedSession();
+        sent->dropIfSessionEnded();
         reply(alive, *sent);
       });
 }
@@ -236,16 +247,19 @@ void sendAndRead(std::shared_ptr<Request> request, Block block, Read read) {
   static_assert(std::is_base_of_v<KestrovaRequest, Request>, "sendAndRead sends API requests");
   using Result = std::invoke_result_t<Read&, Request&>;
   if (!block) return;
-  kit::globalQueue().async([request = std::move(request), block = std::move(block), read = std::move(read)]() mutable {
-    request->sendHttpRequest();
-    kit::mainQueue().async([request, block = std::move(block), read = std::move(read)]() mutable {
-      if (request->resultCode() != 0) {
-        block(request->resultError(), Result{});
-        return;
-      }
-      block(std::nullopt, read(*request));
-    });
-  });
+  kit::globalQueue().async(
+      [request = std::move(request), block = std::move(block), read = std::move(read)]() mutable {
+        request->sendHttpRequest();
+        kit::mainQueue().async([request, block = std::move(block), read = std::move(read)]() mutable {
+          // The session may have ended while the answer was on its way: nothing of it is read.
+          request->dropIfSessionEnded();
+          if (request->resultCode() != 0) {
+            block(request->resultError(), Result{});
+            return;
+          }
+          block(std::nullopt, read(*request));
+        });
+      });
 }
 
 }  // namespace kestrova

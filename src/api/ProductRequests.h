@@ -22,8 +22,11 @@ namespace kestrova {
 // a missing part counts as 0): negative, 0 or positive.
 int compareVersionStrings(std::string_view a, std::string_view b);
 
+// The reads of this file serve no account: products, yields and the configuration files stay
+// valid whoever logs in or out.
 class KestrovaProductListRequest : public KestrovaRequest {
  public:
+  bool requestServesNoAccount() const override { return true; }
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/mall/get_all_item"};
   }
@@ -46,6 +49,7 @@ class KestrovaProductListRequest : public KestrovaRequest {
 
 class KestrovaRateRequest : public KestrovaRequest {
  public:
+  bool requestServesNoAccount() const override { return true; }
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/0/mall/0/get_yield/0"};
   }
@@ -63,6 +67,7 @@ class KestrovaRateRequest : public KestrovaRequest {
 
 class KestrovaProductDetailRequest : public KestrovaRequest {
  public:
+  bool requestServesNoAccount() const override { return true; }
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/mall/get_item_info"};
   }
@@ -81,6 +86,7 @@ class KestrovaProductDetailRequest : public KestrovaRequest {
 
 class KestrovaHistoryYieldRequest : public KestrovaRequest {
  public:
+  bool requestServesNoAccount() const override { return true; }
   std::optional<Endpoint> endpoint() const override {
     return Endpoint{HttpMethod::GET, Host::api, "/app/0/mall/0/get_history_yield/0"};
   }
@@ -104,6 +110,7 @@ class KestrovaHistoryYieldRequest : public KestrovaRequest {
 // The configuration files (each a GET of a resource file in its endpoint): no parameters, no ticket.
 class KestrovaConfigFileRequest : public KestrovaRequest {
  public:
+  bool requestServesNoAccount() const override { return true; }
   std::optional<RequestParams> requestParams() const override { return std::nullopt; }
 };
 

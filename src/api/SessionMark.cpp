@@ -1,9 +1,15 @@
 #include "api/SessionMark.h"
 
 #include <atomic>
+#include <mutex>
+#include <optional>
+#include <vector>
 
+#include "api/ApiHosts.h"
 #include "api/KestrovaRequest.h"
+#include "kit/dispatch/Queue.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/net/CookieStorage.h"
 
 namespace kestrova {
 
@@ -15,23 +21,119 @@ std::atomic<uint64_t>& generation() {
 }
 
 thread_local const SessionMark* scopedMark = nullptr;
+// The generation work on this worker thread was handed over in (see handOverInSession).
+thread_local std::optional<uint64_t> handedGeneration;
+
+// The ticket of a mark whose session ended before the work that asks for it ran. It is never sent
+// (a request of an ended session carries no ticket) and, were it ever, no cookie could hold it.
+constexpr const char* kEndedSessionTicket =
+    "\x01"
+    "ended";
+
+// Work handed to a worker queue stays in the session it was handed over in: requests it makes
+// after that session has ended belong to the ended one (they are refused and their answers
+// dropped), never to a later login. The ticket is read only when a request asks for it, as reading
+// it means reading the passport's store.
+kit::Task handOverInSession(kit::Task task) {
+  if (scopedMark) {
+    return [mark = *scopedMark, task = std::move(task)] {
+      SessionScope scope(mark);
+      task();
+    };
+  }
+  return [handed = handedGeneration.value_or(generation().load()), task = std::move(task)] {
+    const std::optional<uint64_t> previous = handedGeneration;
+    handedGeneration = handed;
+    task();
+    handedGeneration = previous;
+  };
+}
+
+[[maybe_unused]] const bool workerTasksKeepTheirSession =
+    (kit::setWorkerTaskWrapper(&handOverInSession), true);
+
+// Held while the generation moves and while an answer of a session stores what it set.
+std::mutex& boundaryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::string withoutPort(const std::string& hostAndPort) {
+  if (!hostAndPort.empty() && hostAndPort.front() == '[') {
+    const size_t end = hostAndPort.find(']');
+    return end == std::string::npos ? hostAndPort : hostAndPort.substr(0, end + 1);
+  }
+  return hostAndPort.substr(0, hostAndPort.find(':'));
+}
+
+// Whether a cookie of `domain` would be sent to `host`: the same name, or a parent domain of it.
+bool domainCovers(std::string domain, const std::string& host) {
+  if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
+  if (domain == host) return true;
+  return host.size() > domain.size() &&
+         host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
+         host[host.size() - domain.size() - 1] == '.';
+}
 
 }  // namespace
 
+void deleteStoredSessionTickets() {
+  // Every host the ticket may have been stored for: the API host itself and where each scheme goes.
+  std::vector<std::string> hosts = {apiHostName(), withoutPort(apiHttpsHost()), withoutPort(apiHttpHost())};
+  // An IPv6 address may stand in a cookie's domain with or without its brackets.
+  for (size_t i = 1; i < 3; ++i) {
+    if (hosts[i].size() > 2 && hosts[i].front() == '[')
+      hosts.push_back(hosts[i].substr(1, hosts[i].size() - 2));
+  }
+  auto& storage = kit::CookieStorage::shared();
+  for (const auto& cookie : storage.allCookies()) {
+    if (cookie.name != kSessionCookieName) continue;
+    for (const auto& host : hosts) {
+      if (domainCovers(cookie.domain, host)) {
+        storage.deleteCookie(cookie);
+        break;
+      }
+    }
+  }
+}
+
 SessionMark currentSessionMark() { return SessionMark{generation().load(), currentVruss()}; }
 
-SessionMark ambientSessionMark() { return scopedMark ? *scopedMark : currentSessionMark(); }
+SessionMark ambientSessionMark() {
+  if (scopedMark) return *scopedMark;
+  SessionMark now = currentSessionMark();
+  if (handedGeneration && now.generation != *handedGeneration)
+    return SessionMark{*handedGeneration, kEndedSessionTicket};
+  return now;
+}
 
 bool isCurrentSession(const SessionMark& mark) { return mark == currentSessionMark(); }
 
-void beginSession() { ++generation(); }
+void beginSession() {
+  std::lock_guard lock(boundaryMutex());
+  ++generation();
+  deleteStoredSessionTickets();
+}
 
 void endSession(bool announce) {
-  ++generation();
+  {
+    std::lock_guard lock(boundaryMutex());
+    ++generation();
+    deleteStoredSessionTickets();
+  }
   if (announce) kit::NotificationCenter::defaultCenter().post(SessionDidEnd_Notification);
 }
 
-SessionScope::SessionScope(SessionMark mark) : previous_(scopedMark), mark_(std::move(mark)) { scopedMark = &mark_; }
+bool whileSessionIsCurrent(const SessionMark& mark, const std::function<void()>& work) {
+  std::lock_guard lock(boundaryMutex());
+  if (!isCurrentSession(mark)) return false;
+  work();
+  return true;
+}
+
+SessionScope::SessionScope(SessionMark mark) : previous_(scopedMark), mark_(std::move(mark)) {
+  scopedMark = &mark_;
+}
 
 SessionScope::~SessionScope() { scopedMark = previous_; }
 

@@ -31,11 +31,21 @@ SessionMark ambientSessionMark();
 // Whether `mark` is of the session the app is in now.
 bool isCurrentSession(const SessionMark& mark);
 
-// A new session begins (a login succeeded); whatever was made before belongs to an ended one.
+// A new session begins (a login succeeded); whatever was made before belongs to an ended one. The
+// session ticket stored from answers goes with the old session.
 void beginSession();
-// The session ends (a logout): requests of it are no longer sent and their answers are dropped.
-// `announce` posts SessionDidEnd_Notification (on the calling thread, which is the main one).
+// The session ends (a logout): requests of it are no longer sent and their answers are dropped,
+// and the session ticket stored from answers goes. `announce` posts SessionDidEnd_Notification (on
+// the calling thread, which is the main one).
 void endSession(bool announce);
+
+// Runs `work` only while `mark` is the current session, and no session begins or ends meanwhile:
+// what an answer of a session stores (its cookies) is never kept once that session is over.
+// Answers whether it ran.
+bool whileSessionIsCurrent(const SessionMark& mark, const std::function<void()>& work);
+
+// Deletes the stored session-ticket cookies of the API's hosts.
+void deleteStoredSessionTickets();
 
 // While it lives, requests made on this thread belong to `mark`: work posted to another queue for a
 // session stays that session's even when it runs after a logout or another login.

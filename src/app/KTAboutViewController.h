@@ -19,6 +19,8 @@ class KTAboutViewController : public BaseViewController,
                               public kit::TableViewDelegate,
                               public kit::AlertViewDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr const char* kCellIdentifier = "AboutUsNormalCell";
   static constexpr const char* kLatestVersionKey = "已经是最新版本";
 
@@ -30,7 +32,8 @@ class KTAboutViewController : public BaseViewController,
   void afterCheckUpdate(KestrovaUpdateRequest& request);
 
   int numberOfRows(kit::TableView&, int) override { return 3; }
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
   void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;

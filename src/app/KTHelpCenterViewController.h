@@ -16,6 +16,8 @@ class KTHelpCenterViewController : public BaseViewController,
                                    public kit::TableViewDataSource,
                                    public kit::TableViewDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr const char* kCellIdentifier = "HelpTabViewNormalCell";
 
   std::string className() const override { return "KTHelpCenterViewController"; }
@@ -25,7 +27,8 @@ class KTHelpCenterViewController : public BaseViewController,
   void afterHelpItemRequest(KestrovaHelpInfoRequest& request);
 
   int numberOfRows(kit::TableView&, int) override { return static_cast<int>(dataArray_.size()); }
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView&, kit::IndexPath) override { return 44; }
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
 

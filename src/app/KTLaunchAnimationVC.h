@@ -23,6 +23,8 @@ class KTLaunchAnimationPortocal {
 
 class KTLaunchAnimationVC : public kit::ViewController {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr int kFrameCount = 32;
   static constexpr double kFrameInterval = 1.0 / 30;
   static constexpr double kFinalPause = 0.7;

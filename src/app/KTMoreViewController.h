@@ -22,8 +22,17 @@ class KTMoreViewController : public BaseViewController,
                              public DrawPatternLockDelegate,
                              public kit::AlertViewDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   // Rows of the catalogue.
-  enum RealRow { kSwitchRow = 0, kChangeRow = 1, kHelpRow = 2, kPhoneRow = 3, kFeedbackRow = 4, kAboutRow = 5 };
+  enum RealRow {
+    kSwitchRow = 0,
+    kChangeRow = 1,
+    kHelpRow = 2,
+    kPhoneRow = 3,
+    kFeedbackRow = 4,
+    kAboutRow = 5
+  };
   static constexpr const char* kCellIdentifier = "MoreTableviewCell";
   static constexpr const char* kLogoutTitle = "退出登录";
   static constexpr const char* kLogoutMessage = "真的要退出登录吗?";
@@ -58,7 +67,8 @@ class KTMoreViewController : public BaseViewController,
 
   int numberOfSections(kit::TableView& tableView) override;
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView&, kit::IndexPath) override { return kRowHeight; }
   std::optional<double> heightForHeader(kit::TableView&, int) override { return 15; }
   std::shared_ptr<kit::View> viewForHeader(kit::TableView& tableView, int section) override;

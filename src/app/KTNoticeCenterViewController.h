@@ -26,6 +26,8 @@ class KTNoticeCenterViewController : public BaseViewController,
                                      public kit::TableViewDelegate,
                                      public kit::AlertViewDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr const char* kTitle = "动态";
   static constexpr const char* kEmptyMessage = "暂无消息";
 

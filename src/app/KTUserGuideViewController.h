@@ -21,6 +21,8 @@ class UserGuideDelegate {
 
 class KTUserGuideViewController : public BaseViewController, public kit::ScrollViewDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr int kPageCount = 4;
   static constexpr const char* kStartTitle = "马上理财";
   static constexpr double kButtonWidth = 180;

@@ -18,6 +18,8 @@ class KTWebPageViewController : public BaseViewController,
                                 public kit::WebViewDelegate,
                                 public RetryViewDelegate {
  public:
+  // A public page; a page of the account says so.
+  bool servesAccount() const override { return false; }
   // The page loadRequest() opens.
   virtual std::string pageAddress() const = 0;
 

@@ -29,6 +29,8 @@ class KTWebViewController : public KTWebPageViewController {
 // A page of the forum site: every navigation is followed in place, with no overlay and no retry.
 class KTSimpleWebViewController : public BaseViewController, public kit::WebViewDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   std::string className() const override { return "KTSimpleWebViewController"; }
 
   std::string urlString;

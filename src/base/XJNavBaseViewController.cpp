@@ -1,9 +1,5 @@
 #include "base/XJNavBaseViewController.h"
 
-#include <algorithm>
-#include <iterator>
-
-#include "api/SessionMark.h"
 #include "base/StatisticsRecorder.h"
 #include "base/XJNavigationController.h"
 #include "kit/ui/DelayedPerform.h"
@@ -44,27 +40,6 @@ void XJNavBaseViewController::viewDidLoad() {
   if (!navBarTitle_.empty()) navigationBar_->setTitle(navBarTitle_);
   view()->addSubview(navigationBar_);
   view()->setBackgroundColor(kit::Color::white());
-  if (servesAccount()) {
-    observeNotification(SessionDidEnd_Notification, [weak](const kit::Notification&) {
-      if (auto self = std::dynamic_pointer_cast<XJNavBaseViewController>(weak.lock())) self->sessionDidEnd();
-    });
-  }
-}
-
-void XJNavBaseViewController::sessionDidEnd() {
-  auto* nav = navigationController();
-  if (!nav) return;
-  const auto stack = nav->viewControllers();
-  const auto at = std::find_if(stack.begin(), stack.end(), [this](const auto& c) { return c.get() == this; });
-  if (at == stack.end()) return;  // not pushed: a centre screen of the frame, or already gone
-  if (at != stack.begin()) {
-    nav->popToViewController(std::prev(at)->get(), false);
-    return;
-  }
-  // The first screen of a presented navigation: the presentation goes.
-  if (auto presenter = nav->presentingViewController()) {
-    if (presenter->presentedViewController() == nav) presenter->dismissViewController(false);
-  }
 }
 
 void XJNavBaseViewController::viewWillAppear(bool animated) {

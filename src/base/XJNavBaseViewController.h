@@ -64,13 +64,11 @@ class XJNavBaseViewController : public kit::ViewController, public XJMenuChildCo
   // Runs `task` on the main loop after `seconds` unless the screen is gone by then; pending calls
   // are cancelled with the screen.
   void performAfterDelay(double seconds, std::function<void()> task);
-  // A screen that shows the account's data or acts for it (forms that pay, sell, bind, order or
-  // submit; holdings, lists, details, results) says so; it belongs to the session it opened in.
-  virtual bool servesAccount() const { return false; }
-  // Such a screen's session has ended: by default it leaves (popped with what lies above it, or
-  // dismissed with its presented navigation). A centre screen of the menu frame stays and shows its
-  // logged-out state instead (it overrides this).
-  virtual void sessionDidEnd();
+  // Screens serve the account unless they say otherwise (kit::ViewController::servesAccount()):
+  // at a session end such a screen leaves with what lies above it (base/SessionBoundary). One that
+  // stays as the first of its stack (the menu's centre) gets sessionDidEnd() instead, to return to
+  // its logged-out state; by default it does nothing more.
+  virtual void sessionDidEnd() {}
 
   // Observes `name` for as long as the screen lives; the registration ends with the screen.
   void observeNotification(const std::string& name, kit::NotificationCenter::Callback callback,

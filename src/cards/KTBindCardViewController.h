@@ -27,17 +27,15 @@ class KTBindCardViewController : public BaseViewController,
                                  public InputTableViewCellDelegate,
                                  public KTSupportCardDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static std::shared_ptr<KTBindCardViewController> create();
   std::string className() const override { return "KTBindCardViewController"; }
 
   // How a province and city are chosen (start-up installs the region tables' picker):
   // `choose(over, current province, current city, reply)`; the reply gets the names, or empty ones
   // on cancel.
-  using RegionChooser = std::function<void(kit::ViewController& over, const std::string& province,
-                                           const std::string& city,
-                                           std::function<void(std::string province, std::string city)> reply)>;
+  using RegionChooser =
+      std::function<void(kit::ViewController& over, const std::string& province, const std::string& city,
+                         std::function<void(std::string province, std::string city)> reply)>;
   static void setRegionChooser(RegionChooser chooser);
 
   std::shared_ptr<BindCardDelegate> delegate() const { return delegate_.lock(); }
@@ -53,7 +51,8 @@ class KTBindCardViewController : public BaseViewController,
   // --- Table.
   int numberOfSections(kit::TableView&) override;
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
   std::optional<double> heightForHeader(kit::TableView& tableView, int section) override;
   std::shared_ptr<kit::View> viewForHeader(kit::TableView& tableView, int section) override;
@@ -124,8 +123,8 @@ class KTBindCardViewController : public BaseViewController,
   std::weak_ptr<BindCardDelegate> delegate_;
   int intoType_ = 0;
   std::string itemId_;
-  std::shared_ptr<InputTableViewCell> inputCellBankName_, inputCellBankCity_, inputCellCardNum_, inputCellPhone_,
-      inputCellVertify_, inputCellAddressCity_, inputCellAddressDetail_;
+  std::shared_ptr<InputTableViewCell> inputCellBankName_, inputCellBankCity_, inputCellCardNum_,
+      inputCellPhone_, inputCellVertify_, inputCellAddressCity_, inputCellAddressDetail_;
   std::shared_ptr<BindCardInfoItem> bindCardInfo_;
   int recordIndex_ = -1;
   std::string bankProvinceCode_, bankCityCode_;

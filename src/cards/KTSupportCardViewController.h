@@ -20,6 +20,8 @@ class KTSupportCardViewController : public BaseViewController,
                                     public kit::TableViewDataSource,
                                     public kit::TableViewDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   std::string className() const override { return "KTSupportCardViewController"; }
   void viewDidLoad() override;
 
@@ -28,7 +30,8 @@ class KTSupportCardViewController : public BaseViewController,
   std::weak_ptr<KTSupportCardDelegate> delegate;
 
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView&, kit::IndexPath) override { return 44; }
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
 

@@ -15,8 +15,6 @@ class MyCardDetailViewController : public BaseViewController,
                                    public kit::TableViewDataSource,
                                    public kit::TableViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   std::string className() const override { return "MyCardDetailViewController"; }
 
   // Set before the screen is shown.
@@ -32,7 +30,8 @@ class MyCardDetailViewController : public BaseViewController,
 
   int numberOfSections(kit::TableView&) override { return static_cast<int>(supportArray_.size()); }
   int numberOfRows(kit::TableView&, int) override { return 2; }
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView&, kit::IndexPath) override { return 44; }
   std::optional<double> heightForHeader(kit::TableView&, int) override { return 40; }
   std::shared_ptr<kit::View> viewForHeader(kit::TableView& tableView, int section) override;

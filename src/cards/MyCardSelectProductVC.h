@@ -26,8 +26,6 @@ class MyCardSelectProductVC : public BaseViewController,
                               public kit::TableViewDelegate,
                               public AccountAndCardManagerDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   std::string className() const override { return "MyCardSelectProductVC"; }
 
   // The service's public site named in the hint: KESTROVA_SITE_ADDRESS, by default the www host
@@ -39,7 +37,8 @@ class MyCardSelectProductVC : public BaseViewController,
   void viewDidLoad() override;
 
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView&, kit::IndexPath) override;
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
 

@@ -32,9 +32,6 @@ class MyCardViewController : public BaseViewController,
   bool isInMenuFrame = false;
 
   void viewDidLoad() override;
-  // The cards are the account's: pushed, the screen leaves with the session; as the menu's centre it
-  // stays and shows none.
-  bool servesAccount() const override { return true; }
   void sessionDidEnd() override;
 
   void loadData();
@@ -48,7 +45,8 @@ class MyCardViewController : public BaseViewController,
 
   // --- Table.
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView&, kit::IndexPath) override { return 44; }
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
 

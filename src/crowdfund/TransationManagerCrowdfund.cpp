@@ -10,7 +10,6 @@ namespace kestrova {
 
 namespace {
 
-
 // The order's state as the service wrote it (the check request folds it into three values).
 int64_t serviceOrderState(const KTCrowfundCheckRequest& request) {
   const auto& answer = request.resultDictionary();
@@ -36,6 +35,7 @@ void TransationManager::createOrder(std::shared_ptr<OrderModel> order, int32_t d
       request->sendHttpRequest();
       kit::mainQueue().async([request, block = std::move(block)] {
         if (!block) return;
+        request->dropIfSessionEnded();
         if (request->resultCode() != 0) {
           block(request->resultError(), nullptr);
           return;
@@ -52,13 +52,15 @@ void TransationManager::createOrder(std::shared_ptr<OrderModel> order, int32_t d
   }
 }
 
-void TransationManager::updateOrder(std::shared_ptr<OrderModel> order, KTCompletionBlock<std::shared_ptr<OrderModel>> block) {
+void TransationManager::updateOrder(std::shared_ptr<OrderModel> order,
+                                    KTCompletionBlock<std::shared_ptr<OrderModel>> block) {
   auto request = std::make_shared<KTCrowfundUpdateOrderRequest>();
   request->order = order;
   kit::globalQueue().async([request, order, block = std::move(block)]() mutable {
     request->sendHttpRequest();
     kit::mainQueue().async([request, order, block = std::move(block)] {
       if (!block) return;
+      request->dropIfSessionEnded();
       if (request->resultCode() != 0) {
         block(request->resultError(-request->resultCode()), nullptr);
         return;
@@ -68,8 +70,9 @@ void TransationManager::updateOrder(std::shared_ptr<OrderModel> order, KTComplet
   });
 }
 
-void TransationManager::buyOrderId(const std::string& orderId, const std::string& bankCode, const std::string& accountNo,
-                                   const std::string& password, const std::string& key,
+void TransationManager::buyOrderId(const std::string& orderId, const std::string& bankCode,
+                                   const std::string& accountNo, const std::string& password,
+                                   const std::string& key,
                                    KTCompletionBlock<std::shared_ptr<KTCrowfundCheckRequest>> block) {
   auto pay = std::make_shared<KTCrowfundBuyRequest>();
   pay->orderId = orderId;
@@ -80,15 +83,18 @@ void TransationManager::buyOrderId(const std::string& orderId, const std::string
   kit::globalQueue().async([pay, block = std::move(block)]() mutable {
     pay->sendHttpRequest();
     kit::mainQueue().async([pay, block = std::move(block)]() mutable {
+      pay->dropIfSessionEnded();
       if (pay->resultCode() != 0) {
         if (block) block(pay->resultError(-pay->resultCode()), nullptr);
         return;
       }
       // This order's own window: another order paid meanwhile neither ends it nor is ended by it.
       auto check = std::make_shared<KTCrowfundCheckRequest>();
+      check->setSessionMark(pay->sessionMark());
       check->orderId = pay->orderId;
       pollRequest<KTCrowfundCheckRequest>(
-          check, PollingWindow::open(kOrderPollWindow), [](const KTCrowfundCheckRequest& r) { return stillOpen(r); },
+          check, PollingWindow::open(kOrderPollWindow),
+          [](const KTCrowfundCheckRequest& r) { return stillOpen(r); },
           [block = std::move(block)](std::shared_ptr<KTCrowfundCheckRequest> r) {
             if (!block) return;
             if (r->resultCode() != 0) {

@@ -40,8 +40,6 @@ class KTInsuranceBuyVC : public BaseViewController,
                          public ChangeCardChannelDelegate,
                          public TransationResultDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static constexpr double kFooterHeight = 81;
   static constexpr double kHeaderHeight = 50;
 
@@ -98,7 +96,8 @@ class KTInsuranceBuyVC : public BaseViewController,
   static ResultStep resultFor(const std::optional<kit::Error>& error, const InsuranceTransationOrder* order,
                               const ProductItem& product);
   // The risk message for a constraint answer, or none when the purchase may go on.
-  static std::optional<std::string> riskMessage(bool vaildRiskLevel, bool hasRiskRecord, uint32_t insuranceType,
+  static std::optional<std::string> riskMessage(bool vaildRiskLevel, bool hasRiskRecord,
+                                                uint32_t insuranceType,
                                                 const std::optional<std::string>& styleName);
 
   // --- State, for tests.
@@ -117,12 +116,15 @@ class KTInsuranceBuyVC : public BaseViewController,
   double bottom() const { return bottom_; }
 
  private:
-  std::shared_ptr<KTInsuranceBuyVC> self() { return std::static_pointer_cast<KTInsuranceBuyVC>(shared_from_this()); }
+  std::shared_ptr<KTInsuranceBuyVC> self() {
+    return std::static_pointer_cast<KTInsuranceBuyVC>(shared_from_this());
+  }
   void addFooterView();
   void showHud();
   void hideHud();
-  void alert(const std::string& message, const std::string& button, std::function<void(int)> handler = nullptr,
-             const std::string& title = "", const std::string& cancel = "");
+  void alert(const std::string& message, const std::string& button,
+             std::function<void(int)> handler = nullptr, const std::string& title = "",
+             const std::string& cancel = "");
   void showPicker(const std::shared_ptr<kit::ViewController>& picker);
   // Province and city rows for the names, kept within the rows the pickers have.
   static std::pair<int32_t, int32_t> clampedRows(int32_t province, int32_t city);

@@ -26,8 +26,6 @@ class KTInsuranceConfirmOrderDelegate {
 
 class KTInsuranceConfirmOrderVC : public BaseViewController {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static constexpr double kButtonBarHeight = 65;
 
   std::string className() const override { return "KTInsuranceConfirmOrderVC"; }

@@ -23,8 +23,6 @@ namespace kestrova {
 
 class KTInsuranceDetailVC : public BaseViewController, public VelumAlertViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static constexpr int kScrollTag = 11;
   static constexpr int kAgreeRowTag = 22;
   static constexpr int kCheckboxTag = 33;

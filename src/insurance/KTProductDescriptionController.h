@@ -25,12 +25,16 @@ class ProductDescriptionControllerDelegate {
 
 class KTProductDescriptionController : public KTWebPageViewController {
  public:
+  // The purchase notes lead into the user's purchase: they leave when the session ends.
+  bool servesAccount() const override { return true; }
   static constexpr double kButtonBarHeight = 65;
 
   std::string className() const override { return "KTProductDescriptionController"; }
 
   std::string itemId;
-  void setDelegate(std::weak_ptr<ProductDescriptionControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+  void setDelegate(std::weak_ptr<ProductDescriptionControllerDelegate> delegate) {
+    delegate_ = std::move(delegate);
+  }
   // What confirm does when no delegate is set (the home screen's road).
   void setConfirmHandler(std::function<void(KTProductDescriptionController&)> handler) {
     confirmHandler_ = std::move(handler);

@@ -27,8 +27,6 @@ class MyInsuranceDetailVC : public BaseViewController,
                             public ProductDescriptionControllerDelegate,
                             public UploadCardDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   std::string className() const override { return "MyInsuranceDetailVC"; }
 
   std::shared_ptr<AccountItemAsset> itemAsset;

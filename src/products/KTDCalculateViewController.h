@@ -18,6 +18,8 @@ class KTDCalculateViewController : public kit::ViewController,
                                    public kit::TextFieldDelegate,
                                    public kit::GestureRecognizerDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr double kBankRate = 0.35;
   static constexpr size_t kMoneyLength = 8;
   static constexpr size_t kTimeLength = 5;

@@ -21,6 +21,8 @@ class KTDFundDetailCell : public kit::TableViewCell {
 
 class KTDFundDetailViewController : public kit::ViewController, public kit::TableViewDataSource {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr double kRowHeight = 44;
 
   static std::shared_ptr<KTDFundDetailViewController> create(const kit::Rect& frame,
@@ -30,7 +32,8 @@ class KTDFundDetailViewController : public kit::ViewController, public kit::Tabl
   void loadView() override;
 
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
 
   void updateWithValueArray(std::vector<std::string> valueArray);
   // The box takes the height of the new values' rows; the titles still decide how many rows show.

@@ -31,6 +31,8 @@ class KTDRateChartViewController : public kit::ViewController,
                                    public KTBarChartViewDataSource,
                                    public KTBarChartViewDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr int kSlots = 7;
   static constexpr double kHeaderHeight = 106;
   // The product whose yield is a composite one: header only, no chart.

@@ -47,6 +47,8 @@ class KTFinanceDetailViewController : public BaseViewController,
                                       public KTRateChartDelegate,
                                       public RetryViewDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr double kHeaderHeight = 68;
   static constexpr double kFooterHeight = 65;
   static constexpr double kAnimation = 0.3;

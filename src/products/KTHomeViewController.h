@@ -19,8 +19,8 @@
 #include "base/ProductShelf.h"
 #include "cards/AccountAndCardManager.h"
 #include "kit/ui/ProgressOverlay.h"
-#include "kit/ui/TapGuard.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TapGuard.h"
 #include "products/HomeCrowfundCell.h"
 #include "products/HomeFinanceCell.h"
 #include "products/KTFinanceDetailViewController.h"
@@ -43,6 +43,8 @@ class KTHomeViewController : public BaseViewController,
                              public AccountAndCardManagerDelegate,
                              public ProductShelf {
  public:
+  // The products serve no account; home returns to its logged-out state on the logout itself.
+  bool servesAccount() const override { return false; }
   static constexpr double kHeaderBand = 150;
   static constexpr double kTabBarHeight = 45;
   static constexpr int kPageRows = 10;
@@ -56,7 +58,8 @@ class KTHomeViewController : public BaseViewController,
 
   // --- Data and paging.
   void loadProductData();
-  void handleFinanceResponse(std::optional<std::vector<std::shared_ptr<ProductItem>>> rows, int page, bool failed);
+  void handleFinanceResponse(std::optional<std::vector<std::shared_ptr<ProductItem>>> rows, int page,
+                             bool failed);
   void handleCrowdfundResponse(std::optional<std::vector<std::shared_ptr<CrowdFundProject>>> rows, int page,
                                bool failed);
   int currentDataArrayCount() const;

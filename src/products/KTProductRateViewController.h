@@ -30,6 +30,8 @@ class KTProductRateViewController : public BaseViewController,
                                     public HomeTableHeaderDelegate,
                                     public RetryViewDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr int kChartPageRows = 30;
   static constexpr int kListPageRows = 14;
   static constexpr int kSlots = 30;
@@ -70,11 +72,14 @@ class KTProductRateViewController : public BaseViewController,
 
   // Table and footer.
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
   void scrollViewDidScroll(kit::ScrollView& scrollView) override;
   void tovRefreshTableFooterDidTriggerRefresh(TOVRefreshTableFooterView& footer) override;
-  bool tovRefreshTableFooterDataSourceIsLoading(TOVRefreshTableFooterView&) override { return isLoadingNextPage_; }
+  bool tovRefreshTableFooterDataSourceIsLoading(TOVRefreshTableFooterView&) override {
+    return isLoadingNextPage_;
+  }
   // Bar chart (the week).
   int numberOfBarsInBarChartView(KTBarChartView&) override { return 7; }
   double heightForBarViewAtAtIndex(KTBarChartView& chart, int index) override;

@@ -36,6 +36,8 @@ struct HomeIncomeSeries {
 
 class XHHeaderViewController : public kit::ViewController, public KLGSimpleLineGraphDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr double kBandHeight = 150;
   static constexpr double kBoxWidth = 76;
   static constexpr double kBubbleDelay = 0.5;
@@ -43,7 +45,8 @@ class XHHeaderViewController : public kit::ViewController, public KLGSimpleLineG
 
   static constexpr int kIncomeDays = 5;
 
-  static std::shared_ptr<XHHeaderViewController> create(const kit::Rect& frame, unsigned type, double heightNav);
+  static std::shared_ptr<XHHeaderViewController> create(const kit::Rect& frame, unsigned type,
+                                                        double heightNav);
   ~XHHeaderViewController() override;
   std::string className() const override { return "XHHeaderViewController"; }
 

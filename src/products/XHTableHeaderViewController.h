@@ -18,6 +18,8 @@ class HomeTableHeaderDelegate {
 
 class XHTableHeaderViewController : public kit::ViewController {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr double kLineAnimation = 0.3;
 
   // `titles` holds the two tab titles.

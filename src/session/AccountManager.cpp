@@ -13,6 +13,7 @@
 #include "api/KestrovaRequest.h"
 #include "api/ProductRequests.h"
 #include "api/SessionMark.h"
+#include "base/SessionBoundary.h"
 #include "base/XJNavigationController.h"
 #include "kit/dispatch/TaskAndReply.h"
 #include "kit/foundation/AppFolders.h"
@@ -43,14 +44,6 @@ bool isEmpty(const std::optional<std::string>& text) { return !text || text->emp
 // A login model is a session only with both a uid and a ticket.
 bool isCompleteLogin(const koru::KORULoginModel* model) {
   return model && !isEmpty(model->uid) && !isEmpty(model->vruss);
-}
-
-std::string hostWithoutPort(const std::string& hostAndPort) {
-  if (!hostAndPort.empty() && hostAndPort.front() == '[') {
-    const auto close = hostAndPort.find(']');
-    return close == std::string::npos ? hostAndPort : hostAndPort.substr(1, close - 1);
-  }
-  return hostAndPort.substr(0, hostAndPort.find(':'));
 }
 
 // A text made safe as one path segment: every byte outside the unreserved set is escaped.
@@ -168,7 +161,7 @@ void AccountManager::postTaskAndReply(Work work, Reply reply, Ended ended) {
         return result;
       },
       [generation, session, reply = std::move(reply), ended = std::move(ended)](AccountManager& self,
-                                                                                  auto result) mutable {
+                                                                                auto result) mutable {
         if (self.generation_ != generation) return;
         if (!isCurrentSession(session)) {
           if constexpr (!std::is_same_v<Ended, std::nullptr_t>) ended(std::move(result));
@@ -204,26 +197,7 @@ std::shared_ptr<kit::ViewController> AccountManager::rootViewController() {
   return window ? window->rootViewController() : nullptr;
 }
 
-void AccountManager::deleteSessionCookies() {
-  // Every host the ticket may have been stored for: the API host itself and where each scheme goes.
-  const std::string hosts[] = {apiHostName(), hostWithoutPort(apiHttpsHost()), hostWithoutPort(apiHttpHost())};
-  auto& storage = kit::CookieStorage::shared();
-  for (const auto& cookie : storage.allCookies()) {
-    if (cookie.name != kSessionCookieName) continue;
-    const std::string domain = !cookie.domain.empty() && cookie.domain.front() == '.' ? cookie.domain.substr(1)
-                                                                                      : cookie.domain;
-    for (const auto& host : hosts) {
-      const bool sameOrParent = domain == host || (host.size() > domain.size() &&
-                                                   host.compare(host.size() - domain.size(), domain.size(),
-                                                                domain) == 0 &&
-                                                   host[host.size() - domain.size() - 1] == '.');
-      if (sameOrParent) {
-        storage.deleteCookie(cookie);
-        break;
-      }
-    }
-  }
-}
+void AccountManager::deleteSessionCookies() { deleteStoredSessionTickets(); }
 
 // --- Session ------------------------------------------------------------------------------------------
 
@@ -286,8 +260,11 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
   post(UserDidLogin_Notification);
 
   std::weak_ptr<AccountManager> weak = weak_from_this();
-  auto offerPattern = [weak, hasPattern] {
-    if (auto self = weak.lock(); self && !hasPattern) self->createPassword();
+  // Offered to this session's user only: a refresh that ended the session meanwhile (50000) leaves
+  // nobody to set a pattern for.
+  auto offerPattern = [weak, hasPattern, session = currentSessionMark()] {
+    if (auto self = weak.lock(); self && !hasPattern && isCurrentSession(session) && self->hasLogin())
+      self->createPassword();
   };
   if (root && root->presentedViewController()) {
     root->dismissViewController(true, offerPattern);
@@ -347,10 +324,13 @@ void AccountManager::clearLocalSession(bool announce) {
   forgetAccountImage();
   notRealTimeTaDic_.clear();
   contactAddress_.reset();
-  // Requests of the session are no longer sent and their answers are dropped; the screens that
-  // show the account or act for it leave.
+  // Requests of the session are no longer sent and their answers are dropped; everything the
+  // session put on screen goes (base/SessionBoundary), before the login page is offered.
   endSession(announce);
-  if (announce) post(UserDidLogout_Notification);
+  if (announce) {
+    if (auto window = kit::Window::keyWindow()) endSessionOnScreen(*window);
+    post(UserDidLogout_Notification);
+  }
 }
 
 void AccountManager::sessionExpired(bool cancelPending) {
@@ -373,20 +353,22 @@ void AccountManager::offerLogin() {
 AccountPatternLock& AccountManager::patternLock() {
   if (!patternLock_) {
     std::weak_ptr<AccountManager> weak = weak_from_this();
-    patternLock_ = AccountPatternLock::create(AccountPatternLock::Hooks{
-        [weak] {
-          if (auto self = weak.lock()) self->logoutAccount();
-        },
-        [weak] {
-          if (auto self = weak.lock()) self->loginAccount();
-        },
-        [weak] {
-          auto self = weak.lock();
-          return self && self->hasLogin();
-        },
-        [weak] {
-          if (auto self = weak.lock()) self->updateAccountInfo(nullptr);
-        }});
+    patternLock_ = AccountPatternLock::create(AccountPatternLock::Hooks{[weak] {
+                                                                          if (auto self = weak.lock())
+                                                                            self->logoutAccount();
+                                                                        },
+                                                                        [weak] {
+                                                                          if (auto self = weak.lock())
+                                                                            self->loginAccount();
+                                                                        },
+                                                                        [weak] {
+                                                                          auto self = weak.lock();
+                                                                          return self && self->hasLogin();
+                                                                        },
+                                                                        [weak] {
+                                                                          if (auto self = weak.lock())
+                                                                            self->updateAccountInfo(nullptr);
+                                                                        }});
   }
   return *patternLock_;
 }
@@ -397,7 +379,8 @@ void AccountManager::createPassword() {
 }
 
 void AccountManager::checkPassword() {
-  if (!kit::UserDefaults::standard().boolForKey(kPatternSwitchKey) || !AccountCoreDataHelper::hasCurrentPassword())
+  if (!kit::UserDefaults::standard().boolForKey(kPatternSwitchKey) ||
+      !AccountCoreDataHelper::hasCurrentPassword())
     return;
   patternLock().checkPassword();
 }
@@ -431,7 +414,8 @@ std::shared_ptr<AccountInfoModel> AccountManager::accountInfo() {
 void AccountManager::updateAccountInfo(KTCompletionBlock<std::shared_ptr<AccountInfoModel>> completion) {
   struct Exchange {
     std::shared_ptr<KestrovaAccountInfoRequest> info = std::make_shared<KestrovaAccountInfoRequest>();
-    std::shared_ptr<KestrovaUserAuthenticateRequest> auth = std::make_shared<KestrovaUserAuthenticateRequest>();
+    std::shared_ptr<KestrovaUserAuthenticateRequest> auth =
+        std::make_shared<KestrovaUserAuthenticateRequest>();
   };
   postTaskAndReply(
       [] {
@@ -480,7 +464,8 @@ void AccountManager::updateAccountInfo(KTCompletionBlock<std::shared_ptr<Account
         // but the caller still hears what the service said, or that the login has ended.
         if (!completion) return;
         const int32_t code = exchange.info->resultCode();
-        if (code == KTResultCodeSessionInvalid) return completion(errorOf(code, exchange.info->retMsg()), nullptr);
+        if (code == KTResultCodeSessionInvalid)
+          return completion(errorOf(code, exchange.info->retMsg()), nullptr);
         endedFor(completion, std::shared_ptr<AccountInfoModel>())(exchange);
       });
 }

@@ -24,7 +24,8 @@ class DrawPatternLockDelegate {
  public:
   virtual ~DrawPatternLockDelegate() = default;
   virtual void checkSuccessBy(DrawPatternLockViewController& /*controller*/) {}
-  virtual void creatOrUpdateSuccessBy(DrawPatternLockViewController& /*controller*/, const std::string& /*key*/) {}
+  virtual void creatOrUpdateSuccessBy(DrawPatternLockViewController& /*controller*/,
+                                      const std::string& /*key*/) {}
   virtual void ignorePasswordBy(DrawPatternLockViewController& /*controller*/) {}
   virtual void needReloginBy(DrawPatternLockViewController& /*controller*/, bool /*isForgot*/) {}
   virtual bool respondsToNeedRelogin() const { return false; }
@@ -32,6 +33,8 @@ class DrawPatternLockDelegate {
 
 class DrawPatternLockViewController : public BaseViewController, public kit::AlertViewDelegate {
  public:
+  // The lock stands between sessions; its owner takes it down.
+  bool servesAccount() const override { return false; }
   enum DrawMode : std::int32_t { kDrawModeCheck = 0, kDrawModeCreate = 1, kDrawModeUpdate = 2 };
 
   // The tries left, a decimal text; "5" after every login and every right or new pattern.

@@ -15,6 +15,8 @@ namespace kestrova {
 
 class KORUWebPageViewController : public BaseViewController, public koru::KORUMainWebViewDelegate {
  public:
+  // The login and registration pages stand outside any session.
+  bool servesAccount() const override { return false; }
   static constexpr const char* kNotFoundImageName = "koru_404";
 
   ~KORUWebPageViewController() override;

@@ -16,6 +16,8 @@ class KORUSinaSSOLoginPlugin;
 
 class SinaSSOViewController : public kit::ViewController, public kit::WebViewDelegate {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   static constexpr const char* kTitle = "绑定瓦诺帐号";
   static constexpr const char* kLoadingText = "载入中...";
   static constexpr const char* kBadAnswerText = "请求返回错误！";

@@ -12,6 +12,8 @@ namespace kestrova::sim {
 
 class PlaceholderScreen : public BaseViewController {
  public:
+  // Serves no account: it stays when a session ends.
+  bool servesAccount() const override { return false; }
   PlaceholderScreen(std::string appName, std::string version, std::function<int()> launchState);
   std::string className() const override { return "PlaceholderScreen"; }
   void viewDidLoad() override;

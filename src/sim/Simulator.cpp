@@ -130,7 +130,8 @@ bool holds(const kit::Rect& outer, const kit::Rect& inner) {
 kit::ViewController* seenController(kit::Window& window, const kit::ScreenTester& tester) {
   auto* top = topController(window.rootViewController().get());
   if (!top || !top->isViewLoaded()) return top;
-  const kit::Rect topFrame = top->view()->convertRectTo(top->view()->bounds(), nullptr).intersection(window.bounds());
+  const kit::Rect topFrame =
+      top->view()->convertRectTo(top->view()->bounds(), nullptr).intersection(window.bounds());
   std::vector<kit::View*> order;
   std::function<void(kit::View&)> walk = [&](kit::View& view) {
     order.push_back(&view);
@@ -179,12 +180,14 @@ std::string Simulator::help() {
          "  camera PHOTO|denied|cancel|default, album PHOTO|denied|default: what they give\n"
          "  hold METHOD PATH / release  the sample service holds those answers, then sends them\n"
          "  served [METHOD PATH]   the sample service's log; or fails unless that request arrives\n"
+         "  mark / unserved METHOD PATH  notes the log; fails if that request arrived since\n"
          "  network off|on         takes the network away, gives it back\n"
          "  turn POSITION          turns the phone: portrait, upside-down, landscape-left,\n"
          "                         landscape-right, face-up, face-down\n"
          "  answers SET            the sample service answers from a set of its own (see the README)\n"
          "  expect TEXT            fails unless TEXT is visible within a few seconds\n"
          "  expect screen CLASS    fails unless the top screen is of CLASS within a few seconds\n"
+         "  absent TEXT            fails while TEXT is still visible\n"
          "  help                   this list\n"
          "  quit                   ends\n"
          "Visible means on the screen, not hidden, not clipped away and not wholly under an opaque\n"
@@ -270,7 +273,8 @@ void Simulator::installLoopbackAnswers(const std::string& httpHost, const std::s
       if (!answer.is_object() || !answer.contains("path") || !answer.contains("body")) continue;
       // Only the answers that name the service are given again, and only plain ones: an answer
       // with conditions keeps the form the service loaded, or its conditions would be lost.
-      std::string body = answer["body"].is_string() ? answer["body"].get<std::string>() : answer["body"].dump();
+      std::string body =
+          answer["body"].is_string() ? answer["body"].get<std::string>() : answer["body"].dump();
       if (body.find("{{HTTP_HOST}}") == std::string::npos) continue;
       if (answer.contains("after") || answer.contains("form") || answer.contains("times") ||
           answer.contains("cookie"))
@@ -280,7 +284,9 @@ void Simulator::installLoopbackAnswers(const std::string& httpHost, const std::s
         body.replace(at, 14, forumHost);
       service_->on(answer.value("method", std::string("GET")), answer["path"].get<std::string>(),
                    answer["body"].is_string()
-                       ? sampleservice::Answer{answer.value("status", 200), {{"Content-Type", "text/html; charset=utf-8"}}, body}
+                       ? sampleservice::Answer{answer.value("status", 200),
+                                               {{"Content-Type", "text/html; charset=utf-8"}},
+                                               body}
                        : sampleservice::Answer::json(body, answer.value("status", 200)));
     }
   }
@@ -437,7 +443,8 @@ void Simulator::addCommands() {
     for (const auto& key : kit::splitCodePoints(text)) {
       if (!kit::keyboardHasKey(keyboard, key)) missing.push_back(key);
     }
-    if (!missing.empty()) return fail("type: " + kit::keyboardName(keyboard) + " has no key for: " + listed(missing));
+    if (!missing.empty())
+      return fail("type: " + kit::keyboardName(keyboard) + " has no key for: " + listed(missing));
     // Key by key; what the field's own checks turn away is told, not hidden, and the script goes on.
     // A key counts as taken when the field took it or its text changed (a field that formats what
     // is typed, as a card number in groups, puts the text in itself).
@@ -501,6 +508,17 @@ void Simulator::addCommands() {
     if (wantsScreen && topClass == args[2]) problem += ", but it is not on view (covered or still coming in)";
     out_ << topClass << " \"" << (top ? top->title() : "") << "\"\n" << tester_->dump();
     return fail(problem);
+  };
+  // `absent TEXT` fails while TEXT is still visible after the pending work has run: what a session
+  // that ended must not leave on screen.
+  commands_["absent"] = [this](const auto&) {
+    const std::string text = restOfLine(line_);
+    if (text.empty()) return fail("usage: absent TEXT");
+    tester_->pump();
+    if (!tester_->isShown(text)) return true;
+    auto* top = seenController(*window_, *tester_);
+    out_ << (top ? top->className() : std::string("(none)")) << "\n" << tester_->dump();
+    return fail("expected " + text + " to be gone");
   };
   commands_["back"] = [this](const auto&) {
     auto* chainTop = topController(window_->rootViewController().get());
@@ -635,6 +653,25 @@ void Simulator::addCommands() {
     }
     if (args.size() != 1) return fail("usage: served [METHOD PATH]");
     for (const auto& request : service_->requests()) out_ << request.method << " " << request.path << "\n";
+    return true;
+  };
+  // `mark` notes how many requests the sample service has received; `unserved METHOD PATH` fails if
+  // such a request arrived since (a poll or follow-up that should have stopped).
+  commands_["mark"] = [this](const auto&) {
+    if (!service_) return fail("mark: the environment names the hosts, no built-in service");
+    marked_.clear();
+    for (const auto& request : service_->requests()) marked_.push_back(request.method + " " + request.path);
+    return true;
+  };
+  commands_["unserved"] = [this](const std::vector<std::string>& args) {
+    if (!service_ || args.size() != 3)
+      return fail("usage: unserved METHOD PATH (after mark, with the built-in service)");
+    const std::string wanted = args[1] + " " + args[2];
+    const auto log = service_->requests();
+    const auto now = std::count_if(log.begin(), log.end(),
+                                   [&](const auto& r) { return r.method + " " + r.path == wanted; });
+    if (now > std::count(marked_.begin(), marked_.end(), wanted))
+      return fail("unserved: " + wanted + " arrived since the mark");
     return true;
   };
   // Answers of the sample service to one method and path wait until `release` (a slow server).

@@ -67,6 +67,8 @@ class Simulator {
   std::ostream& out_;
   std::ostream& err_;
   std::unique_ptr<sampleservice::SampleService> service_;
+  // The service's log ("METHOD PATH" each) when the script last said `mark`.
+  std::vector<std::string> marked_;
   std::map<std::string, Command> commands_;
   std::shared_ptr<kestrova::AppDelegate> appDelegate_;
   std::shared_ptr<kit::Window> window_;

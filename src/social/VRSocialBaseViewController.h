@@ -15,6 +15,8 @@ class VRSocialWindow;
 
 class VRSocialBaseViewController : public kit::ViewController {
  public:
+  // Sharing public content serves no account.
+  bool servesAccount() const override { return false; }
   // Closes the screen the SDK window shows, if any, without animation or completion.
   static void closeAll();
   // The screen the SDK window shows, if any.

@@ -21,8 +21,6 @@ class MyBuyAndIncomeDetailDelegate {
 
 class DetailListsViewController : public BaseViewController {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   // 1 shows the transactions, anything else the income (or rights).
   virtual void clickSegmentedButton(int segment) { showSegment(segment); }
 

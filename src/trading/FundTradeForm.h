@@ -99,8 +99,6 @@ class FundTipFormDataSource : public FundTradeFormDataSource {
 
 class FundTradeFormViewController : public BaseViewController, public TransationInputDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   std::string itemId;
 
   void beginInputByCell(TransationInputCell& cell) override;

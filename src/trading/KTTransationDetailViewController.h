@@ -15,8 +15,6 @@ namespace kestrova {
 
 class KTTransationDetailViewController : public BaseViewController {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   std::string className() const override { return "KTTransationDetailViewController"; }
 
   // --- Set before the view loads.

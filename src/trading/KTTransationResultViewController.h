@@ -29,15 +29,13 @@ class TransationResultDelegate {
 
 class KTTransationResultViewController : public BaseViewController {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   // The states a caller reports.
   enum State : int32_t {
-    kStateBought = 0,      // purchase or booking accepted (1 and 2 alike)
-    kStateSold = 3,        // sale accepted (4 alike)
+    kStateBought = 0,  // purchase or booking accepted (1 and 2 alike)
+    kStateSold = 3,    // sale accepted (4 alike)
     kStateFailed = 5,
     kStateProcessing = 6,
-    kStateTimedOut = 7,    // processing timed out; only to be acknowledged
+    kStateTimedOut = 7,  // processing timed out; only to be acknowledged
   };
 
   static std::shared_ptr<KTTransationResultViewController> create();
@@ -47,7 +45,8 @@ class KTTransationResultViewController : public BaseViewController {
   std::string itemId;
   std::string itemName;
   std::string money;  // yuan, "%.2f"
-  std::optional<std::string> textDateOne, textTitleOne, textDateTwo, textTitleTwo, textDateThree, textTitleThree;
+  std::optional<std::string> textDateOne, textTitleOne, textDateTwo, textTitleTwo, textDateThree,
+      textTitleThree;
   // None when the outcome is not known: shown as still waiting, never as a success.
   std::optional<int32_t> transationState;
   StyledText status;

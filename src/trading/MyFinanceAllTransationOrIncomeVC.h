@@ -31,16 +31,14 @@ class MyAllBuyDetailViewControllerDelegate {
  public:
   virtual ~MyAllBuyDetailViewControllerDelegate() = default;
   // A row was chosen: the holding's name and the row's record.
-  virtual void selectMyAllBuyDetailViewController(MyFinanceAllTransationOrIncomeVC& list, const std::string& itemName,
-                                                  const std::any& record) = 0;
+  virtual void selectMyAllBuyDetailViewController(MyFinanceAllTransationOrIncomeVC& list,
+                                                  const std::string& itemName, const std::any& record) = 0;
 };
 
 class MyFinanceAllTransationOrIncomeVC : public BaseViewController,
                                          public kit::TableViewDataSource,
                                          public kit::TableViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   enum FooterState : int { kLoading = 0, kMore = 1, kAllLoaded = 2, kEmpty = 3 };
   static constexpr double kHeaderHeight = 69;
   static constexpr double kRowHeight = 66;
@@ -83,12 +81,12 @@ class MyFinanceAllTransationOrIncomeVC : public BaseViewController,
   void refreshList();
 
   // --- Queries by section (the bracketed answers when there is no such holding).
-  int32_t totalDataArrayCount(int section) const;  // (0)
-  int currentDataArrayCount(int section) const;    // (0)
-  int32_t currentPageNum(int section) const;       // (0)
-  bool currentDisplayState(int section) const;     // (false)
-  int currentFooterStateOnSection(int section) const;  // (1)
-  kit::ImagePtr currentHeaderImageOnSection(int section) const;  // (none)
+  int32_t totalDataArrayCount(int section) const;                          // (0)
+  int currentDataArrayCount(int section) const;                            // (0)
+  int32_t currentPageNum(int section) const;                               // (0)
+  bool currentDisplayState(int section) const;                             // (false)
+  int currentFooterStateOnSection(int section) const;                      // (1)
+  kit::ImagePtr currentHeaderImageOnSection(int section) const;            // (none)
   const ListHolding* currentAccountItemAssetOnSection(int section) const;  // (none)
   // The record of a loaded row; empty outside the rows.
   std::any recordAt(int section, int row) const;
@@ -96,7 +94,8 @@ class MyFinanceAllTransationOrIncomeVC : public BaseViewController,
   // --- Table.
   int numberOfSections(kit::TableView& tableView) override;
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView&, kit::IndexPath) override { return kRowHeight; }
   std::optional<double> heightForHeader(kit::TableView&, int) override { return kHeaderHeight; }
   std::optional<double> heightForFooter(kit::TableView&, int) override { return 0.01; }

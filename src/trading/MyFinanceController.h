@@ -32,8 +32,6 @@ class MyFinanceController : public BaseViewController,
                             public MyFinanceButtonViewDelegate,
                             public RetryViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static constexpr double kHeaderHeight = 363;
   static constexpr double kCaptionExtra = 39;
 
@@ -73,7 +71,9 @@ class MyFinanceController : public BaseViewController,
 
   // --- State, for tests.
   const std::vector<std::shared_ptr<AccountItemAsset>>& assetItemArray() const { return assetItemArray_; }
-  const std::vector<std::shared_ptr<AccountItemAsset>>& allAssetItemArray() const { return allAssetItemArray_; }
+  const std::vector<std::shared_ptr<AccountItemAsset>>& allAssetItemArray() const {
+    return allAssetItemArray_;
+  }
   const std::shared_ptr<MyFinanceButtonView>& totalAssetView() const { return totalAssetView_; }
   const std::shared_ptr<MyFinanceButtonView>& totalIncomeView() const { return totalIncomeView_; }
   const std::shared_ptr<kit::TableView>& financeTableView() const { return financeTableView_; }

@@ -17,8 +17,6 @@ namespace kestrova {
 
 class MyFinanceDetailViewController : public BaseViewController, public kit::ScrollViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static constexpr double kBarHeight = 48;
   static constexpr double kContentHeight = 583;
 

@@ -27,8 +27,8 @@ class MyFinanceItemTransationOrIncomeVC;
 class MyItemTransationOrIncomeVCDelegate {
  public:
   virtual ~MyItemTransationOrIncomeVCDelegate() = default;
-  virtual void selectMyItemTransationOrIncomeVC(MyFinanceItemTransationOrIncomeVC& list, const std::string& itemName,
-                                                const std::any& record) = 0;
+  virtual void selectMyItemTransationOrIncomeVC(MyFinanceItemTransationOrIncomeVC& list,
+                                                const std::string& itemName, const std::any& record) = 0;
 };
 
 class MyFinanceItemTransationOrIncomeVC : public BaseViewController,
@@ -37,8 +37,6 @@ class MyFinanceItemTransationOrIncomeVC : public BaseViewController,
                                           public TOVRefreshTableFooterDelegate,
                                           public RetryViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   static constexpr double kRowHeight = 66;
   static constexpr double kFooterHeight = 650;
 
@@ -76,7 +74,8 @@ class MyFinanceItemTransationOrIncomeVC : public BaseViewController,
 
   // --- Table, footer and retry.
   int numberOfRows(kit::TableView& tableView, int section) override;
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView&, kit::IndexPath) override { return kRowHeight; }
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
   void scrollViewDidScroll(kit::ScrollView& scrollView) override;

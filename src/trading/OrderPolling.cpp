@@ -7,7 +7,9 @@
 
 namespace kestrova {
 
-PollingWindow PollingWindow::open(kit::Clock::Duration length) { return PollingWindow(kit::clock().now() + length); }
+PollingWindow PollingWindow::open(kit::Clock::Duration length) {
+  return PollingWindow(kit::clock().now() + length);
+}
 
 bool PollingWindow::isOpen() const { return kit::clock().now() < closesAt_; }
 
@@ -26,14 +28,17 @@ void send(std::shared_ptr<Poll> poll);
 void answered(std::shared_ptr<Poll> poll) {
   kit::requireMainThread("an order's poll is followed on the main thread");
   // The session ended while the answer was on its way: the poll stops with nothing of it read.
-  if (poll->request->belongsToEndedSession()) poll->request->dropAnswerOfEndedSession();
-  if (!poll->again || !poll->again(*poll->request)) {
+  const bool ended = poll->request->dropIfSessionEnded();
+  if (ended || !poll->again || !poll->again(*poll->request)) {
     if (poll->done) poll->done(poll->request);
     return;
   }
   // The poll keeps itself alive across the pause; it ends by itself when its window closes.
   kit::dispatchAfter(poll->step, kit::mainQueue(), [poll] {
-    if (poll->window.isOpen()) {
+    // A poll of a session that ended meanwhile asks nothing more.
+    if (poll->request->dropIfSessionEnded()) {
+      if (poll->done) poll->done(poll->request);
+    } else if (poll->window.isOpen()) {
       send(poll);
     } else if (poll->done) {
       poll->done(poll->request);

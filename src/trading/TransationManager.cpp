@@ -20,8 +20,8 @@ namespace {
 
 // The card, password and amount of a pay or sell; secrets are encrypted here, off the main thread.
 template <class Request>
-void fillPayFields(Request& request, const std::string& itemId, int64_t amountFen, const BankInfoItem& bankInfo,
-                   const std::string& password) {
+void fillPayFields(Request& request, const std::string& itemId, int64_t amountFen,
+                   const BankInfoItem& bankInfo, const std::string& password) {
   request.itemID = itemId;
   request.amuont = TransationManager::amountParameter(amountFen);
   request.bankCode = bankInfo.bankCode;
@@ -35,12 +35,16 @@ template <class Request>
 void followOrder(Request& sent, int32_t serviceType, const TransationManager::OrderStateBlock& block,
                  const TransationManager::OrderAcceptedBlock& accepted) {
   kit::requireMainThread("an order is followed from the main thread");
+  // Answered after its session ended: nothing is accepted or followed for the user who left.
+  sent.dropIfSessionEnded();
   if (sent.resultCode() != 0) {
     if (block) block(sent.resultError(-static_cast<long>(sent.resultCode())), nullptr);
     return;
   }
   if (accepted) accepted();
   auto state = std::make_shared<KestrovaTransactionStateRequest>();
+  // The follow-up belongs to the order's session, not to whoever is logged in when it goes out.
+  state->setSessionMark(sent.sessionMark());
   state->serviceType = serviceType;
   const auto orderId = sent.orderID();
   if (!orderId || orderId->empty()) {
@@ -51,7 +55,8 @@ void followOrder(Request& sent, int32_t serviceType, const TransationManager::Or
   }
   state->orderID = *orderId;
   pollRequest<KestrovaTransactionStateRequest>(
-      state, PollingWindow::open(kOrderPollWindow), whileCode<KestrovaTransactionStateRequest>(KTResultCodeProcessing),
+      state, PollingWindow::open(kOrderPollWindow),
+      whileCode<KestrovaTransactionStateRequest>(KTResultCodeProcessing),
       [block](std::shared_ptr<KestrovaTransactionStateRequest> answered) {
         if (!block) return;
         if (answered->resultCode() != 0) return block(answered->resultError(), answered);
@@ -64,7 +69,8 @@ void followOrder(Request& sent, int32_t serviceType, const TransationManager::Or
 std::string TransationManager::amountParameter(int64_t amountFen) { return std::to_string(amountFen); }
 
 void TransationManager::buyItemId(const std::string& itemId, int64_t amountFen, const BankInfoItem& bankInfo,
-                                  const std::string& pass, OrderStateBlock block, OrderAcceptedBlock accepted) {
+                                  const std::string& pass, OrderStateBlock block,
+                                  OrderAcceptedBlock accepted) {
   // The order belongs to the session of the tap, however late the worker makes it.
   kit::globalQueue().async(inCurrentSession(
       [itemId, amountFen, bankInfo, pass, block = std::move(block), accepted = std::move(accepted)] {
@@ -76,8 +82,8 @@ void TransationManager::buyItemId(const std::string& itemId, int64_t amountFen, 
 }
 
 void TransationManager::sellItemId(const std::string& itemId, int64_t amountFen, const BankInfoItem& bankInfo,
-                                   const std::string& password, const std::string& channelId, int32_t serviceType,
-                                   OrderStateBlock block, OrderAcceptedBlock accepted) {
+                                   const std::string& password, const std::string& channelId,
+                                   int32_t serviceType, OrderStateBlock block, OrderAcceptedBlock accepted) {
   kit::globalQueue().async(inCurrentSession([itemId, amountFen, bankInfo, password, channelId, serviceType,
                                              block = std::move(block), accepted = std::move(accepted)] {
     auto request = std::make_shared<KestrovaSellRequest>();

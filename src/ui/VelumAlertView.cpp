@@ -170,6 +170,13 @@ void VelumAlertView::close() {
       });
 }
 
+void VelumAlertView::withdraw() {
+  closing_ = true;
+  auto keep = weak_from_this().lock();
+  while (!subviews().empty()) subviews().back()->removeFromSuperview();
+  removeFromSuperview();
+}
+
 void VelumAlertView::buttonTouchUpInside(const kit::Button& button) {
   // A dialog on its way out has answered already: a late tap must not answer again.
   if (closing_) return;

@@ -34,6 +34,8 @@ class VelumAlertView : public kit::View, public VelumAlertViewDelegate {
   // Starts the 0.2 s close; from then on the dialog takes no taps and a second close does nothing.
   void close();
   bool isClosing() const { return closing_; }
+  // Takes the dialog off the screen at once, telling nobody: its asker is gone.
+  void withdraw();
 
   // A button of the dialog was pressed: tells the delegate, then the callback.
   void buttonTouchUpInside(const kit::Button& button);

@@ -19,7 +19,7 @@ class MyCrowFundDetailVC : public KTCrowfundDetailVC,
                            public kit::ActionSheetDelegate,
                            public AccountAndCardManagerDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
+  // Unlike the public page it builds on, it shows the account's: it leaves when the session ends.
   bool servesAccount() const override { return true; }
   std::string className() const override { return "MyCrowFundDetailVC"; }
 

@@ -47,9 +47,6 @@ class MyCrowdFundController : public BaseViewController,
   std::weak_ptr<MyCrowdFundControllerDelegate> delegate;
 
   void viewDidLoad() override;
-  // The holdings are the account's: pushed, the screen leaves with the session; as the menu's centre
-  // it stays and shows none.
-  bool servesAccount() const override { return true; }
   void sessionDidEnd() override;
   void initTableView();
   void initCoverView();
@@ -78,7 +75,8 @@ class MyCrowdFundController : public BaseViewController,
   void clickMyElement() override;
   void clickMyTransation();
   // A right chosen in a project's badge list, with the project's name: its detail screen.
-  void selectMyItemTransationOrIncome(const std::string& itemName, const std::shared_ptr<CrowdFundElement>& right);
+  void selectMyItemTransationOrIncome(const std::string& itemName,
+                                      const std::shared_ptr<CrowdFundElement>& right);
   void didClickToResty(RetryView& retryView) override;
   void clickShowCrowFundProducts();
 

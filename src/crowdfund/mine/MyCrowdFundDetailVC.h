@@ -22,8 +22,6 @@ namespace kestrova {
 
 class MyCrowdFundDetailVC : public BaseViewController, public RetryViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   MyCrowdFundDetailVC();
   std::string className() const override { return "MyCrowdFundDetailVC"; }
 

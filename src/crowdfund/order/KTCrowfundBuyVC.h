@@ -28,8 +28,6 @@ class KTCrowfundBuyVC : public BaseViewController,
                         public KTBuyCardPickerDelegate,
                         public TransationResultDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   std::string className() const override { return "KTCrowfundBuyVC"; }
 
   const std::shared_ptr<OrderModel>& order() const { return order_; }
@@ -58,7 +56,9 @@ class KTCrowfundBuyVC : public BaseViewController,
   int pickerIndex() const { return pickerIndex_; }
 
  private:
-  std::shared_ptr<KTCrowfundBuyVC> self() { return std::static_pointer_cast<KTCrowfundBuyVC>(shared_from_this()); }
+  std::shared_ptr<KTCrowfundBuyVC> self() {
+    return std::static_pointer_cast<KTCrowfundBuyVC>(shared_from_this());
+  }
   void addFooterView();
   // The button needs a password of 6 to 20 characters and a card to pay with.
   void setBuyButtonState(bool passwordReady);

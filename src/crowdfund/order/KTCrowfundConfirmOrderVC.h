@@ -23,10 +23,9 @@ class KTCrowfundConfirmOrderVC : public BaseViewController,
                                  public kit::TableViewDelegate,
                                  public ConfirmCountCellDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   // The opener's three values: the package, and the project it belongs to.
-  KTCrowfundConfirmOrderVC(std::shared_ptr<CrowdFundPackage> package, std::string projectId, std::string projectName);
+  KTCrowfundConfirmOrderVC(std::shared_ptr<CrowdFundPackage> package, std::string projectId,
+                           std::string projectName);
   static std::shared_ptr<KTCrowfundConfirmOrderVC> create(std::shared_ptr<CrowdFundPackage> package,
                                                           std::string projectId, std::string projectName);
   std::string className() const override { return "KTCrowfundConfirmOrderVC"; }
@@ -55,7 +54,8 @@ class KTCrowfundConfirmOrderVC : public BaseViewController,
   // --- Table.
   int numberOfSections(kit::TableView&) override { return 2; }
   int numberOfRows(kit::TableView&, int section) override { return section == 0 ? 1 : 4; }
-  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
+  std::shared_ptr<kit::TableViewCell> cellForRow(kit::TableView& tableView,
+                                                 kit::IndexPath indexPath) override;
   std::optional<double> heightForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
   std::optional<double> heightForHeader(kit::TableView&, int) override { return 38; }
   std::shared_ptr<kit::View> viewForHeader(kit::TableView& tableView, int section) override;

@@ -20,8 +20,6 @@ namespace kestrova {
 
 class MyCrowdFundTransationDetailVC : public BaseViewController, public RetryViewDelegate {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   std::string className() const override { return "MyCrowdFundTransationDetailVC"; }
 
   const std::string& orderId() const { return orderId_; }

@@ -14,8 +14,6 @@ namespace kestrova {
 
 class MyCrowdFundTransationResultVC : public BaseViewController {
  public:
-  // Shows the account's data or acts for it: it leaves when the session ends.
-  bool servesAccount() const override { return true; }
   enum State : unsigned { kSuccess = 0, kFailure = 1, kProcessing = 2 };
 
   std::string className() const override { return "MyCrowdFundTransationResultVC"; }

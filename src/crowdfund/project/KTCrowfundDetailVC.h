@@ -34,6 +34,8 @@ class KTCrowfundDetailVC : public BaseViewController,
                            public CrowfundPackageCellDelegate,
                            public RetryViewDelegate {
  public:
+  // A project serves no account; a held project's detail says otherwise.
+  bool servesAccount() const override { return false; }
   std::string className() const override { return "KTCrowfundDetailVC"; }
 
   const std::shared_ptr<CrowdFundProject>& project() const { return project_; }
@@ -71,7 +73,9 @@ class KTCrowfundDetailVC : public BaseViewController,
 
  protected:
   std::shared_ptr<KTCrowfundDetailDelegate> delegate() const { return delegate_.lock(); }
-  std::shared_ptr<KTCrowfundDetailVC> self() { return std::static_pointer_cast<KTCrowfundDetailVC>(shared_from_this()); }
+  std::shared_ptr<KTCrowfundDetailVC> self() {
+    return std::static_pointer_cast<KTCrowfundDetailVC>(shared_from_this());
+  }
   void logEvent(const std::string& eventId, const std::string& label);
   double startHeadersHeight() const;
 

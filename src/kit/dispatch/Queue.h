@@ -41,4 +41,13 @@ inline void dispatchOnce(std::once_flag& flag, const Task& task) { std::call_onc
 
 bool isMainThread();
 
+// What the app wraps around work handed to a worker queue (the global queue, serial queues, delayed
+// work off the main queue), at the moment it is handed over, on the handing thread: so the work
+// runs in the context it was started in (the app's: whose session it belongs to), however late
+// it runs. None by default; set once, before any queue is used.
+using WorkerTaskWrapper = Task (*)(Task task);
+void setWorkerTaskWrapper(WorkerTaskWrapper wrapper);
+// `task` as the installed wrapper makes it (unchanged without one).
+Task wrapWorkerTask(Task task);
+
 }  // namespace kit

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -40,6 +41,7 @@ class MainQueue final : public Queue {
 class GlobalQueue final : public Queue {
  public:
   void async(Task task) override {
+    task = wrapWorkerTask(std::move(task));
     std::lock_guard<std::mutex> guard(mutex_);
     tasks_.push_back(std::move(task));
     ++unfinished_;
@@ -101,6 +103,7 @@ class SerialQueue final : public Queue, public std::enable_shared_from_this<Seri
   explicit SerialQueue(std::string label) : label_(std::move(label)) {}
 
   void async(Task task) override {
+    task = wrapWorkerTask(std::move(task));
     std::lock_guard<std::mutex> guard(mutex_);
     tasks_.push_back(std::move(task));
     if (!running_) {
@@ -293,11 +296,12 @@ std::shared_ptr<Queue> makeSerialQueue(std::string label) {
 void dispatchAfter(Clock::Duration delay, Queue& queue, Task task) {
   if (&queue == &mainQueue()) {
     // On the run loop, so it runs in due order with the timers and tasks there.
-    auto timer = std::make_shared<Timer>(delay, false, [task = std::move(task)](Timer&) { task(); }, std::any{});
+    auto timer = std::make_shared<Timer>(
+        delay, false, [task = std::move(task)](Timer&) { task(); }, std::any{});
     RunLoop::main().schedule(std::move(timer), delay);
     return;
   }
-  DelayScheduler::shared().schedule(delay, nullptr, &queue, std::move(task));
+  DelayScheduler::shared().schedule(delay, nullptr, &queue, wrapWorkerTask(std::move(task)));
 }
 
 void dispatchAfter(Clock::Duration delay, std::shared_ptr<Queue> queue, Task task) {
@@ -305,7 +309,21 @@ void dispatchAfter(Clock::Duration delay, std::shared_ptr<Queue> queue, Task tas
     dispatchAfter(delay, mainQueue(), std::move(task));
     return;
   }
-  DelayScheduler::shared().schedule(delay, std::move(queue), nullptr, std::move(task));
+  DelayScheduler::shared().schedule(delay, std::move(queue), nullptr, wrapWorkerTask(std::move(task)));
+}
+
+namespace {
+std::atomic<WorkerTaskWrapper>& workerTaskWrapper() {
+  static std::atomic<WorkerTaskWrapper> wrapper{nullptr};
+  return wrapper;
+}
+}  // namespace
+
+void setWorkerTaskWrapper(WorkerTaskWrapper wrapper) { workerTaskWrapper().store(wrapper); }
+
+Task wrapWorkerTask(Task task) {
+  const WorkerTaskWrapper wrapper = workerTaskWrapper().load();
+  return wrapper && task ? wrapper(std::move(task)) : task;
 }
 
 }  // namespace kit

@@ -191,6 +191,8 @@ struct Transfer {
   int status = 0;
   HttpHeaders headers;
   std::vector<std::string> setCookies;
+  // Where the answer's cookies go; the shared store when empty.
+  HttpRequest::CookieSink cookieSink;
   std::string contentEncoding;
   Bytes body;
   std::uint64_t maxBody = 0;
@@ -224,7 +226,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
   } else if (line.empty()) {
     // The end of an answer's headers: its cookies are kept even if the body never arrives.
     if (t->status >= 200 && !t->setCookies.empty()) {
-      CookieStorage::shared().setCookiesFromHeaders(t->url, t->setCookies);
+      if (t->cookieSink) {
+        t->cookieSink(t->url, t->setCookies);
+      } else {
+        CookieStorage::shared().setCookiesFromHeaders(t->url, t->setCookies);
+      }
       t->setCookies.clear();
     }
   } else {
@@ -583,6 +589,7 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
     t.clock = &clock;
     t.timeout = timeout;
     t.url = out.url;
+    t.cookieSink = request.cookieSink();
     t.maxBody = request.maxResponseSize();
 
     curl_easy_setopt(easy, CURLOPT_URL, out.url.c_str());
@@ -700,7 +707,9 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
           cookies.push_back(own);
         }
       }
+      const auto& withheld = request.withheldStoredCookies();
       for (auto& stored : store.cookiesForURL(out.url)) {
+        if (std::find(withheld.begin(), withheld.end(), stored.name) != withheld.end()) continue;
         const bool shadowed = std::any_of(cookies.begin(), cookies.end(),
                                           [&](const Cookie& c) { return c.name == stored.name; });
         if (!shadowed) cookies.push_back(std::move(stored));

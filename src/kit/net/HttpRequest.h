@@ -94,6 +94,14 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   const std::vector<Cookie>& cookies() const { return cookies_; }
   void setCookies(std::vector<Cookie> cookies) { cookies_ = std::move(cookies); }
   void addCookie(Cookie cookie) { cookies_.push_back(std::move(cookie)); }
+  // A stored cookie of this name is not sent with this exchange (the request's own one still is).
+  void withholdStoredCookie(std::string name) { withheldStoredCookies_.push_back(std::move(name)); }
+  const std::vector<std::string>& withheldStoredCookies() const { return withheldStoredCookies_; }
+  // Where the cookies an answer sets go (its address and its Set-Cookie values, on the exchange's
+  // thread) instead of the shared store: a caller that owns them decides whether they are kept.
+  using CookieSink = std::function<void(const std::string& url, const std::vector<std::string>& setCookies)>;
+  void setCookieSink(CookieSink sink) { cookieSink_ = std::move(sink); }
+  const CookieSink& cookieSink() const { return cookieSink_; }
 
   // A form: text fields, and file parts. With any file part the body is multipart form data,
   // else a URL-encoded form. Names, values and file names are sent in the form's encoding
@@ -197,6 +205,8 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   std::string method_;
   HttpHeaders headers_;
   std::vector<Cookie> cookies_;
+  std::vector<std::string> withheldStoredCookies_;
+  CookieSink cookieSink_;
   std::vector<std::pair<std::string, std::string>> formFields_;
   std::vector<HttpFilePart> files_;
   TextEncoding formEncoding_ = TextEncoding::kUTF8;

@@ -63,6 +63,22 @@ bool ModalPanel::presentIn(const std::shared_ptr<Window>& window, const std::fun
   return true;
 }
 
+void ModalPanel::withdraw() {
+  if (!visible_) return;
+  auto keep = weak_from_this().lock();
+  View* window = superview();
+  removeFromSuperview();
+  if (auto it = dimmings().find(this); it != dimmings().end()) {
+    setBackgroundColor(it->second.color);
+    dimmings().erase(it);
+  }
+  if (window) restackDimming(*window);
+  visible_ = false;
+  dismissing_ = false;
+  setUserInteractionEnabled(true);
+  setAlpha(1);
+}
+
 void ModalPanel::dismiss(bool animated, const std::function<void()>& willDismiss,
                          std::function<void(ModalPanel& self)> didDismiss) {
   if (!visible_ || dismissing_) return;

@@ -15,6 +15,9 @@ class ModalPanel : public View {
  public:
   explicit ModalPanel(const Rect& frame) : View(frame) {}
   bool isVisible() const { return visible_; }
+  // Takes the panel off its window at once and tells nobody: what it asked is no longer anyone's
+  // to answer (its asker is gone). Nothing happens when it is not shown.
+  void withdraw();
   static constexpr double kDismissDuration = 0.2;
 
  protected:

@@ -89,6 +89,10 @@ class View : public std::enable_shared_from_this<View> {
   void setAlpha(double alpha);
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden);
+  // Whether an overlay (an alert, a sheet, a progress box, a toast) asks or shows something of the
+  // signed-in user's: such overlays go when the session ends. One that serves no account says so.
+  bool servesAccount() const { return servesAccount_; }
+  void setServesAccount(bool serves) { servesAccount_ = serves; }
   const Color& backgroundColor() const { return backgroundColor_; }
   void setBackgroundColor(const Color& color);
   bool clipsToBounds() const { return clipsToBounds_; }
@@ -240,6 +244,7 @@ class View : public std::enable_shared_from_this<View> {
   Transform transform_;
   double alpha_ = 1;
   bool hidden_ = false;
+  bool servesAccount_ = true;
   Color backgroundColor_ = Color::clear();
   bool clipsToBounds_ = false;
   double cornerRadius_ = 0;

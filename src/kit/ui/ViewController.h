@@ -89,6 +89,11 @@ class ViewController : public std::enable_shared_from_this<ViewController> {
   virtual bool isClosing() const { return beingDismissed_ || appearance_ == Appearance::Disappearing; }
   static constexpr double kPresentationDuration = 0.35;
 
+  // Whether the screen shows what belongs to the signed-in user or acts for them. Such a screen
+  // goes when the user's session ends; one that serves no account (a product, a public page, the
+  // login itself) says so and stays.
+  virtual bool servesAccount() const { return true; }
+
   bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
   void setHidesBottomBarWhenPushed(bool hides) { hidesBottomBarWhenPushed_ = hides; }
 

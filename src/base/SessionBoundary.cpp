@@ -1,0 +1,104 @@
+#include "base/SessionBoundary.h"
+
+#include <memory>
+#include <vector>
+
+#include "base/XJMenuFrameController.h"
+#include "base/XJNavBaseViewController.h"
+#include "kit/ui/ModalPanel.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "ui/VelumAlertView.h"
+
+namespace kestrova {
+
+namespace {
+
+// Alerts and sheets anywhere, dialogs, and the progress boxes laid over the window or the root
+// screen (a screen's own progress box goes with the screen, or with its logged-out state). Toasts
+// ask nothing and are gone in seconds; the one that says why the session ended must be read.
+// `level` is the depth of `view`'s subviews: 0 the window's own, 1 those of the root screen's view.
+void withdrawSessionViews(kit::View& view, int level, std::vector<std::shared_ptr<kit::View>>& out) {
+  for (const auto& sub : view.subviews()) {
+    const bool windowWide = level <= 1;
+    const bool withdrawn =
+        sub->servesAccount() &&
+        (dynamic_cast<kit::ModalPanel*>(sub.get()) || dynamic_cast<VelumAlertView*>(sub.get()) ||
+         (windowWide && dynamic_cast<kit::ProgressOverlay*>(sub.get())));
+    if (withdrawn) {
+      out.push_back(sub);
+    } else {
+      withdrawSessionViews(*sub, level + 1, out);
+    }
+  }
+}
+
+void withdraw(const std::shared_ptr<kit::View>& view) {
+  if (auto* panel = dynamic_cast<kit::ModalPanel*>(view.get())) return panel->withdraw();
+  if (auto* dialog = dynamic_cast<VelumAlertView*>(view.get())) return dialog->withdraw();
+  view->removeFromSuperview();
+}
+
+void endSessionIn(kit::NavigationController& nav) {
+  const auto stack = nav.viewControllers();
+  for (size_t i = 1; i < stack.size(); ++i) {
+    if (!stack[i]->servesAccount()) continue;
+    nav.popToViewController(stack[i - 1].get(), false);
+    break;
+  }
+  if (!stack.empty()) {
+    if (auto* first = dynamic_cast<XJNavBaseViewController*>(stack.front().get());
+        first && first->servesAccount())
+      first->sessionDidEnd();
+  }
+}
+
+void endSessionInCentre(kit::ViewController& centre) {
+  if (auto* nav = dynamic_cast<kit::NavigationController*>(&centre)) return endSessionIn(*nav);
+  if (auto* screen = dynamic_cast<XJNavBaseViewController*>(&centre); screen && screen->servesAccount())
+    screen->sessionDidEnd();
+}
+
+}  // namespace
+
+bool screenServesAccount(const kit::ViewController& screen) {
+  if (const auto* nav = dynamic_cast<const kit::NavigationController*>(&screen)) {
+    const auto& stack = nav->viewControllers();
+    return !stack.empty() && stack.front()->servesAccount();
+  }
+  return screen.servesAccount();
+}
+
+void endSessionOnScreen(kit::Window& window) {
+  std::vector<std::shared_ptr<kit::View>> views;
+  withdrawSessionViews(window, 0, views);
+  // The root screen's view and the presented ones' are searched too: a screen presented over the
+  // whole window (the lock) takes the one under it off the window until it goes.
+  auto root = window.rootViewController();
+  for (kit::ViewController* at = root.get(); at; at = at->presentedViewController()) {
+    if (!at->isViewLoaded() || at->view()->window()) continue;
+    withdrawSessionViews(*at->view(), at == root.get() ? 1 : 2, views);
+  }
+  for (const auto& view : views) withdraw(view);
+  if (!root) return;
+
+  // Presented screens: from the first one that serves the account, all go; a public one stays
+  // without the account's screens pushed onto it.
+  for (kit::ViewController* presenter = root.get(); auto* presented = presenter->presentedViewController();
+       presenter = presented) {
+    if (screenServesAccount(*presented)) {
+      presenter->dismissViewController(false);
+      break;
+    }
+    if (auto* nav = dynamic_cast<kit::NavigationController*>(presented)) endSessionIn(*nav);
+  }
+
+  // The screens under them: the menu frame's centre, or a plain navigation at the root.
+  if (auto* frame = dynamic_cast<XJMenuFrameController*>(root.get())) {
+    if (auto centre = frame->centerViewController()) endSessionInCentre(*centre);
+  } else {
+    endSessionInCentre(*root);
+  }
+}
+
+}  // namespace kestrova

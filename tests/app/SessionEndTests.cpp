@@ -1,0 +1,412 @@
+// A session is a boundary, whichever way it ends: every screen the navigator can open and every
+// kind of alert, dialog, sheet and overlay, put up for the demo user, is gone once the session ends
+// (a menu logout, a forgotten pattern, five wrong patterns, 50000 on a refresh); what serves no
+// account stays; nothing of the first session reaches the service afterwards; and the next user
+// logs in through the login page the app offers.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "account/KTEvaluationViewController.h"
+#include "account/KTRealNameAuthenticationViewController.h"
+#include "addresses/MyAddressViewController.h"
+#include "app/AppNavigator.h"
+#include "app/KTAboutViewController.h"
+#include "app/KTFeedBackViewController.h"
+#include "app/KTHelpCenterViewController.h"
+#include "app/account/SessionTestSupport.h"
+#include "base/Navigator.h"
+#include "cards/KTBindCardViewController.h"
+#include "cards/MyCardDetailViewController.h"
+#include "cards/MyCardViewController.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/ModalPanel.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/DrawPatternLockViewController.h"
+#include "support/RecordingNavigator.h"
+#include "ui/KTActionSheet.h"
+#include "ui/KTAlertView.h"
+#include "ui/VelumAlertView.h"
+
+using namespace kestrova;
+using sampleservice::Answer;
+
+namespace {
+
+constexpr const char* kFirstTicket = "sample-session-880001";
+constexpr const char* kInfoPath = "/app/user/get_account_info/";
+constexpr const char* kPattern = "01020304";
+
+enum class Ending { MenuLogout, ForgottenPattern, FiveWrongPatterns, RefreshAnswers50000 };
+const char* nameOf(Ending ending) {
+  switch (ending) {
+    case Ending::MenuLogout:
+      return "MenuLogout";
+    case Ending::ForgottenPattern:
+      return "ForgottenPattern";
+    case Ending::FiveWrongPatterns:
+      return "FiveWrongPatterns";
+    case Ending::RefreshAnswers50000:
+      return "RefreshAnswers50000";
+  }
+  return "";
+}
+const std::vector<Ending> kEndings = {Ending::MenuLogout, Ending::ForgottenPattern, Ending::FiveWrongPatterns,
+                                      Ending::RefreshAnswers50000};
+
+// One screen of the navigator: how the app puts it up, and whether it serves no account.
+struct ScreenRow {
+  ScreenRequest request;
+  bool servesNoAccount = false;
+  bool presented = false;
+};
+
+std::shared_ptr<ProductItem> product(const std::string& id) {
+  auto item = std::make_shared<ProductItem>();
+  item->itemId = id;
+  return item;
+}
+
+// Every name the navigator answers, with what its opener gives it; `page` is a public web page.
+std::vector<ScreenRow> screenRows(const std::string& page = "https://127.0.0.1/help") {
+  auto package = std::make_shared<CrowdFundPackage>();
+  auto project = std::make_shared<CrowdFundProject>();
+  project->projectId = "2001";
+  auto asset = std::make_shared<AccountItemAsset>();
+  auto buyDetail = std::make_shared<BuyDetailItem>();
+  return {
+      {screens::PersonalCenter{}},
+      {screens::More{}, true},
+      {screens::MyFinance{}},
+      {screens::MyCrowdFund{}},
+      {screens::NoticeCenter{}, true},
+      {screens::BuyFund{"1001", "瓦诺货币A"}},
+      {screens::SellFund{"1001", "瓦诺货币A"}},
+      {screens::HoldingLists{"1001", "瓦诺货币A", 1}},
+      {screens::TransationResult{"1001", "瓦诺货币A", 1, "处理中", "", "", false, {}}},
+      {screens::UploadIdCard{}},
+      {screens::RiskEvaluationResult{}},
+      {screens::OpenAccount{}},
+      {screens::InsuranceHolding{asset}},
+      {screens::InsuranceOrder{buyDetail, "安心保"}},
+      {screens::InsuranceDetail{}, true},
+      {screens::InsuranceNotes{product("1004"), nullptr}, false, true},
+      {screens::InsuranceBuy{product("1004")}},
+      {screens::CrowdfundProject{project}, true},
+      {screens::CrowdfundOrder{package, "2001", "海边的旧书市集"}},
+      {screens::CrowdFundItemLists{"2001", "海边的旧书市集", 1, false}},
+      {screens::CrowdFundBadges{"2001", "海边的旧书市集", nullptr}},
+      {screens::CrowdFundAllLists{{}, 0}},
+      {screens::CrowdFundOrderDetail{"O-1", 1}},
+      {screens::CrowdFundConfirmOrder{"O-1", 1}},
+      {screens::WebPage{page, "帮助"}, true},
+  };
+}
+
+// Screens the app opens directly (the menu, settings and the features' own pushes), beyond the
+// navigator's names.
+struct DirectRow {
+  const char* name;
+  std::function<std::shared_ptr<kit::ViewController>()> make;
+  bool servesNoAccount = false;
+};
+std::vector<DirectRow> directRows() {
+  return {
+      {"feedback", [] { return std::make_shared<KTFeedBackViewController>(); }},
+      {"my cards", [] { return std::make_shared<MyCardViewController>(); }},
+      {"a card's detail", [] { return std::make_shared<MyCardDetailViewController>(); }},
+      {"bind card", [] { return KTBindCardViewController::create(); }},
+      {"my addresses", [] { return std::make_shared<MyAddressViewController>(); }},
+      {"risk questionnaire", [] { return std::make_shared<KTEvaluationViewController>(); }},
+      {"real-name status", [] { return std::make_shared<KTRealNameAuthenticationViewController>(); }},
+      {"about", [] { return std::make_shared<KTAboutViewController>(); }, true},
+      {"help", [] { return std::make_shared<KTHelpCenterViewController>(); }, true},
+  };
+}
+
+// Records whatever a withdrawn question would have answered.
+struct Answers : kit::AlertViewDelegate, kit::ActionSheetDelegate, VelumAlertViewDelegate {
+  void alertViewClickedButton(kit::AlertView&, int index) override { taps.push_back(index); }
+  void actionSheetClickedButton(kit::ActionSheet&, int index) override { taps.push_back(index); }
+  void velumdialogButtonTouchUpInside(VelumAlertView&, int index) override { taps.push_back(index); }
+  std::vector<int> taps;
+};
+
+// One kind of overlay, put up over the screens as the app does.
+struct OverlayRow {
+  const char* name;
+  std::function<std::shared_ptr<kit::View>(kit::Window&, kit::ViewController& root, std::shared_ptr<Answers>)>
+      putUp;
+  bool windowWide = false;
+};
+
+std::vector<OverlayRow> overlayRows() {
+  return {
+      {"alert",
+       [](kit::Window&, kit::ViewController&, std::shared_ptr<Answers> answers) {
+         auto alert = std::make_shared<KTAlertView>("", "您尚未添加银行卡，无法完成支付", answers,
+                                                    std::string("取消"), std::vector<std::string>{"添加"});
+         alert->show();
+         return std::static_pointer_cast<kit::View>(alert);
+       }},
+      {"sheet",
+       [](kit::Window&, kit::ViewController& root, std::shared_ptr<Answers> answers) {
+         auto sheet = std::make_shared<KTActionSheet>("", answers, std::string("取消"), std::nullopt,
+                                                      std::vector<std::string>{"拍照", "从相册选择"});
+         sheet->showInView(*root.view());
+         return std::static_pointer_cast<kit::View>(sheet);
+       }},
+      {"dialog",
+       [](kit::Window&, kit::ViewController&, std::shared_ptr<Answers> answers) {
+         auto dialog = std::make_shared<VelumAlertView>();
+         dialog->setSubView(std::make_shared<kit::View>(kit::Rect(0, 0, 280, 200)));
+         dialog->setButtonTitles({"取消", "我知道了"});
+         dialog->setDelegate(answers);
+         dialog->show();
+         return std::static_pointer_cast<kit::View>(dialog);
+       }},
+      {"window progress",
+       [](kit::Window& window, kit::ViewController&, std::shared_ptr<Answers>) {
+         return std::static_pointer_cast<kit::View>(kit::ProgressOverlay::showOn(window));
+       },
+       true},
+  };
+}
+
+bool inTree(const kit::View& root, const kit::View* view) {
+  for (const auto& sub : root.subviews()) {
+    if (sub.get() == view || inTree(*sub, view)) return true;
+  }
+  return false;
+}
+
+class SessionEndTest : public sessiontest::SessionTest, public ::testing::WithParamInterface<Ending> {
+ protected:
+  void SetUp() override {
+    sessiontest::SessionTest::SetUp();
+    ASSERT_TRUE(AccountCoreDataHelper::addAccount("880001"));
+    ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string(kPattern)));
+    logIn("880001", kFirstTicket);
+    // The demo user has a pattern: nothing is offered after the login.
+    tester.pump(1.0);
+    ASSERT_EQ(root->presentedViewController(), nullptr);
+  }
+  void TearDown() override {
+    navigator_.reset();
+    sessiontest::SessionTest::TearDown();
+  }
+
+  void logIn(const std::string& uid, const std::string& ticket) {
+    auto model = loginModel(uid, ticket);
+    hub.loginShareService().saveCurrentLoginModel(*model);
+    manager.koruManagerDidLoginSucceed(hub, model);
+  }
+
+  // The lock, wherever it was presented (over a presented flow, too).
+  DrawPatternLockViewController* lockScreen() const {
+    for (kit::ViewController* at = root->presentedViewController(); at; at = at->presentedViewController()) {
+      auto* nav = dynamic_cast<kit::NavigationController*>(at);
+      if (!nav || nav->viewControllers().empty()) continue;
+      if (auto* lock = dynamic_cast<DrawPatternLockViewController*>(nav->viewControllers().front().get()))
+        return lock;
+    }
+    return nullptr;
+  }
+
+  void endTheSession(Ending ending) {
+    // What the session started has come back: an exchange already on the wire when the session
+    // ends cannot be called back, so only what is sent after the end is looked at.
+    testsupport::answersHandled(tester, std::chrono::seconds(10));
+    const size_t logouts = count(UserDidLogout_Notification);
+    switch (ending) {
+      case Ending::MenuLogout:
+        manager.logoutAccount();
+        break;
+      case Ending::ForgottenPattern:
+        manager.checkPassword();
+        tester.pump(1.0);
+        ASSERT_NE(lockScreen(), nullptr);
+        ASSERT_TRUE(tester.tap("忘记手势密码？")) << tester.dump();
+        tester.pump(0.5);
+        ASSERT_TRUE(tester.tap("确定")) << tester.dump();
+        break;
+      case Ending::FiveWrongPatterns: {
+        // The lock's own count of misses is its tests' business: here its last miss ends the
+        // session as the lock does it, the pattern removed, then its delegate told.
+        manager.checkPassword();
+        tester.pump(1.0);
+        auto* lock = lockScreen();
+        ASSERT_NE(lock, nullptr);
+        ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::nullopt));
+        ASSERT_TRUE(lock->delegate());
+        lock->delegate()->needReloginBy(*lock, false);
+        break;
+      }
+      case Ending::RefreshAnswers50000:
+        service.on("GET", kInfoPath, Answer::json(R"({"ret":"50000","ret_msg":"请重新登录"})"));
+        manager.updateAccountInfo();
+        break;
+    }
+    ASSERT_TRUE(waitFor(UserDidLogout_Notification, logouts + 1)) << nameOf(ending);
+    requestsAtTheEnd_ = service.requests().size();
+  }
+
+  // The next user logs in through the login page the app offers (or, after a menu logout, the one
+  // the menu opens): nothing lies over it.
+  void nextUserLogsIn() {
+    service.on("GET", kInfoPath, Answer::json(R"({"ret":"0","ret_msg":""})"));
+    tester.pump(1.0);
+    if (!loginScreen()) {
+      manager.loginAccount();
+      tester.pump(kit::ViewController::kPresentationDuration);
+    }
+    ASSERT_NE(loginScreen(), nullptr) << tester.dump();
+    ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("以多卡用户登录"); })) << tester.dump();
+    const size_t logins = count(UserDidLogin_Notification);
+    ASSERT_TRUE(tapLink("以多卡用户登录")) << "the login page takes the tap: " << tester.dump();
+    ASSERT_TRUE(waitFor(UserDidLogin_Notification, logins + 1));
+    // Polls and follow-ups of the first session would be due by now.
+    for (int i = 0; i < 8; ++i) tester.pump(5.0);
+    testsupport::answersHandled(tester, std::chrono::seconds(10));
+  }
+
+  // Nothing sent since the end carried the first user's ticket.
+  void expectNothingOfTheFirstSessionSent() {
+    const auto requests = service.requests();
+    for (size_t i = requestsAtTheEnd_; i < requests.size(); ++i) {
+      const std::string cookies = requests[i].header("Cookie").value_or("");
+      EXPECT_EQ(cookies.find(kFirstTicket), std::string::npos)
+          << requests[i].method << " " << requests[i].path;
+    }
+  }
+
+  // Whether `screen` is still among the screens: the root's stack or a presented one's.
+  bool shown(const kit::ViewController* screen) const {
+    for (kit::ViewController* at = root.get(); at; at = at->presentedViewController()) {
+      if (at == screen) return true;
+      if (auto* nav = dynamic_cast<kit::NavigationController*>(at)) {
+        for (const auto& c : nav->viewControllers())
+          if (c.get() == screen) return true;
+      }
+    }
+    return false;
+  }
+
+  // The screen put up as the app does, the session ended, the next user logged in: the screen is
+  // gone unless it serves no account. Then the first user is back for the next row.
+  void walkThroughAnEnd(std::shared_ptr<kit::ViewController> screen, bool servesNoAccount, bool presented) {
+    ASSERT_TRUE(screen);
+    std::shared_ptr<kit::ViewController> shownScreen = screen;
+    if (presented) {
+      shownScreen = std::make_shared<XJNavigationController>(screen);
+      root->presentViewController(shownScreen, false);
+    } else {
+      root->pushViewController(screen, false);
+    }
+    tester.pump(0.5);
+    std::weak_ptr<kit::ViewController> weak = screen;
+    screen.reset();
+    shownScreen.reset();
+
+    endTheSession(GetParam());
+    tester.pump(0.5);
+    EXPECT_EQ(shown(weak.lock().get()), servesNoAccount);
+    nextUserLogsIn();
+    EXPECT_EQ(shown(weak.lock().get()), servesNoAccount && !presented);
+    expectNothingOfTheFirstSessionSent();
+    if (::testing::Test::HasFatalFailure()) return;
+    backToTheFirstUser();
+  }
+  void backToTheFirstUser() {
+    manager.logoutAccount();
+    tester.pump(1.0);
+    if (root->presentedViewController()) root->dismissViewController(false);
+    root->popToRootViewController(false);
+    ASSERT_TRUE(AccountCoreDataHelper::addAccount("880001"));
+    ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string(kPattern)));
+    logIn("880001", kFirstTicket);
+    tester.pump(1.0);
+    if (root->presentedViewController()) root->dismissViewController(false);
+    tester.pump(0.5);
+  }
+
+  testsupport::ScopedNavigator navigatorScope_{std::make_shared<AppNavigator>()};
+  std::shared_ptr<Navigator> navigator_ = std::make_shared<AppNavigator>();
+  size_t requestsAtTheEnd_ = 0;
+};
+
+// Every name of the navigator has a row: a screen added later must say what becomes of it.
+TEST(SessionEndTable, EveryScreenOfTheNavigatorHasARow) {
+  const auto rows = screenRows();
+  for (size_t index = 0; index < std::variant_size_v<ScreenRequest>; ++index) {
+    const bool found = std::any_of(rows.begin(), rows.end(),
+                                   [&](const ScreenRow& row) { return row.request.index() == index; });
+    EXPECT_TRUE(found) << "no row for navigator name number " << index;
+  }
+}
+
+TEST_P(SessionEndTest, EveryScreenOfTheNavigatorThatServesTheAccountGoesAndPublicOnesStay) {
+  for (const auto& row : screenRows("https://127.0.0.1:" + std::to_string(service.httpsPort()) + "/help")) {
+    SCOPED_TRACE(screenName(row.request));
+    walkThroughAnEnd(navigator_->screen(row.request), row.servesNoAccount, row.presented);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(SessionEndTest, EveryScreenTheAppOpensItselfThatServesTheAccountGoes) {
+  for (const auto& row : directRows()) {
+    SCOPED_TRACE(row.name);
+    walkThroughAnEnd(row.make(), row.servesNoAccount, false);
+    if (HasFatalFailure()) return;
+  }
+}
+
+TEST_P(SessionEndTest, EveryOverlayKindGoesWithoutAnsweringForAnyone) {
+  for (const auto& row : overlayRows()) {
+    SCOPED_TRACE(row.name);
+    // A window-wide progress box lies over everything, the lock included, until its exchange ends
+    // (15 s at most): the lock's ways are met by the other rows.
+    if (row.windowWide && (GetParam() == Ending::ForgottenPattern || GetParam() == Ending::FiveWrongPatterns))
+      continue;
+    auto answers = std::make_shared<Answers>();
+    auto overlay = row.putUp(*window, *root, answers);
+    tester.pump(0.5);
+    ASSERT_TRUE(inTree(*window, overlay.get()));
+
+    endTheSession(GetParam());
+    tester.pump(0.5);
+    EXPECT_FALSE(inTree(*window, overlay.get()));
+    nextUserLogsIn();
+    EXPECT_FALSE(inTree(*window, overlay.get()));
+    EXPECT_TRUE(answers->taps.empty()) << "a withdrawn question answered " << answers->taps.front();
+    expectNothingOfTheFirstSessionSent();
+    if (HasFatalFailure()) return;
+    backToTheFirstUser();
+  }
+}
+
+// An overlay that serves no account (a new version's notice, say) stays.
+TEST_P(SessionEndTest, AnOverlayThatServesNoAccountStays) {
+  // Over the lock it would keep the finger from it: the lock's ways close the app's alerts anyway.
+  if (GetParam() == Ending::ForgottenPattern || GetParam() == Ending::FiveWrongPatterns) GTEST_SKIP();
+  auto answers = std::make_shared<Answers>();
+  auto notice = std::make_shared<kit::AlertView>("发现新版本", "", answers, std::string("确定"));
+  notice->setServesAccount(false);
+  notice->show();
+  tester.pump(0.5);
+  endTheSession(GetParam());
+  tester.pump(0.5);
+  EXPECT_TRUE(inTree(*window, notice.get()));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachEnding, SessionEndTest, ::testing::ValuesIn(kEndings),
+                         [](const ::testing::TestParamInfo<Ending>& info) { return nameOf(info.param); });
+
+}  // namespace
