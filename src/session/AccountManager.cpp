@@ -210,7 +210,8 @@ bool AccountManager::isShowingLogin() const {
   auto root = rootViewController();
   auto* presented = root ? root->presentedViewController() : nullptr;
   auto* navigation = dynamic_cast<kit::NavigationController*>(presented);
-  if (!navigation || navigation->viewControllers().empty()) return false;
+  // A login on its way out (the one that just succeeded) is not showing.
+  if (!navigation || navigation->isBeingDismissed() || navigation->viewControllers().empty()) return false;
   return dynamic_cast<KORULoginViewController*>(navigation->viewControllers().front().get()) != nullptr;
 }
 
@@ -342,8 +343,15 @@ void AccountManager::sessionExpired(bool cancelPending) {
 void AccountManager::offerLogin() {
   // Several expiries may arrive together: the login is presented once.
   if (pendingLogin_.pending() || isShowingLogin()) return;
+  // A presentation still on its way out (the login a first refresh has just ended) goes first.
+  auto root = rootViewController();
+  auto* presented = root ? root->presentedViewController() : nullptr;
+  const auto delay = presented && presented->isBeingDismissed()
+                         ? std::chrono::duration_cast<kit::Clock::Duration>(
+                               std::chrono::duration<double>(kit::ViewController::kPresentationDuration))
+                         : kit::Clock::Duration::zero();
   std::weak_ptr<AccountManager> weak = weak_from_this();
-  pendingLogin_ = kit::DelayedCall::after(kit::Clock::Duration::zero(), [weak] {
+  pendingLogin_ = kit::DelayedCall::after(delay, [weak] {
     if (auto self = weak.lock()) self->loginAccount();
   });
 }

@@ -410,3 +410,26 @@ INSTANTIATE_TEST_SUITE_P(EachEnding, SessionEndTest, ::testing::ValuesIn(kEnding
                          [](const ::testing::TestParamInfo<Ending>& info) { return nameOf(info.param); });
 
 }  // namespace
+
+namespace {
+
+class FirstRefreshTest : public sessiontest::SessionTest {};
+
+// The service ends a new session on its very first refresh: nobody is offered a pattern, and the
+// login page is offered again, alone.
+TEST_F(FirstRefreshTest, AnEndOnTheLoginsFirstRefreshOffersTheLoginAgainAndNoPattern) {
+  service.on("GET", kInfoPath, Answer::json(R"({"ret":"50000","ret_msg":"请重新登录"})"));
+  manager.loginAccount();
+  tester.pump(kit::ViewController::kPresentationDuration);
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("通行证登录"); })) << tester.dump();
+  ASSERT_TRUE(tapLink("登录"));
+  ASSERT_TRUE(waitFor(UserDidLogin_Notification));
+  ASSERT_TRUE(waitFor(UserDidLogout_Notification));
+  tester.pump(2.0);
+  EXPECT_FALSE(manager.hasLogin());
+  EXPECT_EQ(count(LockDidAppear_Notification), 0u) << "a pattern offered to nobody";
+  ASSERT_NE(loginScreen(), nullptr) << tester.dump();
+  EXPECT_TRUE(tester.pumpUntil([&] { return tester.isShown("通行证登录"); })) << tester.dump();
+}
+
+}  // namespace
