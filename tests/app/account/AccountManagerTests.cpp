@@ -511,15 +511,20 @@ TEST_F(AccountManagerTest, AnAvatarFetchOrDecodeThatEndsAfterTheLogoutLeavesNoTr
     ASSERT_TRUE(testsupport::answersHandled(tester));
     tester.pump(1);
   };
+  // The avatar is asked for; the service holds the exchange at `path` while the user logs out.
+  auto fetchHeldAcrossALogout = [&](const char* method, const char* path) {
+    holdCurrentAccount("880001", std::string("ticket-1"));
+    service.stall(method, path);
+    manager.updateAccountImage();
+    ASSERT_TRUE(tester.pumpUntil([&] { return !received(method, path).empty(); }));
+    const size_t logouts = count(UserDidLogout_Notification);
+    manager.logoutAccount();
+    ASSERT_EQ(count(UserDidLogout_Notification), logouts + 1);
+    settleAfter([&] { service.releaseStalled(); });
+  };
   {
     SCOPED_TRACE("the portrait's name, asked of the passport");
-    holdCurrentAccount("880001", std::string("ticket-1"));
-    service.stall("POST", "/v2/koru/center/getportrait");
-    manager.updateAccountImage();
-    ASSERT_TRUE(tester.pumpUntil([&] { return !received("POST", "/v2/koru/center/getportrait").empty(); }));
-    manager.logoutAccount();
-    ASSERT_EQ(count(UserDidLogout_Notification), 1u);
-    settleAfter([&] { service.releaseStalled(); });
+    fetchHeldAcrossALogout("POST", "/v2/koru/center/getportrait");
     EXPECT_TRUE(received("GET", "/sys/portrait/item/880001.jpg").empty()) << "no picture fetched for nobody";
     EXPECT_EQ(count(AccountImageDidUpdate_Notification), 0u);
     EXPECT_FALSE(avatarStored());
@@ -527,13 +532,7 @@ TEST_F(AccountManagerTest, AnAvatarFetchOrDecodeThatEndsAfterTheLogoutLeavesNoTr
   }
   {
     SCOPED_TRACE("the portrait fetched from the service");
-    holdCurrentAccount("880001", std::string("ticket-1"));
-    service.stall("GET", "/sys/portrait/item/880001.jpg");
-    manager.updateAccountImage();
-    ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", "/sys/portrait/item/880001.jpg").empty(); }));
-    manager.logoutAccount();
-    ASSERT_EQ(count(UserDidLogout_Notification), 2u);
-    settleAfter([&] { service.releaseStalled(); });
+    fetchHeldAcrossALogout("GET", "/sys/portrait/item/880001.jpg");
     EXPECT_EQ(count(AccountImageDidUpdate_Notification), 0u);
     EXPECT_FALSE(avatarStored());
     EXPECT_FALSE(manager.holdsAccountImage());
