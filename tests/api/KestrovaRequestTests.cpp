@@ -1,12 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <regex>
+#include <set>
 #include <thread>
 
 #include "ApiTestSupport.h"
+#include "api/AccountRequests.h"
+#include "api/AddressRequests.h"
 #include "api/ApiHosts.h"
+#include "api/CardRequests.h"
+#include "api/CrowdFundRequests.h"
 #include "api/InsuranceRequests.h"
 #include "api/KestrovaRequest.h"
 #include "api/ProductRequests.h"
+#include "api/TradingRequests.h"
+#include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
 
 using apitest::ApiServiceTest;
@@ -397,14 +408,286 @@ TEST_F(RequestBaseTest, TheAnswerOfAnEndedSessionIsDropped) {
   EXPECT_FALSE(answered);
 }
 
-// Confirming an insurance policy changes the account's state: it needs a session like any request
-// that acts for the user, whatever its address.
-TEST_F(RequestBaseTest, ThePolicyConfirmationNeedsASession) {
-  service.on("GET", "/app/account/confirm_bill", Answer::json(R"({"ret":"0"})"));
-  logOut();
-  kestrova::KTConfirmBillRequest confirm;
-  confirm.itemId = "1004";
-  sendOffMain(confirm);
-  EXPECT_EQ(confirm.resultCode(), kestrova::KTResultCodeSessionInvalid);
-  EXPECT_TRUE(service.requests().empty());
+namespace {
+
+using kestrova::KTResultCodeSessionEnded;
+using kestrova::KTResultCodeSessionInvalid;
+using RequestMaker = std::function<std::shared_ptr<KestrovaRequest>()>;
+
+template <class T>
+RequestMaker made(std::function<void(T&)> fill = nullptr) {
+  return [fill] {
+    auto request = std::make_shared<T>();
+    if (fill) fill(*request);
+    return std::static_pointer_cast<KestrovaRequest>(request);
+  };
 }
+
+struct ActsForTheUser {
+  const char* className;
+  RequestMaker make;
+};
+
+// Every request that acts for the logged-in user or reads what only that user may see, with the
+// inputs it needs to be well formed. A new one belongs here too: the check below finds each in the
+// API's headers and fails on one missing.
+std::vector<ActsForTheUser> requestsThatNeedASession() {
+  using namespace kestrova;
+  auto contacts = [] {
+    auto contact = std::make_shared<ContactsModel>();
+    contact->phone = "13800000000";
+    return contact;
+  };
+  auto address = [contacts] {
+    auto model = std::make_shared<AddressModel>();
+    model->addressId = "123";
+    model->contact = contacts();
+    model->address = "文三路1号";
+    return model;
+  };
+  auto order = [] {
+    auto model = std::make_shared<OrderModel>();
+    model->orderId = "O1";
+    model->projectId = "12";
+    return model;
+  };
+  auto insuranceOrder = [] {
+    auto model = std::make_shared<InsuranceTransationOrder>();
+    model->itemId = "2001";
+    model->orderId = "IO1";
+    return model;
+  };
+  return {
+      // Account and identity.
+      {"KestrovaOpenAccountRequest", made<KestrovaOpenAccountRequest>([](auto& r) { r.payPwd = "P"; })},
+      {"KestrovaUpdateRiskRequest", made<KestrovaUpdateRiskRequest>([](auto& r) { r.score = "42"; })},
+      {"KestrovaUploadRequest",
+       made<KestrovaUploadRequest>([](auto& r) { r.imageData = kit::Bytes(16, 0xd8); })},
+      {"KestrovaUploadSuccessRequest",
+       made<KestrovaUploadSuccessRequest>([](auto& r) { r.front_img_id = "F1"; })},
+      // Addresses and contacts.
+      {"KTAddAddressRequest", made<KTAddAddressRequest>([address](auto& r) { r.paramAddress = address(); })},
+      {"KTModifyAddressRequest",
+       made<KTModifyAddressRequest>([address](auto& r) { r.paramAddress = address(); })},
+      {"KTDeleteAddressRequest", made<KTDeleteAddressRequest>([](auto& r) { r.addressId = "123"; })},
+      {"KTSetDefaultAddressRequest", made<KTSetDefaultAddressRequest>([](auto& r) { r.addressId = "123"; })},
+      {"KTModifyUserContactsRequest",
+       made<KTModifyUserContactsRequest>([contacts](auto& r) { r.paramContacts = contacts(); })},
+      {"KTUpdateAccountInfoRequest",
+       made<KTUpdateAccountInfoRequest>([contacts](auto& r) { r.paramContacts = contacts(); })},
+      // Cards.
+      {"KestrovaSendVcodeRequest", made<KestrovaSendVcodeRequest>([](auto& r) { r.bankCode = "4004"; })},
+      {"KestrovaBindCardRequest", made<KestrovaBindCardRequest>([](auto& r) { r.bankCode = "4004"; })},
+      {"KestrovaSetCardCityRequest", made<KestrovaSetCardCityRequest>([](auto& r) { r.bankCode = "4004"; })},
+      {"KestrovaKTCardListRequest", made<KestrovaKTCardListRequest>()},
+      // Fund trading.
+      {"KestrovaPayRequest", made<KestrovaPayRequest>([](auto& r) { r.itemID = "1001"; })},
+      {"KestrovaSellRequest", made<KestrovaSellRequest>([](auto& r) { r.itemID = "1001"; })},
+      // Crowdfunding.
+      {"KTCrowfundCreateOrderRequest",
+       made<KTCrowfundCreateOrderRequest>([order](auto& r) { r.requestOrder = order(); })},
+      {"KTCrowfundUpdateOrderRequest",
+       made<KTCrowfundUpdateOrderRequest>([order](auto& r) { r.order = order(); })},
+      {"KTCrowfundBuyRequest", made<KTCrowfundBuyRequest>([](auto& r) { r.orderId = "O1"; })},
+      {"KTCrowfundCheckRequest", made<KTCrowfundCheckRequest>([](auto& r) { r.orderId = "O1"; })},
+      {"KTCrowdFundAssetListRequest", made<KTCrowdFundAssetListRequest>()},
+      // Insurance.
+      {"KTInsuranceOrderRequest", made<KTInsuranceOrderRequest>([](auto& r) { r.itemId = "2001"; })},
+      {"KTQueryOpenAccountRequest", made<KTQueryOpenAccountRequest>([](auto& r) { r.sp_id = "SP9"; })},
+      {"KTOpenInsuranceAccountRequest", made<KTOpenInsuranceAccountRequest>([insuranceOrder](auto& r) {
+         r.transationOrder = insuranceOrder();
+       })},
+      {"KTInsuranceBuyRequest",
+       made<KTInsuranceBuyRequest>([insuranceOrder](auto& r) { r.order = insuranceOrder(); })},
+      {"KTinsuranceCheckRequest",
+       made<KTinsuranceCheckRequest>([insuranceOrder](auto& r) { r.order = insuranceOrder(); })},
+      {"KTConfirmBillRequest", made<KTConfirmBillRequest>([](auto& r) { r.itemId = "2001"; })},
+  };
+}
+
+// With nobody logged in, none of them goes out: each ends at once as an invalid session.
+TEST_F(RequestBaseTest, EveryRequestThatActsForTheUserNeedsASession) {
+  logOut();
+  for (const auto& c : requestsThatNeedASession()) {
+    SCOPED_TRACE(c.className);
+    service.clearRequests();
+    auto request = c.make();
+    sendOffMain(*request);
+    EXPECT_EQ(request->resultCode(), KTResultCodeSessionInvalid);
+    EXPECT_FALSE(request->resultDictionary());
+    EXPECT_TRUE(service.requests().empty());
+  }
+}
+
+#ifdef KESTROVA_SOURCE_DIR
+// The request classes the API's headers declare as needing a session: an endpoint under "/_u/", a
+// requestNeedsSession() answering true, or a base class that needs one.
+std::set<std::string> requestClassesDeclaredToNeedASession() {
+  static const std::regex classHead(R"(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(\w+))");
+  static const std::regex answersTrue(
+      R"(requestNeedsSession\(\)\s*const\s*(?:override\s*)?\{\s*return\s+true)");
+  static const std::regex answersFalse(
+      R"(requestNeedsSession\(\)\s*const\s*(?:override\s*)?\{\s*return\s+false)");
+  static const std::regex outOfLine(R"((\w+)::(endpoint|requestNeedsSession)\(\)\s*const\s*\{([^}]*)\})");
+  std::map<std::string, std::string> baseOf;
+  std::map<std::string, std::optional<bool>> own;  // none: decided by the base
+  auto decide = [&](const std::string& name, const std::string& text) {
+    if (text.find("\"/_u/") != std::string::npos || std::regex_search(text, answersTrue)) own[name] = true;
+    if (std::regex_search(text, answersFalse)) own[name] = false;
+  };
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(KESTROVA_SOURCE_DIR) / "src/api")) {
+    const std::string file = entry.path().filename().string();
+    if (!file.ends_with("Requests.h") && !file.ends_with("Requests.cpp")) continue;
+    const std::string text = kit::readFile(entry.path()).value_or("");
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), classHead); it != std::sregex_iterator();
+         ++it) {
+      const std::string name = (*it)[1];
+      baseOf[name] = (*it)[2];
+      own.try_emplace(name);
+      const size_t from = static_cast<size_t>(it->position());
+      const size_t end = text.find("\n};", from);
+      decide(name, text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    }
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), outOfLine); it != std::sregex_iterator();
+         ++it) {
+      const std::string body = (*it)[2] == "endpoint"
+                                   ? std::string((*it)[3])
+                                   : "requestNeedsSession() const {" + std::string((*it)[3]);
+      decide((*it)[1], body);
+    }
+  }
+  std::function<bool(const std::string&)> needs = [&](const std::string& name) {
+    const auto decided = own.find(name);
+    if (decided != own.end() && decided->second) return *decided->second;
+    const auto base = baseOf.find(name);
+    return base != baseOf.end() && needs(base->second);
+  };
+  std::set<std::string> out;
+  for (const auto& entry : baseOf) {
+    if (needs(entry.first)) out.insert(entry.first);
+  }
+  return out;
+}
+
+TEST(RequestsThatNeedASession, TheTableHoldsEveryOneTheApiDeclares) {
+  std::set<std::string> tabled;
+  for (const auto& c : requestsThatNeedASession()) tabled.insert(c.className);
+  EXPECT_EQ(requestClassesDeclaredToNeedASession(), tabled)
+      << "a request that needs a session belongs in requestsThatNeedASession()";
+}
+#endif
+
+// Work wrapped in a session stays that session's, however late a worker runs it: once the session
+// has ended, the requests it makes are not sent.
+TEST_F(RequestBaseTest, WrappedWorkActsForTheSessionItWasWrappedIn) {
+  service.on("POST", "/_u/probe", Answer::json(R"({"ret":"0"})"));
+  auto send = [] {
+    UserProbeRequest request;
+    request.sendHttpRequest();
+    return request.resultCode();
+  };
+  auto onAWorker = [](auto work) {
+    int32_t code = -1;
+    std::thread([&] { code = work(); }).join();
+    return code;
+  };
+  setTicket("T-1");
+  EXPECT_EQ(onAWorker(kestrova::inCurrentSession(send)), 0);
+  auto ofTheFirstUser = kestrova::inCurrentSession(send);
+  // The first user leaves and another logs in before a worker gets to the work.
+  logOut();
+  kestrova::endSession(false);
+  setTicket("T-2");
+  kestrova::beginSession();
+  EXPECT_EQ(onAWorker(ofTheFirstUser), KTResultCodeSessionEnded);
+  EXPECT_EQ(onAWorker(kestrova::inCurrentSession(send)), 0);
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(apitest::cookieNames(requests[0]), std::vector<std::string>{"VRUSS=T-1"});
+  EXPECT_EQ(apitest::cookieNames(requests[1]), std::vector<std::string>{"VRUSS=T-2"});
+}
+
+// While a scope lives, the requests made on its thread belong to its session; an inner scope lends
+// its own, and each scope's end gives back the one before.
+TEST_F(RequestBaseTest, ASessionScopeLendsItsSessionToTheRequestsMadeInIt) {
+  service.on("POST", "/_u/probe", Answer::json(R"({"ret":"0"})"));
+  setTicket("T-1");
+  const kestrova::SessionMark first = kestrova::currentSessionMark();
+  logOut();
+  kestrova::endSession(false);
+  setTicket("T-2");
+  kestrova::beginSession();
+  std::vector<int32_t> codes;
+  std::thread([&] {
+    auto send = [&] {
+      UserProbeRequest request;
+      request.sendHttpRequest();
+      codes.push_back(request.resultCode());
+    };
+    {
+      kestrova::SessionScope ofTheFirstUser(first);
+      send();
+      {
+        kestrova::SessionScope current(kestrova::currentSessionMark());
+        send();
+      }
+      send();
+    }
+    send();
+  }).join();
+  EXPECT_EQ(codes, (std::vector<int32_t>{KTResultCodeSessionEnded, 0, KTResultCodeSessionEnded, 0}));
+  EXPECT_EQ(service.requests().size(), 2u);
+}
+
+// A blocking send on a worker, as the fund payment and the crowdfunding order, update and payment
+// make: the session ends while the answer is held; when it comes, nothing of it is read.
+TEST_F(RequestBaseTest, ABlockingSendWhoseSessionEndsWhileItsAnswerIsHeldReadsNothing) {
+  using namespace kestrova;
+  struct Case {
+    const char* name;
+    const char* path;
+    RequestMaker make;
+    std::function<bool(KestrovaRequest&)> readsSomething;
+  };
+  auto order = [] {
+    auto model = std::make_shared<OrderModel>();
+    model->orderId = "O1";
+    return model;
+  };
+  const Case cases[] = {
+      {"fund pay", "/_u/app/cashdesk/pay", made<KestrovaPayRequest>([](auto& r) { r.itemID = "1001"; }),
+       [](KestrovaRequest& r) { return dynamic_cast<KestrovaPayRequest&>(r).orderID().has_value(); }},
+      {"crowdfunding order", "/_u/app/cashdesk/create_order",
+       made<KTCrowfundCreateOrderRequest>([order](auto& r) { r.requestOrder = order(); }),
+       [](KestrovaRequest& r) {
+         return dynamic_cast<KTCrowfundCreateOrderRequest&>(r).createdOrder() != nullptr;
+       }},
+      {"crowdfunding order update", "/_u/app/cashdesk/update_order",
+       made<KTCrowfundUpdateOrderRequest>([order](auto& r) { r.order = order(); }), nullptr},
+      {"crowdfunding payment", "/_u/app/cashdesk/pay_order",
+       made<KTCrowfundBuyRequest>([](auto& r) { r.orderId = "O1"; }), nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setTicket("T-1");
+    kestrova::beginSession();
+    service.clearRequests();
+    service.stall("POST", c.path);
+    service.on("POST", c.path, Answer::json(R"({"ret":"0","order_id":"O9","ret_info":{"order_id":"O9"}})"));
+    auto request = c.make();
+    std::thread sender([&] { request->sendHttpRequest(); });
+    ASSERT_TRUE(service.waitForRequest(1));
+    logOut();
+    kestrova::endSession(false);
+    setTicket("T-2");
+    kestrova::beginSession();
+    service.releaseStalled();
+    sender.join();
+    EXPECT_EQ(request->resultCode(), KTResultCodeSessionEnded);
+    EXPECT_FALSE(request->resultDictionary());
+    if (c.readsSomething) EXPECT_FALSE(c.readsSomething(*request));
+  }
+}
+
+}  // namespace

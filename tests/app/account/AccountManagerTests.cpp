@@ -11,6 +11,7 @@
 #include "api/KestrovaRequest.h"
 #include "app/account/SessionTestSupport.h"
 #include "kit/dispatch/RunLoop.h"
+#include "kit/foundation/AppFolders.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
@@ -43,6 +44,8 @@ kit::Cookie cookie(const char* name, const char* value, const char* domain, cons
 
 class AccountManagerTest : public sessiontest::SessionTest {
  protected:
+  // The avatar as the app keeps it: a file of its own among the caches.
+  static bool avatarStored() { return std::filesystem::exists(kit::AppFolders::caches() / "header_image"); }
   // The user opens the login, waits for the page and taps its link.
   void logInThroughThePage() {
     manager.loginAccount();
@@ -505,34 +508,84 @@ TEST_F(AccountManagerTest, AnAvatarFetchOrDecodeThatEndsAfterTheLogoutLeavesNoTr
     letGo();
     ASSERT_TRUE(waitForQueuedTasks(queued + 1));
     ASSERT_TRUE(tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); }));
+    ASSERT_TRUE(testsupport::answersHandled(tester));
     tester.pump(1);
   };
+  // The avatar is asked for; the service holds the exchange at `path` while the user logs out.
+  auto fetchHeldAcrossALogout = [&](const char* method, const char* path) {
+    holdCurrentAccount("880001", std::string("ticket-1"));
+    service.stall(method, path);
+    manager.updateAccountImage();
+    ASSERT_TRUE(tester.pumpUntil([&] { return !received(method, path).empty(); }));
+    const size_t logouts = count(UserDidLogout_Notification);
+    manager.logoutAccount();
+    ASSERT_EQ(count(UserDidLogout_Notification), logouts + 1);
+    settleAfter([&] { service.releaseStalled(); });
+  };
+  {
+    SCOPED_TRACE("the portrait's name, asked of the passport");
+    fetchHeldAcrossALogout("POST", "/v2/koru/center/getportrait");
+    EXPECT_TRUE(received("GET", "/sys/portrait/item/880001.jpg").empty()) << "no picture fetched for nobody";
+    EXPECT_EQ(count(AccountImageDidUpdate_Notification), 0u);
+    EXPECT_FALSE(avatarStored());
+    EXPECT_FALSE(manager.holdsAccountImage());
+  }
   {
     SCOPED_TRACE("the portrait fetched from the service");
-    holdCurrentAccount("880001", std::string("ticket-1"));
-    service.stall("GET", "/sys/portrait/item/880001.jpg");
-    manager.updateAccountImage();
-    ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", "/sys/portrait/item/880001.jpg").empty(); }));
-    manager.logoutAccount();
-    ASSERT_EQ(count(UserDidLogout_Notification), 1u);
-    settleAfter([&] { service.releaseStalled(); });
+    fetchHeldAcrossALogout("GET", "/sys/portrait/item/880001.jpg");
     EXPECT_EQ(count(AccountImageDidUpdate_Notification), 0u);
-    EXPECT_FALSE(defaults().dataForKey(kHeaderImageKey));
+    EXPECT_FALSE(avatarStored());
     EXPECT_FALSE(manager.holdsAccountImage());
   }
   {
     SCOPED_TRACE("the stored picture under decode");
     holdCurrentAccount("880001", std::string("ticket-1"));
-    defaults().setData(kHeaderImageKey, kit::toBytes(*avatar));
+    ASSERT_TRUE(kit::writeFileAtomically(kit::AppFolders::caches() / "header_image", *avatar));
     HeldDecodes decodes(*avatar);
     EXPECT_EQ(manager.accountImage()->name(), AccountManager::kDefaultPortrait);
     ASSERT_TRUE(tester.pumpUntil([&] { return decodes.onMainThread().size() == 1; }));
     manager.logoutAccount();
-    ASSERT_EQ(count(UserDidLogout_Notification), 2u);
+    ASSERT_EQ(count(UserDidLogout_Notification), 3u);
     settleAfter([&] { decodes.release(); });
     EXPECT_EQ(count(AccountImageDidUpdate_Notification), 0u);
-    EXPECT_FALSE(defaults().dataForKey(kHeaderImageKey));
+    EXPECT_FALSE(avatarStored());
     EXPECT_FALSE(manager.holdsAccountImage());
+  }
+}
+
+// An upload that fails after its user left tells nobody: the next screens would show its failure
+// to whoever is there now.
+TEST_F(AccountManagerTest, AnAvatarUploadThatFailsAfterTheLogoutSaysNothing) {
+  constexpr const char* kUploadPath = "/v2/koru/center/setportrait";
+  size_t failures = 0;
+  auto token = kit::NotificationCenter::defaultCenter().addObserver(
+      AccountImageDidFailUpload_Notification, [&](const kit::Notification&) { ++failures; });
+  const struct {
+    const char* name;
+    Answer answer;
+  } cases[] = {{"refused", Answer::json(R"({"errno":"5","errmsg":"失败"})")},
+               {"unreadable", Answer{500, {}, ""}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    holdCurrentAccount("880001", std::string("ticket-1"));
+    service.clearRequests();
+    service.on("POST", kUploadPath, c.answer);
+    // While the user is there, the failure is told.
+    failures = 0;
+    manager.uploadAccountImage(std::make_shared<kit::Image>(8, 8));
+    ASSERT_TRUE(tester.pumpUntil([&] { return failures == 1; }));
+    service.stall("POST", kUploadPath);
+    manager.uploadAccountImage(std::make_shared<kit::Image>(8, 8));
+    ASSERT_TRUE(tester.pumpUntil([&] { return received("POST", kUploadPath).size() == 2; }));
+    manager.logoutAccount();
+    tester.pump();
+    const size_t queued = kit::RunLoop::main().pendingTaskCount();
+    service.releaseStalled();
+    ASSERT_TRUE(waitForQueuedTasks(queued + 1));
+    ASSERT_TRUE(testsupport::answersHandled(tester));
+    tester.pump(1);
+    EXPECT_EQ(failures, 1u);
+    EXPECT_FALSE(avatarStored());
   }
 }
 

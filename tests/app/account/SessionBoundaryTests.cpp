@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <future>
 #include <memory>
@@ -14,6 +15,7 @@
 #include "cards/CardQueries.h"
 #include "cards/MyCardViewController.h"
 #include "crowdfund/mine/MyCrowdFundController.h"
+#include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/Image.h"
 #include "products/CrowdFundManager.h"
@@ -36,6 +38,23 @@ constexpr const char* kCrowdfundHoldingsPath = "/app/account/get_cfproject_asset
 constexpr int kFirstUsersHoldingCount = 37;
 
 kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
+
+// The asset summary with one listed holding of that name and amount (fen).
+std::string holdingsAnswer(const std::string& name, const std::string& fen) {
+  return R"({"ret":"0","total_asset":")" + fen +
+         R"(","total_income":"16850","item_asset":[)"
+         R"({"item_id":"1001","item_name":")" +
+         name +
+         R"(","item_type":"1","item_sub_code":"0",)"
+         R"("total_income":"16850","income":"356","asset":")" +
+         fen +
+         R"(","prepay_amount":"0",)"
+         R"("newest_income":"356","newest_income_date":"2015-03-04","display_flag":"1",)"
+         R"("realtime_flag":"0","min_purchase_amount":"1"}]})";
+}
+
+// The avatar as the app keeps it: a file of its own among the caches.
+bool avatarStored() { return std::filesystem::exists(kit::AppFolders::caches() / "header_image"); }
 
 // The stored value of `key` as text, or "" when absent.
 std::string storedText(const char* key) {
@@ -153,7 +172,7 @@ TEST_P(AnswersOfTheUserWhoLeft, NothingOfTheFirstUserIsHeldCachedOrStored) {
     EXPECT_EQ(storedText(key).find("3744077"), std::string::npos) << key;
   }
   if (manager.holdsAccountAsset()) EXPECT_NE(manager.accountAsset()->assetTotalAsset, 3744077);
-  EXPECT_FALSE(defaults().dataForKey(kHeaderImageKey).has_value()) << "no stored avatar of the first user";
+  EXPECT_FALSE(avatarStored()) << "no stored avatar of the first user";
   EXPECT_EQ(count(AccountImageDidUpload_Notification), 0u);
   EXPECT_NE(CrowdFundManager::sharedManager().assetTotalCount(), kFirstUsersHoldingCount);
   if (c.firstUsersText && manager.contactAddress()) {
@@ -184,12 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](AccountManager& m) { m.updateAccountAsset(); }},
         HeldAnswer{"AvatarUpload", "POST", kPortraitPath, R"({"errno":0})", R"({"errno":0})",
                    [](AccountManager& m) { m.uploadAccountImage(std::make_shared<kit::Image>(8, 8)); }},
-        HeldAnswer{"Holdings", "GET", kAssetPath,
-                   R"({"ret":"0","total_asset":"3744077","total_income":"16850","item_asset":[)"
-                   R"({"item_id":"1001","item_name":"首位用户基金","item_type":"1","item_sub_code":"0",)"
-                   R"("total_income":"16850","income":"356","asset":"3744077","prepay_amount":"0",)"
-                   R"("newest_income":"356","newest_income_date":"2015-03-04","display_flag":"1",)"
-                   R"("realtime_flag":"0","min_purchase_amount":"1"}]})",
+        HeldAnswer{"Holdings", "GET", kAssetPath, holdingsAnswer("首位用户基金", "3744077"),
                    R"({"ret":"0","total_asset":"0","total_income":"0","item_asset":[]})",
                    [](AccountManager& m) { m.updateAccountAsset(); },
                    [] {
@@ -242,9 +256,11 @@ struct CentreCase {
   std::string firstAnswer;
   std::string laterAnswer;
   std::function<std::shared_ptr<kit::ViewController>()> screen;
-  std::function<const kit::View&(kit::ViewController&)> cover;
+  std::function<bool(kit::ViewController&)> coverShown;
   const char* firstUsersText;
   const char* nextUsersText;
+  // Loads the screen makes each time it comes back into view (once here: the pattern offer closes).
+  size_t loadsOnReappearing = 0;
 };
 
 class CentreAcrossALogin : public AnswersOfTheUserWhoLeft {};
@@ -261,7 +277,7 @@ TEST_F(CentreAcrossALogin, TheHeldLoadShowsNothingAndTheNextUserSeesTheirOwn) {
          cards->isInMenuFrame = true;
          return std::static_pointer_cast<kit::ViewController>(cards);
        },
-       [](kit::ViewController& s) -> const kit::View& { return *dynamic_cast<MyCardViewController&>(s).coverView(); },
+       [](kit::ViewController& s) { return !dynamic_cast<MyCardViewController&>(s).coverView()->isHidden(); },
        "尾号7777", "尾号5678"},
       {"MyCrowdfunding", kCrowdfundHoldingsPath,
        R"({"ret":"0","ret_msg":"","sql_found_rows":"1","project_info_list":[{"project_code":"1201",)"
@@ -277,8 +293,19 @@ TEST_F(CentreAcrossALogin, TheHeldLoadShowsNothingAndTheNextUserSeesTheirOwn) {
          mine->isInMenuFrame = true;
          return std::static_pointer_cast<kit::ViewController>(mine);
        },
-       [](kit::ViewController& s) -> const kit::View& { return *dynamic_cast<MyCrowdFundController&>(s).coverView(); },
+       [](kit::ViewController& s) {
+         return !dynamic_cast<MyCrowdFundController&>(s).coverView()->isHidden();
+       },
        "首位用户农场", "次位用户牧场"},
+      {"MyFinance", kAssetPath, holdingsAnswer("首位用户基金", "3744077"),
+       holdingsAnswer("次位用户基金", "120000"),
+       [] {
+         auto finance = std::make_shared<MyFinanceController>();
+         finance->isInMenuFrame = true;
+         return std::static_pointer_cast<kit::ViewController>(finance);
+       },
+       [](kit::ViewController& s) { return dynamic_cast<MyFinanceController&>(s).coverShown(); },
+       "首位用户基金", "次位用户基金", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,19 +323,21 @@ TEST_F(CentreAcrossALogin, TheHeldLoadShowsNothingAndTheNextUserSeesTheirOwn) {
     ASSERT_TRUE(tester.pumpUntil([&] { return hub.currentLoginModel() == nullptr; }));
     logInAsTheOtherUser();
     ASSERT_TRUE(waitFor(AccountInfoDidUpdate_Notification));
+    // The login itself asks for the next user's data, before anything laid over the screen closes.
+    ASSERT_TRUE(tester.pumpUntil([&] { return received("GET", c.path).size() >= 2; })) << "a load for the next user";
     if (root->presentedViewController()) root->dismissViewController(false);
     ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown(c.nextUsersText); }, std::chrono::seconds(30)))
         << "the next user's own data";
-    EXPECT_EQ(received("GET", c.path).size(), 2u);
 
     // Now the first user's answer arrives, and whatever it would go on to ask is answered too.
     openGate();
     ASSERT_TRUE(testsupport::answersHandled(tester));
     tester.pump(1);
+    EXPECT_EQ(received("GET", c.path).size(), 2u + c.loadsOnReappearing);
     EXPECT_EQ(root->viewControllers().front(), screen);
     EXPECT_FALSE(tester.isShown(c.firstUsersText));
     EXPECT_TRUE(tester.isShown(c.nextUsersText));
-    EXPECT_TRUE(c.cover(*screen).isHidden()) << "no retry cover";
+    EXPECT_FALSE(c.coverShown(*screen)) << "no retry cover";
     EXPECT_FALSE(tester.isShown("我知道了")) << "no alert";
     manager.logoutAccount();
     ASSERT_TRUE(tester.pumpUntil([&] { return hub.currentLoginModel() == nullptr; }));
