@@ -716,6 +716,8 @@ TEST_F(CarelessTest, MyFinanceAsTheCentreShowsNoAccountDataAfterALogout) {
   tester.pump(1);
   if (root->presentedViewController()) root->dismissViewController(false);
   tester.pump(1);
+  // What was asked before the logout has arrived: only what is asked after it is counted.
+  ASSERT_TRUE(testsupport::answersHandled(tester, std::chrono::seconds(10)));
   const size_t before = service.requests().size();
   EXPECT_FALSE(tester.isShown("瓦诺货币A"));
   EXPECT_FALSE(tester.isShown("40200.00"));
