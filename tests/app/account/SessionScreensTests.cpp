@@ -234,4 +234,56 @@ TEST_F(SessionScreensTest, AfterAnEndedSessionTheDetailKeepsItsOwnBarOnTop) {
   EXPECT_TRUE(tester.isShown("马上开启金融之旅"));
 }
 
+// The personal centre as the menu's centre: the logged-out state at the end of a session (its rows
+// then ask for a login), the next user's account once their information arrives.
+TEST_F(SessionScreensTest, ThePersonalCentreAsTheCentreFollowsTheSession) {
+  logInAs("880001");
+  choose(PersonalCenterViewController::kTitle);
+  auto personal = std::dynamic_pointer_cast<PersonalCenterViewController>(frame->centerViewController());
+  ASSERT_TRUE(personal);
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("kestrova_demo"); }));
+
+  endWithAnExpiredSession();
+  closeLogin();
+  EXPECT_FALSE(tester.isShown("kestrova_demo"));
+  EXPECT_TRUE(tester.isShown(kit::localizedString("personal_center_authencication_no")));
+  EXPECT_EQ(personal->personCenterTableView()->numberOfSections(), 3);
+  ASSERT_TRUE(tester.tap(kit::localizedString("personal_center_authencication")));
+  tester.pump(1);
+  EXPECT_NE(loginScreen(), nullptr) << "a visitor's row asks for a login";
+  EXPECT_EQ(root->viewControllers().size(), 1u);
+
+  logInAs(sessiontest::SessionEndTest::kNextUser);
+  ASSERT_EQ(frame->centerViewController(), personal);
+  EXPECT_TRUE(tester.isShown("kestrova_plus"));
+  EXPECT_FALSE(tester.isShown("kestrova_demo"));
+  const bool authenticated = manager.accountInfo() && manager.accountInfo()->qznAuthencicationStatus;
+  EXPECT_EQ(personal->personCenterTableView()->numberOfSections(), authenticated ? 4 : 3);
+}
+
+// A screen of the logged-in menu kept as the centre through a forced logout: no row is marked for
+// it, so "首页" brings the home screen back; my projects shows no count ("--").
+TEST_F(SessionScreensTest, AfterAForcedLogoutTheMenuMarksNoRowForTheKeptCentreAndHomeReturns) {
+  for (const std::string& row : {std::string(PersonalCenterViewController::kTitle), std::string("我的理财"),
+                                 std::string("我的项目")}) {
+    SCOPED_TRACE(row);
+    logInAs("880001");
+    choose(row);
+    auto kept = frame->centerViewController();
+    ASSERT_NE(kept, home);
+    auto mine = std::dynamic_pointer_cast<MyCrowdFundController>(kept);
+    if (mine) ASSERT_TRUE(tester.pumpUntil([&] { return mine->header()->valueLabel()->text() != "--"; }));
+
+    endWithAnExpiredSession();
+    closeLogin();
+    EXPECT_EQ(frame->centerViewController(), kept);
+    EXPECT_TRUE(center->leftLineView()->isHidden()) << "no row marked";
+    if (mine) EXPECT_EQ(mine->header()->valueLabel()->text(), "--");
+    choose("首页");
+    EXPECT_EQ(frame->centerViewController(), home);
+    EXPECT_EQ(center->selectedIndex(), 0);
+    EXPECT_FALSE(center->leftLineView()->isHidden());
+  }
+}
+
 }  // namespace
