@@ -43,6 +43,14 @@ std::shared_ptr<PersonalCenterViewController> PersonalCenterViewController::crea
   screen->observeNotification(AccountImageDidUpload_Notification, [weak](const kit::Notification&) {
     if (auto s = weak.lock()) s->didUploadAccountImage();
   });
+  // Kept as the menu's centre, it may appear before the account refresh of a login: it shows the
+  // account once its information arrives, and nothing of it once the session ends.
+  screen->observeNotification(AccountInfoDidUpdate_Notification, [weak](const kit::Notification&) {
+    if (auto s = weak.lock()) s->didUpdateAccountInfo();
+  });
+  screen->observeNotification(UserDidLogout_Notification, [weak](const kit::Notification&) {
+    if (auto s = weak.lock()) s->showLoggedOut();
+  });
   return screen;
 }
 
@@ -87,6 +95,26 @@ void PersonalCenterViewController::viewDidLoad() {
         s->personCenterTableView_->reloadData();
         kit::ProgressOverlay::hideAllOn(*s->view(), true);
       });
+}
+
+void PersonalCenterViewController::sessionDidEnd() {
+  BaseViewController::sessionDidEnd();
+  showLoggedOut();
+}
+
+void PersonalCenterViewController::didUpdateAccountInfo() {
+  if (personCenterTableView_) personCenterTableView_->reloadData();
+}
+
+void PersonalCenterViewController::showLoggedOut() {
+  // The avatar change under way was the user's who left: its sheet and picker lead nowhere now.
+  isUploadingArvartar_ = false;
+  actionSheet_.reset();
+  if (imagePicker_ && presentedViewController() == imagePicker_.get()) dismissViewController(false);
+  imagePicker_.reset();
+  if (!isViewLoaded()) return;
+  kit::ProgressOverlay::hideAllOn(*view(), false);
+  personCenterTableView_->reloadData();
 }
 
 void PersonalCenterViewController::viewWillAppear(bool animated) {
@@ -157,6 +185,11 @@ void PersonalCenterViewController::push(std::shared_ptr<kit::ViewController> scr
 
 void PersonalCenterViewController::didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) {
   tableView.deselectRow(indexPath, false);
+  // A visitor's rows act for no account: they ask for a login.
+  if (!AccountManager::currentAccountManager().hasLogin()) {
+    AccountManager::currentAccountManager().loginAccount();
+    return;
+  }
   const bool flag = authenticated();
   const int section = indexPath.section, row = indexPath.row;
   if (section == 0 && row == 0) {
@@ -210,6 +243,7 @@ void PersonalCenterViewController::showUploadActionSheet() {
 }
 
 void PersonalCenterViewController::actionSheetWillDismiss(kit::ActionSheet& sheet, int buttonIndex) {
+  if (&sheet != actionSheet_.get()) return;  // a sheet of a session that has ended
   if (buttonIndex == sheet.cancelButtonIndex() || buttonIndex < 0) return;
   showImagePickerWithButtonIndex(buttonIndex);
 }
@@ -229,14 +263,16 @@ void PersonalCenterViewController::showImagePickerWithButtonIndex(int index) {
   presentViewController(imagePicker_, true);
 }
 
-void PersonalCenterViewController::imagePickerControllerDidFinishPickingMedia(kit::ImagePickerController&,
-                                                                              const kit::ImagePickerInfo& info) {
+void PersonalCenterViewController::imagePickerControllerDidFinishPickingMedia(
+    kit::ImagePickerController& picker, const kit::ImagePickerInfo& info) {
   std::weak_ptr<PersonalCenterViewController> weak = self();
   kit::ImagePtr picked = info.editedImage ? info.editedImage : info.originalImage;
-  dismissViewController(true, [weak, picked] {
+  // A picker of a session that has ended uploads nothing.
+  const bool ofThisSession = &picker == imagePicker_.get();
+  dismissViewController(true, [weak, picked, ofThisSession] {
     auto s = weak.lock();
     if (!s) return;
-    s->uploadAvartarImage(picked);
+    if (ofThisSession) s->uploadAvartarImage(picked);
     s->recoveryStatusBar();
   });
 }

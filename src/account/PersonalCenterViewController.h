@@ -33,6 +33,11 @@ class PersonalCenterViewController : public BaseViewController,
   void loadView() override;
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
+  // Pushed, it leaves; as the menu's centre it stays and shows the logged-out state.
+  void sessionDidEnd() override;
+  void didUpdateAccountInfo();
+  // No account shown, no avatar change going on.
+  void showLoggedOut();
 
   // --- Table.
   int numberOfSections(kit::TableView& tableView) override;

@@ -160,7 +160,10 @@ void UserCenterController::updateHeader() {
 
 void UserCenterController::resetLeftLineWithAnimation(bool animated) {
   if (!leftLineView_) return;
-  leftLineView_->setHidden(false);
+  // No row's screen is the centre (the personal centre, or a screen whose row a logout took away).
+  const bool marked = selectedIndex_ >= 0 && selectedIndex_ < static_cast<int>(dataArray_.size());
+  leftLineView_->setHidden(!marked);
+  if (!marked) return;
   const double rowHeight = UserCenterCell::cellHeight();
   kit::Rect frame = leftLineView_->frame();
   frame.origin.y = (selectedIndex_ + 0.5) * rowHeight - frame.height() / 2;
@@ -173,7 +176,7 @@ void UserCenterController::resetLeftLineWithAnimation(bool animated) {
 }
 
 void UserCenterController::updateCellStateWithIndex(int index) {
-  if (tableView_) {
+  if (tableView_ && selectedIndex_ >= 0) {
     if (auto old = std::dynamic_pointer_cast<UserCenterCell>(tableView_->cellForRow({0, selectedIndex_}))) {
       old->setCellSelected(false);
     }
@@ -266,10 +269,13 @@ void UserCenterController::didLogin() {
 void UserCenterController::didLogout() {
   isLogin_ = AccountManager::currentAccountManager().hasLogin();
   if (!isLogin_) {
+    // The centre stays as it is, so the marked row follows it: settings moves up, and my finance
+    // or my projects, which a visitor has no row for, leave no row marked (a tap on "首页" then
+    // brings the home screen back). The personal centre had none marked already.
     if (selectedIndex_ == 3) {
       selectedIndex_ = 1;
-    } else if (selectedIndex_ >= 1) {
-      selectedIndex_ = 0;
+    } else if (selectedIndex_ == 1 || selectedIndex_ == 2) {
+      selectedIndex_ = kNoRow;
     }
   }
   reload();

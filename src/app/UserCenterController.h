@@ -37,6 +37,8 @@ class UserCenterController : public kit::ViewController,
                              public UserCenterHeaderViewDelegate {
  public:
   static constexpr int kPersonalCenterIndex = 100;
+  // The selected index when the centre is the screen of no listed row.
+  static constexpr int kNoRow = -1;
   static constexpr double kLeftLineWidth = 4;
 
   static std::shared_ptr<UserCenterController> create();

@@ -43,7 +43,10 @@ AccountAndCardManager::Checked AccountAndCardManager::doUserCompleteInfoRequest(
 
 void AccountAndCardManager::afterUserCompleteInfoRequest(const Checked& checked) {
   if (auto root = rootViewController()) kit::ProgressOverlay::hideAllOn(*root->view(), true);
-  const KestrovaRequest& request = std::visit([](const auto& r) -> const KestrovaRequest& { return *r; }, checked);
+  // Asked for a user who has left: nothing of it is shown to the next one.
+  if (!inItsSession()) return;
+  const KestrovaRequest& request =
+      std::visit([](const auto& r) -> const KestrovaRequest& { return *r; }, checked);
   if (request.resultCode() != 0) {
     showPlainAlert(request.retMsg());
     return;
@@ -80,7 +83,7 @@ void AccountAndCardManager::afterUserCompleteInfoRequest(const Checked& checked)
 
 void AccountAndCardManager::pushBindCard() {
   auto root = rootViewController();
-  if (!root || !root->navigationController()) return;
+  if (!root || !root->navigationController() || !inItsSession()) return;
   auto form = KTBindCardViewController::create();
   form->setHidesBottomBarWhenPushed(true);
   form->setIntoType(intoType_);
@@ -89,6 +92,7 @@ void AccountAndCardManager::pushBindCard() {
 }
 
 void AccountAndCardManager::pushOpenAccount() {
+  if (!inItsSession()) return;
   completeInfoItem_ = recordRequest_ ? recordRequest_->completeInfoItem() : nullptr;
   auto root = rootViewController();
   if (!root || !root->navigationController()) return;
@@ -114,33 +118,38 @@ void AccountAndCardManager::popBack(bool animated) {
   if (root && root->navigationController()) root->navigationController()->popToViewController(root.get(), animated);
 }
 
+std::shared_ptr<AccountAndCardManagerDelegate> AccountAndCardManager::sessionDelegate() const {
+  // A form of an ended session still goes back, but what was to follow it was the other user's.
+  return inItsSession() ? delegate() : nullptr;
+}
+
 void AccountAndCardManager::cancelBindCardFromBindCard() { popBack(true); }
 
 void AccountAndCardManager::successBindCardFromBindCard() {
   popBack(canPopWithAnination());
-  if (auto d = delegate()) d->successBindCard();
+  if (auto d = sessionDelegate()) d->successBindCard();
 }
 
 void AccountAndCardManager::errorBindCardFromBindCard() {
   popBack(canPopWithAnination());
-  if (auto d = delegate()) d->errorBindCard();
+  if (auto d = sessionDelegate()) d->errorBindCard();
 }
 
 void AccountAndCardManager::cancelBindCardFromOpenAccount() { popBack(canPopWithAnination()); }
 
 void AccountAndCardManager::successBindCardFromOpenAccount() {
   popBack(canPopWithAnination());
-  if (auto d = delegate()) d->successBindCard();
+  if (auto d = sessionDelegate()) d->successBindCard();
 }
 
 void AccountAndCardManager::errorBindCardFromOpenAccount() {
   popBack(canPopWithAnination());
-  if (auto d = delegate()) d->errorBindCard();
+  if (auto d = sessionDelegate()) d->errorBindCard();
 }
 
 void AccountAndCardManager::successOpenAccount() {
   popBack(canPopWithAnination());
-  if (auto d = delegate()) d->successOpenAccount();
+  if (auto d = sessionDelegate()) d->successOpenAccount();
 }
 
 }  // namespace kestrova

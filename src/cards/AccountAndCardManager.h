@@ -6,12 +6,17 @@
 //
 // The caller keeps the gate (its screens hold it weakly as their delegate), sets delegate,
 // rootViewController and intoType, and calls bindCard() on the main thread.
+//
+// A gate belongs to the session it was made in: once that session has ended, its answers, its
+// questions and its screens lead nowhere, and the delegate is never told of a card bound or an
+// account opened there, so no purchase of one user goes on for the next.
 
 #include <functional>
 #include <memory>
 #include <variant>
 
 #include "api/AccountRequests.h"
+#include "api/SessionMark.h"
 #include "cards/CardDelegates.h"
 #include "kit/ui/ViewController.h"
 
@@ -43,6 +48,8 @@ class AccountAndCardManager : public BindCardDelegate,
   int intoType() const { return intoType_; }
   void setIntoType(int type) { intoType_ = type; }
   const std::shared_ptr<UserCompleteInfoItem>& completeInfoItem() const { return completeInfoItem_; }
+  // Whether the session the gate was made in goes on.
+  bool inItsSession() const { return isCurrentSession(session_); }
 
   void bindCard();
   // True exactly for the real-name entry: whether the pops back animate.
@@ -67,7 +74,10 @@ class AccountAndCardManager : public BindCardDelegate,
   void pushBindCard();
   void pushOpenAccount();
   void popBack(bool animated);
+  // The delegate, while the gate's session goes on.
+  std::shared_ptr<AccountAndCardManagerDelegate> sessionDelegate() const;
 
+  SessionMark session_ = currentSessionMark();
   std::weak_ptr<AccountAndCardManagerDelegate> delegate_;
   std::weak_ptr<kit::ViewController> rootViewController_;
   int intoType_ = 0;

@@ -116,8 +116,12 @@ void alert(const std::string& title, const std::string& message, const std::stri
   view->show();
 }
 
+bool ofEndedSession(const kit::Error& error) {
+  return error.code == KTResultCodeSessionEnded || error.code == -KTResultCodeSessionEnded;
+}
+
 void tipError(const kit::Error& error) {
-  if (error.code == KTResultCodeSessionInvalid) return;
+  if (error.code == KTResultCodeSessionInvalid || ofEndedSession(error)) return;
   if (error.code == KTResultCodeNoNetwork) return noNetworkToast();
   alert(kit::localizedString("alert_title"), error.domain, kit::localizedString("alert_confirm"));
 }

@@ -65,8 +65,12 @@ void noNetworkToast();
 // An alert with one button; `title` and `button` are shown as given.
 void alert(const std::string& title, const std::string& message, const std::string& button);
 // The screens' way of showing a failed request: nothing for an ended session (the account
-// service already brings up the login), the no-network toast, else the alert with the message.
+// service already brings up the login) or for a request of a session that has since ended, the
+// no-network toast, else the alert with the message.
 void tipError(const kit::Error& error);
+// Whether a request was refused or its answer dropped because its session had ended (the order
+// requests carry the code negated).
+bool ofEndedSession(const kit::Error& error);
 
 // Pages and pictures of a project under the resource base.
 std::string projectPictureURL(const std::string& projectId);

@@ -5,6 +5,7 @@
 #include "api/CheckNetwork.h"
 #include "api/CrowdFundRequests.h"
 #include "api/KestrovaRequest.h"
+#include "api/SessionMark.h"
 #include "base/Navigator.h"
 #include "base/StatisticsRecorder.h"
 #include "base/XJNavigationBarView.h"
@@ -39,10 +40,14 @@ void KTHomeViewController::entryUnavailable() {
 }
 
 std::shared_ptr<kit::ViewController> KTHomeViewController::insuranceNotes() {
-  // Confirming the notes goes on with the buy screen from here.
+  // Confirming the notes goes on with the buy screen from here, in the session they were shown in.
   std::weak_ptr<KTHomeViewController> weak = self();
-  return openScreen(screens::InsuranceNotes{currentDetail_ ? currentDetail_->productItem() : nullptr, [weak] {
-                                              if (auto home = weak.lock()) home->productDescriptionControllerDidClickConfirm();
+  return openScreen(screens::InsuranceNotes{currentDetail_ ? currentDetail_->productItem() : nullptr,
+                                            [weak, session = currentSessionMark()] {
+                                              auto home = weak.lock();
+                                              if (home && isCurrentSession(session)) {
+                                                home->productDescriptionControllerDidClickConfirm();
+                                              }
                                             }});
 }
 
@@ -193,7 +198,22 @@ void KTHomeViewController::initLoginView() {
     view()->addSubview(loginView_);
   }
   loginView_->setHidden(false);
-  view()->bringSubviewToFront(loginView_.get());
+  // Over the list, but under a detail laid over this screen: the detail has a bar of its own.
+  auto isDetail = [](const std::shared_ptr<kit::View>& subview, kit::ViewController* detail) {
+    return detail && detail->isViewLoaded() && subview == detail->view();
+  };
+  const kit::View* detail = nullptr;
+  for (const auto& subview : view()->subviews()) {
+    if (isDetail(subview, currentDetail_.get()) || isDetail(subview, crowfundDetail_.get())) {
+      detail = subview.get();
+      break;
+    }
+  }
+  if (detail) {
+    view()->insertSubviewBelow(loginView_, detail);
+  } else {
+    view()->bringSubviewToFront(loginView_.get());
+  }
 }
 
 void KTHomeViewController::initNavigationBar() {
@@ -609,6 +629,7 @@ void KTHomeViewController::didLogin() {
 }
 
 void KTHomeViewController::didLogout() {
+  dropPendingPurchase();
   isLogin_ = AccountManager::currentAccountManager().hasLogin();
   auto inset = productTabelView_->contentInset();
   inset.top = topInset();
@@ -621,6 +642,13 @@ void KTHomeViewController::didLogout() {
   productTabelView_->setContentOffset({0, -topInset()});
   scrollViewDidScroll(*productTabelView_);
   placeRetryView();
+}
+
+void KTHomeViewController::dropPendingPurchase() {
+  // A purchase waiting for a card or an account was the user's who left: the gate and the chosen
+  // package go, so nothing bound or opened later leads to that user's order.
+  buyPackage_.reset();
+  accountCardManager_.reset();
 }
 
 // --- The detail screens' delegate ------------------------------------------------------------------------
@@ -678,7 +706,8 @@ void KTHomeViewController::refreshAccountThen(
       home->hideHud();
       const long code = error ? error->code : KTResultCodeBadResponse;
       // A session that ended is the account manager's to handle: it logs out and asks for a login.
-      if (code == KTResultCodeSessionInvalid) return;
+      // An answer of a session that had already ended shows nothing.
+      if (code == KTResultCodeSessionInvalid || code == KTResultCodeSessionEnded) return;
       if (code == KTResultCodeNoNetwork) {
         kit::Toast::show(kit::localizedString("no_network_string"), 3.0, kit::ToastPosition::Center);
       } else {
@@ -759,6 +788,7 @@ void KTHomeViewController::checkInsuranceConstraint() {
         if (!home) return;
         home->hideHud();
         if (error || !model) {
+          if (error && error->code == KTResultCodeSessionEnded) return;  // asked for a user who has left
           if (error && error->code == KTResultCodeNoNetwork) {
             kit::Toast::show(kit::localizedString("no_network_string"), 3.0, kit::ToastPosition::Center);
           } else {

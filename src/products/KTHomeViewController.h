@@ -100,7 +100,9 @@ class KTHomeViewController : public BaseViewController,
   void hideNoticeIndicator();
   const std::shared_ptr<NoticeItem>& newestNotice() const { return newestNotice_; }
   void didLogin();
+  // Also drops the pending purchase (dropPendingPurchase).
   void didLogout();
+  void dropPendingPurchase();
   // A crowdfunding order finished: the crowdfunding tab, when shown, reloads its first page.
   void didCrowfundTransation();
 

@@ -752,7 +752,7 @@ TEST_F(CarelessTest, MyCrowdfundingAsTheCentreShowsNoAccountDataAfterALogout) {
   EXPECT_EQ(mine->dataSource()->count(), 0);
   EXPECT_TRUE(mine->allDataArray().empty());
   EXPECT_EQ(mine->countElement(), 0);
-  EXPECT_EQ(mine->header()->valueLabel()->text(), "0");
+  EXPECT_EQ(mine->header()->valueLabel()->text(), "--") << "no count, as for a visitor";
 }
 
 // My cards as the centre screen: after a forced logout it keeps its place, without the account's

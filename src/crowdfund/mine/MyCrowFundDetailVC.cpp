@@ -113,19 +113,21 @@ void MyCrowFundDetailVC::buyPackage(std::shared_ptr<CrowdFundPackage> package) {
   std::weak_ptr<MyCrowFundDetailVC> weak = mine();
   AccountManager::currentAccountManager().updateAccountInfo(
       [weak, package](const std::optional<kit::Error>& error, std::shared_ptr<AccountInfoModel> info) {
-        auto s = weak.lock();
-        if (!s) return;
-        kit::ProgressOverlay::hideAllOn(*s->view(), true);
-        if (error || !info) {
-          // An ended session says so too: the account manager logs out and asks for a login, and
-          // the user sees why the purchase stopped.
-          auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"),
-                                                     error ? error->domain : kit::localizedString("string_request_error"),
-                                                     std::weak_ptr<kit::AlertViewDelegate>(),
-                                                     kit::localizedString("alert_confirm"));
+        auto showReason = [&error] {
+          auto alert = std::make_shared<KTAlertView>(
+              kit::localizedString("alert_title"),
+              error ? error->domain : kit::localizedString("string_request_error"),
+              std::weak_ptr<kit::AlertViewDelegate>(), kit::localizedString("alert_confirm"));
           alert->show();
-          return;
-        }
+        };
+        auto s = weak.lock();
+        if (s) kit::ProgressOverlay::hideAllOn(*s->view(), true);
+        // The service ended the session: the account manager has logged out (this screen left
+        // with the session) and asks for a login; the user still sees why the purchase stopped.
+        if (error && error->code == KTResultCodeSessionInvalid) return showReason();
+        // Asked for a user who has left: nothing to say to the next one.
+        if (!s || (error && error->code == KTResultCodeSessionEnded)) return;
+        if (error || !info) return showReason();
         if (info->cardCustomNumber < 1) {
           s->accountCardManager_ = AccountAndCardManager::create();
           s->accountCardManager_->setRootViewController(std::static_pointer_cast<kit::ViewController>(s));

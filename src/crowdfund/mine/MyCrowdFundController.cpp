@@ -264,8 +264,7 @@ void MyCrowdFundController::sessionDidEnd() {
   emptyFooter_.reset();
   refreshFooterView_->setHidden(true);
   refreshFooterView_->setState(kTOVRefreshBlank);
-  header_->setCountElement(0);
-  header_->updateView();
+  header_->clearCount();
   tableView_->reloadData();
 }
 

@@ -103,6 +103,12 @@ void MyCrowdFundHeaderView::updateView() {
   valueLabel_->sizeToFit();
 }
 
+void MyCrowdFundHeaderView::clearCount() {
+  countElement_ = 0;
+  valueLabel_->setText("--");
+  valueLabel_->sizeToFit();
+}
+
 void MyCrowdFundHeaderView::clickIncome() {
   if (auto d = delegate.lock()) d->clickMyElement();
 }

@@ -25,6 +25,8 @@ class MyCrowdFundHeaderView : public kit::View {
 
   // Shows countElement.
   void updateView();
+  // No count known (nobody logged in): "--", as before the first load.
+  void clearCount();
   void clickIncome();
 
   int64_t countElement() const { return countElement_; }

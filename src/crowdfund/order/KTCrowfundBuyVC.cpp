@@ -40,11 +40,6 @@ std::string resultTime(const std::string& createTime) {
 
 }  // namespace
 
-kit::View& KTCrowfundBuyVC::windowView() {
-  kit::View* window = view()->window();
-  return window ? *window : *view();
-}
-
 void KTCrowfundBuyVC::viewDidLoad() {
   BaseViewController::viewDidLoad();
   if (!order_) order_ = std::make_shared<OrderModel>();
@@ -186,21 +181,23 @@ void KTCrowfundBuyVC::clickBuyButton() {
   const auto password = SafePay::safePayEncrypt(dataSource_->getPassword());
   const auto key = SafePay::safePayGetPW();
   if (!payGuard_.enter()) return;  // the payment is on its way
-  kit::ProgressOverlay::showOn(windowView());
+  auto overlay = showWindowOverlay(*this);
   const auto card = defaultBankInfo_;
   std::weak_ptr<KTCrowfundBuyVC> weak = self();
   const std::string orderId = order_->orderId;
   CardQueries::getCardChannelWithCardNum(
       card->accountNumber, card->bankCode, "",
-      [weak, card, orderId, password, key](const std::optional<kit::Error>&, std::shared_ptr<CardChannelModel>) {
+      [weak, overlay, card, orderId, password, key](const std::optional<kit::Error>&,
+                                                    std::shared_ptr<CardChannelModel>) {
         // The channel's answer does not decide anything: the payment follows in every case.
         TransationManager::sharedManager().buyOrderId(
             orderId, card->bankCode, card->accountNumber, password.value_or(""), key.value_or(""),
-            [weak](const std::optional<kit::Error>& error, std::shared_ptr<KTCrowfundCheckRequest>) {
+            [weak, overlay](const std::optional<kit::Error>& error, std::shared_ptr<KTCrowfundCheckRequest>) {
+              hideOverlay(overlay);
               auto screen = weak.lock();
               if (!screen) return;
               screen->payGuard_.release();
-              kit::ProgressOverlay::hideAllOn(screen->windowView());
+              if (error && crowdfundui::ofEndedSession(*error)) return;  // nothing to tell the next user
               screen->dealResult(error);
             });
       });

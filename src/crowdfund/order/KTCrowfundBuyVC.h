@@ -65,7 +65,6 @@ class KTCrowfundBuyVC : public BaseViewController,
   void showResult(unsigned state, const std::string& status, const std::string& desc);
   void keyboardWillShow(const kit::Notification& notification);
   void changeTableView(double offset);
-  kit::View& windowView();
 
   std::shared_ptr<OrderModel> order_;
   std::shared_ptr<kit::TableView> tableView_;

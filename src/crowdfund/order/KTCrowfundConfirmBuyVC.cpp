@@ -5,6 +5,7 @@
 #include "api/AddressRequests.h"
 #include "api/KestrovaRequest.h"
 #include "base/StatisticsRecorder.h"
+#include "crowdfund/CrowdfundScreensHelper.h"
 #include "crowdfund/order/KTCrowfundBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
 #include "kit/foundation/Format.h"
@@ -52,11 +53,6 @@ std::optional<std::string> KTCrowfundConfirmBuyVC::leaveTimeText(int32_t seconds
   if (seconds >= 60) return kit::stringWithFormat("%d分钟", seconds / 60);
   if (seconds >= 1) return kit::stringWithFormat("%d秒", seconds);
   return std::nullopt;
-}
-
-kit::View& KTCrowfundConfirmBuyVC::windowView() {
-  kit::View* window = view()->window();
-  return window ? *window : *view();
 }
 
 void KTCrowfundConfirmBuyVC::viewDidLoad() {
@@ -250,31 +246,33 @@ void KTCrowfundConfirmBuyVC::startGate() {
   accountCardManager_->bindCard();
 }
 
-void KTCrowfundConfirmBuyVC::withUsableCard(std::function<void(KTCrowfundConfirmBuyVC&)> next) {
-  kit::ProgressOverlay::showOn(windowView());
+void KTCrowfundConfirmBuyVC::withUsableCard(
+    std::function<void(KTCrowfundConfirmBuyVC&, std::shared_ptr<kit::ProgressOverlay>)> next) {
+  auto overlay = showWindowOverlay(*this);
   std::weak_ptr<KTCrowfundConfirmBuyVC> weak = me();
   AccountManager::currentAccountManager().updateAccountInfo(
-      [weak, next = std::move(next)](const std::optional<kit::Error>& error, std::shared_ptr<AccountInfoModel> info) {
+      [weak, overlay, next = std::move(next)](const std::optional<kit::Error>& error,
+                                              std::shared_ptr<AccountInfoModel> info) {
         auto screen = weak.lock();
+        const bool goesOn = screen && !error && info && info->cardCustomNumber >= 1;
+        if (!goesOn) hideOverlay(overlay);
         if (!screen) return;
         if (error || !info) {
           screen->confirmGuard_.release();
-          kit::ProgressOverlay::hideAllOn(screen->windowView());
           return screen->tipError(error ? *error : kit::Error{"", KTResultCodeBadResponse, ""});
         }
         if (info->cardCustomNumber < 1) {
           screen->confirmGuard_.release();
-          kit::ProgressOverlay::hideAllOn(screen->windowView());
           return screen->startGate();
         }
-        next(*screen);
+        next(*screen, overlay);
       });
 }
 
 void KTCrowfundConfirmBuyVC::clickContact() {
   if (order_->remainTime < 1) return crowdfundui::checkToast(kExpired);
-  withUsableCard([](KTCrowfundConfirmBuyVC& screen) {
-    kit::ProgressOverlay::hideAllOn(screen.windowView());
+  withUsableCard([](KTCrowfundConfirmBuyVC& screen, std::shared_ptr<kit::ProgressOverlay> overlay) {
+    hideOverlay(overlay);
     auto contacts = std::make_shared<AddContactsController>();
     contacts->setDelegate(std::weak_ptr<AddContactsDelegate>(screen.me()));
     if (!empty(screen.order_->contact, &ContactsModel::phone)) {
@@ -289,8 +287,8 @@ void KTCrowfundConfirmBuyVC::clickContact() {
 
 void KTCrowfundConfirmBuyVC::clickAddress() {
   if (order_->remainTime < 1) return crowdfundui::checkToast(kExpired);
-  withUsableCard([](KTCrowfundConfirmBuyVC& screen) {
-    kit::ProgressOverlay::hideAllOn(screen.windowView());
+  withUsableCard([](KTCrowfundConfirmBuyVC& screen, std::shared_ptr<kit::ProgressOverlay> overlay) {
+    hideOverlay(overlay);
     std::shared_ptr<kit::ViewController> next;
     if (screen.order_->address && !screen.order_->address->address.empty()) {
       auto choice = std::make_shared<SelectAddressController>();
@@ -336,19 +334,19 @@ bool KTCrowfundConfirmBuyVC::validConfirmButton() {
 void KTCrowfundConfirmBuyVC::clickConfirmButton() {
   if (!confirmGuard_.enter()) return;  // the order is being updated
   if (auto recorder = statisticsRecorder()) recorder->logEvent("c_click_pay", order_->projectId);
-  withUsableCard([](KTCrowfundConfirmBuyVC& screen) {
+  withUsableCard([](KTCrowfundConfirmBuyVC& screen, std::shared_ptr<kit::ProgressOverlay> overlay) {
     if (!screen.validConfirmButton()) {
       screen.confirmGuard_.release();
-      kit::ProgressOverlay::hideAllOn(screen.windowView());
+      hideOverlay(overlay);
       return;
     }
     std::weak_ptr<KTCrowfundConfirmBuyVC> weak = screen.me();
     TransationManager::sharedManager().updateOrder(
-        screen.order_, [weak](const std::optional<kit::Error>& error, std::shared_ptr<OrderModel>) {
+        screen.order_, [weak, overlay](const std::optional<kit::Error>& error, std::shared_ptr<OrderModel>) {
+          hideOverlay(overlay);
           auto s = weak.lock();
           if (!s) return;
           s->confirmGuard_.release();
-          kit::ProgressOverlay::hideAllOn(s->windowView());
           if (error) return s->tipError(*error);
           // The payment works on the very order this screen holds.
           auto pay = std::make_shared<KTCrowfundBuyVC>();

@@ -15,6 +15,7 @@
 #include "crowdfund/order/MyCrowdFundTransationDetailVC.h"
 #include "kit/dispatch/DelayedCall.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TapGuard.h"
 
 namespace kestrova {
@@ -68,10 +69,11 @@ class KTCrowfundConfirmBuyVC : public MyCrowdFundTransationDetailVC,
   std::shared_ptr<KTCrowfundConfirmBuyVC> me() {
     return std::static_pointer_cast<KTCrowfundConfirmBuyVC>(shared_from_this());
   }
-  // Refreshes the account, then `next` when it has a usable card; the gate otherwise.
-  void withUsableCard(std::function<void(KTCrowfundConfirmBuyVC&)> next);
+  // Refreshes the account under a window-wide overlay, then `next` (which hides the overlay) when
+  // it has a usable card; the gate otherwise.
+  void withUsableCard(
+      std::function<void(KTCrowfundConfirmBuyVC&, std::shared_ptr<kit::ProgressOverlay>)> next);
   void startGate();
-  kit::View& windowView();
 
   unsigned originStatus_ = 1;
   std::shared_ptr<AddressList> addressArray_;

@@ -24,11 +24,6 @@ namespace {
 const kit::Color kHeaderColor = kit::Color::white(0.937, 0.8);
 const kit::Color kLinkBlue = kit::Color::rgba(0, 0.539, 0.996);
 
-kit::View* windowOf(kit::ViewController& screen) {
-  kit::View* window = screen.view()->window();
-  return window ? window : screen.view().get();
-}
-
 // An alert offering `button` beside "取消"; choosing it runs `action`.
 void offer(const std::string& message, int tag, const std::string& button, std::function<void()> action) {
   auto alert = std::make_shared<KTAlertView>("提示", message, std::weak_ptr<kit::AlertViewDelegate>(), "取消",
@@ -222,37 +217,36 @@ void KTCrowfundConfirmOrderVC::clickConfirmButton() {
   order->packageType = package_->type;
   order->orderCounts = count_;
   if (!orderGuard_.enter()) return;  // the order is still being created
-  kit::ProgressOverlay::showOn(*windowOf(*this));
-  createOrder(order, 1);
+  createOrder(order, 1, showWindowOverlay(*this));
   logEvent("c_open_project_confirmation");
 }
 
-void KTCrowfundConfirmOrderVC::showBusy(const std::string& text) {
-  auto overlay = kit::ProgressOverlay::showOn(*windowOf(*this));
+std::shared_ptr<kit::ProgressOverlay> KTCrowfundConfirmOrderVC::showBusy(const std::string& text) {
+  auto overlay = showWindowOverlay(*this);
   overlay->setLabelText(text);
+  return overlay;
 }
 
-void KTCrowfundConfirmOrderVC::createOrder(std::shared_ptr<OrderModel> order, int attempt) {
+void KTCrowfundConfirmOrderVC::createOrder(std::shared_ptr<OrderModel> order, int attempt,
+                                           std::shared_ptr<kit::ProgressOverlay> overlay) {
   const int32_t delay = attempt == 1 ? 0 : (attempt == 2 ? 5 : 10);
   // The ladder keeps the form until its last answer.
   auto screen = self();
   TransationManager::sharedManager().createOrder(
-      order, delay, [screen, order, attempt](const std::optional<kit::Error>& error, std::shared_ptr<OrderModel> created) {
+      order, delay,
+      [screen, order, attempt, overlay](const std::optional<kit::Error>& error,
+                                        std::shared_ptr<OrderModel> created) {
         // At once: a busy retry puts its own overlay up in its place.
-        kit::ProgressOverlay::hideAllOn(*windowOf(*screen), false);
+        hideOverlay(overlay, false);
+        // The session ended meanwhile: the form has left, and the next user is told nothing of it.
+        if (error && crowdfundui::ofEndedSession(*error)) return screen->orderGuard_.release();
         const long code = error ? error->code : 0;
         // The ladder of busy retries is one tap's order; it ends with any other answer.
         if (code != KTResultCodeNotAcceptable || attempt >= 3) screen->orderGuard_.release();
         if (!error && created && !created->orderId.empty()) return screen->beginConfirmBuy(created);
         if (code == KTResultCodeNotAcceptable) {
-          if (attempt == 1) {
-            screen->showBusy("抢购火热，玩命加载中");
-            return screen->createOrder(order, 2);
-          }
-          if (attempt == 2) {
-            screen->showBusy("人山人海，拼命尝试中");
-            return screen->createOrder(order, 3);
-          }
+          if (attempt == 1) return screen->createOrder(order, 2, screen->showBusy("抢购火热，玩命加载中"));
+          if (attempt == 2) return screen->createOrder(order, 3, screen->showBusy("人山人海，拼命尝试中"));
           std::weak_ptr<KTCrowfundConfirmOrderVC> weak = screen;
           return offer("壕友太多了，请稍后再试", 100, "重新提交", [weak] {
             if (auto s = weak.lock()) s->clickConfirmButton();

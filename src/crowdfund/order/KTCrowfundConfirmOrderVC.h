@@ -13,6 +13,7 @@
 #include "base/BaseViewController.h"
 #include "crowdfund/order/CrowfundConfirmCells.h"
 #include "kit/foundation/Error.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TapGuard.h"
 
@@ -74,10 +75,11 @@ class KTCrowfundConfirmOrderVC : public BaseViewController,
   }
   void addFooterView();
   void clickBack();
-  // One attempt of the busy ladder (1, 2 or 3).
-  void createOrder(std::shared_ptr<OrderModel> order, int attempt);
+  // One attempt of the busy ladder (1, 2 or 3), under `overlay`, which its answer hides.
+  void createOrder(std::shared_ptr<OrderModel> order, int attempt,
+                   std::shared_ptr<kit::ProgressOverlay> overlay);
   void tipError(const std::optional<kit::Error>& error);
-  void showBusy(const std::string& text);
+  std::shared_ptr<kit::ProgressOverlay> showBusy(const std::string& text);
   void logEvent(const std::string& eventId);
   void keyboardWillShow(const kit::Notification& notification);
   void changeTableView(double offset);

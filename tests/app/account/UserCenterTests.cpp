@@ -186,7 +186,8 @@ TEST_F(UserCenterTest, LoggingInShowsTheAccountAndFourRows) {
   EXPECT_EQ(frame->centerViewController()->className(), "MyCrowdFundController");
   EXPECT_EQ(events->events.back(), "h_clickin_consumption");
 
-  // Logging out from there: two rows, the home row marked, only the home screen kept.
+  // Logging out from there: two rows, none marked (my projects stays the centre and has no row
+  // now), only the home screen kept.
   // (The menu's account-info refresh may still be reading the passport's account on another
   // thread; the logout must hold all the same.)
   ASSERT_TRUE(manager.hasLogin());
@@ -194,7 +195,9 @@ TEST_F(UserCenterTest, LoggingInShowsTheAccountAndFourRows) {
   EXPECT_FALSE(manager.hasLogin());
   EXPECT_EQ(count(UserDidLogout_Notification), 1u);
   EXPECT_EQ(rows(), (std::vector<std::string>{"首页", "设置"}));
-  EXPECT_EQ(center->selectedIndex(), 0);
+  EXPECT_EQ(center->selectedIndex(), UserCenterController::kNoRow);
+  EXPECT_TRUE(center->leftLineView()->isHidden());
+  EXPECT_EQ(frame->centerViewController()->className(), "MyCrowdFundController");
   EXPECT_EQ(cachedKeys(), std::vector<std::string>{"0"});
   EXPECT_EQ(center->headerView()->state(), 0u);
   EXPECT_EQ(center->headerView()->nameLabel()->text(), "");

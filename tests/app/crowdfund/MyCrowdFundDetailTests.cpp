@@ -361,18 +361,25 @@ TEST_F(ProjectDetailTest, WithoutACardTheGateRunsAndABoundCardLeadsToTheOrderFor
   tester.pumpUntil([] { return kit::globalQueueTaskCount() == 0; });
 }
 
-// An ended session stops the purchase with the service's message, and the user is logged out.
+// An ended session stops the purchase with the service's message, and the user is logged out. Only
+// the navigation holds the detail, as in the app: it leaves with the session before the answer is
+// handed on, and the message still shows, over the login page that follows.
 TEST_F(ProjectDetailTest, AnEndedSessionDuringTheRefreshSaysWhyAndLogsOut) {
   open("2022");
+  const auto package = screen->packages()[0];
+  std::weak_ptr<kestrova::MyCrowFundDetailVC> detail = screen;
+  screen.reset();
   service.on("GET", "/app/user/get_account_info/",
              Answer::json(R"({"ret":"50000","ret_msg":"登录已失效，请重新登录"})"));
-  screen->buyPackage(screen->packages()[0]);
-  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("登录已失效，请重新登录"); }));
+  detail.lock()->buyPackage(package);
+  ASSERT_TRUE(tester.pumpUntil([&] { return !manager.hasLogin(); }));
   tester.pumpUntil([] { return !kestrova::AccountManager::hasWorkInFlight(); });
+  ASSERT_TRUE(tester.pumpUntil([&] { return loginScreen() != nullptr; }));
   tester.pump(1);
+  EXPECT_TRUE(detail.expired()) << "the detail left with the session";
+  EXPECT_TRUE(tester.isShown("登录已失效，请重新登录"));
   EXPECT_TRUE(ordered.empty());
-  EXPECT_FALSE(manager.hasLogin());
-  EXPECT_FALSE(screen->accountCardManager());
+  EXPECT_FALSE(tester.isShown("您尚未添加银行卡，无法完成支付")) << "no gate";
   tester.pumpUntil([] { return kit::globalQueueTaskCount() == 0; });
 }
 
