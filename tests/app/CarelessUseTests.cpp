@@ -828,11 +828,9 @@ TEST_F(CarelessTest, LeavingTheResultMidPollStillCountsTheSettledBuy) {
   ASSERT_EQ(root->topViewController(), home.get());
   EXPECT_EQ(events->count("f_open_pay_succese"), 0u);
   // The sample order settles on its third state query, 10 s later.
+  // Each state query's answer is handled before the pause to the next one runs out.
   for (int step = 0; step < 6 && events->count("f_open_pay_succese") == 0; ++step) {
-    const size_t seen = sent("GET", "/app/0/query_trans_state/0");
-    tester.pumpUntil([&] { return sent("GET", "/app/0/query_trans_state/0") > seen; },
-                     std::chrono::seconds(3));
-    tester.pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+    ASSERT_TRUE(testsupport::answersHandled(tester));
     if (events->count("f_open_pay_succese") == 0) tester.pump(5);
   }
   EXPECT_EQ(events->count("f_open_pay_succese"), 1u);
@@ -850,10 +848,13 @@ TEST_F(CarelessTest, MyFinanceUnderTheLeftResultShowsTheSettledOrder) {
   // The total counts up to its figure on the clock.
   auto shows = [&](const std::string& text) {
     for (int step = 0; step < 20; ++step) {
-      if (tester.pumpUntil([&] { return total() == text; }, std::chrono::milliseconds(500))) return true;
+      if (total() == text) return true;
+      // The answers on their way are in before the clock moves on.
+      if (!testsupport::answersHandled(tester)) return false;
+      if (total() == text) return true;
       tester.pump(0.5);
     }
-    return false;
+    return total() == text;
   };
   ASSERT_TRUE(shows("40200.00")) << total();
   openFundBuy();
@@ -874,10 +875,9 @@ TEST_F(CarelessTest, MyFinanceUnderTheLeftResultShowsTheSettledOrder) {
   service.on("GET", kAsset,
              Answer::json(R"({"ret":"0","total_asset":"4086600","total_income":"16850","item_asset":[]})"));
   // The sample order settles on its third state query, 10 s later.
+  // Each state query's answer is handled before the pause to the next one runs out.
   for (int step = 0; step < 6 && events->count("f_open_pay_succese") == 0; ++step) {
-    const size_t seen = sent("GET", kTransState);
-    tester.pumpUntil([&] { return sent("GET", kTransState) > seen; }, std::chrono::seconds(3));
-    tester.pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+    ASSERT_TRUE(testsupport::answersHandled(tester));
     if (events->count("f_open_pay_succese") == 0) tester.pump(5);
   }
   ASSERT_EQ(events->count("f_open_pay_succese"), 1u);
@@ -896,11 +896,9 @@ TEST_F(CarelessTest, LeavingTheSaleResultMidPollStillCountsTheSettledSale) {
   tester.tap("完成");
   tester.pump(1);
   ASSERT_EQ(root->topViewController(), home.get());
+  // Each state query's answer is handled before the pause to the next one runs out.
   for (int step = 0; step < 6 && events->count("f_redeem_seccess") == 0; ++step) {
-    const size_t seen = sent("GET", "/app/0/query_trans_state/0");
-    tester.pumpUntil([&] { return sent("GET", "/app/0/query_trans_state/0") > seen; },
-                     std::chrono::seconds(3));
-    tester.pumpUntil([] { return false; }, std::chrono::milliseconds(150));
+    ASSERT_TRUE(testsupport::answersHandled(tester));
     if (events->count("f_redeem_seccess") == 0) tester.pump(5);
   }
   EXPECT_EQ(events->count("f_redeem_seccess"), 1u);

@@ -36,6 +36,9 @@ class SimulatorCommandsTest : public ::testing::Test {
     delete simulator_;
     delete folder_;
   }
+  // Each test starts past the launch animation, on the first-run guide or where the tests before it
+  // left the app, so that it meets the same app run alone as after the others.
+  void SetUp() override { ASSERT_TRUE(run("wait 2").ok); }
 
   // Runs one line; returns whether it succeeded, with what it printed and reported.
   struct Outcome {

@@ -61,9 +61,10 @@ class ExchangeWaker final : public Clock::Observer {
     std::lock_guard<std::mutex> guard(mutex_);
     if (multi_) curl_multi_wakeup(multi_);
   }
-  void setDeadline(Clock::TimePoint deadline) {
+  // Moves the deadline later, never earlier: of the bytes moved in one step, the last stamp wins.
+  void extendDeadline(Clock::TimePoint deadline) {
     std::lock_guard<std::mutex> guard(mutex_);
-    deadline_ = deadline;
+    deadline_ = std::max(deadline_, deadline);
   }
   Clock::TimePoint deadline() {
     std::lock_guard<std::mutex> guard(mutex_);
@@ -204,15 +205,21 @@ struct Transfer {
   curl_off_t lastUp = 0;
   curl_off_t lastReportedUp = -1;
   char errorBuffer[CURL_ERROR_SIZE] = {};
+  // The clock as read before the current step of the transfer began.
+  Clock::TimePoint stepStart{};
 
-  // Bytes moved: the time-out starts again.
-  void progressed() { waker->setDeadline(clock->now() + timeout); }
+  // Bytes arrived: the time-out starts again from a reading taken after they came.
+  void received() { waker->extendDeadline(clock->now() + timeout); }
+  // Bytes went out during the current step: the time-out starts again from a reading taken before
+  // they left. The server may see them, and the clock be moved on, before this thread reads the
+  // clock again; a later reading would lose that move.
+  void sent() { waker->extendDeadline(stepStart + timeout); }
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
-  t->progressed();
+  t->received();
   const std::string_view line = trim(std::string_view(data, n));
   if (line.starts_with("HTTP/")) {
     // A new answer (an interim 1xx one comes before the real one): start its headers afresh.
@@ -249,7 +256,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
-  t->progressed();
+  t->received();
   if (t->bodyError) return 0;
   if (!t->decoderStarted) {
     t->decoder.start(t->contentEncoding);
@@ -274,11 +281,8 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
 int onProgress(void* user, curl_off_t /*dltotal*/, curl_off_t /*dlnow*/, curl_off_t ultotal,
                curl_off_t ulnow) {
   auto* t = static_cast<Transfer*>(user);
-  // Received bytes count where they arrive (onHeader, onBody); sent ones are seen here.
-  if (ulnow != t->lastUp) {
-    t->lastUp = ulnow;
-    t->progressed();
-  }
+  // Received bytes count where they arrive (onHeader, onBody); sent ones after each step, from the
+  // transfer's upload counter (this report may come a step late).
   if (t->uploadProgress && ultotal > 0 && ulnow != t->lastReportedUp) {
     t->lastReportedUp = ulnow;
     t->uploadProgress(static_cast<std::uint64_t>(ulnow), static_cast<std::uint64_t>(ultotal));
@@ -736,7 +740,13 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
     CURLcode result = CURLE_OK;
     for (;;) {
       int running = 0;
+      t.stepStart = clock.now();
       curl_multi_perform(session->multi, &running);
+      if (curl_off_t up = 0;
+          curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &up) == CURLE_OK && up != t.lastUp) {
+        t.lastUp = up;
+        t.sent();
+      }
       bool done = false;
       int queued = 0;
       while (CURLMsg* message = curl_multi_info_read(session->multi, &queued)) {

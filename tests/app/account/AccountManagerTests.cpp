@@ -419,7 +419,7 @@ TEST_F(AccountManagerTest, AnAvatarOverTheDownloadCapIsNotKept) {
   holdCurrentAccount("880001", std::string("ticket-1"));
   manager.updateAccountImage();
   ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", "/sys/portrait/item/880001.jpg").empty(); }));
-  ASSERT_TRUE(tester.pumpUntil([&] { return !AccountManager::hasWorkInFlight(); }));
+  ASSERT_TRUE(testsupport::answersHandled(tester));
   tester.pump(1);
   EXPECT_EQ(count(AccountImageDidUpdate_Notification), 0u);
   EXPECT_FALSE(std::filesystem::exists(AccountManager::storedAvatarFile()));

@@ -23,6 +23,7 @@
 #include "support/PaySecretService.h"
 #include "support/PercentDecoding.h"
 #include "support/RecordingNavigator.h"
+#include "support/Shots.h"
 
 using namespace kestrova;
 using sampleservice::Answer;
@@ -444,12 +445,9 @@ TEST_F(OpenAccountTest, TheFilledFormAndThePickerAsDrawn) {
   kit::installTextMetrics();
   kit::setImageResolver(
       [](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });
-  auto save = [&](const char* name) {
-    const auto png = kit::renderViewPng(*window, 2.0);
-    return kit::writeFileAtomically(name, std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
-  };
+  auto save = [&](const char* name) { return testsupport::keepShot(*window, name); };
   auto form = open(false, false, KTIntoTypeMyCards);
-  EXPECT_TRUE(save("open-account-empty.png"));
+  EXPECT_TRUE(save("open-account-empty"));
   typeInto("请输入真实姓名", "张三");
   typeInto("请输入身份证号", kValidId);
   typeInto("请输入6-20位支付密码", "pay135790");
@@ -462,10 +460,10 @@ TEST_F(OpenAccountTest, TheFilledFormAndThePickerAsDrawn) {
   const auto next = form->nextButton()->convertRectTo(form->nextButton()->bounds(), nullptr);
   const uint32_t pixel = shot.pixelValue(static_cast<int>(next.midX()), static_cast<int>(next.origin.y + 4));
   EXPECT_GT((pixel >> 16) & 0xff, 200u) << std::hex << pixel;
-  EXPECT_TRUE(save("open-account.png"));
+  EXPECT_TRUE(save("open-account"));
   tester.tap("我 父亲 的 姓名 是");
   tester.pump(1);
-  EXPECT_TRUE(save("open-account-picker.png"));
+  EXPECT_TRUE(save("open-account-picker"));
   kit::setImageResolver({});
 }
 

@@ -203,6 +203,8 @@ class SingleSignOnTest : public OutsideLoginTest {
       return weibo;
     });
     plugin = install(KORUSinaSSOLoginPlugin::sharedPlugin());
+    // The binding page is held at the service: it stays loading until a test finishes it.
+    server.service.stall("GET", kit::parseURL(*hub.sinaSSOLoginUrl())->path);
     oauth = kit::NotificationCenter::defaultCenter().addObserver(
         koru::kOauthLoginNotification, [this](const kit::Notification& n) { posted.push_back(n); });
   }
@@ -230,6 +232,10 @@ class SingleSignOnTest : public OutsideLoginTest {
   testsupport::ScopedEnvironment key{"KESTROVA_WEIBO_APP_KEY", "1234567890"};
   testsupport::ScopedEnvironment secret{"KESTROVA_WEIBO_APP_SECRET", "0123456789abcdef0123456789abcdef"};
   testsupport::ScopedEnvironment redirect{"KESTROVA_WEIBO_REDIRECT_URI", "https://www.example.com/"};
+  // The binding page comes from the passport's https host: the sample service, so that the page is
+  // held or answered there, never looked up outside.
+  testsupport::ScopedEnvironment sslHost{"KESTROVA_PASSPORT_HTTPS_HOST",
+                                         "127.0.0.1:" + std::to_string(server.service.httpsPort())};
   std::shared_ptr<FakeSinaWeibo> weibo;
   std::shared_ptr<KORUSinaSSOLoginPlugin> plugin;
   kit::ObserverToken oauth;
@@ -259,14 +265,12 @@ TEST_F(SingleSignOnTest, FailedSignOnAnswersError) {
 }
 
 TEST_F(SingleSignOnTest, BindingPageCarriesTheTokenAndPostsTheAccountOnSuccess) {
-  // The binding page stays on the wire until the loading state is checked.
-  const std::string pagePath = kit::parseURL(*hub.sinaSSOLoginUrl())->path;
-  server.service.stall("GET", pagePath);
   auto page = signOn();
   ASSERT_TRUE(page);
   EXPECT_TRUE(answered(kSuccessScript("9")));
   EXPECT_TRUE(tester.isShown(SinaSSOViewController::kTitle));
   EXPECT_TRUE(tester.isShown(SinaSSOViewController::kLoadingText));
+  ASSERT_TRUE(server.service.waitForRequest(1));  // held there, not failed on the way
   server.service.releaseStalled();
   ASSERT_FALSE(page->webView()->sentRequests().empty());
   EXPECT_EQ(page->webView()->sentRequests().front().url,

@@ -178,7 +178,7 @@ TEST_F(RiskTest, AClosedScreenIsLeftAlone) {
   tester.pump(1);
   EXPECT_TRUE(weak.expired());
   service.releaseStalled();
-  ASSERT_TRUE(tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); }));
+  ASSERT_TRUE(testsupport::answersHandled(tester));
   tester.pump(1);
   EXPECT_TRUE(received("GET", kAccountInfo).empty());
 }

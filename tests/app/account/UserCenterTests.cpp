@@ -242,7 +242,7 @@ TEST_F(UserCenterTest, TheAvatarIsDecodedOnceOffTheMainThreadAndTheHeaderShowsTh
   settleFrame();
   manager.updateAccountInfo();
   ASSERT_TRUE(waitFor(AccountInfoDidUpdate_Notification, 2));
-  tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); });
+  ASSERT_TRUE(testsupport::answersHandled(tester));
   openMenu();
   EXPECT_EQ(center->headerView()->imageView()->image().get(), shown.get());
   EXPECT_EQ(decodes.onMainThread(), std::vector<bool>{false});

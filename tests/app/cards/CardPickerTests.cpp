@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "support/ScreenTest.h"
 #include "api/ApiHosts.h"
 #include "cards/CardProductLookup.h"
 #include "cards/KTCardPickerViewController.h"
@@ -9,6 +8,8 @@
 #include "kit/ui/ImageLoader.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
+#include "support/ScreenTest.h"
+#include "support/Shots.h"
 
 using namespace kestrova;
 
@@ -187,9 +188,7 @@ TEST_F(CardPickerTest, TheOpenPanelDimsTheFormAboveAWhiteWheel) {
   const double top = picker->alertView()->frame().y();
   EXPECT_LT(grey(160, top / 2), 230u);  // the form under the dimming layer
   EXPECT_GT(grey(300, top + kit::Toolbar::kHeight + 5), 240u);  // the wheel's white
-  // Kept for a look at the panel.
-  const auto png = kit::renderViewPng(*window, 2.0);
-  EXPECT_TRUE(kit::writeFileAtomically("card-picker.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
+  EXPECT_TRUE(testsupport::keepShot(*window, "card-picker"));
 }
 
 }  // namespace

@@ -197,15 +197,21 @@ TEST_F(OrderRoadTest, PayThenFollowEndsOnEachStateOfTheOutcomeTable) {
     TransationManager::sharedManager().buyOrderId(
         c.id, "4004", "6225880000001234", "pw", "key",
         [&](const std::optional<kit::Error>& e, std::shared_ptr<KTCrowfundCheckRequest>) { out = {true, e, nullptr}; });
+    // Each ask is held at the service while the timers standing before its answer are counted:
+    // "not yet" adds the pause before the next ask (timers of earlier steps may have ended
+    // meanwhile, so no count from the start holds).
+    service.stall("GET", kState);
     for (int step = 0; step < 12 && !out.done; ++step) {
-      // The timers standing before the answer is handled: "not yet" adds the pause before the next
-      // ask (timers of earlier steps may have ended meanwhile, so no count from the start holds).
+      ASSERT_TRUE(tester.pumpUntil([&] { return out.done || service.heldRequests() > 0; }));
+      if (out.done) break;
       const size_t standing = kit::RunLoop::main().timerCount();
-      const size_t seen = askedAt(c.id).size();
-      ASSERT_TRUE(tester.pumpUntil([&] { return out.done || askedAt(c.id).size() > seen; }));
+      service.releaseStalled();
       ASSERT_TRUE(tester.pumpUntil([&] { return out.done || kit::RunLoop::main().timerCount() > standing; }));
-      if (!out.done) tester.pump(5);
+      if (out.done) break;
+      service.stall("GET", kState);
+      tester.pump(5);
     }
+    service.releaseStalled();
     ASSERT_TRUE(out.done);
     EXPECT_EQ(askedAt(c.id), c.asked);
     if (c.code) {
@@ -250,16 +256,17 @@ TEST_F(OrderRoadTest, ASecondOrderPaidInsideTheFirstWindowKeepsItsOwnThirtySecon
   };
   pay("first", first);
   ASSERT_TRUE(answered([&] { return askedAt("first").size() == 1; }, 1));
+  // The asks so far are counted before the pause ends: the next one goes out only then.
   for (int t = 0; t < 20; t += 5) {
-    tester.pump(5);
     const size_t seen = askedAt("first").size();
+    tester.pump(5);
     ASSERT_TRUE(answered([&] { return askedAt("first").size() > seen; }, 1));
   }
   pay("second", second);  // at 20 s
   ASSERT_TRUE(answered([&] { return askedAt("second").size() == 1; }, 2));
   for (int t = 20; t < 60 && !(first.done && second.done); t += 5) {
-    tester.pump(5);
     const size_t a = askedAt("first").size(), b = askedAt("second").size();
+    tester.pump(5);
     const size_t followed = (first.done ? 0 : 1) + (second.done ? 0 : 1);
     tester.pumpUntil([&] {
       return (first.done || askedAt("first").size() > a) && (second.done || askedAt("second").size() > b);

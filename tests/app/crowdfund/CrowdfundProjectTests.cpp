@@ -17,6 +17,7 @@
 #include "products/CrowdfundUI.h"
 #include "products/HomeCrowfundCell.h"
 #include "session/AccountManager.h"
+#include "support/Answers.h"
 
 namespace {
 
@@ -347,9 +348,9 @@ class HomeBuyTest : public crowdfundtest::CrowdfundTest {
     const kit::Rect frame = view.convertRectTo(view.bounds(), nullptr);
     return {frame.midX(), frame.midY()};
   }
-  bool settled() {
-    return tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); });
-  }
+  // Every answer on its way has been handled on the main queue. The account manager's count of work
+  // in flight drops on the worker before the reply is posted, so it cannot tell.
+  bool settled() { return testsupport::answersHandled(tester); }
   std::shared_ptr<KTHomeViewController> homeScreen;
   std::shared_ptr<kestrova::XJNavigationController> homeNav;
   std::shared_ptr<UserCenterController> userCenter;
@@ -380,11 +381,12 @@ TEST_F(HomeBuyTest, APackageRowGoesThroughTheChecksLoginAndGateToTheOrderForm) {
     auto* detail = openProject();
     ASSERT_NE(detail, nullptr);
     detail->didSelectRow(*detail->tableView(), {0, c.row});
-    settled();
-    tester.pump(1);
+    ASSERT_TRUE(settled());
+    // Looked for at once: the check's toast lives a second.
     if (!c.toast.empty()) {
       EXPECT_TRUE(toastShown(c.toast));
     }
+    tester.pump(1);
     auto* form = dynamic_cast<KTCrowfundConfirmOrderVC*>(homeNav->topViewController());
     EXPECT_EQ(form != nullptr, c.formPushed);
     if (form) {
@@ -400,6 +402,9 @@ TEST_F(HomeBuyTest, APackageRowGoesThroughTheChecksLoginAndGateToTheOrderForm) {
       ASSERT_TRUE(homeScreen->accountCardManager());
       EXPECT_EQ(homeScreen->accountCardManager()->intoType(), KTIntoTypeCrowdfund);
     }
+    // What the row started (the login page, the gate's question) is all there before it is put away.
+    ASSERT_TRUE(settled());
+    tester.pump(1);
     if (homeNav->presentedViewController()) homeNav->dismissViewController(false);
     // The gate's question is left unanswered.
     for (int i = 0; i < 3 && tester.isShown(kit::find::byClass<kit::AlertView>()); ++i) {

@@ -14,6 +14,7 @@
 #include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
 #include "products/KTHomeViewController.h"
+#include "support/Shots.h"
 
 namespace {
 
@@ -260,16 +261,14 @@ TEST_F(DetailTest, TheSamplePagesLookFinished) {
   window->setRootViewController(badge);
   ASSERT_TRUE(tester.pumpUntil([&] { return badge->contentView() != nullptr; }));
   tester.pump(1);
-  auto png = kit::renderViewPng(*window, 2.0);
-  EXPECT_TRUE(kit::writeFileAtomically("crowdfund-badge.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
+  EXPECT_TRUE(testsupport::keepShot(*window, "crowdfund-badge"));
   auto right = std::make_shared<MyCrowdFundElementDetailVC>();
   right->orderId = "CF201503050001";
   right->projectName = "桌游吧";
   window->setRootViewController(right);
   ASSERT_TRUE(tester.pumpUntil([&] { return right->contentView() != nullptr; }));
   tester.pump(1);
-  png = kit::renderViewPng(*window, 2.0);
-  EXPECT_TRUE(kit::writeFileAtomically("crowdfund-right.png", std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
+  EXPECT_TRUE(testsupport::keepShot(*window, "crowdfund-right"));
   window->setRootViewController(root);
 }
 
@@ -351,7 +350,7 @@ TEST_F(ProjectDetailTest, WithoutACardTheGateRunsAndABoundCardLeadsToTheOrderFor
   EXPECT_EQ(screen->accountCardManager()->intoType(), kestrova::KTIntoTypeCrowdfund);
   EXPECT_EQ(screen->pendingPackage(), screen->packages()[0]);
   EXPECT_TRUE(ordered.empty());
-  tester.pumpUntil([] { return !kestrova::AccountManager::hasWorkInFlight(); });
+  ASSERT_TRUE(testsupport::answersHandled(tester));
   tester.pump(1);
   root->popToViewController(screen.get(), false);
   screen->successBindCard();
@@ -373,7 +372,7 @@ TEST_F(ProjectDetailTest, AnEndedSessionDuringTheRefreshSaysWhyAndLogsOut) {
              Answer::json(R"({"ret":"50000","ret_msg":"登录已失效，请重新登录"})"));
   detail.lock()->buyPackage(package);
   ASSERT_TRUE(tester.pumpUntil([&] { return !manager.hasLogin(); }));
-  tester.pumpUntil([] { return !kestrova::AccountManager::hasWorkInFlight(); });
+  ASSERT_TRUE(testsupport::answersHandled(tester));
   ASSERT_TRUE(tester.pumpUntil([&] { return loginScreen() != nullptr; }));
   tester.pump(1);
   EXPECT_TRUE(detail.expired()) << "the detail left with the session";

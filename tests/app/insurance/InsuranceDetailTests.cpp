@@ -11,6 +11,7 @@
 #include "insurance/MyInsuranceDetailVC.h"
 #include "kit/foundation/Localized.h"
 #include "kit/net/Reachability.h"
+#include "support/Answers.h"
 
 namespace {
 
@@ -259,7 +260,7 @@ TEST_F(HoldingTest, TheAssetCountsUpAndFollowsTheRefresh) {
     counted = screen->valueLabel()->text() == "9.80";
   }
   EXPECT_TRUE(counted) << screen->valueLabel()->text();
-  ASSERT_TRUE(tester.pumpUntil([&] { return !kestrova::AccountManager::hasWorkInFlight(); }));
+  ASSERT_TRUE(testsupport::answersHandled(tester));
   size_t posts = count(kestrova::AccountAssetDidUpdate_Notification);
   // A refresh without the holding changes nothing.
   service.on("GET", "/app/0/account/0/get_asset_info/0",

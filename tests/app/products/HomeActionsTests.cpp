@@ -8,6 +8,7 @@
 #include "kit/foundation/Localized.h"
 #include "kit/net/Reachability.h"
 #include "products/KTHomeViewController.h"
+#include "support/Answers.h"
 #include "support/RecordingNavigator.h"
 
 namespace {
@@ -44,9 +45,9 @@ class HomeActionsTest : public productstest::ProductsTest {
     tester.pump(0.6);
     return home;
   }
-  bool settled() {
-    return tester.pumpUntil([] { return !kestrova::AccountManager::hasWorkInFlight(); });
-  }
+  // Every answer on its way has been handled on the main queue (the account manager's count of work
+  // in flight drops on the worker before the reply is posted).
+  bool settled() { return testsupport::answersHandled(tester); }
 
   // The screens of other features the home screen opens.
   testsupport::ScopedNavigator navigator;

@@ -329,11 +329,15 @@ TEST_F(FeedbackScreenTest, ALoggedInUsersFeedbackGoesWithTheAccountAndAppFactsTh
     const auto envelope = feedbacktest::envelopeOf(request.body);
     return feedbacktest::encodedAnswer({{"errno", 0}, {"data", {{"action", envelope.value("action", "")}}}});
   });
+  // The report is held at the service until the overlay has been looked at.
+  service.stall("POST", "/api_mobile");
   auto screen = push(std::make_shared<KTFeedBackViewController>());
   screen->textView()->setText("查询太慢");
   screen->contactTextField()->setText("me@example.com");
   ASSERT_TRUE(tester.tap(KTFeedBackViewController::kSubmitTitle));
   EXPECT_TRUE(screen->progressHUD()->isShowing());
+  ASSERT_TRUE(tester.pumpUntil([&] { return !posts().empty(); }));
+  service.releaseStalled();
   ASSERT_TRUE(tester.pumpUntil([&] { return root->topViewController() != screen.get(); }));
 
   const auto requests = posts();

@@ -187,9 +187,10 @@ TEST_F(FundOrderTest, ASecondOrderInsideTheFirstWindowKeepsItsOwnThirtySeconds) 
   TransationManager::sharedManager().buyItemId("1001", 10000, card(), "135790", into(first));
   ASSERT_TRUE(tester.pumpUntil([&] { return asked("order1").size() == 1; }));
   settleAnswers();
+  // The asks so far are counted before the pause ends: the next one goes out only then.
   for (int t = 0; t < 20; t += 5) {
-    tester.pump(5);
     const size_t seen = asked("order1").size();
+    tester.pump(5);
     ASSERT_TRUE(tester.pumpUntil([&] { return asked("order1").size() > seen; }));
     settleAnswers();
   }

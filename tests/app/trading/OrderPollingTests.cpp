@@ -81,9 +81,11 @@ TEST_F(OrderPollingTest, EndsAtTheFirstAnswerThatIsNotStillProcessing) {
     start_ = kit::clock().now();
     Followed order;
     follow(order, id);
+    // The answers so far are counted before the pause ends: the next ask goes out only then.
+    size_t seen = 0;
     for (int step = 0; step < 60 && !order.done; ++step) {
-      const size_t seen = order.answeredAt.size();
       ASSERT_TRUE(tester.pumpUntil([&] { return order.done || order.answeredAt.size() > seen; })) << id;
+      seen = order.answeredAt.size();
       if (!order.done) tester.pump(5);
     }
     ASSERT_TRUE(order.done) << id;
@@ -101,17 +103,17 @@ TEST_F(OrderPollingTest, ASecondOrderInsideTheFirstWindowKeepsItsOwnThirtySecond
   follow(first, "first");
   ASSERT_TRUE(tester.pumpUntil([&] { return !first.answeredAt.empty(); }));
   for (int t = 0; t < 20; t += 5) {
-    tester.pump(5);
     const size_t seen = first.answeredAt.size();
+    tester.pump(5);
     ASSERT_TRUE(tester.pumpUntil([&] { return first.answeredAt.size() > seen; }));
   }
   // At 20 s the second order is paid.
   follow(second, "second");
   ASSERT_TRUE(tester.pumpUntil([&] { return !second.answeredAt.empty(); }));
   for (int t = 20; t < 60 && !(first.done && second.done); t += 5) {
-    tester.pump(5);
     const size_t a = first.answeredAt.size();
     const size_t b = second.answeredAt.size();
+    tester.pump(5);
     tester.pumpUntil([&] {
       return (first.done || first.answeredAt.size() > a) && (second.done || second.answeredAt.size() > b);
     });

@@ -38,12 +38,13 @@ class TradingTest : public sessiontest::SessionTest {
   std::shared_ptr<Screen> top() const {
     return std::dynamic_pointer_cast<Screen>(root->viewControllers().back());
   }
-  // Waits for `predicate` while both real time (answers of other threads) and the manual clock
-  // (count-ups, animations) move on.
+  // Waits for `predicate` while the manual clock moves on (count-ups, animations), the answers on
+  // their way handled before each step of the clock.
   bool settleUntil(const std::function<bool()>& predicate, int rounds = 100) {
     for (int i = 0; i < rounds; ++i) {
       if (predicate()) return true;
-      tester.pumpUntil(predicate, std::chrono::milliseconds(50));
+      if (!testsupport::answersHandled(tester)) return false;
+      if (predicate()) return true;
       tester.pump(0.5);
     }
     return predicate();

@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -747,6 +748,21 @@ class HandServer {
   void send(const std::string& bytes) {
     ASSERT_EQ(write(connection_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
+  // Whether the client's whole request, with a body of `bodySize` bytes, has arrived; reads
+  // nothing and never waits (the client is taken in once it has connected).
+  bool hasWholeRequest(size_t bodySize) {
+    if (connection_ < 0) {
+      pollfd waiting{listener_, POLLIN, 0};
+      if (poll(&waiting, 1, 0) != 1) return false;
+      connection_ = accept(listener_, nullptr, nullptr);
+    }
+    char buffer[4096];
+    const ssize_t n = recv(connection_, buffer, sizeof(buffer), MSG_PEEK | MSG_DONTWAIT);
+    if (n <= 0) return false;
+    const std::string_view seen(buffer, static_cast<size_t>(n));
+    const size_t headEnd = seen.find("\r\n\r\n");
+    return headEnd != std::string_view::npos && seen.size() >= headEnd + 4 + bodySize;
+  }
 
  private:
   int listener_ = -1;
@@ -775,6 +791,67 @@ TEST_F(HttpClientTest, TimeoutCountsFromTheLastProgress) {
   ASSERT_TRUE(request->error());
   EXPECT_EQ(request->error()->kind, HttpError::Kind::kTimeout);
   EXPECT_EQ(request->responseStatusCode(), 0);
+}
+
+// A clock that only moves once: by `jump`, at the first reading on another thread than the test's
+// after the server has the whole request. That is the worst moment for the exchange: the test saw
+// the request at the service and moved time on before the exchange's thread looked at the clock.
+class ClockMovedOnceTheServerHasTheRequest final : public kit::Clock {
+ public:
+  ClockMovedOnceTheServerHasTheRequest(std::shared_ptr<HandServer> server, size_t bodySize, Duration jump)
+      : server_(std::move(server)), bodySize_(bodySize), jump_(jump) {}
+
+  TimePoint now() const override {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (moved_ || std::this_thread::get_id() == testThread_ || !server_->hasWholeRequest(bodySize_))
+        return now_;
+      moved_ = true;
+      now_ += jump_;
+    }
+    for (auto& observer : observersSnapshot()) observer->timeChanged();
+    std::lock_guard<std::mutex> guard(mutex_);
+    return now_;
+  }
+  WallTime wallNow() const override { return WallTime(std::chrono::seconds(1425546420)); }
+  std::optional<TimePoint> realTimeOf(TimePoint) const override { return std::nullopt; }
+  bool hasMoved() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return moved_;
+  }
+
+ private:
+  std::shared_ptr<HandServer> server_;
+  size_t bodySize_;
+  Duration jump_;
+  std::thread::id testThread_ = std::this_thread::get_id();
+  mutable std::mutex mutex_;
+  mutable bool moved_ = false;
+  mutable TimePoint now_ = TimePoint(std::chrono::hours(1));
+};
+
+// Time moved on after the server has the request but before the exchange reads its clock again
+// still ends the exchange: the request's bytes count from before they were sent.
+TEST(HttpClientTimeout, ARequestTheServerHasSeenTimesOutHoweverLateTheClientReadsTheClock) {
+  auto server = std::make_shared<HandServer>();
+  const std::string body = "ping";
+  auto clock = std::make_shared<ClockMovedOnceTheServerHasTheRequest>(server, body.size(), 21s);
+  kit::setClock(clock);
+  auto request = HttpRequest::make("http://127.0.0.1:" + std::to_string(server->port()) + "/silent");
+  request->setMethod("POST");
+  request->setBody(kit::toBytes(body), "text/plain");
+  request->setTimeout(20.0);
+  std::thread worker([&] { request->startSynchronous(); });
+  const auto giveUp = std::chrono::steady_clock::now() + 10s;
+  while (!request->isFinished() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+  const bool ended = request->isFinished();
+  request->cancel();  // an exchange that missed the move would wait for ever
+  worker.join();
+  kit::setClock(std::make_shared<kit::SystemClock>());
+  EXPECT_TRUE(clock->hasMoved());
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(request->error());
+  EXPECT_EQ(request->error()->kind, HttpError::Kind::kTimeout);
 }
 
 TEST_F(HttpClientTest, RefusedConnectionHasStatusZero) {
