@@ -151,17 +151,20 @@ void AccountManager::postTaskAndReply(Work work, Reply reply, Ended ended) {
   // The work belongs to the session it was started in: requests it makes carry that session's
   // mark, and what it brings back is dropped once that session has ended.
   const SessionMark session = ambientSessionMark();
-  ++workInFlight();
+  // Counted until the reply has run or been dropped, not only until the work is done.
+  struct InFlight {
+    InFlight() { ++workInFlight(); }
+    ~InFlight() { --workInFlight(); }
+  };
+  auto inFlight = std::make_shared<InFlight>();
   kit::postTaskAndReply(
       weak_from_this(),
       [work = std::move(work), session]() mutable {
         SessionScope scope(session);
-        auto result = work();
-        --workInFlight();
-        return result;
+        return work();
       },
-      [generation, session, reply = std::move(reply), ended = std::move(ended)](AccountManager& self,
-                                                                                auto result) mutable {
+      [generation, session, inFlight, reply = std::move(reply), ended = std::move(ended)](AccountManager& self,
+                                                                                          auto result) mutable {
         if (self.generation_ != generation) return;
         if (!isCurrentSession(session)) {
           if constexpr (!std::is_same_v<Ended, std::nullptr_t>) ended(std::move(result));

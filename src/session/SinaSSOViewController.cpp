@@ -149,6 +149,8 @@ void SinaSSOViewController::webViewDidFailLoad(kit::WebView&, const kit::Error& 
     default:
       loadingLabel_->setText(kLoadFailedText);
   }
+  // A page that had finished loading hid the label: the failure of the next one must be read.
+  loadingLabel_->setHidden(false);
 }
 
 }  // namespace kestrova

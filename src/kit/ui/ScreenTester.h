@@ -142,9 +142,10 @@ class ScreenTester {
   // over), then lays out. False when `limitSeconds` of the clock pass first, as with a repeating
   // timer.
   [[nodiscard]] bool settle(double limitSeconds = 600);
-  // Runs the main loop until `predicate` holds (for work on other threads), or `realTimeout`.
+  // Runs the main loop until `predicate` holds (for work on other threads), or `realTimeout`: a
+  // bound for a loaded machine, only ever reached when the predicate never holds.
   bool pumpUntil(const std::function<bool()>& predicate,
-                 std::chrono::milliseconds realTimeout = std::chrono::seconds(10));
+                 std::chrono::milliseconds realTimeout = std::chrono::seconds(30));
 
   // One line per visible text: `<Class> "<text>" x,y,w,h` (window coordinates).
   std::string dump() const;

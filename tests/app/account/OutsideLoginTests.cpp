@@ -361,6 +361,8 @@ TEST_F(SingleSignOnTest, BindingPageLoadFailuresSayWhy) {
                                                 {-1001, SinaSSOViewController::kLoadFailedText}};
   shot("outside-login-binding-loading");
   for (const auto& [code, text] : cases) {
+    // After a page that loaded, as well as before any.
+    if (code == -1009) page->webViewDidFinishLoad(*page->webView());
     page->webViewDidFailLoad(*page->webView(), kit::Error{kit::kWebViewErrorDomain, code, ""});
     EXPECT_EQ(page->loadingLabel()->text(), text) << code;
     EXPECT_FALSE(page->loadingLabel()->isHidden());
