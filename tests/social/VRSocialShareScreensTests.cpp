@@ -846,6 +846,8 @@ TEST_F(ShareScreens, TheTabletImageMarkFollowsTheTurn) {
   for (const auto& [interface, gap] : {std::pair{1, 23.0}, std::pair{3, 22.0}, std::pair{4, 22.0}}) {
     kit::Application::shared().setStatusBarOrientation(interface);
     sheet->layoutSubviews();
+    ASSERT_TRUE(VRSocialBaseViewController::isPad());
+    EXPECT_EQ(sheet->bounds().width(), interface == 1 ? 550 : 640);  // the tablet's sheet
     auto mark = sheet->viewWithTag(social::VRSocialShareEditView::kImageMark);
     ASSERT_NE(mark, nullptr);
     ASSERT_NE(mark->superview(), nullptr);

@@ -179,6 +179,7 @@ TEST_F(CardPickerTest, CancelAfterTurningReportsNothingChosenAndTheNextOpeningSt
 }
 
 TEST_F(CardPickerTest, ACardRowShowsTheWholeNumberBesideTheBank) {
+  kit::installTextMetrics();  // measured as the app draws it
   auto whole = card("中国邮政储蓄银行", "6221880000001234");
   whole->accountNumberDisplay = "**** **** **** 1234";
   picker->bankArray = {whole};
@@ -194,6 +195,7 @@ TEST_F(CardPickerTest, ACardRowShowsTheWholeNumberBesideTheBank) {
   EXPECT_LE(number->frame().maxX(), row->bounds().width());
   EXPECT_LE(name->frame().maxX(), number->frame().x());
   EXPECT_GE(name->frame().width(), 60);
+  kit::setTextMeasurer({});
 }
 
 TEST_F(CardPickerTest, TheOpenPanelDimsTheFormAboveAWhiteWheel) {
