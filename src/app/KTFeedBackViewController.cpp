@@ -146,9 +146,13 @@ void KTFeedBackViewController::submit() {
 void KTFeedBackViewController::didFinishedFeedback(const kit::Bytes& reply) {
   // An answer that says the report was refused (a wrong token, too many reports) is no success:
   // thanking the user would hide that the report was lost.
-  if (auto info = feedback::FeedbackParser::parserFeedback(reply); info && info->errNo != 0) {
-    return didFailedFeedback(info->errDescring.empty() ? std::string(kRefused)
-                                                       : std::string(kRefused) + "：" + info->errDescring);
+  // The code is read whatever else the answer holds: a refusal often comes without "data" or
+  // with an action the client does not know.
+  if (const auto answer = feedback::FeedbackParser::decodeAnswer(reply)) {
+    const feedback::NetResponedInfo info(*answer);
+    if (info.errNo != 0)
+      return didFailedFeedback(info.errDescring.empty() ? std::string(kRefused)
+                                                        : std::string(kRefused) + "：" + info.errDescring);
   }
   sendGuard_.release();
   progressHUD_->hide(true);

@@ -10,6 +10,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Text.h"
 #include "kit/ui/Toast.h"
+#include "passport/KORUMainManager.h"
 #include "session/AccountManager.h"
 
 namespace kestrova {
@@ -69,18 +70,9 @@ std::string UserCenterController::riskStyleName(uint32_t riskType) {
   return AccountInfoModel::getRiskName(riskType).value_or("未评级");
 }
 
-void UserCenterController::addPushRow(UCItem item, ScreenFactory factory) {
-  pushRows_.emplace_back(std::move(item), std::move(factory));
-  buildRows();
-  if (tableView_) tableView_->reloadData();
-}
-
 void UserCenterController::buildRows() {
   dataArray_.clear();
   for (const auto& row : rowsFor(isLogin_)) dataArray_.push_back(row.item);
-  if (isLogin_) {
-    for (const auto& row : pushRows_) dataArray_.push_back(row.first);
-  }
 }
 
 std::optional<UserCenterDestination> UserCenterController::destinationAtIndex(int index) const {
@@ -139,7 +131,17 @@ void UserCenterController::updateHeader() {
   if (!headerView_) return;
   auto& manager = AccountManager::currentAccountManager();
   auto info = manager.accountInfo();
-  if (!info || (info->itemLoginName.empty() && info->itemDisplayName.empty())) return;
+  if (!info || (info->itemLoginName.empty() && info->itemDisplayName.empty())) {
+    // The account's answer is still on its way: the default avatar in the ring and the name the
+    // login gave, rather than an empty header; a header that shows the account already keeps it.
+    if (!headerView_->nameLabel()->text().empty()) return;
+    auto model = koru::KORUMainManager::sharedManager().currentLoginModel();
+    std::string name = model ? model->displayname.value_or("") : std::string();
+    if (name.empty() && model) name = model->uname.value_or("");
+    headerView_->nameLabel()->setText(name);
+    headerView_->imageView()->setImage(manager.accountImage());
+    return;
+  }
   headerView_->varnoNameLabel()->setText(info->itemLoginName);
   headerView_->nameLabel()->setText(info->itemDisplayName);
   headerView_->imageView()->setImage(manager.accountImage());
@@ -226,15 +228,6 @@ std::shared_ptr<kit::ViewController> UserCenterController::controllerAtIndex(int
 
 void UserCenterController::selectIndex(int index) {
   auto frame = frameController();
-  const int pushIndex = index - static_cast<int>(rowsFor(isLogin_).size());
-  if (isLogin_ && pushIndex >= 0 && pushIndex < static_cast<int>(pushRows_.size())) {
-    const auto& factory = pushRows_[static_cast<size_t>(pushIndex)].second;
-    auto screen = factory ? factory() : nullptr;
-    if (!frame) return;
-    frame->closeMenu();
-    if (auto* nav = frame->navigationController(); nav && screen) nav->pushViewController(screen, true);
-    return;
-  }
   if (index == selectedIndex_) {
     if (frame) frame->closeMenu();
     return;
@@ -258,6 +251,7 @@ void UserCenterController::reload() {
   if (tableView_) tableView_->reloadData();
   resetLeftLineWithAnimation(false);
   resetHeaderViewState();
+  if (isLogin_) updateHeader();
 }
 
 void UserCenterController::didLogin() {

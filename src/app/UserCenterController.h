@@ -56,9 +56,6 @@ class UserCenterController : public kit::ViewController,
   void setHomeViewController(std::shared_ptr<kit::ViewController> home) { homeViewController_ = std::move(home); }
   // The screen of a destination comes from the navigator. A destination without a screen has none
   // yet: its row then only closes the menu and the centre stays as it is.
-  using ScreenFactory = std::function<std::shared_ptr<kit::ViewController>()>;
-  // A row after the destinations, shown to a logged-in user, whose screen is pushed over the frame.
-  void addPushRow(UCItem item, ScreenFactory factory);
 
   void viewDidLoad() override;
   void viewWillAppear(bool animated) override;
@@ -124,7 +121,6 @@ class UserCenterController : public kit::ViewController,
   std::shared_ptr<kit::ViewController> homeViewController_;
   std::map<std::string, std::shared_ptr<kit::ViewController>> controllerDic_;
   std::vector<UCItem> dataArray_;
-  std::vector<std::pair<UCItem, ScreenFactory>> pushRows_;
   bool isLogin_ = false;
   std::atomic<bool> isUploadingArvartar_{false};
   int selectedIndex_ = 0;

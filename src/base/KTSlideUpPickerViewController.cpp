@@ -1,5 +1,8 @@
 #include "base/KTSlideUpPickerViewController.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "api/ApiHosts.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Window.h"
@@ -122,12 +125,19 @@ std::shared_ptr<kit::View> KTSlideUpPickerViewController::bankRowView(double wid
   logo->setTag(kLogoTag);
   logo->setImageURL(resourceBaseAddress() + "/bank/ic_" + bankCode + ".png",
                     std::make_shared<const kit::Image>(kit::Image::named("img_bank")));
-  auto name = rowLabel(kit::Rect(60, 10, 100, 30));
-  name->setTag(kBankNameTag);
-  name->setText(bankName);
-  auto number = rowLabel(kit::Rect(170, 10, 100, 30));
+  // The number's tail tells one card from another: it keeps its whole width at the row's right
+  // end, and the bank's name takes what is left before it.
+  constexpr double kNameX = 60, kMargin = 15, kGap = 10, kNameLeast = 60;
+  auto number = rowLabel(kit::Rect(0, 10, 0, 30));
   number->setTag(kCardNumberTag);
   number->setText(account);
+  const double numberWidth = std::min(std::ceil(number->sizeThatFits({kit::kUnlimited, 30}).width),
+                                      width - kMargin - kNameX - kNameLeast - kGap);
+  number->setFrame(kit::Rect(width - kMargin - numberWidth, 10, numberWidth, 30));
+  number->setTextAlignment(kit::TextAlignment::Right);
+  auto name = rowLabel(kit::Rect(kNameX, 10, number->frame().x() - kGap - kNameX, 30));
+  name->setTag(kBankNameTag);
+  name->setText(bankName);
   rowView->addSubview(logo);
   rowView->addSubview(name);
   rowView->addSubview(number);

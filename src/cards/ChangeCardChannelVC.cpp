@@ -134,6 +134,7 @@ void ChangeCardChannelVC::clickNextButton() {
 }
 
 void ChangeCardChannelVC::backAction() {
+  hideKeyBoard();
   std::weak_ptr<ChangeCardChannelVC> weak = selfOf(*this);
   auto alert = std::make_shared<KTAlertView>("提示", "未完成校验，投钱会失败，确定退出？",
                                              std::weak_ptr<kit::AlertViewDelegate>(), "取消",

@@ -429,6 +429,13 @@ void KTBindCardViewController::viewDidAppear(bool animated) {
   recordContentSize_ = tableview_->contentSize();
 }
 
+// Whatever covers or ends the form (a push, the pattern lock after a stay away, back) takes the
+// keyboard with it: the form must not come back scrolled up for a keyboard no longer there.
+void KTBindCardViewController::viewWillDisappear(bool animated) {
+  BaseViewController::viewWillDisappear(animated);
+  hideKeyBoard();
+}
+
 void KTBindCardViewController::beginInputByCell(InputTableViewCell& cell) {
   if (!tableview_) return;
   const auto indexPath = tableview_->indexPathForCell(cell);
@@ -546,6 +553,7 @@ void KTBindCardViewController::clickNextButton() {
 }
 
 void KTBindCardViewController::backAction() {
+  hideKeyBoard();
   if (bindCardInfo_ && bindCardInfo_->notBindCard) {
     std::weak_ptr<KTBindCardViewController> weak = selfOf(*this);
     auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"),

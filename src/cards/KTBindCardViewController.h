@@ -47,6 +47,7 @@ class KTBindCardViewController : public BaseViewController,
 
   void viewDidLoad() override;
   void viewDidAppear(bool animated) override;
+  void viewWillDisappear(bool animated) override;
 
   // --- Table.
   int numberOfSections(kit::TableView&) override;

@@ -111,7 +111,11 @@ std::shared_ptr<NetResponedInfo> FeedbackParser::parserFeedback(const std::optio
   if (!data) return nullptr;
   const auto answer = decodeAnswer(*data);
   if (!answer) return nullptr;
-  std::clog << "responsed = " << answer->dump() << std::endl;
+  // The answer carries the user's id, mark and the replies to their reports: the console gets
+  // its code and size only.
+  const auto code = kit::memberOf(*answer, "errno");
+  std::clog << "responsed = errno " << (code ? kit::resultCodeOr(*code, -1) : 0) << ", " << answer->size()
+            << " fields" << std::endl;
   const auto dataIt = answer->find("data");
   if (dataIt == answer->end() || !dataIt->is_object()) return nullptr;
   const auto actionIt = dataIt->find("action");

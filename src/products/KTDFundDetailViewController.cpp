@@ -12,7 +12,8 @@ const kit::Color kTitleGrey = kit::Color::white(102 / 255.0);
 const kit::Color kValueGrey = kit::Color::white(49 / 255.0);
 const kit::Color kLineGrey = kit::Color::white(239 / 255.0);
 const kit::Color kBorderGrey = kit::Color::white(225 / 255.0);
-constexpr double kValueX = 120;
+// Room between the widest title and the values.
+constexpr double kTitleGap = 12;
 }  // namespace
 
 KTDFundDetailCell::KTDFundDetailCell(std::string reuseIdentifier)
@@ -36,12 +37,12 @@ void KTDFundDetailCell::layoutSubviews() {
   // the value at a fixed column so the values line up.
   auto value = detailTextLabel()->frame();
   const double right = std::max(value.maxX(), bounds().size.width - kMargin);
-  const double width = std::max(0.0, right - kValueX);
+  const double width = std::max(0.0, right - valueX);
   const auto size = kit::TextMetrics::measure(detailTextLabel()->text(), detailTextLabel()->font(), width,
                                               kit::LineBreakMode::WordWrap);
   const double lineHeight = kit::TextMetrics::measure("国", detailTextLabel()->font(), width).height;
   const double height = std::min(std::ceil(size.height), std::ceil(lineHeight * 2));
-  detailTextLabel()->setFrame({kValueX, (h - height) / 2, width, height});
+  detailTextLabel()->setFrame({valueX, (h - height) / 2, width, height});
 }
 
 std::shared_ptr<KTDFundDetailViewController> KTDFundDetailViewController::create(
@@ -81,6 +82,12 @@ std::shared_ptr<kit::TableViewCell> KTDFundDetailViewController::cellForRow(kit:
   const auto row = static_cast<size_t>(indexPath.row);
   cell->textLabel()->setText(row < titleArray_.size() ? titleArray_[row] : std::string());
   cell->detailTextLabel()->setText(row < valueArray_.size() ? valueArray_[row] : std::string());
+  // The values keep one column, clear of the longest title.
+  double widest = 0;
+  for (const auto& title : titleArray_)
+    widest = std::max(widest, kit::TextMetrics::measure(title, cell->textLabel()->font()).width);
+  cell->valueX =
+      std::max(KTDFundDetailCell::kValueX, std::ceil(KTDFundDetailCell::kMargin + widest + kTitleGap));
   if (fresh && row + 1 < titleArray_.size()) {
     auto line = std::make_shared<kit::View>(kit::Rect{10, kRowHeight - 0.5, tableView.frame().size.width - 20, 0.5});
     line->setBackgroundColor(kLineGrey);

@@ -11,12 +11,15 @@
 
 namespace kestrova {
 
-// One row: the title at the left, the value from x 120 to the right edge, at most two lines.
+// One row: the title at the left, the value from the table's value column (x 120, or further right
+// when a title needs it) to the right edge, at most two lines.
 class KTDFundDetailCell : public kit::TableViewCell {
  public:
+  static constexpr double kValueX = 120;
   explicit KTDFundDetailCell(std::string reuseIdentifier = "FundDetailCell");
   std::string className() const override { return "KTDFundDetailCell"; }
   void layoutSubviews() override;
+  double valueX = kValueX;
 };
 
 class KTDFundDetailViewController : public kit::ViewController, public kit::TableViewDataSource {

@@ -1,5 +1,6 @@
 #include "social/VRSocialBaseViewController.h"
 
+#include "kit/device/DeviceOrientation.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/View.h"
 #include "social/VRSocialConfig.h"
@@ -41,6 +42,8 @@ void VRSocialBaseViewController::show(bool animated, std::function<void()> compl
   window->makeKeyAndVisible();
   view()->setFrame(window->bounds());
   view()->layoutIfNeeded();
+  // The phone may already be turned: the screen opens as it allows.
+  kit::attemptRotationToDeviceOrientation();
   if (!animated) {
     window->setAlpha(1);
     viewControllerWillShow();
@@ -102,6 +105,8 @@ void VRSocialBaseViewController::viewControllerDidClose() {
     window->setRootViewController(nullptr);
     window->resignKeyWindow();
     window->setHidden(true);
+    // The host's screen gets the key back laid out as it allows, whatever the SDK screen turned to.
+    kit::attemptRotationToDeviceOrientation();
   }
   if (completion) completion();
 }
@@ -113,7 +118,12 @@ void VRSocialBaseViewController::changeToViewController(std::shared_ptr<VRSocial
   auto keep = self();
   kit::View::animate(
       animationTime(), 0, easeIn(), [keep] { keep->viewControllerWillOnBackground(); },
-      [keep, next](bool) { next->viewControllerDidChangeOver(); });
+      [keep, next](bool) {
+        // A close during the change (closeAll, or a screen shown over it) has ended the SDK's
+        // screens: the next one must not take the window back.
+        if (VRSocialWindow::sdkWindow()->rootViewController().get() != keep.get()) return;
+        next->viewControllerDidChangeOver();
+      });
 }
 
 void VRSocialBaseViewController::viewControllerDidChangeOver() {
@@ -123,6 +133,7 @@ void VRSocialBaseViewController::viewControllerDidChangeOver() {
   window->setRootViewController(self());
   view()->setFrame(window->bounds());
   view()->layoutIfNeeded();
+  kit::attemptRotationToDeviceOrientation();
   viewControllerWillShow();
   auto keep = self();
   kit::View::animate(

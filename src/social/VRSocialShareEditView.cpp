@@ -1,5 +1,5 @@
-#include "kit/ui/Window.h"
 #include "social/VRSocialShareEditView.h"
+#include "kit/ui/Window.h"
 
 #include <algorithm>
 
@@ -502,7 +502,9 @@ void VRSocialShareEditView::placeCommon(double t, bool landscape) {
     const kit::Size lsize = location_->sizeThatFits(kit::Size{kit::kUnlimited, kit::kUnlimited});
     location_->setFrame(kit::Rect(8, badgeY, lsize.width + 20, lsize.height + 4));
   }
-  imageMark_->setFrame(kit::Rect(preview.width() - 22, preview.height() - (landscape ? 22 : 23), 20, 20));
+  // The tablet lays out with the portrait frame in both positions, but its mark follows the turn.
+  const bool markTurned = pad ? VRSocialBaseViewController::isLandscape() : landscape;
+  imageMark_->setFrame(kit::Rect(preview.width() - 22, preview.height() - (markTurned ? 22 : 23), 20, 20));
   const double ib = box.origin.y + box.height();
   if (pad) {
     shareTo_->setFrame(kit::Rect(24, ib + 24, 500, 14));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <limits>
+#include <sstream>
 
 #include "feedback/FeedbackParser.h"
 #include "feedback/GetPhoneInfo.h"
@@ -109,4 +111,29 @@ TEST(FeedbackParser, OddNumbersNeverReadAsSuccessAndDeepAnswersAreRefused) {
   }
   const std::string deep = std::string(60000, '[') + std::string(60000, ']');
   EXPECT_FALSE(FeedbackParser::parserFeedback(kit::toBytes(kit::base64Encode("{\"data\":" + deep + "}"))));
+}
+
+TEST(FeedbackParser, TheConsoleLineGivesTheCodeAndNotTheUsersData) {
+  std::ostringstream console;
+  auto* const kept = std::clog.rdbuf(console.rdbuf());
+  const kit::Value answers[] = {
+      {{"errno", 0},
+       {"data",
+        {{"action", "getReply"},
+         {"uid", 987654321},
+         {"tmp_mark", "mark-7f3a"},
+         {"reply_info",
+          {{"count", 1},
+           {"reply_content",
+            kit::Value::array(
+                {{{"msg_id", "m1"}, {"content", "我的银行卡被扣款两次"}, {"reply", "已退回"}}})}}}}}},
+      {{"errno", 3006}, {"data", {{"action", "xyz"}, {"tmp_mark", "mark-7f3a"}}}},
+  };
+  for (const auto& answer : answers) FeedbackParser::parserFeedback(encoded(answer));
+  std::clog.rdbuf(kept);
+  const std::string lines = console.str();
+  EXPECT_NE(lines.find("responsed = errno 0"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("responsed = errno 3006"), std::string::npos) << lines;
+  for (const char* secret : {"987654321", "mark-7f3a", "扣款", "已退回", "m1", "xyz"})
+    EXPECT_EQ(lines.find(secret), std::string::npos) << secret << " in: " << lines;
 }

@@ -63,9 +63,10 @@ class ShareScreens : public ::testing::Test {
   }
 
   // The listeners record what reached them.
-  void openMenu(std::vector<std::string> platforms, std::shared_ptr<kit::View> target = nullptr) {
+  void openMenu(std::vector<std::string> platforms, std::shared_ptr<kit::View> target = nullptr,
+                int orientations = 2) {
     share->showShareMenuWithShareContent(
-        content, platforms, 2, false, std::move(target), [this] { ++cancels; },
+        content, platforms, orientations, false, std::move(target), [this] { ++cancels; },
         [this](int code, const std::string& message) { failures.emplace_back(code, message); },
         [this](const kit::Value& response) { results.push_back(response); });
     settle();
@@ -278,8 +279,10 @@ TEST_F(ShareScreens, MatrixMenuGeometry) {
       {eleven, 4, 242, 156, 1},
   };
   for (const auto& c : cases) {
-    kit::Application::shared().setStatusBarOrientation(c.orientation);
-    openMenu(c.platforms);
+    // The phone held so, and a menu that allows every position: it opens laid out that way.
+    kit::setDeviceOrientation(static_cast<kit::DeviceOrientation>(c.orientation));
+    openMenu(c.platforms, nullptr, 26);
+    ASSERT_EQ(kit::Application::shared().statusBarOrientation(), c.orientation);
     auto controller = std::dynamic_pointer_cast<social::VRSocialShareMatrixMenuViewController>(menu());
     ASSERT_NE(controller, nullptr);
     auto view = controller->menuView();
@@ -780,4 +783,91 @@ TEST_F(ShareScreens, TheSheetTurnsWithTheInterfaceWhenTheCallerAllowsLandscape) 
     compose->close(false);
     kit::setDeviceOrientation(kit::DeviceOrientation::Portrait);
   }
+}
+
+TEST_F(ShareScreens, TheInterfaceFollowsThePhoneWhenAScreenTakesOrGivesBackTheKey) {
+  appWindow->setRootViewController(std::make_shared<kit::ViewController>());  // the host: portrait only
+  storeValidToken("sinaweibo");
+  auto openSheet = [&](int orientations) {
+    VRSocialShareSDK_mbaas::showEditViewWithShareType(
+        std::string("sinaweibo"),
+        social::VRSocialShareContent::shareContentWithDescription(content.description, content.url,
+                                                                  content.title),
+        orientations, false, nullptr);
+    settle();
+    auto compose = std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
+        VRSocialBaseViewController::currentScreen());
+    EXPECT_NE(compose, nullptr);
+    return compose;
+  };
+  auto headerHeight = [](const std::shared_ptr<social::VRSocialShareEditViewController>& compose) {
+    return compose->editView()->viewWithTag(social::VRSocialShareEditView::kHeader)->frame().height();
+  };
+  // A turned sheet closes with the phone still turned: the host takes the key back upright.
+  auto turned = openSheet(26);
+  ASSERT_NE(turned, nullptr);
+  kit::setDeviceOrientation(kit::DeviceOrientation::LandscapeLeft);
+  sdk.pump(0.5);
+  ASSERT_EQ(kit::Application::shared().statusBarOrientation(), 3);
+  turned->close(true);
+  settle();
+  EXPECT_EQ(kit::Application::shared().statusBarOrientation(), 1);
+  // The next portrait-only sheet opens upright.
+  auto upright = openSheet(2);
+  ASSERT_NE(upright, nullptr);
+  EXPECT_EQ(kit::Application::shared().statusBarOrientation(), 1);
+  EXPECT_EQ(headerHeight(upright), 64);
+  upright->close(false);
+  settle();
+  // A sheet that allows landscape opens turned when the phone already is.
+  auto allowing = openSheet(26);
+  ASSERT_NE(allowing, nullptr);
+  EXPECT_EQ(kit::Application::shared().statusBarOrientation(), 3);
+  EXPECT_EQ(headerHeight(allowing), 52);
+  allowing->close(false);
+  settle();
+  EXPECT_EQ(kit::Application::shared().statusBarOrientation(), 1);
+}
+
+TEST_F(ShareScreens, TheTabletImageMarkFollowsTheTurn) {
+  auto facts = orbitra::DeviceInfo::simulated();
+  facts.interfaceIdiom = "pad";
+  orbitra::DeviceInfo::setSimulated(facts);
+  storeValidToken("sinaweibo");
+  VRSocialShareSDK_mbaas::showEditViewWithShareType(std::string("sinaweibo"),
+                                                    social::VRSocialShareContent::shareContentWithDescription(
+                                                        content.description, content.url, content.title),
+                                                    26, false, nullptr);
+  settle();
+  auto compose = std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
+      VRSocialBaseViewController::currentScreen());
+  ASSERT_NE(compose, nullptr);
+  auto sheet = compose->editView();
+  for (const auto& [interface, gap] : {std::pair{1, 23.0}, std::pair{3, 22.0}, std::pair{4, 22.0}}) {
+    kit::Application::shared().setStatusBarOrientation(interface);
+    sheet->layoutSubviews();
+    ASSERT_TRUE(VRSocialBaseViewController::isPad());
+    EXPECT_EQ(sheet->bounds().width(), interface == 1 ? 550 : 640);  // the tablet's sheet
+    auto mark = sheet->viewWithTag(social::VRSocialShareEditView::kImageMark);
+    ASSERT_NE(mark, nullptr);
+    ASSERT_NE(mark->superview(), nullptr);
+    EXPECT_EQ(mark->frame().origin.y, mark->superview()->bounds().height() - gap) << interface;
+  }
+  kit::Application::shared().setStatusBarOrientation(1);
+}
+
+TEST_F(ShareScreens, ClosingAllWhileTheMenuChangesToTheSheetLeavesNoScreen) {
+  storeValidToken("sinaweibo");
+  openMenu(appPlatforms);
+  ASSERT_NE(menu(), nullptr);
+  ASSERT_TRUE(sdk.tap("新浪微博"));
+  sdk.pump(0.1);  // the change takes 0.3 s
+  VRSocialShareSDK_mbaas::closeShareViewController();
+  settle();
+  auto window = social::VRSocialWindow::sdkWindow();
+  EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+  EXPECT_EQ(window->rootViewController(), nullptr);
+  EXPECT_TRUE(window->isHidden());
+  EXPECT_FALSE(window->isKey());
+  EXPECT_TRUE(appWindow->isKey());
 }

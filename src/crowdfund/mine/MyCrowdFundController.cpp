@@ -86,7 +86,9 @@ void MyCrowdFundController::initTableView() {
   refreshFooterView_ = std::make_shared<TOVRefreshTableFooterView>(
       kit::Rect(0, tableView_->contentSize().height, W, 650));
   refreshFooterView_->setDelegate(std::static_pointer_cast<TOVRefreshTableFooterDelegate>(self()));
-  refreshFooterView_->setState(kTOVRefreshLoading);
+  // Until the first page is in, the screen's overlay alone says it is loading.
+  refreshFooterView_->setState(kTOVRefreshBlank);
+  refreshFooterView_->setHidden(true);
   tableView_->addSubview(refreshFooterView_);
 
   header_ = std::make_shared<MyCrowdFundHeaderView>(kit::Rect(0, 0, W, 0));
@@ -120,7 +122,8 @@ void MyCrowdFundController::loadNextData() {
     generationHasRows_ = false;
   }
   busy_ = true;
-  kit::ProgressOverlay::showOn(*view(), true);
+  // One spinner at a time: a page the footer asked for shows in the footer.
+  if (page_ == 0 || !isLoadingNextPage_) kit::ProgressOverlay::showOn(*view(), true);
   std::weak_ptr<MyCrowdFundController> weak = self();
   const int page = page_;
   const uint64_t generation = generation_;

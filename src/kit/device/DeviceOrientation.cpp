@@ -19,24 +19,47 @@ void markForLayout(View& view) {
   for (const auto& child : view.subviews()) markForLayout(*child);
 }
 
-// The interface follows the phone when the screen in front accepts the position.
-void turnInterface(int orientation) {
+bool accepts(const ViewController& screen, int orientation) {
+  return (screen.supportedInterfaceOrientations() & (1u << orientation)) != 0;
+}
+
+void turnTo(Window& window, ViewController& screen, int orientation) {
   auto& application = Application::shared();
   const int previous = application.statusBarOrientation();
   if (orientation == previous) return;
+  screen.willRotateToInterfaceOrientation(orientation, kInterfaceTurnDuration);
+  application.setStatusBarOrientation(orientation);
+  markForLayout(window);
+  window.layoutIfNeeded();
+  screen.didRotateFromInterfaceOrientation(previous);
+}
+
+// The interface follows the phone when the screen in front accepts the position.
+void turnInterface(int orientation) {
   auto window = Window::keyWindow();
   if (!window) return;
   auto screen = window->rootViewController();
-  if (!screen || !screen->shouldAutorotate()) return;
-  if ((screen->supportedInterfaceOrientations() & (1u << orientation)) == 0) return;
-  screen->willRotateToInterfaceOrientation(orientation, kInterfaceTurnDuration);
-  application.setStatusBarOrientation(orientation);
-  markForLayout(*window);
-  window->layoutIfNeeded();
-  screen->didRotateFromInterfaceOrientation(previous);
+  if (!screen || !screen->shouldAutorotate() || !accepts(*screen, orientation)) return;
+  turnTo(*window, *screen, orientation);
 }
 
 }  // namespace
+
+void attemptRotationToDeviceOrientation() {
+  auto window = Window::keyWindow();
+  if (!window) return;
+  auto screen = window->rootViewController();
+  if (!screen) return;
+  const int held = static_cast<int>(current);
+  if (held >= 1 && held <= 4 && screen->shouldAutorotate() && accepts(*screen, held))
+    return turnTo(*window, *screen, held);
+  // Where the phone's position is not one the screen shows, it keeps the interface as it is if it
+  // can, else takes the first position it accepts, upright first.
+  if (accepts(*screen, Application::shared().statusBarOrientation())) return;
+  for (const int orientation : {1, 3, 4, 2}) {
+    if (accepts(*screen, orientation)) return turnTo(*window, *screen, orientation);
+  }
+}
 
 DeviceOrientation deviceOrientation() { return current; }
 

@@ -26,6 +26,11 @@ inline constexpr double kInterfaceTurnDuration = 0.3;
 DeviceOrientation deviceOrientation();
 // Nothing happens when the phone already is in that position.
 void setDeviceOrientation(DeviceOrientation orientation);
+// Lays the interface out for the key window's screen after the key window or its screen changed:
+// turned to where the phone is held when the screen accepts that position, else kept, else turned
+// to a position the screen accepts (portrait first). A turn happens only on a device turn
+// otherwise, so a window that takes or gives back the key calls this.
+void attemptRotationToDeviceOrientation();
 // Back to portrait without notifications (between tests).
 void resetDeviceOrientation();
 

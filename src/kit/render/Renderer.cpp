@@ -167,9 +167,27 @@ void drawTextField(GraphicsContext& context, const TextField& field) {
     context.drawText(field.placeholder(), line, style);
   } else {
     style.color = field.textColor();
+    // Whole characters within the box; a text scrolled to the caret ends at the box's right edge.
+    bool scrolled = false;
+    const std::string visible = field.visibleText(&scrolled);
+    if (scrolled) style.alignment = TextAlignment::Right;
     context.save();
     context.clipToRect(box);
-    context.drawText(field.displayText(), line, style);
+    if (field.isSecureTextEntry()) {
+      // Dots at the measured advance, so that what fits by the measure is what shows.
+      const size_t count = splitCodePoints(visible).size();
+      const double advance = count ? textSize(visible, style.font).width / static_cast<double>(count) : 0;
+      const double d = std::min(advance * 0.6, style.font.size * 0.35);
+      double x = box.x();
+      if (style.alignment == TextAlignment::Right) x = box.maxX() - advance * static_cast<double>(count);
+      if (style.alignment == TextAlignment::Center) x = box.midX() - advance * static_cast<double>(count) / 2;
+      context.setFillColor(style.color);
+      for (size_t i = 0; i < count; ++i)
+        context.fillEllipse(
+            Rect(x + advance * static_cast<double>(i) + (advance - d) / 2, line.midY() - d / 2, d, d));
+    } else {
+      context.drawText(visible, line, style);
+    }
     context.restore();
   }
   if (field.showsClearButton()) {

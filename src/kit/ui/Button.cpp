@@ -57,8 +57,11 @@ std::optional<std::string> Button::titleForState(unsigned state) const { return 
 
 std::string Button::currentTitle() const { return lookup(titles_, this->state()).value_or(""); }
 
+// The title as its label draws it: shortened ("…") where the button is too narrow for it.
 std::optional<std::string> Button::shownText() const {
   std::string title = currentTitle();
+  if (title.empty()) return std::nullopt;
+  if (titleLabel_->text() == title && titleLabel_->bounds().width() > 0) title = titleLabel_->drawnText();
   return title.empty() ? std::nullopt : std::optional<std::string>(std::move(title));
 }
 

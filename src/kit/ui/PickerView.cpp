@@ -114,6 +114,7 @@ void PickerView::showRows(int component) {
       label->setFont(Font::system(r == c.selected ? 20 : 18));
       label->setTextAlignment(TextAlignment::Center);
       label->setTextColor(r == c.selected ? Color::black() : Color::white(0.6));
+      label->setTag(kTitleRowTag);
       view = label;
     }
     view->setUserInteractionEnabled(false);
@@ -130,7 +131,10 @@ void PickerView::placeRows(int component) {
   const double middle = column.midY();
   for (size_t i = 0; i < c.rowViews.size(); ++i) {
     const int r = c.firstShownRow + static_cast<int>(i);
-    c.rowViews[i]->setFrame(Rect(column.x(), middle - h / 2 + (r - c.selected) * h, column.width(), h));
+    Rect frame(column.x(), middle - h / 2 + (r - c.selected) * h, column.width(), h);
+    // A title the wheel draws itself keeps clear of the column's sides (and so of the screen's edge).
+    if (c.rowViews[i]->tag() == kTitleRowTag) frame = frame.insetBy(kTitleInset, 0);
+    c.rowViews[i]->setFrame(frame);
   }
 }
 

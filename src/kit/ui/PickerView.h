@@ -46,6 +46,10 @@ class PickerView : public View {
   static constexpr double kRowHeight = 32;
   // Rows shown on each side of the selected one.
   static constexpr int kRowsAround = 3;
+  // The titles the wheel draws itself (no row view from the delegate): their tag, and the room
+  // they keep on each side of their column.
+  static constexpr int kTitleRowTag = 0x7069;
+  static constexpr double kTitleInset = 8;
 
   explicit PickerView(const Rect& frame = Rect(0, 0, 320, kHeight));
 

@@ -6,10 +6,12 @@
 #include <functional>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include "kit/dispatch/Dispatch.h"
 #include "kit/ui/Control.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 
@@ -56,6 +58,38 @@ std::string escaped(const std::string& text) {
 bool isEditable(const View& view) {
   return dynamic_cast<const TextField*>(&view) != nullptr || dynamic_cast<const TextView*>(&view) != nullptr;
 }
+
+// What can be read of a one-line label that a clipping ancestor (or the window's edge) cuts: the
+// characters whose glyphs lie wholly in the visible part (a glyph cut by less than a point still
+// reads). `own` and `visible` are in window coordinates. None when no character can be read.
+std::optional<std::string> readablePart(const View& view, std::string shown, const Rect& own,
+                                        const Rect& visible) {
+  const auto* label = dynamic_cast<const Label*>(&view);
+  if (!label || label->numberOfLines() != 1) return shown;
+  constexpr double kSlack = 1.0;
+  if (visible.minX() <= own.minX() + kSlack && visible.maxX() >= own.maxX() - kSlack) return shown;
+  const Font& font = label->font();
+  const double width = textSize(shown, font).width;
+  double x = own.minX();
+  if (label->textAlignment() == TextAlignment::Center) x += (own.width() - width) / 2;
+  if (label->textAlignment() == TextAlignment::Right) x += own.width() - width;
+  const auto characters = splitCodePoints(shown);
+  std::string prefix, readable;
+  bool ended = false;
+  for (const auto& character : characters) {
+    const double left = x + textSize(prefix, font).width;
+    prefix += character;
+    const double right = x + textSize(prefix, font).width;
+    const bool reads = left >= visible.minX() - kSlack && right <= visible.maxX() + kSlack;
+    if (reads && !ended) readable += character;
+    if (!reads && !readable.empty()) ended = true;
+  }
+  if (readable.empty()) return std::nullopt;
+  return readable;
+}
+
+// A view's text as read on the screen the finders look at (below, with the scene).
+std::optional<std::string> textSeen(const View& view);
 
 }  // namespace
 
@@ -114,7 +148,7 @@ namespace find {
 Finder text(std::string text) {
   const std::string description = "text \"" + escaped(text) + "\"";
   return Finder(description, [text = std::move(text)](const View& v) {
-    const auto shown = v.shownText();
+    const auto shown = textSeen(v);
     return shown && *shown == text;
   });
 }
@@ -197,9 +231,11 @@ struct Scene {
     size_t end = 0;  // one past the last of its subtree
     Rect visible;    // in window coordinates, clipped; may be empty
     bool opaque = false;
+    Rect own;  // in window coordinates
   };
   std::vector<Layer> layers;
   std::vector<size_t> covers;  // the opaque layers, in order
+  std::unordered_map<const View*, size_t> indexOf;
 
   explicit Scene(const std::shared_ptr<View>& root) {
     std::function<void(const std::shared_ptr<View>&, Rect, double)> walk = [&](const std::shared_ptr<View>& v,
@@ -209,7 +245,8 @@ struct Scene {
       const Rect own = v->convertRectTo(v->bounds(), nullptr);
       const size_t index = layers.size();
       const bool opaque = paintsOpaque(*v, alpha);
-      layers.push_back(Layer{v, 0, own.intersection(clip), opaque});
+      layers.push_back(Layer{v, 0, own.intersection(clip), opaque, own});
+      indexOf[v.get()] = index;
       if (opaque && !layers[index].visible.isEmpty()) covers.push_back(index);
       // Clipping views cut what shows of their subviews.
       if (v->clipsToBounds()) clip = clip.intersection(own);
@@ -232,12 +269,29 @@ struct Scene {
   }
 
   std::optional<size_t> find(const View& view) const {
-    for (size_t i = 0; i < layers.size(); ++i) {
-      if (layers[i].view.get() == &view) return i;
-    }
-    return std::nullopt;
+    const auto it = indexOf.find(&view);
+    if (it == indexOf.end()) return std::nullopt;
+    return it->second;
+  }
+
+  // The view's text as a person reads it in this scene: what its clipping leaves of a one-line text.
+  std::optional<std::string> textSeen(size_t index) const {
+    const Layer& layer = layers[index];
+    auto text = layer.view->shownText();
+    if (!text) return std::nullopt;
+    return readablePart(*layer.view, std::move(*text), layer.own, layer.visible);
   }
 };
+
+// The scene the finders of a walk over the visible views look at (none outside a walk).
+thread_local const Scene* sceneInView = nullptr;
+
+std::optional<std::string> textSeen(const View& view) {
+  if (sceneInView) {
+    if (auto index = sceneInView->find(view)) return sceneInView->textSeen(*index);
+  }
+  return view.shownText();
+}
 
 }  // namespace
 
@@ -260,6 +314,12 @@ void ScreenTester::walkVisible(const std::shared_ptr<View>& root,
   const Scene scene(w);
   auto start = scene.find(*root);
   if (!start) return;
+  const Scene* const outer = sceneInView;
+  sceneInView = &scene;
+  struct Restore {
+    const Scene* outer;
+    ~Restore() { sceneInView = outer; }
+  } restore{outer};
   for (size_t i = *start + 1; i < scene.layers[*start].end; ++i) {
     if (scene.shows(i)) visit(scene.layers[i].view);
   }
@@ -273,7 +333,7 @@ std::vector<ScreenTester::Shown> ScreenTester::shownTexts() const {
   for (size_t i = 1; i < scene.layers.size(); ++i) {
     const auto& v = scene.layers[i].view;
     if (!scene.shows(i)) continue;
-    if (auto text = v->shownText())
+    if (auto text = scene.textSeen(i))
       out.push_back(
           Shown{v, v->className(), *text, v->convertRectTo(v->bounds(), nullptr), scene.layers[i].visible});
   }

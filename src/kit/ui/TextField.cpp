@@ -114,6 +114,37 @@ std::string TextField::displayText() const {
   return dots;
 }
 
+std::string TextField::visibleText(bool* scrolled) const {
+  if (scrolled) *scrolled = false;
+  const std::string shown = displayText();
+  const double width = textRect().width();
+  const auto fits = [&](const std::string& text) { return textSize(text, font_).width <= width + 0.5; };
+  if (shown.empty() || fits(shown)) return shown;
+  const auto characters = splitCodePoints(shown);
+  const auto join = [&](size_t from, size_t to) {
+    std::string out;
+    for (size_t i = from; i < to; ++i) out += characters[i];
+    return out;
+  };
+  // The caret stands after this many characters (a character beyond the basic plane counts two
+  // UTF-16 units; a dot stands for one character).
+  size_t caret = characters.size();
+  if (editing_) {
+    size_t units = 0;
+    caret = 0;
+    const auto source = splitCodePoints(text_);
+    while (caret < source.size() && units < selection_.location) units += utf16Length(source[caret++]);
+  }
+  size_t from = 0;
+  if (editing_) {
+    while (from < caret && !fits(join(from, caret))) ++from;
+  }
+  size_t to = from;
+  while (to < characters.size() && fits(join(from, to + 1))) ++to;
+  if (scrolled) *scrolled = from > 0;
+  return join(from, to);
+}
+
 Size TextField::sizeThatFits(Size size) const {
   const Size t = textSize(text_.empty() ? placeholder_ : displayText(), font_);
   return Size{std::max(size.width, t.width), std::max(t.height, font_.lineHeight())};

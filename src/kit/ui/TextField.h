@@ -88,6 +88,10 @@ class TextField : public Control {
   // What is drawn: the text (dots when secure) or, when empty, nothing (the placeholder is
   // drawn separately).
   std::string displayText() const;
+  // The part of the display text drawn in textRect(): whole characters only. While editing, the
+  // text scrolls so the caret stays in view (`scrolled` true when characters before it are out of
+  // view); otherwise it shows from its start.
+  std::string visibleText(bool* scrolled = nullptr) const;
   // The display text, or the placeholder while the field is empty.
   std::optional<std::string> shownText() const override;
   bool showsPlaceholder() const { return text_.empty() && !placeholder_.empty(); }

@@ -290,6 +290,26 @@ TEST_F(UserCenterTest, TheHeaderFollowsTheAccountInfo) {
   EXPECT_EQ(header.styleLabel()->text(), "风险类型：未评级");
 }
 
+TEST_F(UserCenterTest, WhileTheAccountAnswerIsHeldTheHeaderShowsTheLoginsNameAndTheDefaultAvatar) {
+  openMenu();
+  service.stall("GET", "/app/user/get_account_info/");
+  ASSERT_TRUE(AccountCoreDataHelper::addAccount("880001"));
+  ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword("01020304"));
+  holdCurrentAccount("880001", std::string("ticket-1"));
+  manager.koruManagerDidLoginSucceed(hub, loginModel("880001", std::string("ticket-1")));
+  ASSERT_TRUE(service.waitForRequest(1));
+  settleFrame();
+  const auto& header = *center->headerView();
+  EXPECT_EQ(header.state(), 1u);
+  EXPECT_TRUE(tester.isShown("user880001"));
+  EXPECT_TRUE(tester.isVisible(*header.imageView()));
+  EXPECT_NE(header.imageView()->image(), nullptr);
+  service.releaseStalled();
+  ASSERT_TRUE(waitFor(AccountInfoDidUpdate_Notification));
+  settleFrame();
+  EXPECT_FALSE(tester.isShown("user880001"));
+}
+
 TEST(UserCenterRiskStyle, NamesTheFiveRatedTypes) {
   const std::vector<std::pair<uint32_t, std::string>> cases = {
       {1, "谨慎型"}, {2, "稳健型"}, {4, "平衡型"}, {6, "进取型"}, {7, "激进型"},

@@ -7,8 +7,10 @@
 #include "base/KTWebViewController.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/KTBindCardViewController.h"
+#include "kit/foundation/Localized.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Window.h"
 
 using namespace kestrova;
 
@@ -125,6 +127,66 @@ TEST_F(BindFormTest, AFieldUnderTheKeyboardMovesTheFormUpAndHidingItPutsItBack) 
   form->hideKeyBoard();
   tester.pump(1);
   EXPECT_EQ(table.contentOffset().y, top + 20);
+}
+
+TEST_F(BindFormTest, AFormLeftWithTheKeyboardUpComesBackAtItsSizeAndTop) {
+  // Covered by a screen (the pattern lock after a stay away), or left by its back arrow.
+  for (const bool back : {false, true}) {
+    SCOPED_TRACE(back ? "back" : "covered");
+    auto form = open();
+    auto& table = *form->tableview();
+    ASSERT_TRUE(form->recordContentSize());
+    const kit::Size recorded = *form->recordContentSize();
+    const double top = table.contentOffset().y;
+    ASSERT_TRUE(tester.focus("请输入银行预留手机号"));
+    tester.type("138");
+    tester.pump(1);
+    ASSERT_GT(table.contentOffset().y, top + 30);  // moved up for the keyboard
+    if (back) {
+      form->backAction();
+    } else {
+      root->presentViewController(std::make_shared<kit::ViewController>(), false);
+      tester.pump(1);
+      root->dismissViewController(false);
+    }
+    tester.pump(1);
+    EXPECT_FALSE(window->isKeyboardVisible());
+    EXPECT_EQ(table.contentSize(), recorded);
+    EXPECT_EQ(table.contentOffset().y, top);
+    if (back && tester.isShown(kit::localizedString("string_alert_bind_card_cancel"))) tester.tap("取消");
+    root->popToRootViewController(false);
+    tester.pump(1);
+  }
+}
+
+TEST_F(BindFormTest, ARefusedCodeSendShowsWhyAndStartsNoCountdown) {
+  holdSession();
+  service.on("POST", "/_u/app/card/auth/sendsms",
+             sampleservice::Answer::json(R"({"ret":"1","ret_msg":"发送过于频繁"})"));
+  auto form = open();
+  form->clickCardIndex(0);
+  tester.pump(1);
+  tester.tap("开户行所在地");
+  tester.pump(1);
+  ASSERT_TRUE(tester.focus("请输入银行卡号"));
+  tester.type("6225880000001234");
+  ASSERT_TRUE(tester.focus("请输入银行预留手机号"));
+  tester.type("13800138000");
+  ASSERT_TRUE(form->resendButton()->isEnabled());
+  const std::string normal = form->resendLabel()->text();
+  form->clickResendButton();
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("发送过于频繁"); }));
+  EXPECT_EQ(received("POST", "/_u/app/card/auth/sendsms").size(), 1u);
+  tester.tap(kit::localizedString("alert_confirm"));
+  tester.pump(2);
+  EXPECT_FALSE(form->hasSendSms());
+  EXPECT_TRUE(form->resendButton()->isEnabled());
+  EXPECT_EQ(form->resendLabel()->text(), normal);
+  // The user can ask again at once.
+  service.on("POST", "/_u/app/card/auth/sendsms", sampleservice::Answer::json(R"({"ret":"0"})"));
+  form->clickResendButton();
+  ASSERT_TRUE(tester.pumpUntil([&] { return form->hasSendSms(); }));
+  EXPECT_EQ(received("POST", "/_u/app/card/auth/sendsms").size(), 2u);
 }
 
 TEST_F(BindFormTest, SectionHeadersHideTheRowsScrollingUnderThem) {

@@ -179,6 +179,26 @@ TEST_F(CardPickerTest, CancelAfterTurningReportsNothingChosenAndTheNextOpeningSt
   EXPECT_EQ(picker->cardAtIndex(1)->bankName, "工商银行");
 }
 
+TEST_F(CardPickerTest, ACardRowShowsTheWholeNumberBesideTheBank) {
+  kit::installTextMetrics();  // measured as the app draws it
+  auto whole = card("中国邮政储蓄银行", "6221880000001234");
+  whole->accountNumberDisplay = "**** **** **** 1234";
+  picker->bankArray = {whole};
+  open(0);
+  auto row = picker->viewForRow(*picker->pickerView(), 0, 0);
+  auto name =
+      std::dynamic_pointer_cast<kit::Label>(row->viewWithTag(KTSlideUpPickerViewController::kBankNameTag));
+  auto number =
+      std::dynamic_pointer_cast<kit::Label>(row->viewWithTag(KTSlideUpPickerViewController::kCardNumberTag));
+  ASSERT_TRUE(name && number);
+  const kit::Size needed = number->sizeThatFits({kit::kUnlimited, kit::kUnlimited});
+  EXPECT_GE(number->frame().width(), needed.width);
+  EXPECT_LE(number->frame().maxX(), row->bounds().width());
+  EXPECT_LE(name->frame().maxX(), number->frame().x());
+  EXPECT_GE(name->frame().width(), 60);
+  kit::setTextMeasurer({});
+}
+
 TEST_F(CardPickerTest, TheOpenPanelDimsTheFormAboveAWhiteWheel) {
   form->view()->setBackgroundColor(kit::Color::white());
   picker->itemId = "ins";

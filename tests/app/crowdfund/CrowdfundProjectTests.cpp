@@ -454,6 +454,29 @@ TEST_F(HomeBuyTest, TwoTapsOnAPackageSendOneRefreshAndPushOneForm) {
   EXPECT_TRUE(tester.isShown("旧书盲盒"));
 }
 
+// Without the overlay in the way (a row chosen twice before it shows): home's own guard holds.
+TEST_F(HomeBuyTest, APackageChosenTwiceWhileTheRefreshIsOutSendsOneRefreshAndPushesOneForm) {
+  holdCurrentAccount("880001", "ticket");
+  service.on("GET", "/app/user/get_account_info/",
+             Answer::json(R"({"ret":"0","display_name":"测试用户","self_channel_card_no":"1"})"));
+  auto* detail = openProject();
+  ASSERT_NE(detail, nullptr);
+  service.clearRequests();
+  service.stall("GET", "/app/user/get_account_info/");
+  detail->didSelectRow(*detail->tableView(), {0, 0});
+  ASSERT_TRUE(service.waitForRequest(1));
+  detail->didSelectRow(*detail->tableView(), {0, 0});
+  tester.pump(0.1);
+  service.releaseStalled();
+  // The outcome, then time for a second one to show if it were coming.
+  ASSERT_TRUE(tester.pumpUntil([&] { return homeNav->viewControllers().size() >= 2; })) << tester.dump();
+  settled();
+  tester.pump(1);
+  EXPECT_EQ(received("GET", "/app/user/get_account_info/").size(), 1u);
+  EXPECT_EQ(homeNav->viewControllers().size(), 2u);
+  EXPECT_NE(dynamic_cast<KTCrowfundConfirmOrderVC*>(homeNav->topViewController()), nullptr);
+}
+
 TEST_F(HomeBuyTest, TheDetailClosedWhileTheRefreshIsOutOpensNoForm) {
   holdCurrentAccount("880001", "ticket");
   service.on("GET", "/app/user/get_account_info/",

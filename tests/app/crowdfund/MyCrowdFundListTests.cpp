@@ -12,7 +12,9 @@
 #include "crowdfund/mine/MyCrowdFundElementDetailVC.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/Reachability.h"
+#include "kit/ui/ActivityIndicator.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/Toast.h"
 #include "products/KTHomeViewController.h"
 #include "ui/TOVRefreshTableHeaderView.h"
@@ -221,6 +223,38 @@ TEST_F(MyCrowdFundListTest, APaymentReloadsFromTheFirstPageAndDropsAnOlderPageSt
   EXPECT_EQ(screen->page(), 1);
   EXPECT_EQ(headerValue(), std::to_string(rightsOf(0, 10)));
   EXPECT_EQ(paramOf(kAssets, "page_no"), (std::vector<std::string>{"0", "1", "0"}));
+}
+
+TEST_F(MyCrowdFundListTest, OneSpinnerShowsWhileAPageIsOnItsWay) {
+  auto spinners = [&] {
+    int shown = 0;
+    for (const auto& overlay : kit::ProgressOverlay::overlaysOn(*screen->view()))
+      shown += tester.isVisible(*overlay);
+    const auto& footer = *screen->refreshFooterView()->activityView();
+    shown += tester.isVisible(footer) && footer.isAnimating();
+    return shown;
+  };
+  // The first page: the screen's overlay, and no footer spinner half under it.
+  service.stall("GET", kAssets);
+  open();
+  ASSERT_TRUE(service.waitForRequest(1));
+  tester.pump(0.5);
+  EXPECT_EQ(kit::ProgressOverlay::overlaysOn(*screen->view()).size(), 1u);
+  EXPECT_EQ(spinners(), 1);
+  service.releaseStalled();
+  ASSERT_TRUE(loadedTo(8));
+  tester.pump(0.5);
+  EXPECT_EQ(spinners(), 0);
+  // A page the footer asks for: its own spinner only.
+  service.stall("GET", kAssets);
+  for (int i = 0; i < 12 && received("GET", kAssets).size() < 2; ++i) {
+    tester.drag({160, 500}, {160, 120});
+    tester.pump(0.1);
+  }
+  ASSERT_TRUE(service.waitForRequest(2));
+  EXPECT_TRUE(kit::ProgressOverlay::overlaysOn(*screen->view()).empty());
+  service.releaseStalled();
+  ASSERT_TRUE(loadedTo(17));
 }
 
 TEST_F(MyCrowdFundListTest, WithoutANetworkTheRetryCoverWaitsForIt) {

@@ -11,6 +11,10 @@
 #include "insurance/MyInsuranceDetailVC.h"
 #include "kit/foundation/Localized.h"
 #include "kit/net/Reachability.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TableViewCell.h"
+#include "kit/ui/Text.h"
 #include "support/Answers.h"
 
 namespace {
@@ -68,6 +72,25 @@ TEST_F(InsuranceProductTest, ARiskLevelGivesEightFactRowsAndTheTipLinksToTheIntr
   detail->clickTipButton();
   ASSERT_EQ(delegate->intro.size(), 1u);
   EXPECT_EQ(delegate->intro[0], (std::pair<std::string, std::string>{"about:blank", "查看保险条款"}));
+}
+
+TEST_F(InsuranceProductTest, TheFactValuesKeepOneColumnClearOfTheLongestTitle) {
+  auto detail = open("1004");
+  auto& table = *detail->fundDetailVC()->tableView();
+  table.layoutIfNeeded();
+  std::optional<double> column;
+  for (int row = 0; row < static_cast<int>(detail->fundDetailVC()->titleArray().size()); ++row) {
+    auto cell = table.cellForRow({0, row});
+    ASSERT_TRUE(cell) << row;
+    cell->layoutIfNeeded();
+    const auto& title = *cell->textLabel();
+    const auto& value = *cell->detailTextLabel();
+    SCOPED_TRACE(title.text());
+    const double titleEnd = title.frame().x() + kit::textSize(title.text(), title.font()).width;
+    EXPECT_GE(value.frame().x(), titleEnd + 8);
+    if (!column) column = value.frame().x();
+    EXPECT_EQ(value.frame().x(), *column);
+  }
 }
 
 TEST_F(InsuranceProductTest, WithoutARiskLevelTheFactTableHasSevenRowsAndNoTipWithoutIntroduction) {

@@ -3,6 +3,8 @@
 // while the insurer answers 41017, for 30 s) and the state check (90 s), and the sign of the codes.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "app/insurance/InsuranceTestSupport.h"
 #include "insurance/InsuranceSettings.h"
 #include "trading/TransationManager.h"
@@ -122,6 +124,22 @@ TEST_F(InsuranceOrderServiceTest, AnAccountStillClosedAfterThirtySecondsNamesThe
   EXPECT_EQ(out.error->domain, "开户未成功，请联系客服：" + kestrova::InsuranceSettings::serviceHotline());
   // The first query, then the window's polls at 0..25 s; at 30 s the window is closed.
   EXPECT_EQ(query.at, (std::vector<double>{0, 0, 5, 10, 15, 20, 25}));
+}
+
+TEST_F(InsuranceOrderServiceTest, ANetworkFailureWhileFollowingTheOpeningIsNoHotlineCase) {
+  // Not opened at first; the opening goes through; then the service fails while it is followed.
+  std::atomic<int> queries{0};
+  service.on("GET", kAccountPath, [&queries](const sampleservice::RecordedRequest&) {
+    if (queries++ == 0) return sampleservice::Answer::json(R"({"ret":"1","ret_msg":"未开户"})");
+    return sampleservice::Answer::json("{}", 500);
+  });
+  const auto out = checkAccount("SP1");
+  ASSERT_EQ(received("POST", kOpenPath).size(), 1u);
+  EXPECT_GE(queries.load(), 2);
+  ASSERT_TRUE(out.error);
+  EXPECT_EQ(out.error->code, kestrova::KTResultCodeHttpFailure);
+  EXPECT_EQ(out.error->domain.find(kestrova::InsuranceSettings::serviceHotline()), std::string::npos)
+      << out.error->domain;
 }
 
 TEST_F(InsuranceOrderServiceTest, AFailedFirstAccountQueryOpensNothing) {

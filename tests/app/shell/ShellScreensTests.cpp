@@ -406,11 +406,19 @@ TEST_F(FeedbackScreenTest, AFailedOrRefusedSendSaysSoInTheUsersWordsAndKeepsTheT
   };
   // A refusal comes back as an answer: the service names its reason in "errno".
   const Case cases[] = {
-      {sampleservice::Answer{503, {{"Content-Type", "text/plain"}}, "busy"}, "服务器暂时无法处理，请稍后重试。"},
+      {sampleservice::Answer{503, {{"Content-Type", "text/plain"}}, "busy"},
+       "服务器暂时无法处理，请稍后重试。"},
       {feedbacktest::encodedAnswer({{"errno", 3001}, {"data", {{"action", "submit"}}}}),
        std::string(KTFeedBackViewController::kRefused) + "：from、token参数不对"},
       {feedbacktest::encodedAnswer({{"errno", 42}, {"data", {{"action", "submit"}}}}),
        KTFeedBackViewController::kRefused},
+      // A refusal need not name the action it refuses.
+      {feedbacktest::encodedAnswer({{"errno", 3001}}),
+       std::string(KTFeedBackViewController::kRefused) + "：from、token参数不对"},
+      {feedbacktest::encodedAnswer({{"errno", 3001}, {"data", kit::Value::object()}}),
+       std::string(KTFeedBackViewController::kRefused) + "：from、token参数不对"},
+      {feedbacktest::encodedAnswer({{"errno", 3005}, {"data", {{"action", "xyz"}}}}),
+       std::string(KTFeedBackViewController::kRefused) + "：描述为空或者描述超长"},
   };
   auto screen = push(std::make_shared<KTFeedBackViewController>());
   for (const auto& c : cases) {

@@ -136,6 +136,10 @@ TEST_F(FundFormsTest, TheBuyButtonFollowsTheCardLimitsAndThePassword) {
     }
   }
   EXPECT_EQ(screen->dataSource()->passwordCell()->valueText().size(), 20u);
+  // The form's own rule holds the cap too, whatever the field lets through.
+  const auto* password = screen->dataSource()->passwordCell().get();
+  EXPECT_TRUE(screen->dataSource()->checkButtonState(password, std::string(20, '7')));
+  EXPECT_FALSE(screen->dataSource()->checkButtonState(password, std::string(21, '7')));
 }
 
 TEST_F(FundFormsTest, TheTipFileCapsTheBankAndTheLastDefaultCardIsChosen) {

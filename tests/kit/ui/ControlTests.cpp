@@ -160,4 +160,12 @@ TEST_F(ControlTest, PickerWheelsTurnByWholeRowsAndTellTheDelegate) {
   tester.drag({240, 400}, {240, 500}, 6, 0.3);  // past the first row
   EXPECT_EQ(picker->selectedRow(1), 0);
   EXPECT_EQ(regions->selections, (std::vector<std::string>{"0:1", "0:4", "1:0"}));
+  // The wheel's own titles keep clear of their column's sides, the screen's edges among them.
+  for (const char* title : {"江苏", "市0"}) {
+    auto row = tester.findOne(title);
+    ASSERT_TRUE(row) << title;
+    const kit::Rect frame = row->convertRectTo(row->bounds(), nullptr);
+    EXPECT_GE(frame.minX(), kit::PickerView::kTitleInset) << title;
+    EXPECT_LE(frame.maxX(), 320 - kit::PickerView::kTitleInset) << title;
+  }
 }

@@ -68,7 +68,8 @@ TEST_F(ScreenTesterTest, HiddenTransparentClippedAndOffscreenTextsAreNotShown) {
 
   std::vector<std::string> texts;
   for (auto& s : tester.shownTexts()) texts.push_back(s.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"inside", "half"}));
+  // The line the clipper cuts shows what can be read of it.
+  EXPECT_EQ(texts, (std::vector<std::string>{"inside", "ha"}));
   kit::Rect visible;
   ASSERT_TRUE(tester.isVisible(*half, &visible));
   EXPECT_EQ(visible, Rect(80, 10, 20, 20));
@@ -169,6 +170,58 @@ TEST_F(ScreenTesterTest, AShortenedTextShowsAsDrawn) {
     EXPECT_EQ(amount->text(), "12.3万");
     amount->removeFromSuperview();
   }
+}
+
+TEST_F(ScreenTesterTest, ALineCutByAClippingViewOrTheEdgeShowsWhatCanBeRead) {
+  kit::setTextMeasurer({});  // CJK 1 em: ten characters at 10 points are 100 wide
+  struct Case {
+    Rect clip;  // the clipping view, in the window
+    Rect line;  // the label, in the clipping view
+    kit::TextAlignment alignment;
+    std::optional<std::string> shown;
+  };
+  const Case cases[] = {
+      {Rect(0, 0, 200, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, "一二三四五六七八九十"},
+      {Rect(0, 0, 70, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, "一二三四五六"},
+      {Rect(0, 0, 70, 40), Rect(-35, 10, 100, 20), kit::TextAlignment::Left, "五六七八九十"},
+      {Rect(0, 0, 70, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Right, "一二三四"},
+      {Rect(0, 0, 15, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, std::nullopt},
+      {Rect(280, 0, 200, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left,
+       "一二三"},  // the window's edge
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown.value_or("(nothing)"));
+    auto clip = std::make_shared<kit::View>(c.clip);
+    clip->setClipsToBounds(true);
+    window->addSubview(clip);
+    auto line = label("一二三四五六七八九十", c.line);
+    line->setFont(kit::Font::system(10));
+    line->setTextAlignment(c.alignment);
+    clip->addSubview(line);
+    const bool whole = c.shown == "一二三四五六七八九十";
+    EXPECT_EQ(tester.isShown("一二三四五六七八九十"), whole);
+    if (c.shown) {
+      EXPECT_TRUE(tester.isShown(*c.shown));
+      EXPECT_NE(tester.dump().find("\"" + *c.shown + "\""), std::string::npos) << tester.dump();
+    } else {
+      EXPECT_TRUE(tester.shownTexts().empty()) << tester.dump();
+    }
+    clip->removeFromSuperview();
+  }
+}
+
+TEST_F(ScreenTesterTest, AButtonTooNarrowForItsTitleShowsItShortened) {
+  kit::setTextMeasurer({});
+  auto button = std::make_shared<kit::Button>(Rect(10, 10, 45, 30));
+  button->titleLabel()->setFont(kit::Font::system(10));
+  button->titleLabel()->setLineBreakMode(kit::LineBreakMode::TruncateTail);
+  button->setTitle("一二三四五六七八九十");
+  window->addSubview(button);
+  EXPECT_FALSE(tester.isShown("一二三四五六七八九十"));
+  EXPECT_TRUE(tester.isShown("一二三四…")) << tester.dump();
+  button->setFrame(Rect(10, 10, 120, 30));
+  button->layoutSubviews();
+  EXPECT_TRUE(tester.isShown("一二三四五六七八九十"));
 }
 
 TEST_F(ScreenTesterTest, AWrappedLineOfOneWordIsNotCutInsideAWord) {

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "UiTestSupport.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/ui/Keyboard.h"
+#include "kit/ui/Text.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 
@@ -177,4 +180,41 @@ TEST_F(TextInputTest, TextViewShowsItsPlaceholderUntilTypedInAndTheDelegateCanRe
   EXPECT_FALSE(view->isFirstResponder());
   EXPECT_FALSE(tester.isShown("请输入您的意见"));
   EXPECT_TRUE(tester.isShown("很好"));
+}
+
+TEST_F(TextInputTest, ALongTextShowsWholeCharactersAndScrollsToTheCaretWhileEditing) {
+  struct Case {
+    std::string typed;
+    bool secure;
+  } cases[] = {{"一二三四五六七八九十甲乙丙丁戊", false}, {"1234567890123", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    auto field = std::make_shared<TextField>(Rect(10, 100, 100, 40));
+    field->setFont(kit::Font::system(16));
+    field->setPlaceholder("输入");
+    field->setSecureTextEntry(c.secure);
+    window->addSubview(field);
+    ASSERT_TRUE(tester.focus("输入"));
+    tester.type(c.typed);
+    const auto all = kit::splitCodePoints(field->displayText());
+    const double width = field->textRect().width();
+    bool scrolled = false;
+    const std::string editing = field->visibleText(&scrolled);
+    EXPECT_TRUE(scrolled);
+    EXPECT_LE(kit::textSize(editing, field->font()).width, width + 0.5);
+    // The caret stands after the last character: the tail is in view, down to its last character.
+    const auto tail = kit::splitCodePoints(editing);
+    ASSERT_FALSE(tail.empty());
+    EXPECT_LT(tail.size(), all.size());
+    EXPECT_TRUE(std::equal(tail.rbegin(), tail.rend(), all.rbegin()));
+    field->resignFirstResponder();
+    const std::string resting = field->visibleText(&scrolled);
+    EXPECT_FALSE(scrolled);
+    const auto head = kit::splitCodePoints(resting);
+    EXPECT_TRUE(std::equal(head.begin(), head.end(), all.begin()));
+    EXPECT_LE(kit::textSize(resting, field->font()).width, width + 0.5);
+    // One more character would not fit: the field uses its width.
+    EXPECT_GT(kit::textSize(resting + all[head.size()], field->font()).width, width + 0.5);
+    field->removeFromSuperview();
+  }
 }
