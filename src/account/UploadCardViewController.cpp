@@ -1,7 +1,5 @@
 #include "account/UploadCardViewController.h"
 
-#include <numbers>
-
 #include "api/CheckNetwork.h"
 #include "kit/device/Camera.h"
 #include "kit/foundation/Localized.h"
@@ -22,7 +20,6 @@ namespace kestrova {
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
 const kit::Color kGrey = kit::Color::rgba(102 / 255.0, 102 / 255.0, 102 / 255.0);
 const kit::Color kBackground = kit::Color::rgba(239 / 255.0, 239 / 255.0, 239 / 255.0);
 const kit::Color kHotline = kit::Color::rgba(58 / 255.0, 146 / 255.0, 1.0);

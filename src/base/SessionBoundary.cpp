@@ -39,24 +39,25 @@ void withdraw(const std::shared_ptr<kit::View>& view) {
   view->removeFromSuperview();
 }
 
-void endSessionIn(kit::NavigationController& nav) {
-  const auto stack = nav.viewControllers();
-  for (size_t i = 1; i < stack.size(); ++i) {
-    if (!stack[i]->servesAccount()) continue;
-    nav.popToViewController(stack[i - 1].get(), false);
-    break;
+// A screen that stays (a stack's first, the menu frame's centre): what it holds of the account goes,
+// through its stack, its centre or its own logged-out state.
+void endSessionInKept(kit::ViewController& screen) {
+  if (auto* nav = dynamic_cast<kit::NavigationController*>(&screen)) {
+    const auto stack = nav->viewControllers();
+    for (size_t i = 1; i < stack.size(); ++i) {
+      if (!stack[i]->servesAccount()) continue;
+      nav->popToViewController(stack[i - 1].get(), false);
+      break;
+    }
+    if (!stack.empty()) endSessionInKept(*stack.front());
+    return;
   }
-  if (!stack.empty()) {
-    if (auto* first = dynamic_cast<XJNavBaseViewController*>(stack.front().get());
-        first && first->servesAccount())
-      first->sessionDidEnd();
+  if (auto* frame = dynamic_cast<XJMenuFrameController*>(&screen)) {
+    if (auto centre = frame->centerViewController()) endSessionInKept(*centre);
+    return;
   }
-}
-
-void endSessionInCentre(kit::ViewController& centre) {
-  if (auto* nav = dynamic_cast<kit::NavigationController*>(&centre)) return endSessionIn(*nav);
-  if (auto* screen = dynamic_cast<XJNavBaseViewController*>(&centre); screen && screen->servesAccount())
-    screen->sessionDidEnd();
+  if (auto* kept = dynamic_cast<XJNavBaseViewController*>(&screen); kept && kept->servesAccount())
+    kept->sessionDidEnd();
 }
 
 }  // namespace
@@ -90,15 +91,11 @@ void endSessionOnScreen(kit::Window& window) {
       presenter->dismissViewController(false);
       break;
     }
-    if (auto* nav = dynamic_cast<kit::NavigationController*>(presented)) endSessionIn(*nav);
+    if (dynamic_cast<kit::NavigationController*>(presented)) endSessionInKept(*presented);
   }
 
-  // The screens under them: the menu frame's centre, or a plain navigation at the root.
-  if (auto* frame = dynamic_cast<XJMenuFrameController*>(root.get())) {
-    if (auto centre = frame->centerViewController()) endSessionInCentre(*centre);
-  } else {
-    endSessionInCentre(*root);
-  }
+  // The screens under them: the menu frame's centre, or a navigation at the root.
+  endSessionInKept(*root);
 }
 
 }  // namespace kestrova

@@ -68,7 +68,6 @@ constexpr const char* kUpdateAccount = "/_u/app/account/update_account_info";
 constexpr const char* kAddressDefault = "/_u/app/user/set_default_delivery_address/";
 constexpr const char* kIdApply = "/_u/app/auth/id_auth_apply";
 constexpr const char* kAsset = "/app/0/account/0/get_asset_info/0";
-constexpr const char* kTransState = "/app/0/query_trans_state/0";
 constexpr const char* kCrowdfundCreate = "/_u/app/cashdesk/create_order";
 constexpr const char* kCrowdfundPay = "/_u/app/cashdesk/pay_order";
 

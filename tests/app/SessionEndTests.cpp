@@ -99,7 +99,7 @@ std::vector<ScreenRow> screenRows(const std::string& page = "https://127.0.0.1/h
       {screens::InsuranceDetail{}, true},
       {screens::InsuranceNotes{product("1004"), nullptr}, false, true},
       {screens::InsuranceBuy{product("1004")}},
-      {screens::CrowdfundProject{project}, true},
+      {screens::CrowdfundProject{project, nullptr, nullptr, nullptr, {}, nullptr, nullptr}, true},
       {screens::CrowdfundOrder{package, "2001", "海边的旧书市集"}},
       {screens::CrowdFundItemLists{"2001", "海边的旧书市集", 1, false}},
       {screens::CrowdFundBadges{"2001", "海边的旧书市集", nullptr}},

@@ -170,14 +170,14 @@ TEST_F(SessionScreensTest, AGateOfAnEndedSessionPushesNothingAndTellsNothing) {
   logOut();
   logInAs(sessiontest::SessionEndTest::kNextUser);
   EXPECT_FALSE(gate->inItsSession());
-  tester.tap(kit::find::text("添加").first());
-  tester.pump(1);
-  EXPECT_EQ(root->topViewController(), opener.get());
+  // The question went with the session; what the gate still hears of it leads nowhere.
+  EXPECT_FALSE(tester.isShown("您尚未添加银行卡，无法完成支付"));
   gate->successBindCardFromBindCard();
   gate->errorBindCardFromOpenAccount();
   gate->successOpenAccount();
   tester.pump(1);
   EXPECT_EQ(delegate->told, 0);
+  EXPECT_EQ(root->viewControllers().size(), 1u) << "nothing pushed for the user who left";
 }
 
 // Insurance notes shown to the first user, confirmed once the next user is in, open no buy form.

@@ -21,7 +21,6 @@ namespace {
 
 constexpr const char* kCardsPath = "/app/0/bank/0/get_bank_card_list_by_item_id/0";
 constexpr const char* kTipsPath = "/content/resource/mobile/tips_1001.cfg";
-constexpr const char* kAssetPath = "/app/0/account/0/get_item_asset_info/0";
 
 std::string cardJson(const std::string& code, const std::string& tail, const std::string& min, const std::string& max,
                      const std::string& isDefault, const std::string& province = "") {
