@@ -19,6 +19,7 @@
 
 #include "kit/dispatch/Clock.h"
 #include "kit/foundation/AppFolders.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Text.h"
 
@@ -336,7 +337,6 @@ FileContents readContents(std::string_view text) {
   return out;
 }
 
-
 // Under the writers' lock: the value files no entry names any longer.
 void removeUnreferencedValues(const std::filesystem::path& folder, const Value& raw) {
   std::error_code ec;
@@ -367,7 +367,7 @@ std::string shortestText(double d) {
 }
 
 // How long a writer waits for another to let go of the file before its write fails.
-constexpr auto kLockWait = std::chrono::seconds(UserDefaults::kLockWaitSeconds);
+constexpr std::chrono::milliseconds kLockWait = std::chrono::seconds(UserDefaults::kLockWaitSeconds);
 
 // Held while a writer re-reads, merges and writes the file: writers in other processes (and other
 // stores on the same file) take turns instead of each writing over what the other just wrote.
@@ -381,7 +381,9 @@ class WriterLock {
     int rc;
     while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
+    const std::string store = file.string() + ".lock";
     if (rc == 0) {
+      BusyStores::noteFree(store);
       fd_ = fd;
       return;
     }
@@ -389,7 +391,20 @@ class WriterLock {
       ::close(fd);
       return;
     }
-    fd_ = waitForLock(fd);
+    // Held by another writer. Once a wait for it has run out, no other wait starts (nor a thread
+    // left blocked on the lock) until a writer gets the lock at its first try.
+    const auto wait = BusyStores::waitFor(store, kLockWait);
+    if (wait.count() == 0) {
+      ::close(fd);
+      BusyStores::noteBusy(store, wait);
+      return;
+    }
+    fd_ = waitForLock(fd, wait);
+    if (fd_ >= 0) {
+      BusyStores::noteFree(store);
+    } else {
+      BusyStores::noteBusy(store, wait);
+    }
   }
   ~WriterLock() {
     if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
@@ -405,7 +420,7 @@ class WriterLock {
   // blocking call on a thread of its own, so the kernel hands it over as soon as it is let go: a
   // waiter that only polled would lose every turn to a writer setting many keys in a row. A wait
   // given up on leaves that thread behind, which lets go of the lock as soon as it gets it.
-  static int waitForLock(int fd) {
+  static int waitForLock(int fd, std::chrono::milliseconds wait) {
     struct Attempt {
       std::mutex mutex;
       std::condition_variable done;
@@ -429,8 +444,8 @@ class WriterLock {
       }
       attempt->done.notify_all();
     }).detach();
-    const auto deadline = clock().now() + kLockWait;
-    const auto realDeadline = std::chrono::steady_clock::now() + kLockWait;
+    const auto deadline = clock().now() + wait;
+    const auto realDeadline = std::chrono::steady_clock::now() + wait;
     std::unique_lock lock(attempt->mutex);
     while (!attempt->locked && !attempt->abandoned) {
       if (clock().now() >= deadline || std::chrono::steady_clock::now() >= realDeadline) {

@@ -14,6 +14,8 @@
 // Several stores (in this process or others) may share one file: a write takes a lock on
 // "<file>.lock", reads the file again, applies this store's changes and writes the result, so no
 // writer loses what another has written. A store picks up the others' changes at its next write.
+// A lock held past the wait (a hung process) makes the setter fail; from then on setters of any
+// store on the file fail at once while it is still held, without waiting again (see BusyStores).
 
 #include <cstdint>
 #include <filesystem>

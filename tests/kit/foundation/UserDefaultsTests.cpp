@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/foundation/AppFolders.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/UserDefaults.h"
 #include "support/TestSupport.h"
@@ -278,7 +279,8 @@ TEST_F(StandardDefaults, OneDamagedEntryCostsOnlyThatEntry) {
       {"bad data", R"({"a": 1, "image": {"$data": "not*base64"}, "b": "x"})", {{"a", 1}, {"b", "x"}}},
       {"unescaped $ key", R"({"a": 1, "d": {"$x": 1}, "b": [true]})", {{"a", 1}, {"b", {true}}}},
       {"null value", R"({"a": 1, "n": null, "l": [1, null], "b": 2.5})", {{"a", 1}, {"b", 2.5}}},
-      {"nesting far too deep", R"({"a": 1, "deep": )" + deep + R"(, "b": {"c": [1]}})",
+      {"nesting far too deep",
+       R"({"a": 1, "deep": )" + deep + R"(, "b": {"c": [1]}})",
        {{"a", 1}, {"b", {{"c", {1}}}}}},
       {"nesting one past the limit",
        R"({"a": 1, "deep": )" + nested(UserDefaults::kMaxNesting + 1, false).dump() + R"(, "b": 2})",
@@ -451,8 +453,8 @@ TEST(UserDefaults, TypedReadersOfTheWrongTypeGiveTheirDefault) {
       {Value::binary({1}), false, 0, 0.0, std::nullopt},
       {Value{{"a", 1}}, false, 0, 0.0, std::nullopt},
       {Value::array({}), false, 0, 0.0, std::nullopt},
-      {std::numeric_limits<std::uint64_t>::max(), true, std::numeric_limits<std::int64_t>::max(), 1.8446744073709552e19,
-       "18446744073709551615"},
+      {std::numeric_limits<std::uint64_t>::max(), true, std::numeric_limits<std::int64_t>::max(),
+       1.8446744073709552e19, "18446744073709551615"},
       {-1e300, true, std::numeric_limits<std::int64_t>::min(), -1e300, "-1e+300"},
       {9.3e18, true, std::numeric_limits<std::int64_t>::max(), 9.3e18, "9.3e+18"},
       {"-99999999999999999999999", true, std::numeric_limits<std::int64_t>::min(), -1e23,
@@ -496,6 +498,7 @@ TEST(UserDefaults, ASetterGivesUpOnALockHeldElsewhereAndLosesNothingAcknowledged
   char byte = 0;
   ASSERT_EQ(::read(locked[0], &byte, 1), 1);
 
+  kit::BusyStores::resetForTesting();
   std::atomic<int> answer{-1};
   std::thread writer([&] { answer = defaults.setString("refused", "x") ? 1 : 0; });
   // Time passes on the app's clock; the setter must come back on its own well before the holder
@@ -505,8 +508,12 @@ TEST(UserDefaults, ASetterGivesUpOnALockHeldElsewhereAndLosesNothingAcknowledged
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const int whileHeld = answer;
-  ASSERT_EQ(::write(release[1], "R", 1), 1);
+  // Once a wait has run out, a setter of any store on the file fails at once while it is held.
   writer.join();
+  EXPECT_FALSE(UserDefaults(path).setString("refused too", "y"));
+  EXPECT_FALSE(defaults.setString("refused", "z"));
+  EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1) << "a setter waited again";
+  ASSERT_EQ(::write(release[1], "R", 1), 1);
   int status = 0;
   ASSERT_EQ(::waitpid(holder, &status, 0), holder);
   for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
