@@ -271,11 +271,31 @@ struct RawContents {
   bool damaged = false;
 };
 
-// One raw entry as its value: a reference reads its file (none when the file is gone: the entry was
-// replaced or removed meanwhile by another writer).
+// Whether the value folder is a real folder of ours (or not made yet): a link or another kind of
+// file in its place is never read, written through or cleaned.
+bool usableFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(folder, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return true;
+  return !ec && status.type() == std::filesystem::file_type::directory;
+}
+
+// The text of a value file, when it is a regular file (no link followed, no FIFO or device), within
+// the cap, and holds the text its name is the hash of: a file replaced or changed behind the store's
+// back reads as no file.
+std::optional<std::string> readValueFile(const std::filesystem::path& folder, const std::string& name) {
+  if (!usableFolder(folder)) return std::nullopt;
+  auto text = readRegularFile(folder / name, UserDefaults::kMaxFileBytes);
+  if (!text || sha256Hex(*text) != name) return std::nullopt;
+  return text;
+}
+
+// One raw entry as its value: a reference reads its file (none when the file is gone or is not the
+// one written: the entry was replaced or removed meanwhile by another writer, or the file was
+// changed, and the key reads as missing).
 std::optional<Value> decodeEntry(const Value& raw, const std::filesystem::path& folder) {
   if (const auto name = referenceName(raw)) {
-    const auto text = readFile(folder / *name);
+    const auto text = readValueFile(folder, *name);
     if (!text) return std::nullopt;
     Value parsed = Value::parse(*text, nullptr, false);
     if (parsed.is_discarded()) return std::nullopt;
@@ -338,16 +358,21 @@ FileContents readContents(std::string_view text) {
 }
 
 // Under the writers' lock: the value files no entry names any longer.
+// Only names this store gives its files are touched, and only in a real folder: never through a
+// link to another one.
 void removeUnreferencedValues(const std::filesystem::path& folder, const Value& raw) {
   std::error_code ec;
-  if (!std::filesystem::exists(folder, ec)) return;
+  if (!std::filesystem::exists(folder, ec) || !usableFolder(folder)) return;
   std::vector<std::string> named;
   for (const auto& [name, item] : raw.items()) {
     if (auto reference = referenceName(item)) named.push_back(*reference);
   }
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() != 64 || std::find(named.begin(), named.end(), name) != named.end()) continue;
+    if (!referenceName(Value{{kFileTag, name}}) || std::find(named.begin(), named.end(), name) != named.end())
+      continue;
+    std::error_code typeError;
+    if (it->symlink_status(typeError).type() == std::filesystem::file_type::directory) continue;
     std::error_code ignored;
     std::filesystem::remove(it->path(), ignored);
   }
@@ -513,10 +538,12 @@ void UserDefaults::loadLocked() {
   rawSeen_ = Value::object();
   pending_.clear();
   removeStaleTemporaries(file_);
-  const auto text = readFile(file_);
+  const auto folder = valuesFolder(file_);
+  // Value files a writer killed half-way left behind.
+  if (usableFolder(folder)) removeStaleTemporariesIn(folder);
+  const auto text = readRegularFile(file_, kMaxFileBytes, LinkRule::follow);
   if (!text) return;
   RawContents contents = readRawContents(*text);
-  const auto folder = valuesFolder(file_);
   for (const auto& [name, item] : contents.raw.items()) {
     if (auto decoded = decodeEntry(item, folder)) values_[userKeyOf(name)] = std::move(*decoded);
   }
@@ -537,7 +564,7 @@ bool UserDefaults::writeLocked() {
   if (!lock.held()) return false;
   const auto folder = valuesFolder(file_);
   RawContents disk;
-  if (const auto text = readFile(file_)) {
+  if (const auto text = readRegularFile(file_, kMaxFileBytes, LinkRule::follow)) {
     disk = readRawContents(*text);
     if (disk.damaged) keepAside(file_, *text);
   }
@@ -551,10 +578,10 @@ bool UserDefaults::writeLocked() {
     Value encoded = encodeForFile(*change);
     std::string text = encoded.dump(-1, ' ', false, Value::error_handler_t::replace);
     if (text.size() > kOutOfLineBytes) {
+      if (text.size() > kMaxFileBytes || !usableFolder(folder)) return false;
       const std::string valueName = sha256Hex(text);
-      std::error_code ec;
-      if (!std::filesystem::exists(folder / valueName, ec) && !writeFileAtomically(folder / valueName, text))
-        return false;
+      // A file of that name is used only when it still holds this text.
+      if (!readValueFile(folder, valueName) && !writeFileAtomically(folder / valueName, text)) return false;
       raw[name] = Value{{kFileTag, valueName}};
     } else {
       raw[name] = std::move(encoded);

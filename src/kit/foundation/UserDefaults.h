@@ -9,7 +9,14 @@
 //
 // A large value (a setter's value whose text passes 16 KiB) is kept in a file of its own in the
 // folder "<file>.values", and the store's file names it: a setter's work depends on its own value
-// and on how many keys there are, not on the other values' sizes.
+// and on how many keys there are, not on the other values' sizes. Those files are trusted no more
+// than anything else on disk: the folder must be a real folder (never a link), each file a regular
+// file (no link followed, no FIFO or device) within kMaxFileBytes that holds the text its name is
+// the hash of. A value whose file is missing or fails those checks reads as missing (as if it had
+// never been set: false, 0, none), and the next write of its key makes the file again. Only files
+// named as the store names them are ever removed there, and temporary files of writers that died
+// are cleaned when a store opens. The store's own file is read only when it is a regular file
+// (a link to one is followed) within kMaxFileBytes; anything else reads as an empty store.
 //
 // Several stores (in this process or others) may share one file: a write takes a lock on
 // "<file>.lock", reads the file again, applies this store's changes and writes the result, so no
@@ -38,6 +45,8 @@ class UserDefaults {
   static constexpr int kMaxNesting = 256;
   // The longest a write waits for another writer (of this file, in any process) to finish.
   static constexpr int kLockWaitSeconds = 10;
+  // The largest file the store reads: its own file, and each value file. A larger value is refused.
+  static constexpr std::uint64_t kMaxFileBytes = 64ull * 1024 * 1024;
 
   // The running app's store: AppFolders::library()/"Preferences"/<bundle id>.json.
   static UserDefaults& standard();
