@@ -555,7 +555,7 @@ std::string UserDefaults::fileContents(const Value& values) {
   return encodeForFile(values).dump(1, '\t', false, Value::error_handler_t::replace);
 }
 
-bool UserDefaults::writeLocked() {
+bool UserDefaults::writeLocked(const std::function<void(Value&)>* change) {
   // Under the writers' lock: what the file holds now (another process may have written since this
   // store last read it), with this store's changes applied, written back. Large values stay in
   // their own files: only this store's changes are encoded, and the file written holds the other
@@ -567,6 +567,33 @@ bool UserDefaults::writeLocked() {
   if (const auto text = readRegularFile(file_, kMaxFileBytes, LinkRule::follow)) {
     disk = readRawContents(*text);
     if (disk.damaged) keepAside(file_, *text);
+  }
+  if (change) {
+    // The values as the file holds them now, with this store's unwritten changes; what the change
+    // makes of them becomes this store's changes.
+    Value before = Value::object();
+    for (const auto& [name, item] : disk.raw.items()) {
+      if (auto decoded = decodeEntry(item, folder)) before[userKeyOf(name)] = std::move(*decoded);
+    }
+    for (const auto& [key, pending] : pending_) {
+      if (pending) {
+        before[key] = *pending;
+      } else {
+        before.erase(key);
+      }
+    }
+    Value after = before;
+    (*change)(after);
+    if (!after.is_object()) return false;
+    for (const auto& [key, item] : after.items()) {
+      if (!isValidUtf8(key) || !storable(item)) return false;
+    }
+    for (const auto& [key, item] : before.items()) {
+      if (!after.contains(key)) pending_[key] = std::nullopt;
+    }
+    for (const auto& [key, item] : after.items()) {
+      if (const auto was = before.find(key); was == before.end() || *was != item) pending_[key] = item;
+    }
   }
   Value raw = disk.raw;
   for (const auto& [key, change] : pending_) {
@@ -762,6 +789,14 @@ std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
 Value UserDefaults::dictionaryRepresentation() const {
   std::lock_guard<std::mutex> guard(mutex_);
   return values_;
+}
+
+bool UserDefaults::update(const std::function<void(Value& values)>& change) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const auto saved = pending_;
+  if (writeLocked(&change)) return true;
+  pending_ = saved;  // nothing of the change is kept
+  return false;
 }
 
 bool UserDefaults::synchronize() {

@@ -92,6 +92,13 @@ class UserDefaults {
   // Every key and value.
   Value dictionaryRepresentation() const;
 
+  // A read-modify-write no other writer (of any store on the file, in any process) can come
+  // between: `change` gets every value as the file holds it now, under the writers' lock, and what
+  // it leaves (keys set, changed or removed) is written. True once on disk; false, with nothing
+  // kept, when the file cannot be written or `change` leaves a value a setter would refuse.
+  // `change` runs under the store's lock and must not call the store.
+  bool update(const std::function<void(Value& values)>& change);
+
   // Writes the store if a previous write did not reach the disk. True when the file holds the
   // current content.
   bool synchronize();
@@ -111,7 +118,7 @@ class UserDefaults {
   void loadLocked();
   bool storeLocked(const std::string& key, const Value& value);
   bool removeLocked(const std::string& key);
-  bool writeLocked();
+  bool writeLocked(const std::function<void(Value&)>* change = nullptr);
   const Value* findLocked(const std::string& key) const;
 
   mutable std::mutex mutex_;
