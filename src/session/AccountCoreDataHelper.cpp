@@ -12,10 +12,10 @@ namespace {
 // The records marked active, by uid descending; the last of them counts.
 kit::ObjectRef activeAccount(kit::StoreContext& context) {
   kit::StoreError error;
-  auto found = context.fetch(kit::FetchRequest(AccountCoreDataHelper::kEntity,
-                                               kit::Predicate::equals("isActive", kit::Value(true)),
-                                               {kit::SortKey("accountUid", false)}),
-                             &error);
+  auto found = context.fetch(
+      kit::FetchRequest(AccountCoreDataHelper::kEntity, kit::Predicate::equals("isActive", kit::Value(true)),
+                        {kit::SortKey("accountUid", false)}),
+      &error);
   return found.empty() ? nullptr : found.back();
 }
 
@@ -57,17 +57,19 @@ bool AccountCoreDataHelper::setCurrentPassword(const std::optional<std::string>&
   const bool storing = key && !key->empty();
   auto context = CoreDataHelper::sharedCoreDataHelper().context();
   auto account = context ? activeAccount(*context) : nullptr;
-  if (account) {
-    account->setValue("hasPassword", kit::Value(storing));
-    if (const auto uid = uidOf(account)) {
-      // Keychain failures are not reported; the flag and the switch follow the request anyway.
-      if (storing) {
-        kit::Keychain::shared().save(kPatternService, *uid, kit::toBytes(md5(*key)));
-      } else {
-        kit::Keychain::shared().remove(kPatternService, *uid);
-      }
-    }
+  const auto uid = uidOf(account);
+  if (storing) {
+    // A pattern is on only once it is stored: a keychain that is busy (or failing) leaves the
+    // account, the switch and any earlier pattern as they were.
+    if (!uid || kit::Keychain::shared().save(kPatternService, *uid, kit::toBytes(md5(*key))) !=
+                    kit::KeychainStatus::ok)
+      return false;
+  } else if (uid) {
+    // Turning the lock off needs no keychain: an item a busy keychain keeps is never asked for
+    // while the account has no pattern, and the next pattern replaces it.
+    kit::Keychain::shared().remove(kPatternService, *uid);
   }
+  if (account) account->setValue("hasPassword", kit::Value(storing));
   auto& defaults = kit::UserDefaults::standard();
   defaults.setBool(kPatternSwitchKey, storing);
   defaults.synchronize();
@@ -75,20 +77,24 @@ bool AccountCoreDataHelper::setCurrentPassword(const std::optional<std::string>&
   return !context->save();
 }
 
-bool AccountCoreDataHelper::checkPassword(const std::string& key) {
-  const auto uid = activeAccountUid();
-  if (!uid) return false;
+AccountCoreDataHelper::PasswordCheck AccountCoreDataHelper::verifyPassword(const std::string& key) {
+  auto context = CoreDataHelper::sharedCoreDataHelper().context();
+  if (!context) return PasswordCheck::unavailable;
+  const auto uid = uidOf(activeAccount(*context));
+  if (!uid) return PasswordCheck::mismatch;
   const auto stored = kit::Keychain::shared().find(kPatternService, *uid);
-  return stored.found() && kit::toString(stored.data) == md5(key);
+  if (stored.status == kit::KeychainStatus::busy) return PasswordCheck::unavailable;
+  return stored.found() && kit::toString(stored.data) == md5(key) ? PasswordCheck::match
+                                                                  : PasswordCheck::mismatch;
 }
 
-bool AccountCoreDataHelper::hasCurrentPassword() {
+AccountCoreDataHelper::PatternState AccountCoreDataHelper::currentPasswordState() {
   auto context = CoreDataHelper::sharedCoreDataHelper().context();
-  if (!context) return false;
+  if (!context) return PatternState::unknown;
   auto account = activeAccount(*context);
-  if (!account) return false;
+  if (!account) return PatternState::none;
   const kit::Value flag = account->value("hasPassword");
-  return flag.is_boolean() && flag.get<bool>();
+  return flag.is_boolean() && flag.get<bool>() ? PatternState::set : PatternState::none;
 }
 
 std::optional<std::string> AccountCoreDataHelper::activeAccountUid() {

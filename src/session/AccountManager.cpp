@@ -253,11 +253,13 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
   // A new session: requests and answers of any earlier one are no longer this one's.
   beginSession();
   AccountCoreDataHelper::addAccount(*model->uid);
-  const bool hasPattern = AccountCoreDataHelper::hasCurrentPassword();
+  // A store another process holds cannot tell: the switch stays as it was and no pattern is offered.
+  const auto patternState = AccountCoreDataHelper::currentPasswordState();
+  const bool hasPattern = patternState != AccountCoreDataHelper::PatternState::none;
   auto& defaults = kit::UserDefaults::standard();
   defaults.setString(kPatternErrorCountKey, "5");
   forgetStoredAvatar(defaults);
-  defaults.setBool(kPatternSwitchKey, hasPattern);
+  if (patternState != AccountCoreDataHelper::PatternState::unknown) defaults.setBool(kPatternSwitchKey, hasPattern);
   defaults.synchronize();
   // A ticket stored for an earlier session must never go out with this one.
   deleteSessionCookies();
@@ -385,13 +387,14 @@ AccountPatternLock& AccountManager::patternLock() {
 }
 
 void AccountManager::createPassword() {
-  if (AccountCoreDataHelper::hasCurrentPassword()) return;
+  if (AccountCoreDataHelper::currentPasswordState() != AccountCoreDataHelper::PatternState::none) return;
   patternLock().createPassword();
 }
 
 void AccountManager::checkPassword() {
+  // With the store held by another process the pattern is not known: the lock shows (see the lock).
   if (!kit::UserDefaults::standard().boolForKey(kPatternSwitchKey) ||
-      !AccountCoreDataHelper::hasCurrentPassword())
+      AccountCoreDataHelper::currentPasswordState() == AccountCoreDataHelper::PatternState::none)
     return;
   patternLock().checkPassword();
 }

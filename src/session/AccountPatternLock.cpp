@@ -44,12 +44,14 @@ void AccountPatternLock::present(std::int32_t mode, bool animated) {
 
 void AccountPatternLock::checkPassword() {
   if (!kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey)) return;
-  if (!AccountCoreDataHelper::hasCurrentPassword()) return;
+  // A store another process holds cannot say whether there is a pattern: with the switch on, the
+  // lock shows rather than letting the account in unchecked.
+  if (AccountCoreDataHelper::currentPasswordState() == AccountCoreDataHelper::PatternState::none) return;
   present(DrawPatternLockViewController::kDrawModeCheck, false);
 }
 
 void AccountPatternLock::createPassword() {
-  if (AccountCoreDataHelper::hasCurrentPassword()) return;
+  if (AccountCoreDataHelper::currentPasswordState() != AccountCoreDataHelper::PatternState::none) return;
   present(DrawPatternLockViewController::kDrawModeCreate, true);
 }
 

@@ -215,17 +215,21 @@ void DrawPatternLockViewController::touchesCancelled(const kit::Touches& /*touch
 
 void DrawPatternLockViewController::evaluateStroke() {
   const std::string key = patternKey(paths_);
+  // A pattern that could not be checked (the keychain or the store busy) counts for nothing: the
+  // lock asks for it again, with the tries left as they were.
+  using Check = AccountCoreDataHelper::PasswordCheck;
   if (drawMode_ == kDrawModeUpdate && createCount_ >= 3) {
-    const bool ok = checkKey(key);
-    if (ok) --createCount_;
-    updateHintAndButton(ok);
+    const Check check = checkKey(key);
+    if (check == Check::match) --createCount_;
+    updateHintAndButton(check != Check::mismatch);
   } else if (drawMode_ == kDrawModeCreate || drawMode_ == kDrawModeUpdate) {
     creationStep(key);
   } else if (drawMode_ == kDrawModeCheck) {
-    if (checkKey(key)) {
+    const Check check = checkKey(key);
+    if (check == Check::match) {
       if (auto d = delegate()) d->checkSuccessBy(*this);
     } else {
-      updateHintAndButton(false);
+      updateHintAndButton(check == Check::unavailable);
     }
   }
 }
@@ -249,11 +253,12 @@ void DrawPatternLockViewController::creationStep(const std::string& key) {
   }
 }
 
-bool DrawPatternLockViewController::checkKey(const std::string& key) {
+AccountCoreDataHelper::PasswordCheck DrawPatternLockViewController::checkKey(const std::string& key) {
   auto& defaults = kit::UserDefaults::standard();
   const std::int64_t tries = storedTries();
-  const bool ok = AccountCoreDataHelper::checkPassword(key);
-  if (ok) {
+  const auto check = AccountCoreDataHelper::verifyPassword(key);
+  if (check == AccountCoreDataHelper::PasswordCheck::unavailable) return check;
+  if (check == AccountCoreDataHelper::PasswordCheck::match) {
     defaults.setString(kErrorCountKey, kFullTries);
   } else if (tries > 1) {
     defaults.setString(kErrorCountKey, std::to_string(tries - 1));
@@ -261,7 +266,7 @@ bool DrawPatternLockViewController::checkKey(const std::string& key) {
   } else {
     removePatternAndRelogin(false);
   }
-  return ok;
+  return check;
 }
 
 void DrawPatternLockViewController::removePatternAndRelogin(bool isForgot) {

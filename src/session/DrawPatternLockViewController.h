@@ -12,6 +12,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "session/AccountCoreDataHelper.h"
 #include "session/DrawPatternLockView.h"
 
 namespace kestrova {
@@ -93,7 +94,8 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
   void endStroke();
   void evaluateStroke();
   void creationStep(const std::string& key);
-  bool checkKey(const std::string& key);
+  // Counts a mismatch against the tries; an unchecked pattern (a store busy) counts nothing.
+  AccountCoreDataHelper::PasswordCheck checkKey(const std::string& key);
   void removePatternAndRelogin(bool isForgot);
   void setButtonAction(const std::string& titleKey, void (DrawPatternLockViewController::*action)());
   void ignoreAction();

@@ -1,8 +1,9 @@
 // A server's certificate, checked for a host name: the first byte is the name's length, the name
 // follows, the rest is the certificate. Nothing may crash, and a name holding a NUL or a '*' never
 // matches. The rest, read as a certificate's DNS name, must cover the host exactly when a small
-// model of the rules says so: whole labels, none empty; a wildcard only as the whole first label,
-// over a base of two labels or more that is no public suffix; no bracket in a DNS name.
+// model of the rules says so: whole labels, none empty, the last not all digits; a wildcard only
+// as the whole first label, standing for letters, digits, '-' and '_', over a base of two labels or
+// more that is no public suffix; no bracket in a DNS name.
 #include <libpsl.h>
 
 #include <algorithm>
@@ -48,19 +49,25 @@ bool publicSuffix(const std::vector<std::string>& labels, size_t from) {
   return psl_is_public_suffix2(list, domain.c_str(), PSL_TYPE_ANY) != 0;
 }
 
-bool looksLikeAddress(std::string_view host) {
-  if (host.empty()) return false;
-  return std::all_of(host.begin(), host.end(), [](char c) { return (c >= '0' && c <= '9') || c == '.'; }) ||
-         host.find(':') != std::string_view::npos;
+bool allDigits(const std::string& label) {
+  return std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+bool hostCharacters(const std::string& label) {
+  return std::all_of(label.begin(), label.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+  });
 }
 
 bool modelCovers(std::string_view pattern, std::string_view host) {
   const auto hostLabels = labelsOf(host);
   const auto patternLabels = labelsOf(pattern);
   if (!hostLabels || !patternLabels) return false;
+  if (allDigits(hostLabels->back()) || allDigits(patternLabels->back())) return false;
   if (std::any_of(hostLabels->begin(), hostLabels->end(), holdsStar)) return false;
   if ((*patternLabels)[0] != "*") return !holdsStar(std::string(pattern)) && *patternLabels == *hostLabels;
   if (std::any_of(patternLabels->begin() + 1, patternLabels->end(), holdsStar)) return false;
+  if (!hostCharacters((*hostLabels)[0])) return false;
   if (patternLabels->size() < 3 || patternLabels->size() != hostLabels->size()) return false;
   if (!std::equal(patternLabels->begin() + 1, patternLabels->end(), hostLabels->begin() + 1)) return false;
   return !publicSuffix(*patternLabels, 1);
@@ -74,10 +81,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view name(reinterpret_cast<const char*>(data + 1), nameLength);
   const std::string_view rest(reinterpret_cast<const char*>(data + 1 + nameLength), size - 1 - nameLength);
 
-  // The rules themselves, against the model (an address host never goes by DNS rules; a host the
-  // model cannot tell from an address is left out).
+  // The rules themselves, against the model. An IPv6 host never goes by DNS rules (one with a ':'
+  // the model cannot tell from an address is left out); a host of digits and dots is held to them.
   const std::string_view pattern = rest.substr(0, 255);
-  if (!looksLikeAddress(name) && kit::Certificate::nameCoversHost(pattern, name) != modelCovers(pattern, name))
+  if (name.find(':') == std::string_view::npos &&
+      kit::Certificate::nameCoversHost(pattern, name) != modelCovers(pattern, name))
     std::abort();
 
   const kit::Bytes der(data + 1 + nameLength, data + size);

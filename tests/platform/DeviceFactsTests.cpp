@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 
 #include "PlatformTestSupport.h"
+#include "kit/device/OpenDeviceId.h"
 #include "kit/security/Keychain.h"
 #include "platform/modules/statistics/VarnoUDID.h"
 #include "platform/utilities/Base64NSDataHelper.h"
 #include "platform/utilities/DeviceInfo.h"
 #include "platform/utilities/OrbitraSettings.h"
+#include "support/LockHolder.h"
 
 using orbitra::DeviceInfo;
 using orbitra::VarnoUDID;
@@ -75,6 +78,33 @@ TEST(VarnoUDID, OneIdPerDeviceKeptInTheKeychain) {
   const std::string fresh = VarnoUDID::value(keychain);
   EXPECT_NE(fresh, id);
   EXPECT_EQ(VarnoUDID::value(keychain), fresh);
+}
+
+// Another process holds the device keychain past the wait: a device id is unknown for now (empty),
+// never another id than the stored one, and the stored one is there once the keychain is free.
+TEST(DeviceIds, ABusyKeychainHandsOutNoOtherIdAndKeepsTheStoredOne) {
+  struct Case {
+    std::string name;
+    std::function<std::string(const kit::Keychain&)> value;
+  };
+  const Case cases[] = {
+      {"statistics id", [](const kit::Keychain& keychain) { return VarnoUDID::value(keychain); }},
+      {"open device id", [](const kit::Keychain& keychain) { return kit::OpenDeviceId::value(keychain); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir dir;
+    kit::Keychain keychain(dir.path());
+    keychain.setWaitLimit(std::chrono::milliseconds(50));
+    const std::string stored = c.value(keychain);
+    ASSERT_FALSE(stored.empty());
+    {
+      testsupport::LockHolder holder(dir / kit::Keychain::kFileName, testsupport::LockHolder::Kind::sqlite);
+      for (int call = 0; call < 3; ++call) EXPECT_EQ(c.value(keychain), "") << call;
+    }
+    EXPECT_EQ(c.value(keychain), stored);
+    EXPECT_EQ(c.value(kit::Keychain(dir.path())), stored);
+  }
 }
 
 TEST(Base64NSDataHelper, BreaksLinesAfterEverySixtyFourCharacters) {

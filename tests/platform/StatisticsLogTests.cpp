@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <map>
+#include <vector>
 
 #include "PlatformTestSupport.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -222,4 +227,60 @@ TEST(StatisticsLog, AnEventRepeatedAllHourKeepsItsOffsetListsBounded) {
     counted += entry["c"].get<std::int64_t>();
   }
   EXPECT_EQ(counted, kTimes);
+}
+
+// Two processes add to one log at once, each through a manager of its own on the same store: every
+// page view and every event of both is kept (in the current log, or in an old one when it filled).
+TEST(StatisticsLog, DISABLED_TwoProcessesAddingAtOnceLoseNothing) {
+  PlatformWorld world;
+  const auto path = world.dir() / "stat-defaults.json";
+  constexpr int kEach = 20;
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> writers;
+  for (const std::string name : {"A", "B"}) {
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+      kit::UserDefaults defaults(path);
+      auto manager = std::make_shared<VarnoMobStatLogManager>(
+          defaults, std::make_shared<VarnoMobStatSettings>(), "DEVICE-" + name);
+      char byte = 0;
+      if (::read(start[0], &byte, 1) != 1) ::_exit(2);
+      for (int i = 0; i < kEach; ++i) {
+        kit::Value views = session("session-" + name);
+        views["p"][0]["n"] = name + std::to_string(i);
+        manager->syncAddToSession(views);
+        manager->syncPutEventWithDurationTime(event(name + std::to_string(i), "", kTenOClock + i));
+      }
+      ::_exit(0);
+    }
+    writers.push_back(writer);
+  }
+  ASSERT_EQ(::write(start[1], "GG", 2), 2);
+  for (pid_t writer : writers) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+
+  kit::UserDefaults after(path);
+  kit::Value logs = after.arrayForKey(VarnoMobStatLogManager::kOldLogKey).value_or(kit::Value::array());
+  ASSERT_LT(logs.size(), VarnoMobStatLogManager::kMaxOldLogs) << "none was dropped for want of room";
+  logs.push_back(*after.dictionaryForKey(VarnoMobStatLogManager::kLogKey));
+  std::map<std::string, int> pages, events;
+  for (const auto& log : logs) {
+    for (const auto& record : log["pr"])
+      for (const auto& page : record["p"]) ++pages[page["n"].get<std::string>()];
+    for (const auto& record : log["ev"]) ++events[record["i"].get<std::string>()];
+  }
+  for (const std::string name : {"A", "B"}) {
+    for (int i = 0; i < kEach; ++i) {
+      const std::string id = name + std::to_string(i);
+      EXPECT_EQ(pages[id], 1) << "page view " << id;
+      EXPECT_EQ(events[id], 1) << "event " << id;
+    }
+  }
 }

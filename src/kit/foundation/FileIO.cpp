@@ -65,8 +65,8 @@ bool isStale(std::string_view suffix, const std::filesystem::path& path) {
   if (suffix.size() == 6 && suffix.find('-') == std::string_view::npos) return true;
   long pid = 0;
   const auto parsed = std::from_chars(suffix.data(), suffix.data() + suffix.size(), pid);
-  if (parsed.ec != std::errc() || parsed.ptr == suffix.data() || parsed.ptr == suffix.data() + suffix.size() ||
-      *parsed.ptr != '-') {
+  if (parsed.ec != std::errc() || parsed.ptr == suffix.data() ||
+      parsed.ptr == suffix.data() + suffix.size() || *parsed.ptr != '-') {
     return false;
   }
   if (processIsGone(pid)) return true;
@@ -86,16 +86,47 @@ std::optional<std::string> readFile(const std::filesystem::path& path) {
   return std::move(out).str();
 }
 
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                           LinkRule links) {
+  const int fd =
+      ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | (links == LinkRule::refuse ? O_NOFOLLOW : 0));
+  if (fd < 0) return std::nullopt;
+  std::optional<std::string> out;
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<std::uint64_t>(info.st_size) <= maxBytes) {
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    ssize_t n;
+    bool tooLarge = false;
+    while ((n = ::read(fd, buffer, sizeof buffer)) != 0) {
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (bytes.size() + static_cast<std::size_t>(n) > maxBytes) {
+        tooLarge = true;
+        break;
+      }
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+    if (n == 0 && !tooLarge) out = std::move(bytes);
+  }
+  ::close(fd);
+  return out;
+}
+
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view data,
                          const AtomicWriteOptions& options) {
   std::error_code ec;
   const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::filesystem::create_directories(folder, ec);
 
-  std::string pattern = (folder / (path.filename().string() + std::string(kTemporaryMarker) +
-                                   std::to_string(::getpid()) + "-" + std::to_string(++temporaryCounter) +
-                                   "-XXXXXX"))
-                            .string();
+  std::string pattern =
+      (folder / (path.filename().string() + std::string(kTemporaryMarker) + std::to_string(::getpid()) + "-" +
+                 std::to_string(++temporaryCounter) + "-XXXXXX"))
+          .string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = ::mkstemp(name.data());
@@ -111,6 +142,19 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
     return false;
   }
   return syncFolder(folder);
+}
+
+void removeStaleTemporariesIn(const std::filesystem::path& folder) {
+  std::error_code ec;
+  std::vector<std::filesystem::path> stale;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const auto marker = name.find(kTemporaryMarker);
+    if (marker == std::string::npos || marker == 0) continue;
+    if (isStale(std::string_view(name).substr(marker + kTemporaryMarker.size()), it->path()))
+      stale.push_back(it->path());
+  }
+  for (const auto& p : stale) std::filesystem::remove(p, ec);
 }
 
 void removeStaleTemporaries(const std::filesystem::path& path) {

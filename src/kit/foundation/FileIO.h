@@ -1,6 +1,7 @@
 #pragma once
 // Whole-file reads and crash-safe whole-file writes.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -11,6 +12,13 @@ namespace kit {
 
 // The file's bytes; none when it cannot be read.
 std::optional<std::string> readFile(const std::filesystem::path& path);
+
+// The bytes of a file that must be a plain file of at most `maxBytes`: none when it is missing, a
+// link (unless `links` says follow), a FIFO, a device or anything else but a regular file, or larger (also
+// when it grows past the cap while read). Opening never blocks.
+enum class LinkRule { refuse, follow };
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::uint64_t maxBytes,
+                                           LinkRule links = LinkRule::refuse);
 
 struct AtomicWriteOptions {
   // Permission bits of the new file.
@@ -31,5 +39,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
 // Removes temporary files that an interrupted atomic write of `path` left behind: those of a
 // process that has ended, or abandoned for an hour. Another live writer's file is never touched.
 void removeStaleTemporaries(const std::filesystem::path& path);
+// The same for every file of the folder: temporary files of any target in it.
+void removeStaleTemporariesIn(const std::filesystem::path& folder);
 
 }  // namespace kit

@@ -19,6 +19,7 @@
 
 #include "kit/dispatch/Clock.h"
 #include "kit/foundation/AppFolders.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Text.h"
 
@@ -270,11 +271,31 @@ struct RawContents {
   bool damaged = false;
 };
 
-// One raw entry as its value: a reference reads its file (none when the file is gone: the entry was
-// replaced or removed meanwhile by another writer).
+// Whether the value folder is a real folder of ours (or not made yet): a link or another kind of
+// file in its place is never read, written through or cleaned.
+bool usableFolder(const std::filesystem::path& folder) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(folder, ec);
+  if (status.type() == std::filesystem::file_type::not_found) return true;
+  return !ec && status.type() == std::filesystem::file_type::directory;
+}
+
+// The text of a value file, when it is a regular file (no link followed, no FIFO or device), within
+// the cap, and holds the text its name is the hash of: a file replaced or changed behind the store's
+// back reads as no file.
+std::optional<std::string> readValueFile(const std::filesystem::path& folder, const std::string& name) {
+  if (!usableFolder(folder)) return std::nullopt;
+  auto text = readRegularFile(folder / name, UserDefaults::kMaxFileBytes);
+  if (!text || sha256Hex(*text) != name) return std::nullopt;
+  return text;
+}
+
+// One raw entry as its value: a reference reads its file (none when the file is gone or is not the
+// one written: the entry was replaced or removed meanwhile by another writer, or the file was
+// changed, and the key reads as missing).
 std::optional<Value> decodeEntry(const Value& raw, const std::filesystem::path& folder) {
   if (const auto name = referenceName(raw)) {
-    const auto text = readFile(folder / *name);
+    const auto text = readValueFile(folder, *name);
     if (!text) return std::nullopt;
     Value parsed = Value::parse(*text, nullptr, false);
     if (parsed.is_discarded()) return std::nullopt;
@@ -336,18 +357,22 @@ FileContents readContents(std::string_view text) {
   return out;
 }
 
-
 // Under the writers' lock: the value files no entry names any longer.
+// Only names this store gives its files are touched, and only in a real folder: never through a
+// link to another one.
 void removeUnreferencedValues(const std::filesystem::path& folder, const Value& raw) {
   std::error_code ec;
-  if (!std::filesystem::exists(folder, ec)) return;
+  if (!std::filesystem::exists(folder, ec) || !usableFolder(folder)) return;
   std::vector<std::string> named;
   for (const auto& [name, item] : raw.items()) {
     if (auto reference = referenceName(item)) named.push_back(*reference);
   }
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() != 64 || std::find(named.begin(), named.end(), name) != named.end()) continue;
+    if (!referenceName(Value{{kFileTag, name}}) || std::find(named.begin(), named.end(), name) != named.end())
+      continue;
+    std::error_code typeError;
+    if (it->symlink_status(typeError).type() == std::filesystem::file_type::directory) continue;
     std::error_code ignored;
     std::filesystem::remove(it->path(), ignored);
   }
@@ -367,7 +392,7 @@ std::string shortestText(double d) {
 }
 
 // How long a writer waits for another to let go of the file before its write fails.
-constexpr auto kLockWait = std::chrono::seconds(UserDefaults::kLockWaitSeconds);
+constexpr std::chrono::milliseconds kLockWait = std::chrono::seconds(UserDefaults::kLockWaitSeconds);
 
 // Held while a writer re-reads, merges and writes the file: writers in other processes (and other
 // stores on the same file) take turns instead of each writing over what the other just wrote.
@@ -381,7 +406,9 @@ class WriterLock {
     int rc;
     while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
     }
+    const std::string store = file.string() + ".lock";
     if (rc == 0) {
+      BusyStores::noteFree(store);
       fd_ = fd;
       return;
     }
@@ -389,7 +416,20 @@ class WriterLock {
       ::close(fd);
       return;
     }
-    fd_ = waitForLock(fd);
+    // Held by another writer. Once a wait for it has run out, no other wait starts (nor a thread
+    // left blocked on the lock) until a writer gets the lock at its first try.
+    const auto wait = BusyStores::waitFor(store, kLockWait);
+    if (wait.count() == 0) {
+      ::close(fd);
+      BusyStores::noteBusy(store, wait);
+      return;
+    }
+    fd_ = waitForLock(fd, wait);
+    if (fd_ >= 0) {
+      BusyStores::noteFree(store);
+    } else {
+      BusyStores::noteBusy(store, wait);
+    }
   }
   ~WriterLock() {
     if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
@@ -405,7 +445,7 @@ class WriterLock {
   // blocking call on a thread of its own, so the kernel hands it over as soon as it is let go: a
   // waiter that only polled would lose every turn to a writer setting many keys in a row. A wait
   // given up on leaves that thread behind, which lets go of the lock as soon as it gets it.
-  static int waitForLock(int fd) {
+  static int waitForLock(int fd, std::chrono::milliseconds wait) {
     struct Attempt {
       std::mutex mutex;
       std::condition_variable done;
@@ -429,8 +469,8 @@ class WriterLock {
       }
       attempt->done.notify_all();
     }).detach();
-    const auto deadline = clock().now() + kLockWait;
-    const auto realDeadline = std::chrono::steady_clock::now() + kLockWait;
+    const auto deadline = clock().now() + wait;
+    const auto realDeadline = std::chrono::steady_clock::now() + wait;
     std::unique_lock lock(attempt->mutex);
     while (!attempt->locked && !attempt->abandoned) {
       if (clock().now() >= deadline || std::chrono::steady_clock::now() >= realDeadline) {
@@ -498,10 +538,12 @@ void UserDefaults::loadLocked() {
   rawSeen_ = Value::object();
   pending_.clear();
   removeStaleTemporaries(file_);
-  const auto text = readFile(file_);
+  const auto folder = valuesFolder(file_);
+  // Value files a writer killed half-way left behind.
+  if (usableFolder(folder)) removeStaleTemporariesIn(folder);
+  const auto text = readRegularFile(file_, kMaxFileBytes, LinkRule::follow);
   if (!text) return;
   RawContents contents = readRawContents(*text);
-  const auto folder = valuesFolder(file_);
   for (const auto& [name, item] : contents.raw.items()) {
     if (auto decoded = decodeEntry(item, folder)) values_[userKeyOf(name)] = std::move(*decoded);
   }
@@ -513,7 +555,7 @@ std::string UserDefaults::fileContents(const Value& values) {
   return encodeForFile(values).dump(1, '\t', false, Value::error_handler_t::replace);
 }
 
-bool UserDefaults::writeLocked() {
+bool UserDefaults::writeLocked(const std::function<void(Value&)>* change) {
   // Under the writers' lock: what the file holds now (another process may have written since this
   // store last read it), with this store's changes applied, written back. Large values stay in
   // their own files: only this store's changes are encoded, and the file written holds the other
@@ -522,9 +564,36 @@ bool UserDefaults::writeLocked() {
   if (!lock.held()) return false;
   const auto folder = valuesFolder(file_);
   RawContents disk;
-  if (const auto text = readFile(file_)) {
+  if (const auto text = readRegularFile(file_, kMaxFileBytes, LinkRule::follow)) {
     disk = readRawContents(*text);
     if (disk.damaged) keepAside(file_, *text);
+  }
+  if (change) {
+    // The values as the file holds them now, with this store's unwritten changes; what the change
+    // makes of them becomes this store's changes.
+    Value before = Value::object();
+    for (const auto& [name, item] : disk.raw.items()) {
+      if (auto decoded = decodeEntry(item, folder)) before[userKeyOf(name)] = std::move(*decoded);
+    }
+    for (const auto& [key, pending] : pending_) {
+      if (pending) {
+        before[key] = *pending;
+      } else {
+        before.erase(key);
+      }
+    }
+    Value after = before;
+    (*change)(after);
+    if (!after.is_object()) return false;
+    for (const auto& [key, item] : after.items()) {
+      if (!isValidUtf8(key) || !storable(item)) return false;
+    }
+    for (const auto& [key, item] : before.items()) {
+      if (!after.contains(key)) pending_[key] = std::nullopt;
+    }
+    for (const auto& [key, item] : after.items()) {
+      if (const auto was = before.find(key); was == before.end() || *was != item) pending_[key] = item;
+    }
   }
   Value raw = disk.raw;
   for (const auto& [key, change] : pending_) {
@@ -536,10 +605,10 @@ bool UserDefaults::writeLocked() {
     Value encoded = encodeForFile(*change);
     std::string text = encoded.dump(-1, ' ', false, Value::error_handler_t::replace);
     if (text.size() > kOutOfLineBytes) {
+      if (text.size() > kMaxFileBytes || !usableFolder(folder)) return false;
       const std::string valueName = sha256Hex(text);
-      std::error_code ec;
-      if (!std::filesystem::exists(folder / valueName, ec) && !writeFileAtomically(folder / valueName, text))
-        return false;
+      // A file of that name is used only when it still holds this text.
+      if (!readValueFile(folder, valueName) && !writeFileAtomically(folder / valueName, text)) return false;
       raw[name] = Value{{kFileTag, valueName}};
     } else {
       raw[name] = std::move(encoded);
@@ -720,6 +789,14 @@ std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
 Value UserDefaults::dictionaryRepresentation() const {
   std::lock_guard<std::mutex> guard(mutex_);
   return values_;
+}
+
+bool UserDefaults::update(const std::function<void(Value& values)>& change) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  const auto saved = pending_;
+  if (writeLocked(&change)) return true;
+  pending_ = saved;  // nothing of the change is kept
+  return false;
 }
 
 bool UserDefaults::synchronize() {

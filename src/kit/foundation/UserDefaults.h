@@ -9,11 +9,20 @@
 //
 // A large value (a setter's value whose text passes 16 KiB) is kept in a file of its own in the
 // folder "<file>.values", and the store's file names it: a setter's work depends on its own value
-// and on how many keys there are, not on the other values' sizes.
+// and on how many keys there are, not on the other values' sizes. Those files are trusted no more
+// than anything else on disk: the folder must be a real folder (never a link), each file a regular
+// file (no link followed, no FIFO or device) within kMaxFileBytes that holds the text its name is
+// the hash of. A value whose file is missing or fails those checks reads as missing (as if it had
+// never been set: false, 0, none), and the next write of its key makes the file again. Only files
+// named as the store names them are ever removed there, and temporary files of writers that died
+// are cleaned when a store opens. The store's own file is read only when it is a regular file
+// (a link to one is followed) within kMaxFileBytes; anything else reads as an empty store.
 //
 // Several stores (in this process or others) may share one file: a write takes a lock on
 // "<file>.lock", reads the file again, applies this store's changes and writes the result, so no
 // writer loses what another has written. A store picks up the others' changes at its next write.
+// A lock held past the wait (a hung process) makes the setter fail; from then on setters of any
+// store on the file fail at once while it is still held, without waiting again (see BusyStores).
 
 #include <cstdint>
 #include <filesystem>
@@ -36,6 +45,8 @@ class UserDefaults {
   static constexpr int kMaxNesting = 256;
   // The longest a write waits for another writer (of this file, in any process) to finish.
   static constexpr int kLockWaitSeconds = 10;
+  // The largest file the store reads: its own file, and each value file. A larger value is refused.
+  static constexpr std::uint64_t kMaxFileBytes = 64ull * 1024 * 1024;
 
   // The running app's store: AppFolders::library()/"Preferences"/<bundle id>.json.
   static UserDefaults& standard();
@@ -81,6 +92,13 @@ class UserDefaults {
   // Every key and value.
   Value dictionaryRepresentation() const;
 
+  // A read-modify-write no other writer (of any store on the file, in any process) can come
+  // between: `change` gets every value as the file holds it now, under the writers' lock, and what
+  // it leaves (keys set, changed or removed) is written. True once on disk; false, with nothing
+  // kept, when the file cannot be written or `change` leaves a value a setter would refuse.
+  // `change` runs under the store's lock and must not call the store.
+  bool update(const std::function<void(Value& values)>& change);
+
   // Writes the store if a previous write did not reach the disk. True when the file holds the
   // current content.
   bool synchronize();
@@ -100,7 +118,7 @@ class UserDefaults {
   void loadLocked();
   bool storeLocked(const std::string& key, const Value& value);
   bool removeLocked(const std::string& key);
-  bool writeLocked();
+  bool writeLocked(const std::function<void(Value&)>* change = nullptr);
   const Value* findLocked(const std::string& key) const;
 
   mutable std::mutex mutex_;

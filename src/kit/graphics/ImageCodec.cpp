@@ -365,6 +365,10 @@ std::optional<Image> decodeJpeg(std::string_view data, double scale, std::uint64
   return image;
 }
 
+// The most pixels one byte of a frame's LZW data can give: four codes of two bits, each standing
+// for a string of at most 4096 pixels (the size of the code table).
+constexpr std::uint64_t kMaxGifPixelsPerByte = 4 * 4096;
+
 struct GifSource {
   const unsigned char* data;
   std::size_t size;
@@ -438,6 +442,13 @@ std::optional<Image> decodeGif(std::string_view data, double scale, std::uint64_
     if (!colours || !withinBudget(frameWidth, frameHeight, maxPixels)) {
       fail(error, colours && frameWidth && frameHeight ? kGraphicsErrorTooLarge : kGraphicsErrorCorrupt,
            "GIF frame out of range");
+      return std::nullopt;
+    }
+    // Every LZW code is two bits at least and stands for at most 4096 pixels: data that cannot
+    // hold the frame's pixels ends before the frame does, and is refused before the screen is made.
+    const std::uint64_t left = source.size - source.offset;
+    if (frameWidth * frameHeight > left * kMaxGifPixelsPerByte) {
+      fail(error, kGraphicsErrorCorrupt, "GIF data ends before its picture");
       return std::nullopt;
     }
     const std::uint64_t needed = pixelBytes(screenWidth, screenHeight) + frameWidth;

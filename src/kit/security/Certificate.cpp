@@ -7,6 +7,7 @@
 #include <mbedtls/x509_crt.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -151,25 +152,44 @@ bool isPublicSuffix(const std::string& domain) {
   return psl_is_public_suffix2(list, domain.c_str(), PSL_TYPE_ANY) != 0;
 }
 
+// No top-level domain is all digits: a name ending in a numeric label ("127.0.0.1", "127.0.0.1.",
+// "10.1") is an address, or a mistyped one, and never goes by the DNS rules.
+bool endsInNumericLabel(const std::string& name) {
+  const std::size_t dot = name.rfind('.');
+  const std::string_view last =
+      dot == std::string::npos ? std::string_view(name) : std::string_view(name).substr(dot + 1);
+  return !last.empty() &&
+         std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isdigit(c); });
+}
+
+// The characters a label a wildcard stands for may hold: a host label's. A space, '/', '\' or '%'
+// makes no host, and must not become one by matching a wildcard.
+bool isHostLabel(std::string_view label) {
+  return !label.empty() && std::all_of(label.begin(), label.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '_';
+  });
+}
+
 // Whether a certificate's name covers the host, as TLS libraries match: the same name, or a
-// wildcard "*.base" standing for exactly one more label, where the base has two labels at least
-// and is no public suffix ("*.example", "*.com" and "*.co.uk" cover nothing).
+// wildcard "*.base" standing for exactly one more label of host characters, where the base has two
+// labels at least and is no public suffix ("*.example", "*.com" and "*.co.uk" cover nothing).
 bool nameCovers(std::string_view certificateName, const std::string& host) {
   const auto pattern = comparableName(certificateName);
-  if (!pattern) return false;
+  if (!pattern || endsInNumericLabel(*pattern)) return false;
   if (*pattern == host) return true;
   if (!pattern->starts_with("*.")) return false;
   const std::string base = pattern->substr(2);
   if (base.find('*') != std::string::npos || base.find('.') == std::string::npos || isPublicSuffix(base))
     return false;
   const std::size_t dot = host.find('.');
-  return dot != std::string::npos && dot > 0 && std::string_view(host).substr(dot + 1) == base;
+  return dot != std::string::npos && isHostLabel(std::string_view(host).substr(0, dot)) &&
+         std::string_view(host).substr(dot + 1) == base;
 }
 
 // A host as compared with the certificate's names; none when no name may cover it.
 std::optional<std::string> comparableHost(std::string_view expected) {
   auto host = comparableName(expected);
-  if (!host || host->find('*') != std::string::npos) return std::nullopt;
+  if (!host || host->find('*') != std::string::npos || endsInNumericLabel(*host)) return std::nullopt;
   return host;
 }
 

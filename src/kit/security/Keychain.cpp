@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "kit/foundation/AppFolders.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/security/Random.h"
 
 namespace kit {
@@ -246,17 +247,26 @@ std::mutex busyObserverMutex;
 std::function<void()> busyObserver;
 
 // Runs `attempt` until it gives a status: it gives none when it met a busy file. Each try waits in
-// SQLite for at most `busyTimeout`, all tries together for at most `waitLimit`; past that the call
-// gives up with `gaveUp`. The first try always runs.
+// SQLite for at most `busyTimeout`, all tries together for at most `waitLimit` (as BusyStores allows:
+// once a wait for this file ran out, only one try, without waiting, until a call gets the file);
+// past that the call gives up with `gaveUp`. The first try always runs.
 template <typename Result, typename Attempt>
-Result untilNotBusy(std::chrono::milliseconds busyTimeout, std::chrono::milliseconds waitLimit, Result gaveUp,
-                    Attempt&& attempt) {
+Result untilNotBusy(const std::filesystem::path& file, std::chrono::milliseconds busyTimeout,
+                    std::chrono::milliseconds waitLimit, Result gaveUp, Attempt&& attempt) {
   using std::chrono::milliseconds;
-  const auto deadline = std::chrono::steady_clock::now() + waitLimit;
+  const std::string store = file.string();
+  const auto limit = BusyStores::waitFor(store, waitLimit);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   for (int tries = 0;; ++tries) {
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (tries > 0 && left.count() <= 0) return gaveUp;
-    if (auto status = attempt(std::clamp(left, milliseconds(0), busyTimeout))) return *status;
+    if (tries > 0 && left.count() <= 0) {
+      BusyStores::noteBusy(store, limit);
+      return gaveUp;
+    }
+    if (auto status = attempt(std::clamp(left, milliseconds(0), busyTimeout))) {
+      BusyStores::noteFree(store);
+      return *status;
+    }
     {
       std::lock_guard<std::mutex> guard(busyObserverMutex);
       if (busyObserver) busyObserver();
@@ -298,23 +308,25 @@ KeychainStatus write(const std::filesystem::path& folder, std::chrono::milliseco
           " ON CONFLICT (service, account) DO UPDATE SET data = excluded.data";
       break;
   }
-  return untilNotBusy(busyTimeout, waitLimit, KeychainStatus::busy,
+  return untilNotBusy(folder / Keychain::kFileName, busyTimeout, waitLimit, KeychainStatus::busy,
                       [&](std::chrono::milliseconds wait) -> std::optional<KeychainStatus> {
-    Database db;
-    if (const int rc = db.open(folder / Keychain::kFileName, wait); rc != SQLITE_OK)
-      return isBusy(rc) ? std::nullopt : std::optional(KeychainStatus::failure);
-    Statement stmt(db, sql);
-    if (!stmt.valid()) return isBusy(stmt.prepared()) ? std::nullopt : std::optional(KeychainStatus::failure);
-    if (!stmt.bind(1, *sealed) || !stmt.bind(2, service) || !stmt.bind(3, account))
-      return KeychainStatus::failure;
-    const int rc = stmt.step();
-    if (isBusy(rc)) return std::nullopt;
-    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)
-      return KeychainStatus::duplicate;
-    if (rc != SQLITE_DONE) return KeychainStatus::failure;
-    if (kind == Write::update && db.changes() == 0) return KeychainStatus::notFound;
-    return KeychainStatus::ok;
-  });
+                        Database db;
+                        if (const int rc = db.open(folder / Keychain::kFileName, wait); rc != SQLITE_OK)
+                          return isBusy(rc) ? std::nullopt : std::optional(KeychainStatus::failure);
+                        Statement stmt(db, sql);
+                        if (!stmt.valid())
+                          return isBusy(stmt.prepared()) ? std::nullopt
+                                                         : std::optional(KeychainStatus::failure);
+                        if (!stmt.bind(1, *sealed) || !stmt.bind(2, service) || !stmt.bind(3, account))
+                          return KeychainStatus::failure;
+                        const int rc = stmt.step();
+                        if (isBusy(rc)) return std::nullopt;
+                        if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE)
+                          return KeychainStatus::duplicate;
+                        if (rc != SQLITE_DONE) return KeychainStatus::failure;
+                        if (kind == Write::update && db.changes() == 0) return KeychainStatus::notFound;
+                        return KeychainStatus::ok;
+                      });
 }
 
 }  // namespace
@@ -369,21 +381,22 @@ Keychain::FindResult Keychain::find(std::string_view service, std::string_view a
   if (!prepareFolder(dir)) return result;
   // The sealed item; none when there is none; failure for a real error.
   using Read = std::pair<KeychainStatus, Bytes>;
-  const auto [status, blob] = untilNotBusy(busyTimeout_, waitLimit_, Read{KeychainStatus::busy, {}},
-                                          [&](std::chrono::milliseconds wait) -> std::optional<Read> {
-    Database db;
-    if (const int rc = db.open(dir / kFileName, wait); rc != SQLITE_OK)
-      return isBusy(rc) ? std::nullopt : std::optional(Read{KeychainStatus::failure, {}});
-    Statement stmt(db, "SELECT data FROM items WHERE service = ?1 AND account = ?2");
-    if (!stmt.valid())
-      return isBusy(stmt.prepared()) ? std::nullopt : std::optional(Read{KeychainStatus::failure, {}});
-    if (!stmt.bind(1, service) || !stmt.bind(2, account)) return Read{KeychainStatus::failure, {}};
-    const int rc = stmt.step();
-    if (isBusy(rc)) return std::nullopt;
-    if (rc == SQLITE_DONE) return Read{KeychainStatus::notFound, {}};
-    if (rc != SQLITE_ROW) return Read{KeychainStatus::failure, {}};
-    return Read{KeychainStatus::ok, stmt.blobColumn(0)};
-  });
+  const auto [status, blob] = untilNotBusy(
+      dir / kFileName, busyTimeout_, waitLimit_, Read{KeychainStatus::busy, {}},
+      [&](std::chrono::milliseconds wait) -> std::optional<Read> {
+        Database db;
+        if (const int rc = db.open(dir / kFileName, wait); rc != SQLITE_OK)
+          return isBusy(rc) ? std::nullopt : std::optional(Read{KeychainStatus::failure, {}});
+        Statement stmt(db, "SELECT data FROM items WHERE service = ?1 AND account = ?2");
+        if (!stmt.valid())
+          return isBusy(stmt.prepared()) ? std::nullopt : std::optional(Read{KeychainStatus::failure, {}});
+        if (!stmt.bind(1, service) || !stmt.bind(2, account)) return Read{KeychainStatus::failure, {}};
+        const int rc = stmt.step();
+        if (isBusy(rc)) return std::nullopt;
+        if (rc == SQLITE_DONE) return Read{KeychainStatus::notFound, {}};
+        if (rc != SQLITE_ROW) return Read{KeychainStatus::failure, {}};
+        return Read{KeychainStatus::ok, stmt.blobColumn(0)};
+      });
   if (status != KeychainStatus::ok) {
     result.status = status;
     return result;
@@ -412,19 +425,21 @@ Keychain::FindResult Keychain::find(std::string_view service, std::string_view a
 KeychainStatus Keychain::remove(std::string_view service, std::string_view account) const {
   const auto dir = folder();
   if (!prepareFolder(dir)) return KeychainStatus::failure;
-  return untilNotBusy(busyTimeout_, waitLimit_, KeychainStatus::busy,
+  return untilNotBusy(dir / kFileName, busyTimeout_, waitLimit_, KeychainStatus::busy,
                       [&](std::chrono::milliseconds wait) -> std::optional<KeychainStatus> {
-    Database db;
-    if (const int rc = db.open(dir / kFileName, wait); rc != SQLITE_OK)
-      return isBusy(rc) ? std::nullopt : std::optional(KeychainStatus::failure);
-    Statement stmt(db, "DELETE FROM items WHERE service = ?1 AND account = ?2");
-    if (!stmt.valid()) return isBusy(stmt.prepared()) ? std::nullopt : std::optional(KeychainStatus::failure);
-    if (!stmt.bind(1, service) || !stmt.bind(2, account)) return KeychainStatus::failure;
-    const int rc = stmt.step();
-    if (isBusy(rc)) return std::nullopt;
-    if (rc != SQLITE_DONE) return KeychainStatus::failure;
-    return db.changes() == 0 ? KeychainStatus::notFound : KeychainStatus::ok;
-  });
+                        Database db;
+                        if (const int rc = db.open(dir / kFileName, wait); rc != SQLITE_OK)
+                          return isBusy(rc) ? std::nullopt : std::optional(KeychainStatus::failure);
+                        Statement stmt(db, "DELETE FROM items WHERE service = ?1 AND account = ?2");
+                        if (!stmt.valid())
+                          return isBusy(stmt.prepared()) ? std::nullopt
+                                                         : std::optional(KeychainStatus::failure);
+                        if (!stmt.bind(1, service) || !stmt.bind(2, account)) return KeychainStatus::failure;
+                        const int rc = stmt.step();
+                        if (isBusy(rc)) return std::nullopt;
+                        if (rc != SQLITE_DONE) return KeychainStatus::failure;
+                        return db.changes() == 0 ? KeychainStatus::notFound : KeychainStatus::ok;
+                      });
 }
 
 }  // namespace kit

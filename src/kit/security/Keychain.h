@@ -10,7 +10,9 @@
 // locked, a call waits for it (SQLite's waits of up to the busy time-out, tried again until the file
 // is free), up to the wait limit: brief contention, even from several writing processes, fails no
 // call, and a file held locked for longer gives `busy` (nothing written, nothing read), never an
-// endless wait. Both files must be ours and owner-only: a file
+// endless wait. Once a wait for the file has run out, later calls try once without waiting until one
+// gets the file, and on the main thread no wait is longer than BusyStores allows (see
+// kit/foundation/BusyStores.h). Both files must be ours and owner-only: a file
 // of ours that others may read is narrowed to 0600 on use, and one that belongs to someone else is
 // refused (failure).
 

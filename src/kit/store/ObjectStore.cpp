@@ -11,7 +11,9 @@
 #include <limits>
 #include <map>
 #include <string>
+#include <thread>
 
+#include "kit/foundation/BusyStores.h"
 #include "kit/store/SqliteStatement.h"
 
 namespace kit {
@@ -34,6 +36,7 @@ struct Attempt {
   sqlite3* db = nullptr;
   Failure failure = Failure::kNone;
   std::string message;
+  bool busy = false;  // another connection held the file past the busy time-out
 };
 
 // A step of bringing a file up to date: SQL made only from model names, values bound.
@@ -234,6 +237,7 @@ Attempt tryOpen(const std::filesystem::path& path, const ObjectModel& model, int
     return attempt;
   };
   auto sqliteFailure = [&](int rc, const std::string& what) {
+    attempt.busy = (rc & 0xff) == SQLITE_BUSY;
     return fail(classify(rc), what + ": " + (attempt.db ? sqlite3_errmsg(attempt.db) : sqlite3_errstr(rc)));
   };
 
@@ -343,13 +347,32 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path
 // only one places the seed or starts the file again at a time, and none acts on what it saw before
 // another changed it. ("<file>.opening" is never removed: a lock file that comes and goes could be
 // locked by two openers at once.)
+// An opener that holds it and does not let go (a hung process) is waited for as long as the busy
+// time-out (see BusyStores: once such a wait has run out, not again until the lock is free).
 class OpeningLock {
  public:
-  explicit OpeningLock(const std::filesystem::path& file) {
+  OpeningLock(const std::filesystem::path& file, std::chrono::milliseconds limit) {
     fd_ = ::open((file.string() + ".opening").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) return;  // a folder we may not write in: nothing will be placed or moved either
-    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    const std::string store = file.string() + ".opening";
+    if (tryLock()) {
+      BusyStores::noteFree(store);
+      return;
     }
+    // Openers hold it for moments: a short poll is fair enough, and ends at the wait.
+    const auto wait = BusyStores::waitFor(store, limit);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (tryLock()) {
+        BusyStores::noteFree(store);
+        return;
+      }
+    }
+    BusyStores::noteBusy(store, wait);
+    ::close(fd_);
+    fd_ = -1;
+    busy_ = true;
   }
   ~OpeningLock() {
     if (fd_ >= 0) ::close(fd_);
@@ -357,8 +380,19 @@ class OpeningLock {
   OpeningLock(const OpeningLock&) = delete;
   OpeningLock& operator=(const OpeningLock&) = delete;
 
+  // Another opener held the lock past the wait.
+  bool busy() const { return busy_; }
+
  private:
+  bool tryLock() {
+    int rc;
+    while ((rc = ::flock(fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    return rc == 0 || errno != EWOULDBLOCK;
+  }
+
   int fd_ = -1;
+  bool busy_ = false;
 };
 
 constexpr const char* kSeedMarker = ".seed-";
@@ -409,19 +443,29 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file
   if (auto invalid = model.validate())
     return report(static_cast<StoreErrorCode>(invalid->code), invalid->localizedDescription);
   auto shared = std::make_shared<const ObjectModel>(std::move(model));
-  const int timeoutMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
-      busyTimeout.count(), 0, std::numeric_limits<int>::max()));
+  const int timeoutMs = static_cast<int>(
+      std::clamp<std::chrono::milliseconds::rep>(busyTimeout.count(), 0, std::numeric_limits<int>::max()));
 
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  OpeningLock opening(file);
+  OpeningLock opening(file, busyTimeout);
+  if (opening.busy())
+    return report(kStoreOpenFailed, "cannot open " + file.string() + ": another process is opening it");
   removeStaleSeedCopies(file);
   // A seed copy placed here is this opener's own until it returns: the others wait for the lock
   // before they look at the file.
   bool freshSeed = false;
   if (!std::filesystem::exists(file, ec)) freshSeed = placeSeed(seed, file);
 
-  Attempt attempt = tryOpen(file, *shared, timeoutMs);
+  // The file itself held by another connection is waited for the same way as the opening lock.
+  const std::string busyName = file.string();
+  const auto wait = BusyStores::waitFor(busyName, std::chrono::milliseconds(timeoutMs));
+  Attempt attempt = tryOpen(file, *shared, static_cast<int>(wait.count()));
+  if (attempt.busy) {
+    BusyStores::noteBusy(busyName, wait);
+  } else {
+    BusyStores::noteFree(busyName);
+  }
   const bool reset = attempt.failure == Failure::kUnusable;
   std::filesystem::path setAside;
   if (reset) {

@@ -9,9 +9,11 @@
 // corrupt, another program's database, or a store that cannot be brought up to date that way (an
 // attribute changed its type, a required attribute without a default), is moved aside (renamed to
 // "<file>.unusable-<n>", with its journal) and made again: from a fresh seed copy once, else empty.
-// A file that is merely busy or unreachable is never touched: a lock held by another process is
-// waited for up to the busy time-out, then opening fails and says why. The same time-out applies
-// to every later read and save.
+// A file that is merely busy or unreachable is never touched: a lock held by another process (on
+// the file, or on "<file>.opening" by another opener) is waited for up to the busy time-out, then
+// opening fails and says why; once such a wait has run out, later openings of the file try without
+// waiting until it is free (see kit/foundation/BusyStores.h). The same time-out applies to every
+// later read and save.
 //
 // Work happens in contexts (StoreContext), one unit of work each on one thread at a time; the
 // store itself may be shared between threads.

@@ -427,6 +427,48 @@ TEST_F(AccountManagerTest, AnAvatarOverTheDownloadCapIsNotKept) {
   EXPECT_EQ(manager.accountImage()->name(), AccountManager::kDefaultPortrait);
 }
 
+// Each other cap on the avatar holds on its own: a fetched picture of more pixels than an avatar may
+// have (a small PNG of one colour) is not kept, and a kept file of too many pixels or too many bytes
+// is not shown: the default portrait stays, and nothing is announced.
+TEST_F(AccountManagerTest, EachOtherCapOfTheAvatarHoldsOnItsOwn) {
+  kit::Image solid(4100, 4000, 1.0);
+  std::fill(solid.pixels().begin(), solid.pixels().end(), 0xff2060a0u);
+  const auto tooManyPixels = kit::encodePng(solid);
+  ASSERT_GT(std::uint64_t{4100} * 4000, AccountManager::kAvatarMaxPixels);
+  ASSERT_LT(tooManyPixels.size(), static_cast<std::size_t>(AccountManager::kAvatarMaxBytes));
+  kit::Image noisy(1100, 1100, 1.0);
+  std::uint32_t seed = 99;
+  for (auto& pixel : noisy.pixels()) {
+    seed = seed * 1664525u + 1013904223u;
+    pixel = 0xff000000u | (seed >> 8);
+  }
+  const auto tooManyBytes = kit::encodePng(noisy);
+  ASSERT_GT(tooManyBytes.size(), static_cast<std::size_t>(AccountManager::kAvatarMaxBytes));
+
+  service.on(
+      "GET", "/sys/portrait/item/880001.jpg",
+      Answer{200, {{"Content-Type", "image/png"}}, std::string(tooManyPixels.begin(), tooManyPixels.end())});
+  holdCurrentAccount("880001", std::string("ticket-1"));
+  manager.updateAccountImage();
+  ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", "/sys/portrait/item/880001.jpg").empty(); }));
+  ASSERT_TRUE(tester.pumpUntil([&] { return !AccountManager::hasWorkInFlight(); }));
+  tester.pump(1);
+  EXPECT_FALSE(std::filesystem::exists(AccountManager::storedAvatarFile())) << "fetched: pixels";
+
+  for (const auto& [name, png] :
+       {std::pair{"kept: pixels", tooManyPixels}, std::pair{"kept: bytes", tooManyBytes}}) {
+    SCOPED_TRACE(name);
+    manager.resetForTesting();
+    ASSERT_TRUE(
+        kit::writeFileAtomically(AccountManager::storedAvatarFile(),
+                                 std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
+    manager.accountImage();
+    ASSERT_TRUE(tester.pumpUntil([&] { return manager.holdsAccountImage(); }));
+    EXPECT_EQ(manager.accountImage()->name(), AccountManager::kDefaultPortrait);
+  }
+  EXPECT_EQ(count(AccountImageDidUpdate_Notification), 0u);
+}
+
 // Holds every decode of the given bytes until released, noting whether it ran on the main thread.
 class HeldDecodes {
  public:

@@ -1,12 +1,15 @@
 // The session owner's side of the pattern lock: when the lock shows, what a right, new, skipped or
 // forgotten pattern does, and how running out of tries ends the session.
 #include "app/account/PatternLockTestSupport.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/Reachability.h"
+#include "kit/security/Keychain.h"
 #include "kit/ui/Toast.h"
 #include "session/AccountCoreDataHelper.h"
 #include "session/AccountPatternLock.h"
+#include "support/LockHolder.h"
 #include "ui/KTAppComponentManager.h"
 
 namespace {
@@ -171,6 +174,49 @@ TEST_F(AccountPatternLockTest, FiveMissesLogOutWithAToast) {
   EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
   tester.pump(3);
   EXPECT_TRUE(toasts().empty());
+}
+
+// Another process holds the keychain: a pattern cannot be stored, so none is turned on; a pattern
+// drawn on the lock cannot be checked, so it counts as no try, right or wrong, and the lock asks
+// again; once the keychain is free the stored pattern opens the lock.
+TEST_F(AccountPatternLockTest, ABusyKeychainIsNoWrongPatternAndTurnsNoPatternOn) {
+  auto& keychain = kit::Keychain::shared();
+  const auto savedLimit = keychain.waitLimit();
+  keychain.setWaitLimit(std::chrono::milliseconds(50));
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  ASSERT_EQ(keychain.save("kestrova.test", "warm-up", kit::toBytes("x")), kit::KeychainStatus::ok);
+  const auto file = keychain.folder() / kit::Keychain::kFileName;
+  {
+    testsupport::LockHolder holder(file, testsupport::LockHolder::Kind::sqlite);
+    EXPECT_FALSE(AccountCoreDataHelper::setCurrentPassword("01040708"));
+    EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
+    EXPECT_FALSE(kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey));
+  }
+  storePattern();
+  ASSERT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
+  owner->checkPassword();
+  ASSERT_TRUE(adoptPresentedLock());
+  {
+    testsupport::LockHolder holder(file, testsupport::LockHolder::Kind::sqlite);
+    for (int attempt = 0; attempt < 6; ++attempt) draw(kOtherPattern);
+    draw(kPattern);
+    EXPECT_EQ(AccountCoreDataHelper::verifyPassword("01040708"),
+              AccountCoreDataHelper::PasswordCheck::unavailable);
+    EXPECT_FALSE(AccountCoreDataHelper::setCurrentPassword("03060908")) << "a new pattern while busy";
+  }
+  tester.pump(1);
+  EXPECT_TRUE(calls.empty()) << "no logout";
+  EXPECT_TRUE(lockShown());
+  EXPECT_EQ(storedTries(), "5");
+  EXPECT_EQ(hint(), kit::localizedString("password_hint_draw"));
+  EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
+
+  draw(kPattern);
+  tester.pump(1);
+  EXPECT_FALSE(lockShown());
+  EXPECT_EQ(calls, Calls{"updateAccountInfo"});
+  keychain.setWaitLimit(savedLimit);
+  kit::BusyStores::resetForTesting();
 }
 
 TEST_F(AccountPatternLockTest, ForgotLogsOutClosesAtOnceAndAsksForALogin) {

@@ -396,24 +396,59 @@ TEST_F(LaunchTest, ALargeLaunchImageStaysOutOfTheSettingsAndIsKeptAtScreenSize) 
   EXPECT_EQ(decodesElsewhere, 2) << "the download and the kept picture at the next launch";
 }
 
-// A picture that claims more pixels than a launch picture may have is refused before it is decoded:
-// nothing is kept and nothing shows.
-TEST_F(LaunchTest, ALaunchImageOverThePixelCapIsNotKept) {
+// Each cap on the launch picture holds on its own: a published picture of more pixels than a launch
+// picture may have (a small PNG of one colour) or of more bytes than it may take is not kept; a
+// kept file swapped for either is not shown.
+TEST_F(LaunchTest, EachCapOfTheLaunchPictureHoldsOnItsOwn) {
   defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
-  // A PNG header claiming 5000 x 5000 pixels.
-  const std::string header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x13\x88\0\0\x13\x88\x08\x06\0\0\0", 29);
-  kit::Bytes claimed(header.begin(), header.end());
-  claimed.resize(claimed.size() + 4 + 64, 0);
-  answerLaunchImage(claimed);
+  kit::Image solid(4100, 4000, 1.0);
+  std::fill(solid.pixels().begin(), solid.pixels().end(), 0xfff02216u);
+  const auto tooManyPixels = kit::encodePng(solid);
+  ASSERT_GT(std::uint64_t{4100} * 4000, AppDelegate::kLaunchImageMaxPixels);
+  ASSERT_LT(tooManyPixels.size(), 1024u * 1024) << "small: only its pixels are over";
+  kit::Image noisy(1700, 1600, 1.0);
+  std::uint32_t seed = 4242;
+  for (auto& pixel : noisy.pixels()) {
+    seed = seed * 1664525u + 1013904223u;
+    pixel = 0xff000000u | (seed >> 8);
+  }
+  const auto tooManyBytes = kit::encodePng(noisy);
+  ASSERT_GT(tooManyBytes.size(), static_cast<std::size_t>(AppDelegate::kLaunchImageMaxDownloadBytes));
+  ASSERT_LT(tooManyBytes.size(), 10u * 1024 * 1024);
   answerLaunchConfig("1", "2099-12-31", "20150301");
+
+  for (const auto& [name, png] :
+       {std::pair{"published: pixels", tooManyPixels}, std::pair{"published: bytes", tooManyBytes}}) {
+    SCOPED_TRACE(name);
+    std::filesystem::remove(AppDelegate::launchImageFile());
+    defaults().removeObjectForKey(kestrova::kLaunchImageTimeStampKey);
+    service.clearRequests();
+    answerLaunchImage(png);
+    launch();
+    playLaunchScreens();
+    ASSERT_FALSE(received("GET", "/launch.png").empty());
+    EXPECT_FALSE(std::filesystem::exists(AppDelegate::launchImageFile())) << "kept";
+  }
+
+  // A picture that can be kept is, and shows at the next launch; then its file is swapped.
+  answerLaunchImage();
+  defaults().removeObjectForKey(kestrova::kLaunchImageTimeStampKey);
   launch();
   playLaunchScreens();
-  ASSERT_FALSE(received("GET", "/launch.png").empty());
-  EXPECT_FALSE(std::filesystem::exists(AppDelegate::launchImageFile()));
-  launch();
-  settle();
-  tester.pump(2.0);
-  EXPECT_FALSE(delegate->launchImageView());
+  ASSERT_TRUE(std::filesystem::exists(AppDelegate::launchImageFile()));
+  for (const auto& [name, png] :
+       {std::pair{"kept: pixels", tooManyPixels}, std::pair{"kept: bytes", tooManyBytes}}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(
+        kit::writeFileAtomically(AppDelegate::launchImageFile(),
+                                 std::string_view(reinterpret_cast<const char*>(png.data()), png.size())));
+    service.clearRequests();
+    launch();
+    settle();
+    tester.pump(2.0);
+    EXPECT_TRUE(received("GET", "/launch.png").empty()) << "the stamp did not grow: the kept file is used";
+    EXPECT_FALSE(delegate->launchImageView()) << "shown";
+  }
 }
 
 TEST_F(LaunchTest, AnExpiredOrSwitchedOffLaunchImageIsNotShown) {

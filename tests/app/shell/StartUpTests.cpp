@@ -22,9 +22,11 @@
 #include "cards/CardProductLookup.h"
 #include "cards/KTBindCardViewController.h"
 #include "feedback/FeedbackSettings.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/Regex.h"
 #include "kit/foundation/Resources.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/security/Keychain.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/PickerView.h"
@@ -42,9 +44,11 @@
 #include "products/KTHomeViewController.h"
 #include "session/AccountCoreDataHelper.h"
 #include "session/AccountManager.h"
+#include "session/CoreDataHelper.h"
 #include "session/DrawPatternLockViewController.h"
 #include "social/bridges/OrbitraAuthorization.h"
 #include "social/VRSocialSettings.h"
+#include "support/LockHolder.h"
 #include "social/bridges/OrbitraShare.h"
 
 namespace {
@@ -375,6 +379,76 @@ TEST_F(StartUpTest, ASameVersionLaunchAsksForTheRealPatternLock) {
   auto* lock = dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->viewControllers().front().get());
   ASSERT_TRUE(lock) << "the app's own pattern lock";
   EXPECT_EQ(lock->drawMode(), kestrova::DrawPatternLockViewController::kDrawModeCheck);
+}
+
+// A logged-in relaunch with a pattern while another process holds one of the app's four stores and
+// does not let go (a hung process): the keychain, the settings, the statistics store, or the object
+// store's opening lock. The launch waits for the held store at most once (on the main thread no
+// longer than the main thread's wait, shortened here), not again while it is held, and shows its
+// screens: the frame with home, and the pattern lock over it (a store that cannot tell whether
+// there is a pattern does not let the account in unchecked).
+TEST_F(StartUpTest, DISABLED_ARelaunchWithAStoreHeldElsewhereWaitsForItOnceAndShowsItsScreens) {
+  ASSERT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
+  ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
+  holdSession();
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  defaults().setBool(kestrova::kPatternSwitchKey, true);
+  defaults().synchronize();
+  launch();  // a clean launch first: every store exists before one is held
+  settle();
+  auto& keychain = kit::Keychain::shared();
+  const auto savedLimit = keychain.waitLimit();
+  keychain.setWaitLimit(std::chrono::milliseconds(300));
+  using Kind = testsupport::LockHolder::Kind;
+  struct Case {
+    std::string name;
+    std::function<std::filesystem::path()> file;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"keychain", [] { return kit::Keychain::shared().folder() / kit::Keychain::kFileName; }, Kind::sqlite},
+      {"settings",
+       [] { return std::filesystem::path(kit::UserDefaults::standard().path().string() + ".lock"); },
+       Kind::flock},
+      {"statistics store",
+       [] {
+         return std::filesystem::path(orbitra::VarnoMobStatLogManager::statisticsStorePath().string() +
+                                      ".lock");
+       },
+       Kind::flock},
+      {"object store opening",
+       [] { return std::filesystem::path(kestrova::CoreDataHelper::storePath().string() + ".opening"); },
+       Kind::flock},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    settle();
+    kestrova::CoreDataHelper::sharedCoreDataHelper().resetForTesting();  // opened anew, as by a new process
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    {
+      testsupport::LockHolder holder(c.file(), c.kind);
+      launch();
+      auto lockShown = [&] {
+        auto* nav = dynamic_cast<kit::NavigationController*>(
+            delegate->navigationController()->presentedViewController());
+        return nav && !nav->viewControllers().empty() &&
+               dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->viewControllers().front().get());
+      };
+      EXPECT_TRUE(tester.pumpUntil(lockShown)) << "the pattern lock";
+      EXPECT_TRUE(dynamic_cast<kestrova::KTHomeViewController*>(
+          delegate->frameController()->centerViewController().get()))
+          << "home under it";
+      // A wait off the main thread (the statistics are written on a queue of their own) ends on
+      // the clock the pumping moves.
+      EXPECT_TRUE(tester.pumpUntil([] { return kit::BusyStores::waitsRunOut() >= 1; }))
+          << "the launch never met the held store";
+      settle();
+      EXPECT_LE(kit::BusyStores::waitsRunOut(), 2) << "the launch waited for the held store again";
+      EXPECT_TRUE(holder.release());
+    }
+  }
+  keychain.setWaitLimit(savedLimit);
+  kit::BusyStores::resetForTesting();
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,11 +10,13 @@
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "kit/foundation/AppFolders.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/UserDefaults.h"
 #include "support/TestSupport.h"
@@ -278,7 +281,8 @@ TEST_F(StandardDefaults, OneDamagedEntryCostsOnlyThatEntry) {
       {"bad data", R"({"a": 1, "image": {"$data": "not*base64"}, "b": "x"})", {{"a", 1}, {"b", "x"}}},
       {"unescaped $ key", R"({"a": 1, "d": {"$x": 1}, "b": [true]})", {{"a", 1}, {"b", {true}}}},
       {"null value", R"({"a": 1, "n": null, "l": [1, null], "b": 2.5})", {{"a", 1}, {"b", 2.5}}},
-      {"nesting far too deep", R"({"a": 1, "deep": )" + deep + R"(, "b": {"c": [1]}})",
+      {"nesting far too deep",
+       R"({"a": 1, "deep": )" + deep + R"(, "b": {"c": [1]}})",
        {{"a", 1}, {"b", {{"c", {1}}}}}},
       {"nesting one past the limit",
        R"({"a": 1, "deep": )" + nested(UserDefaults::kMaxNesting + 1, false).dump() + R"(, "b": 2})",
@@ -451,8 +455,8 @@ TEST(UserDefaults, TypedReadersOfTheWrongTypeGiveTheirDefault) {
       {Value::binary({1}), false, 0, 0.0, std::nullopt},
       {Value{{"a", 1}}, false, 0, 0.0, std::nullopt},
       {Value::array({}), false, 0, 0.0, std::nullopt},
-      {std::numeric_limits<std::uint64_t>::max(), true, std::numeric_limits<std::int64_t>::max(), 1.8446744073709552e19,
-       "18446744073709551615"},
+      {std::numeric_limits<std::uint64_t>::max(), true, std::numeric_limits<std::int64_t>::max(),
+       1.8446744073709552e19, "18446744073709551615"},
       {-1e300, true, std::numeric_limits<std::int64_t>::min(), -1e300, "-1e+300"},
       {9.3e18, true, std::numeric_limits<std::int64_t>::max(), 9.3e18, "9.3e+18"},
       {"-99999999999999999999999", true, std::numeric_limits<std::int64_t>::min(), -1e23,
@@ -496,6 +500,7 @@ TEST(UserDefaults, ASetterGivesUpOnALockHeldElsewhereAndLosesNothingAcknowledged
   char byte = 0;
   ASSERT_EQ(::read(locked[0], &byte, 1), 1);
 
+  kit::BusyStores::resetForTesting();
   std::atomic<int> answer{-1};
   std::thread writer([&] { answer = defaults.setString("refused", "x") ? 1 : 0; });
   // Time passes on the app's clock; the setter must come back on its own well before the holder
@@ -505,8 +510,12 @@ TEST(UserDefaults, ASetterGivesUpOnALockHeldElsewhereAndLosesNothingAcknowledged
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   const int whileHeld = answer;
-  ASSERT_EQ(::write(release[1], "R", 1), 1);
+  // Once a wait has run out, a setter of any store on the file fails at once while it is held.
   writer.join();
+  EXPECT_FALSE(UserDefaults(path).setString("refused too", "y"));
+  EXPECT_FALSE(defaults.setString("refused", "z"));
+  EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1) << "a setter waited again";
+  ASSERT_EQ(::write(release[1], "R", 1), 1);
   int status = 0;
   ASSERT_EQ(::waitpid(holder, &status, 0), holder);
   for (int fd : {locked[0], locked[1], release[0], release[1]}) ::close(fd);
@@ -556,4 +565,124 @@ TEST_F(StandardDefaults, ALargeValueStaysOutOfTheFileOtherSettersWrite) {
   restart();
   EXPECT_EQ(UserDefaults::standard().dictionaryRepresentation(),
             Value({{"$note", "short now"}, {"counter", 19}, {"from-other", "1"}, {"again", "2"}}));
+}
+
+namespace {
+
+// The one value file a store on `path` keeps for its large value.
+std::filesystem::path onlyValueFile(const std::filesystem::path& path) {
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(path.string() + ".values"))
+    files.push_back(entry);
+  EXPECT_EQ(files.size(), 1u);
+  return files.empty() ? std::filesystem::path() : files.front();
+}
+
+}  // namespace
+
+// A large value's file is read only when it is the file the store wrote: a regular file, no link
+// followed, holding the text its name is the hash of. Whatever else stands there reads as a missing
+// key (as if never set), and the load ends however the file was swapped; a later setter of the key
+// writes its file again.
+TEST(UserDefaults, AValueFileSwappedBehindTheStoreReadsAsMissing) {
+  const std::string large(40 * 1024, 'v');
+  struct Case {
+    std::string name;
+    std::function<void(const std::filesystem::path& valueFile, const std::filesystem::path& outside)> swap;
+  };
+  const Case cases[] = {
+      {"removed", [](const auto& file, const auto&) { std::filesystem::remove(file); }},
+      {"other content",
+       [](const auto& file, const auto&) {
+         std::filesystem::remove(file);
+         writeText(file, "\"" + std::string(40 * 1024, 'w') + "\"");
+       }},
+      {"link to a copy elsewhere",
+       [](const auto& file, const auto& outside) {
+         std::filesystem::copy_file(file, outside / "copy");
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink(outside / "copy", file);
+       }},
+      {"link to an endless device",
+       [](const auto& file, const auto&) {
+         std::filesystem::remove(file);
+         std::filesystem::create_symlink("/dev/zero", file);
+       }},
+      {"FIFO",
+       [](const auto& file, const auto&) {
+         std::filesystem::remove(file);
+         ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, outside;
+    const auto path = dir / "prefs.json";
+    ASSERT_TRUE(UserDefaults(path).setString("large", large));
+    ASSERT_TRUE(UserDefaults(path).setString("small", "kept"));
+    c.swap(onlyValueFile(path), outside.path());
+
+    UserDefaults reopened(path);
+    EXPECT_FALSE(reopened.objectForKey("large"));
+    EXPECT_EQ(reopened.stringForKey("large"), std::nullopt);
+    EXPECT_EQ(reopened.stringForKey("small"), "kept");
+    ASSERT_TRUE(reopened.setString("large", large));
+    EXPECT_EQ(UserDefaults(path).stringForKey("large"), large) << "written again";
+  }
+}
+
+// A FIFO in place of the store's own file: the load ends, with nothing read, and a setter replaces
+// it with the store's file.
+TEST(UserDefaults, AFifoInPlaceOfTheFileNeitherBlocksTheLoadNorIsWrittenThrough) {
+  TempDir dir;
+  const auto path = dir / "prefs.json";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  UserDefaults defaults(path);
+  EXPECT_EQ(defaults.dictionaryRepresentation(), Value::object());
+  ASSERT_TRUE(defaults.setString("k", "v"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(path));
+  EXPECT_EQ(UserDefaults(path).stringForKey("k"), "v");
+}
+
+// The value folder replaced by a link to another folder: nothing is written there and nothing of it
+// is removed, however its files are named; a large value cannot be kept meanwhile, small ones can.
+TEST(UserDefaults, AValueFolderThatIsALinkIsNeitherWrittenNorCleaned) {
+  TempDir dir, outside;
+  const auto path = dir / "prefs.json";
+  const std::string victim(64, 'a');
+  writeText(outside / victim, "someone else's");
+  std::filesystem::create_symlink(outside.path(), path.string() + ".values");
+
+  UserDefaults defaults(path);
+  EXPECT_FALSE(defaults.setString("large", std::string(40 * 1024, 'v')));
+  EXPECT_TRUE(defaults.setString("small", "kept"));
+  defaults.removeObjectForKey("small");
+  std::vector<std::string> there;
+  for (const auto& entry : std::filesystem::directory_iterator(outside.path()))
+    there.push_back(entry.path().filename().string());
+  EXPECT_EQ(there, std::vector<std::string>{victim});
+  EXPECT_FALSE(UserDefaults(path).objectForKey("large"));
+}
+
+// A writer killed between writing a value's temporary file and renaming it leaves the temporary
+// file behind; the next store to open the file removes it (and never one of a live writer).
+TEST(UserDefaults, TemporaryValueFilesOfADeadWriterAreCleanedAtOpening) {
+  TempDir dir;
+  const auto path = dir / "prefs.json";
+  ASSERT_TRUE(UserDefaults(path).setString("large", std::string(40 * 1024, 'v')));
+  const pid_t dead = ::fork();
+  ASSERT_GE(dead, 0);
+  if (dead == 0) ::_exit(0);
+  ASSERT_EQ(::waitpid(dead, nullptr, 0), dead);
+  const auto folder = std::filesystem::path(path.string() + ".values");
+  const std::string name(64, 'b');
+  const auto left = folder / (name + ".tmp-" + std::to_string(dead) + "-1-AbCdEf");
+  const auto live = folder / (name + ".tmp-" + std::to_string(::getpid()) + "-1-AbCdEf");
+  writeText(left, "half");
+  writeText(live, "in progress");
+
+  UserDefaults reopened(path);
+  EXPECT_FALSE(std::filesystem::exists(left));
+  EXPECT_TRUE(std::filesystem::exists(live));
+  EXPECT_EQ(reopened.stringForKey("large"), std::string(40 * 1024, 'v'));
 }

@@ -516,6 +516,27 @@ std::string gifOf(int width, int height, int frames, bool interlaced, bool trans
   return out;
 }
 
+// A GIF written byte by byte: a two-colour screen of the given size and one frame of its own size
+// at the top left, whose LZW data is one pixel of colour 0 (clear, 0, end), padded with `padding`
+// more bytes of data.
+std::string gifClaiming(int screenWidth, int screenHeight, int frameWidth, int frameHeight,
+                        std::size_t padding = 0) {
+  auto le16 = [](int v) {
+    return std::string{static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)};
+  };
+  std::string out = "GIF89a" + le16(screenWidth) + le16(screenHeight);
+  out += std::string("\x80\x00\x00", 3);              // a global map of two colours
+  out += std::string("\x00\x00\x00\xff\xff\xff", 6);  // black, white
+  out += "\x2c" + le16(0) + le16(0) + le16(frameWidth) + le16(frameHeight) + std::string(1, '\0');
+  out += std::string("\x02\x02\x44\x01", 4);  // code size 2; clear, 0, end
+  for (std::size_t left = padding; left > 0;) {
+    const std::size_t block = std::min<std::size_t>(left, 255);
+    out += static_cast<char>(block) + std::string(block, '\0');
+    left -= block;
+  }
+  return out + std::string("\x00\x3b", 2);
+}
+
 TEST(ImageCodecTest, GifDecodesItsFirstFrameWithItsTransparency) {
   struct Case {
     std::string name;
@@ -565,6 +586,28 @@ TEST(ImageCodecTest, GifRefusesWhatDoesNotDecodeAndKeepsToTheCaps) {
   EXPECT_FALSE(decodeImage(std::string_view(huge), 1.0, &error, &stats));
   EXPECT_EQ(error.code, kGraphicsErrorTooLarge);
   EXPECT_EQ(stats.peakBytes, 0u);
+  // The caps hold for the screen and for the frame, each on its own: a screen over the cap with a
+  // one-pixel frame, and a one-pixel screen with a frame over the cap.
+  ASSERT_TRUE(decodeImage(gifClaiming(1, 1, 1, 1))) << "the pictures below are sound but for their sizes";
+  struct Case {
+    std::string name;
+    std::string data;
+    std::uint64_t maxPixels;
+  };
+  const Case caps[] = {
+      {"screen over the general cap", gifClaiming(7000, 6000, 1, 1), kMaxDecodedPixels},
+      {"screen over the caller's cap", gifClaiming(64, 64, 1, 1), 1000},
+      {"frame over the general cap", gifClaiming(1, 1, 10000, 10000), kMaxDecodedPixels},
+      {"frame over the caller's cap", gifClaiming(1, 1, 64, 64), 1000},
+  };
+  for (const auto& c : caps) {
+    SCOPED_TRACE(c.name);
+    error = Error{};
+    stats = DecodeStats{};
+    EXPECT_FALSE(decodeImageWithin(std::string_view(c.data), c.maxPixels, 1.0, &error, &stats));
+    EXPECT_EQ(error.code, kGraphicsErrorTooLarge) << error.localizedDescription;
+    EXPECT_EQ(stats.peakBytes, 0u);
+  }
   // A caller's smaller cap holds for it as for the other formats.
   error = Error{};
   EXPECT_FALSE(decodeImageWithin(std::string_view(gif), 40 * 30 - 1, 1.0, &error));
@@ -598,8 +641,15 @@ TEST(ImageCodecTest, DataTooShortForItsClaimedPictureIsRefusedBeforeAnyWork) {
     putBigEndian(crc, 0, crc32(0, reinterpret_cast<const Bytef*>(covered.data()), covered.size()), 4);
     png += chunk + covered + crc;
   }
-  const Case cases[] = {
-      {"baseline JPEG", jpeg}, {"PNG", png}, {"progressive JPEG", progressiveJpegClaiming(6000, 4000)}};
+  // A GIF of 35 bytes claiming a 4000 x 4000 picture; its LZW data could give 16384 pixels a byte
+  // at the very most, so 1000 bytes of it still fall short.
+  const std::string tinyGif = gifClaiming(4000, 4000, 4000, 4000);
+  EXPECT_EQ(tinyGif.size(), 35u);
+  const Case cases[] = {{"baseline JPEG", jpeg},
+                        {"PNG", png},
+                        {"progressive JPEG", progressiveJpegClaiming(6000, 4000)},
+                        {"GIF", tinyGif},
+                        {"GIF with some data", gifClaiming(4000, 4000, 4000, 4000, 900)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Error error;

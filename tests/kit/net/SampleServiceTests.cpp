@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -352,9 +354,9 @@ TEST(SampleService, ReleasedStallGetsItsAnswerAndStopEndsTheOthers) {
   EXPECT_FALSE(service.waitForRequest(3, std::chrono::milliseconds(1)));
 }
 
-// Run only in a fresh process (the test below): with SIGPIPE at its default, a client gives up on a
-// held HTTPS answer, which is then released onto the closed connection. The process ends with 0
-// when it outlived that write.
+// Run only in a fresh process (the test below): with SIGPIPE at its default, the service starts and
+// a write goes to a connection whose peer is gone; then a client gives up on a held HTTPS answer,
+// which is released onto the closed connection. The process ends with 0 when it outlived both.
 TEST(SampleService, DISABLED_AbandonedAnswerChild) {
   if (!std::getenv("SAMPLE_SERVICE_ABANDONED_CHILD")) GTEST_SKIP();
   alarm(60);  // a child that hangs ends with SIGALRM
@@ -363,6 +365,14 @@ TEST(SampleService, DISABLED_AbandonedAnswerChild) {
   service.on("GET", "/held", Answer{200, {}, std::string(16 << 20, 'x')});
   service.on("GET", "/big", Answer{200, {}, std::string(16 << 20, 'x')});
   if (!service.start()) _exit(3);
+  // Its answers can meet a connection reset between the check that the peer is there and the
+  // write (a window too short to hit on purpose): such a write fails in this process now, and the
+  // process goes on.
+  int pair[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) _exit(6);
+  ::close(pair[1]);
+  if (::write(pair[0], "x", 1) != -1 || errno != EPIPE) _exit(7);
+  ::close(pair[0]);
   // Given up on twice: once while the answer is held, once while it is being written.
   service.stall("GET", "/held");
   auto request = kit::HttpRequest::make(service.httpsBase() + "/held");

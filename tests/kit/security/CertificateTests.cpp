@@ -77,7 +77,19 @@ TEST_F(CertificateTest, IpHostsMatchTheLeafsAddressNamesOnly) {
       {"another address", plainLeaf, {}, {"10.20.30.40"}, {"10.20.30.40"}, {"127.0.0.1", "10.20.30.4"}},
       {"IPv6 loopback", plainLeaf, {}, {"::1"}, {"::1", "[::1]", "0:0:0:0:0:0:0:1"}, {"127.0.0.1", "::2"}},
       // Brackets hold an IPv6 address only, as in a URL.
-      {"IPv4 in brackets", plainLeaf, {}, {"127.0.0.1"}, {"127.0.0.1"}, {"[127.0.0.1]", "[127.0.0.1", "127.0.0.1]"}},
+      {"IPv4 in brackets",
+       plainLeaf,
+       {},
+       {"127.0.0.1"},
+       {"127.0.0.1"},
+       {"[127.0.0.1]", "[127.0.0.1", "127.0.0.1]"}},
+      // Nor is a bracketed IPv4 common name an address.
+      {"bracketed IPv4 common name",
+       "C=CN,O=Kestrova Test,CN=[10.20.30.40]",
+       {},
+       {},
+       {},
+       {"10.20.30.40", "[10.20.30.40]"}},
       // An address spelled as a DNS name is not an address name.
       {"address as a DNS name", plainLeaf, {"127.0.0.1"}, {}, {}, {"127.0.0.1"}},
       // With alternative names the common name does not count, for addresses as for DNS names.
@@ -150,8 +162,21 @@ TEST_F(CertificateTest, DnsNamesFollowTheRulesOfTls) {
       // Empty labels make no name: neither in the certificate nor in the host.
       {plainLeaf, {"*..bank.example"}, {}, {"a..bank.example", "a.bank.example", ".bank.example"}},
       {plainLeaf, {"a..bank.example"}, {}, {"a..bank.example"}},
-      {plainLeaf, {"*.bank.example"}, {"a.bank.example"}, {"a..bank.example", "..bank.example", "a.bank.example.."}},
+      {plainLeaf,
+       {"*.bank.example"},
+       {"a.bank.example"},
+       {"a..bank.example", "..bank.example", "a.bank.example.."}},
       {plainLeaf, {".bank.example"}, {}, {".bank.example", "bank.example"}},
+      // A bracket makes no DNS name, in the certificate or in the host.
+      {plainLeaf, {"[bank.example]", "[127.0.0.1]"}, {}, {"[bank.example]", "bank.example", "[127.0.0.1]"}},
+      // A host ending in a numeric label is an address or nothing, never a DNS name.
+      {plainLeaf, {"127.0.0.1", "*.0.0.1", "*.example.10"}, {}, {"127.0.0.1.", "1.0.0.1.", "a.example.10"}},
+      // A wildcard stands for a label of host characters only.
+      {plainLeaf,
+       {"*.bank.example"},
+       {"a-b_c9.bank.example"},
+       {"a b.bank.example", "a/b.bank.example", "a\\b.bank.example", "a%2f.bank.example",
+        "a:b.bank.example"}},
       // The same rules for a common name standing alone.
       {"C=CN,O=Kestrova Test,CN=*.com", {}, {}, {"bank.com"}},
       {"C=CN,O=Kestrova Test,CN=*.example.com", {}, {"a.example.com"}, {"example.com"}},

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kit/foundation/AppFolders.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/security/Keychain.h"
 #include "support/TestSupport.h"
 
@@ -465,10 +466,26 @@ TEST(Keychain, AFileHeldLockedByAnotherProcessGivesBusyAfterTheWaitLimit) {
 
   keychain.setBusyTimeout(std::chrono::milliseconds(20));
   keychain.setWaitLimit(std::chrono::milliseconds(100));
+  kit::BusyStores::resetForTesting();
   EXPECT_EQ(keychain.find("svc", "a").status, KeychainStatus::busy);
   EXPECT_EQ(keychain.save("svc", "b", kit::toBytes("bravo")), KeychainStatus::busy);
   EXPECT_EQ(keychain.add("svc", "c", kit::toBytes("charlie")), KeychainStatus::busy);
   EXPECT_EQ(keychain.remove("svc", "a"), KeychainStatus::busy);
+  // Only the first call waited: the others found the file marked busy and tried once.
+  EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1);
+  {
+    // On the main thread no wait is longer than the main thread's, whatever the keychain's limit:
+    // this one would be a minute, and the file is still held. (The bound checked is generous:
+    // the figure is the main thread's wait, 50 ms.)
+    testsupport::ManualTime time;  // binds the main run loop to this thread
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    keychain.setWaitLimit(std::chrono::minutes(1));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(keychain.find("svc", "a").status, KeychainStatus::busy);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1);
+    keychain.setWaitLimit(std::chrono::milliseconds(100));
+  }
 
   ASSERT_EQ(::write(done[1], "R", 1), 1);
   int status = 0;
@@ -480,6 +497,8 @@ TEST(Keychain, AFileHeldLockedByAnotherProcessGivesBusyAfterTheWaitLimit) {
   EXPECT_EQ(keychain.find("svc", "b").status, KeychainStatus::notFound);
   EXPECT_EQ(keychain.find("svc", "c").status, KeychainStatus::notFound);
   EXPECT_EQ(keychain.save("svc", "b", kit::toBytes("bravo")), KeychainStatus::ok);
+  EXPECT_FALSE(kit::BusyStores::isBusy((dir / Keychain::kFileName).string())) << "free again once got";
+  kit::BusyStores::resetForTesting();
 }
 
 TEST(Keychain, StatusNames) {

@@ -11,7 +11,9 @@
 #include <functional>
 #include <thread>
 
+#include "kit/foundation/BusyStores.h"
 #include "kit/store/ObjectStore.h"
+#include "support/LockHolder.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -702,7 +704,9 @@ class FlakyLocks {
       if (rc == SQLITE_OK) ++layer.granted_;
       return rc;
     };
-    methods_.xUnlock = [](sqlite3_file* f, int level) { return inner(f)->pMethods->xUnlock(inner(f), level); };
+    methods_.xUnlock = [](sqlite3_file* f, int level) {
+      return inner(f)->pMethods->xUnlock(inner(f), level);
+    };
     methods_.xCheckReservedLock = [](sqlite3_file* f, int* out) {
       return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
     };
@@ -735,7 +739,9 @@ class FlakyLocks {
     FlakyLocks* layer;
   };
   static FlakyLocks* self(sqlite3_vfs* v) { return static_cast<FlakyLocks*>(v->pAppData); }
-  static sqlite3_file* inner(sqlite3_file* f) { return reinterpret_cast<sqlite3_file*>(reinterpret_cast<File*>(f) + 1); }
+  static sqlite3_file* inner(sqlite3_file* f) {
+    return reinterpret_cast<sqlite3_file*>(reinterpret_cast<File*>(f) + 1);
+  }
   static int open(sqlite3_vfs* v, const char* name, sqlite3_file* f, int flags, int* outFlags) {
     auto* file = reinterpret_cast<File*>(f);
     file->base.pMethods = nullptr;
@@ -872,13 +878,50 @@ TEST(ObjectStore, FileLockedByAnotherProcessIsKeptAndOpensOnceFree) {
   EXPECT_EQ(texts(store->newContext().fetch({"Region"}), "address"), std::vector<std::string>{"Precious"});
 }
 
+// A hung process holding the opening lock, or the file itself: opening waits the busy time-out once,
+// fails and says why; later openings fail at once, without waiting again, and leave the file alone;
+// once the holder lets go the store opens as it was.
+TEST(ObjectStore, AStoreHeldByAHungProcessIsWaitedForOnceThenFailsAtOnceUntilFree) {
+  struct Case {
+    std::string name;
+    std::string heldSuffix;
+    testsupport::LockHolder::Kind kind;
+  };
+  const Case cases[] = {{"opening lock", ".opening", testsupport::LockHolder::Kind::flock},
+                        {"store file", "", testsupport::LockHolder::Kind::sqlite}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto file = dir / "Kestrova.sqlite";
+    makeStoreWithRegions(file, {"Precious"});
+    kit::BusyStores::resetForTesting();
+    {
+      testsupport::LockHolder holder(file.string() + c.heldSuffix, c.kind);
+      for (int attempt = 0; attempt < 5; ++attempt) {
+        StoreError error{};
+        EXPECT_EQ(ObjectStore::open(file, regionModel(), {}, &error, kShortWait), nullptr) << attempt;
+        EXPECT_EQ(error.code, kit::kStoreOpenFailed) << attempt;
+      }
+      EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1) << "an opening waited again";
+      EXPECT_TRUE(setAsideFiles(file).empty());
+      EXPECT_TRUE(holder.release());
+    }
+    auto store = openStore(file, regionModel());
+    ASSERT_TRUE(store);
+    EXPECT_FALSE(store->wasReset());
+    EXPECT_EQ(texts(store->newContext().fetch({"Region"}), "address"), std::vector<std::string>{"Precious"});
+  }
+  kit::BusyStores::resetForTesting();
+}
+
 TEST(ObjectStore, UnusableFileIsMovedAsideNotDeleted) {
   struct Case {
     const char* name;
     std::function<void(const std::filesystem::path&)> spoil;
   };
   const std::vector<Case> cases = {
-      {"not a database", [](const auto& file) { writeFile(file, std::string(4096, 'x') + "not a database"); }},
+      {"not a database",
+       [](const auto& file) { writeFile(file, std::string(4096, 'x') + "not a database"); }},
       {"corrupt pages",
        [](const auto& file) {
          makeStoreWithRegions(file, {"Lost", "Found"});

@@ -1,5 +1,6 @@
 #include "platform/modules/statistics/VarnoMobStatLogManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -58,8 +59,9 @@ VarnoMobStatLogManager::VarnoMobStatLogManager(kit::UserDefaults& defaults,
       logSizeCap_(logSizeCap),
       queue_(kit::makeSerialQueue("orbitra.statistics.log")) {
   std::lock_guard<std::mutex> guard(mutex_);
-  const auto log = defaults_.dictionaryForKey(kLogKey);
-  if (!log) storeLogLocked(createBlankLog());
+  defaults_.update([](kit::Value& values) {
+    if (!values.contains(kLogKey) || !values[kLogKey].is_object()) values[kLogKey] = createBlankLog();
+  });
 }
 
 std::filesystem::path VarnoMobStatLogManager::statisticsStorePath() {
@@ -131,18 +133,22 @@ kit::Value VarnoMobStatLogManager::createBlankLog() {
   return {{"ev", kit::Value::array()}, {"ex", kit::Value::array()}, {"pr", kit::Value::array()}};
 }
 
-kit::Value VarnoMobStatLogManager::loadLogLocked() const {
-  auto log = defaults_.dictionaryForKey(kLogKey).value_or(createBlankLog());
-  if (!log.is_object()) log = createBlankLog();
+kit::Value VarnoMobStatLogManager::logIn(const kit::Value& values) {
+  const kit::Value* stored = kit::memberOf(values, kLogKey);
+  kit::Value log = stored && stored->is_object() ? *stored : createBlankLog();
   for (const char* key : {"ev", "ex", "pr"}) listIn(log, key);
   return log;
 }
 
-void VarnoMobStatLogManager::storeLogLocked(const kit::Value& log) { defaults_.setDictionary(kLogKey, log); }
+void VarnoMobStatLogManager::changeLog(const std::function<void(kit::Value& values)>& change) {
+  // The log is read and written back under the store's lock: another process adding to the same
+  // log between the two would otherwise lose what it added.
+  defaults_.update(change);
+}
 
 kit::Value VarnoMobStatLogManager::currentLog() const {
   std::lock_guard<std::mutex> guard(mutex_);
-  return loadLogLocked();
+  return logIn(defaults_.dictionaryRepresentation());
 }
 
 kit::Value VarnoMobStatLogManager::oldLogs() const {
@@ -158,7 +164,11 @@ void VarnoMobStatLogManager::putSession(kit::Value sessionRecord) {
 
 void VarnoMobStatLogManager::syncPutSession(const kit::Value& sessionRecord) {
   std::lock_guard<std::mutex> guard(mutex_);
-  kit::Value log = loadLogLocked();
+  changeLog([&](kit::Value& values) { putSessionIn(values, sessionRecord); });
+}
+
+void VarnoMobStatLogManager::putSessionIn(kit::Value& values, const kit::Value& sessionRecord) const {
+  kit::Value log = logIn(values);
   const std::size_t size = log.dump().size() + sessionRecord.dump().size();
   const std::string id = textIn(sessionRecord, "i");
   auto& sessions = listIn(log, "pr");
@@ -170,25 +180,25 @@ void VarnoMobStatLogManager::syncPutSession(const kit::Value& sessionRecord) {
   }
   if (size < logSizeCap_) {
     sessions.push_back(sessionRecord);
-    storeLogLocked(log);
+    values[kLogKey] = std::move(log);
     return;
   }
   // Full: the log waits in the old-log list and a new one starts with this session.
-  retireLogLocked(std::move(log));
+  retireLog(values, std::move(log));
   kit::Value fresh = createBlankLog();
   fresh["pr"].push_back(sessionRecord);
-  storeLogLocked(fresh);
+  values[kLogKey] = std::move(fresh);
 }
 
-void VarnoMobStatLogManager::retireLogLocked(kit::Value log) {
+void VarnoMobStatLogManager::retireLog(kit::Value& values, kit::Value log) {
   // A log with nothing in it is not worth a place.
   bool empty = true;
   for (const char* key : {"ev", "ex", "pr"}) empty = empty && listIn(log, key).empty();
   if (empty) return;
-  kit::Value old = defaults_.arrayForKey(kOldLogKey).value_or(kit::Value::array());
+  kit::Value& old = values[kOldLogKey];
+  if (!old.is_array()) old = kit::Value::array();
   old.push_back(std::move(log));
   while (old.size() > kMaxOldLogs) old.erase(old.begin());
-  defaults_.setArray(kOldLogKey, old);
 }
 
 void VarnoMobStatLogManager::addToSession(kit::Value sessionRecord) {
@@ -198,7 +208,11 @@ void VarnoMobStatLogManager::addToSession(kit::Value sessionRecord) {
 
 void VarnoMobStatLogManager::syncAddToSession(const kit::Value& sessionRecord) {
   std::lock_guard<std::mutex> guard(mutex_);
-  kit::Value log = loadLogLocked();
+  changeLog([&](kit::Value& values) { addToSessionIn(values, sessionRecord); });
+}
+
+void VarnoMobStatLogManager::addToSessionIn(kit::Value& values, const kit::Value& sessionRecord) const {
+  kit::Value log = logIn(values);
   const std::string id = textIn(sessionRecord, "i");
   kit::Value merged = sessionRecord;
   auto& added = listIn(merged, "p");
@@ -216,16 +230,15 @@ void VarnoMobStatLogManager::syncAddToSession(const kit::Value& sessionRecord) {
   merged["p"] = std::move(pages);
   if (log.dump().size() + merged.dump().size() < logSizeCap_) {
     sessions.push_back(std::move(merged));
-    storeLogLocked(log);
+    values[kLogKey] = std::move(log);
     return;
   }
   // Full: the log, with what it held of this session, waits in the old-log list; a new one starts
   // with this session's new page views only.
-  const kit::Value reloaded = loadLogLocked();
-  retireLogLocked(reloaded);
+  retireLog(values, logIn(values));
   kit::Value fresh = createBlankLog();
   fresh["pr"].push_back(sessionRecord);
-  storeLogLocked(fresh);
+  values[kLogKey] = std::move(fresh);
 }
 
 void VarnoMobStatLogManager::putInprogressSession(const std::string& sessionId) {
@@ -252,7 +265,11 @@ void VarnoMobStatLogManager::putEvent(kit::Value record) {
 
 void VarnoMobStatLogManager::syncPutEvent(const kit::Value& record) {
   std::lock_guard<std::mutex> guard(mutex_);
-  kit::Value log = loadLogLocked();
+  changeLog([&](kit::Value& values) { putEventIn(values, record); });
+}
+
+void VarnoMobStatLogManager::putEventIn(kit::Value& values, const kit::Value& record) const {
+  kit::Value log = logIn(values);
   auto& events = listIn(log, "ev");
   const double time = numberIn(record, "t");
   // Hours are counted from half past one to half past the next (rounded, halves away from zero).
@@ -279,23 +296,23 @@ void VarnoMobStatLogManager::syncPutEvent(const kit::Value& record) {
     break;
   }
   if (merged) {
-    storeLogLocked(log);
+    values[kLogKey] = std::move(log);
     return;
   }
-  appendWithinCapLocked(std::move(log), "ev", record);
+  appendWithinCap(values, std::move(log), "ev", record);
 }
 
-void VarnoMobStatLogManager::appendWithinCapLocked(kit::Value log, const char* list,
-                                                   const kit::Value& record) {
+void VarnoMobStatLogManager::appendWithinCap(kit::Value& values, kit::Value log, const char* list,
+                                             const kit::Value& record) const {
   if (log.dump().size() + record.dump().size() < logSizeCap_) {
     listIn(log, list).push_back(record);
-    storeLogLocked(log);
+    values[kLogKey] = std::move(log);
     return;
   }
-  retireLogLocked(std::move(log));
+  retireLog(values, std::move(log));
   kit::Value fresh = createBlankLog();
   fresh[list].push_back(record);
-  storeLogLocked(fresh);
+  values[kLogKey] = std::move(fresh);
 }
 
 void VarnoMobStatLogManager::putEventWithDurationTime(kit::Value record) {
@@ -305,17 +322,19 @@ void VarnoMobStatLogManager::putEventWithDurationTime(kit::Value record) {
 
 void VarnoMobStatLogManager::syncPutEventWithDurationTime(const kit::Value& record) {
   std::lock_guard<std::mutex> guard(mutex_);
-  appendWithinCapLocked(loadLogLocked(), "ev", record);
+  changeLog([&](kit::Value& values) { appendWithinCap(values, logIn(values), "ev", record); });
 }
 
 void VarnoMobStatLogManager::putException(const kit::Value& record) {
   std::lock_guard<std::mutex> guard(mutex_);
-  kit::Value log = loadLogLocked();
-  auto& exceptions = listIn(log, "ex");
-  exceptions.push_back(record);
-  if (exceptions.size() > 1 && exceptions.dump().size() > kExceptionListCap)
-    exceptions.erase(exceptions.begin());
-  storeLogLocked(log);
+  changeLog([&](kit::Value& values) {
+    kit::Value log = logIn(values);
+    auto& exceptions = listIn(log, "ex");
+    exceptions.push_back(record);
+    if (exceptions.size() > 1 && exceptions.dump().size() > kExceptionListCap)
+      exceptions.erase(exceptions.begin());
+    values[kLogKey] = std::move(log);
+  });
 }
 
 void VarnoMobStatLogManager::sendLog() {
@@ -328,18 +347,46 @@ void VarnoMobStatLogManager::syncSendAllLog() {
   setLastSendTimestamp(statNowMs());
   if (settings_->logSendWifiOnly() && DeviceInfo::getInternetConnection() != "wifi") return;
   const kit::Value old = defaults_.arrayForKey(kOldLogKey).value_or(kit::Value::array());
-  kit::Value kept = kit::Value::array();
+  kit::Value sent = kit::Value::array();
+  kit::Value dropped = kit::Value::array();
   for (const auto& log : old) {
     // A stored log that is not a dictionary cannot be sent and is dropped.
-    if (!log.is_object()) continue;
-    if (!syncSendLog(log)) kept.push_back(log);
+    if (!log.is_object()) {
+      dropped.push_back(log);
+      continue;
+    }
+    if (syncSendLog(log)) sent.push_back(log);
   }
-  if (kept.empty()) {
-    defaults_.removeObjectForKey(kOldLogKey);
-  } else {
-    defaults_.setArray(kOldLogKey, kept);
-  }
-  if (syncSendLog(loadLogLocked())) storeLogLocked(createBlankLog());
+  // Only what was sent (or dropped) leaves: another process may have retired a log meanwhile.
+  changeLog([&](kit::Value& values) {
+    if (!values.contains(kOldLogKey) || !values[kOldLogKey].is_array()) return;
+    kit::Value kept = kit::Value::array();
+    for (const auto& log : values[kOldLogKey]) {
+      const auto gone = [&](const kit::Value& list) {
+        return std::find(list.begin(), list.end(), log) != list.end();
+      };
+      if (!gone(sent) && !gone(dropped)) kept.push_back(log);
+    }
+    if (kept.empty()) {
+      values.erase(kOldLogKey);
+    } else {
+      values[kOldLogKey] = std::move(kept);
+    }
+  });
+  const kit::Value current = logIn(defaults_.dictionaryRepresentation());
+  if (!syncSendLog(current)) return;
+  // The records sent leave the log; those another process added meanwhile stay for the next upload.
+  changeLog([&](kit::Value& values) {
+    kit::Value log = logIn(values);
+    for (const char* key : {"ev", "ex", "pr"}) {
+      const kit::Value& done = current[key];
+      kit::Value left = kit::Value::array();
+      for (const auto& record : listIn(log, key))
+        if (std::find(done.begin(), done.end(), record) == done.end()) left.push_back(record);
+      log[key] = std::move(left);
+    }
+    values[kLogKey] = std::move(log);
+  });
 }
 
 bool VarnoMobStatLogManager::syncSendLog(const kit::Value& log) {

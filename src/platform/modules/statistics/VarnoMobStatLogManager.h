@@ -6,7 +6,8 @@
 // "/app.gif".
 //
 // Puts and uploads run one at a time, in call order, on the manager's own serial queue; crash
-// records are put synchronously. Every change is written through to the defaults file.
+// records are put synchronously. Every change is written through to the defaults file, as a
+// read-modify-write under the file's lock: several processes adding to one log lose nothing.
 
 #include <cstddef>
 #include <filesystem>
@@ -100,13 +101,18 @@ class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatL
   void flush();
 
  private:
-  kit::Value loadLogLocked() const;
-  void storeLogLocked(const kit::Value& log);
+  // The current log among the store's values (a blank one when there is none).
+  static kit::Value logIn(const kit::Value& values);
+  // Runs `change` on the store's values as the file holds them now, and writes what it leaves.
+  void changeLog(const std::function<void(kit::Value& values)>& change);
+  void putSessionIn(kit::Value& values, const kit::Value& sessionRecord) const;
+  void addToSessionIn(kit::Value& values, const kit::Value& sessionRecord) const;
+  void putEventIn(kit::Value& values, const kit::Value& record) const;
   // Moves `log` to the old-log list, dropping the oldest past kMaxOldLogs.
-  void retireLogLocked(kit::Value log);
+  static void retireLog(kit::Value& values, kit::Value log);
   // Adds the record to the log's list when the log stays under its cap; else the log retires and a
   // new one starts with the record.
-  void appendWithinCapLocked(kit::Value log, const char* list, const kit::Value& record);
+  void appendWithinCap(kit::Value& values, kit::Value log, const char* list, const kit::Value& record) const;
 
   kit::UserDefaults& defaults_;
   std::shared_ptr<VarnoMobStatSettings> settings_;

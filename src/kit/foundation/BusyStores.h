@@ -1,0 +1,36 @@
+#pragma once
+// The stores (a file and its lock) that another process was found holding, for the life of this
+// process. A launch reads and writes each store many times on the main thread; if another process
+// holds one and does not let go (a hung process), every call waiting its full limit would keep the
+// app from showing a screen for minutes. So a store's calls wait for it as long as they may only
+// until one wait runs out: from then on they try once, without waiting, and fail at once while it
+// is held (callers work from what they have read). The first call that gets the store makes it
+// free again. On the main thread no wait is longer than kMainThreadWait, whatever the caller asks.
+
+#include <chrono>
+#include <string>
+
+namespace kit {
+
+class BusyStores {
+ public:
+  static constexpr std::chrono::milliseconds kMainThreadWait{2000};
+
+  // How long a call may wait now for `store` (any name that stands for one lock, e.g. its path):
+  // zero while the store is marked busy, else `limit`, and on the main thread no more than the
+  // main thread's wait.
+  static std::chrono::milliseconds waitFor(const std::string& store, std::chrono::milliseconds limit);
+  // A call waited `waited` (zero when it only tried) and did not get the store: it is busy.
+  static void noteBusy(const std::string& store, std::chrono::milliseconds waited);
+  // A call got the store: it is free.
+  static void noteFree(const std::string& store);
+  static bool isBusy(const std::string& store);
+
+  // Waits that ran out (a call waited and did not get its store), since the start or the last reset.
+  static int waitsRunOut();
+  // Forgets every mark and count, and sets the main thread's wait (tests shorten it, so that a
+  // launch against a held store is quick; the count shows the waits).
+  static void resetForTesting(std::chrono::milliseconds mainThreadWait = kMainThreadWait);
+};
+
+}  // namespace kit

@@ -1,0 +1,69 @@
+#pragma once
+// Another process that holds a store's lock until told to let go, as a hung process would: an
+// exclusive flock on a lock file, or an exclusive SQLite transaction on a database file. The lock
+// is held once the constructor returns; release() (or the destructor) lets go and reaps the process.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+
+namespace testsupport {
+
+class LockHolder {
+ public:
+  enum class Kind { flock, sqlite };
+
+  LockHolder(const std::filesystem::path& file, Kind kind) {
+    int locked[2];
+    if (::pipe(locked) != 0 || ::pipe(release_) != 0) throw std::runtime_error("pipe");
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork");
+    if (pid_ == 0) {
+      char byte = 'L';
+      if (kind == Kind::flock) {
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
+      } else {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) ::_exit(2);
+        if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) ::_exit(3);
+      }
+      if (::write(locked[1], &byte, 1) != 1) ::_exit(4);
+      ::read(release_[0], &byte, 1);  // until told, or until the test process is gone
+      ::_exit(0);
+    }
+    char byte = 0;
+    const bool ok = ::read(locked[0], &byte, 1) == 1;
+    ::close(locked[0]);
+    ::close(locked[1]);
+    if (!ok) {
+      release();
+      throw std::runtime_error("the holder could not take the lock");
+    }
+  }
+  ~LockHolder() { release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  // Lets go of the lock; true when the holder ended as planned.
+  bool release() {
+    if (pid_ <= 0) return true;
+    const bool wrote = ::write(release_[1], "R", 1) == 1;
+    int status = 0;
+    const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    ::close(release_[0]);
+    ::close(release_[1]);
+    return wrote && reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_[2] = {-1, -1};
+};
+
+}  // namespace testsupport
