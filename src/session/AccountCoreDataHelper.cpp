@@ -61,8 +61,8 @@ bool AccountCoreDataHelper::setCurrentPassword(const std::optional<std::string>&
   if (storing) {
     // A pattern is on only once it is stored: a keychain that is busy (or failing) leaves the
     // account, the switch and any earlier pattern as they were.
-    if (!uid || kit::Keychain::shared().save(kPatternService, *uid, kit::toBytes(md5(*key))) !=
-                    kit::KeychainStatus::ok)
+    if (uid && kit::Keychain::shared().save(kPatternService, *uid, kit::toBytes(md5(*key))) !=
+                   kit::KeychainStatus::ok)
       return false;
   } else if (uid) {
     // Turning the lock off needs no keychain: an item a busy keychain keeps is never asked for
