@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "PlatformTestSupport.h"
@@ -18,6 +23,9 @@ using platformtest::PlatformWorld;
 using sampleservice::Answer;
 
 namespace {
+
+// The page views and events each of two writer processes adds.
+constexpr int kLogWriterRecords = 20;
 
 // 2015-03-05 10:00:00 UTC in ms.
 constexpr double kTenOClock = 1425549600000.0;
@@ -229,42 +237,57 @@ TEST(StatisticsLog, AnEventRepeatedAllHourKeepsItsOffsetListsBounded) {
   EXPECT_EQ(counted, kTimes);
 }
 
+// Run only in a fresh process (the test below): one writer of the log, through a manager of its
+// own on the shared store. It starts once the start file exists, so the two writers overlap.
+TEST(StatisticsLog, DISABLED_WriterChild) {
+  const char* path = std::getenv("STAT_LOG_STORE");
+  const char* name = std::getenv("STAT_LOG_WRITER");
+  const char* start = std::getenv("STAT_LOG_START");
+  if (!path || !name || !start) GTEST_SKIP();
+  alarm(60);  // a writer that hangs ends with SIGALRM
+  kit::UserDefaults defaults(path);
+  auto manager = std::make_shared<VarnoMobStatLogManager>(defaults, std::make_shared<VarnoMobStatSettings>(),
+                                                          std::string("DEVICE-") + name);
+  while (!std::filesystem::exists(start)) std::this_thread::yield();
+  for (int i = 0; i < kLogWriterRecords; ++i) {
+    kit::Value views = session(std::string("session-") + name);
+    views["p"][0]["n"] = name + std::to_string(i);
+    manager->syncAddToSession(views);
+    manager->syncPutEventWithDurationTime(event(name + std::to_string(i), "", kTenOClock + i));
+  }
+  _exit(0);
+}
+
 // Two processes add to one log at once, each through a manager of its own on the same store: every
 // page view and every event of both is kept (in the current log, or in an old one when it filled).
-TEST(StatisticsLog, DISABLED_TwoProcessesAddingAtOnceLoseNothing) {
+// The writers are fresh processes, not forks of this one, whose other threads may hold locks.
+TEST(StatisticsLog, TwoProcessesAddingAtOnceLoseNothing) {
   PlatformWorld world;
   const auto path = world.dir() / "stat-defaults.json";
-  constexpr int kEach = 20;
-  int start[2];
-  ASSERT_EQ(::pipe(start), 0);
+  const auto start = world.dir() / "start";
+  constexpr int kEach = kLogWriterRecords;
   std::vector<pid_t> writers;
   for (const std::string name : {"A", "B"}) {
-    const pid_t writer = ::fork();
-    ASSERT_GE(writer, 0);
-    if (writer == 0) {
-      kit::UserDefaults defaults(path);
-      auto manager = std::make_shared<VarnoMobStatLogManager>(
-          defaults, std::make_shared<VarnoMobStatSettings>(), "DEVICE-" + name);
-      char byte = 0;
-      if (::read(start[0], &byte, 1) != 1) ::_exit(2);
-      for (int i = 0; i < kEach; ++i) {
-        kit::Value views = session("session-" + name);
-        views["p"][0]["n"] = name + std::to_string(i);
-        manager->syncAddToSession(views);
-        manager->syncPutEventWithDurationTime(event(name + std::to_string(i), "", kTenOClock + i));
-      }
-      ::_exit(0);
-    }
+    std::vector<std::string> settings = {"STAT_LOG_STORE=" + path.string(), "STAT_LOG_WRITER=" + name,
+                                         "STAT_LOG_START=" + start.string()};
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
+    for (auto& setting : settings) environment.push_back(setting.data());
+    environment.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char filter[] = "--gtest_filter=StatisticsLog.DISABLED_WriterChild";
+    char alsoDisabled[] = "--gtest_also_run_disabled_tests";
+    char* arguments[] = {program, filter, alsoDisabled, nullptr};
+    pid_t writer = 0;
+    ASSERT_EQ(posix_spawn(&writer, program, nullptr, nullptr, arguments, environment.data()), 0);
     writers.push_back(writer);
   }
-  ASSERT_EQ(::write(start[1], "GG", 2), 2);
+  std::ofstream(start) << "go";
   for (pid_t writer : writers) {
     int status = 0;
     ASSERT_EQ(::waitpid(writer, &status, 0), writer);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
-  ::close(start[0]);
-  ::close(start[1]);
 
   kit::UserDefaults after(path);
   kit::Value logs = after.arrayForKey(VarnoMobStatLogManager::kOldLogKey).value_or(kit::Value::array());

@@ -3,7 +3,6 @@
 // exclusive flock on a lock file, or an exclusive SQLite transaction on a database file. The lock
 // is held once the constructor returns; release() (or the destructor) lets go and reaps the process.
 #include <fcntl.h>
-#include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,6 +15,9 @@ namespace testsupport {
 class LockHolder {
  public:
   enum class Kind { flock, sqlite };
+  // Where SQLite's locks stand in a database file.
+  static constexpr off_t kSqlitePendingByte = 0x40000000;
+  static constexpr off_t kSqliteSharedSize = 510;
 
   LockHolder(const std::filesystem::path& file, Kind kind) {
     int locked[2];
@@ -28,9 +30,16 @@ class LockHolder {
         const int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
       } else {
-        sqlite3* db = nullptr;
-        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) ::_exit(2);
-        if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) != SQLITE_OK) ::_exit(3);
+        // An exclusive SQLite lock is a write lock on the lock bytes of the file (pending, reserved
+        // and the shared range): taken with calls that are safe in a fork of a threaded process,
+        // where SQLite's own (which allocate) may hang on a lock another thread held.
+        const int fd = ::open(file.c_str(), O_RDWR);
+        struct flock bytes {};
+        bytes.l_type = F_WRLCK;
+        bytes.l_whence = SEEK_SET;
+        bytes.l_start = kSqlitePendingByte;
+        bytes.l_len = 2 + kSqliteSharedSize;
+        if (fd < 0 || ::fcntl(fd, F_SETLK, &bytes) != 0) ::_exit(3);
       }
       if (::write(locked[1], &byte, 1) != 1) ::_exit(4);
       ::read(release_[0], &byte, 1);  // until told, or until the test process is gone
