@@ -274,8 +274,7 @@ void KestrovaUploadRequest::sendHttpRequest() {
     reportUnsent();
     return;
   }
-  if (belongsToEndedSession()) {
-    dropAnswerOfEndedSession();  // made for a user who has left: the photo goes nowhere
+  if (dropIfSessionEnded()) {  // made for a user who has left: the photo goes nowhere
     reportUnsent();
     return;
   }

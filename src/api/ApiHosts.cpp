@@ -27,6 +27,15 @@ std::string apiAddress() { return secureApiAddress(); }
 std::string secureApiAddress() { return "https://" + apiHttpsHost(); }
 std::string resourceBaseAddress() { return "http://" + apiHttpHost() + "/content/resource/mobile"; }
 
+std::string hostWithoutPort(const std::string& hostAndPort) {
+  if (!hostAndPort.empty() && hostAndPort.front() == '[') {
+    const size_t end = hostAndPort.find(']');
+    return end == std::string::npos ? hostAndPort : hostAndPort.substr(0, end + 1);
+  }
+  const size_t colon = hostAndPort.find(':');
+  return colon == std::string::npos ? hostAndPort : hostAndPort.substr(0, colon);
+}
+
 void installSessionCookiePolicy() { kit::CookieStorage::shared().addSecureOnlyName(kSessionCookieName); }
 
 namespace {

@@ -21,6 +21,9 @@ std::string secureApiAddress();
 // Configuration files and images: "http://" and the HTTP host, then "/content/resource/mobile".
 std::string resourceBaseAddress();
 
+// The host name of "host[:port]" (an IPv6 address keeps its brackets).
+std::string hostWithoutPort(const std::string& hostAndPort);
+
 // The name of the session-ticket cookie.
 inline constexpr const char* kSessionCookieName = "VRUSS";
 // Makes the shared cookie store keep the session ticket for https alone, for every fetch of the

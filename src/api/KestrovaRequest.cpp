@@ -54,16 +54,6 @@ std::string textOfParam(const RequestParam& param) {
   return kit::toString(std::get<kit::Bytes>(param.value));
 }
 
-// The host name of "host[:port]" (an IPv6 address keeps its brackets).
-std::string hostWithoutPort(const std::string& hostAndPort) {
-  if (!hostAndPort.empty() && hostAndPort.front() == '[') {
-    const size_t end = hostAndPort.find(']');
-    return end == std::string::npos ? hostAndPort : hostAndPort.substr(0, end + 1);
-  }
-  const size_t colon = hostAndPort.find(':');
-  return colon == std::string::npos ? hostAndPort : hostAndPort.substr(0, colon);
-}
-
 // The host of an address exactly as written (no case folding); none when it is no address.
 std::optional<std::string> literalHostOf(std::string_view text) {
   if (!kit::parseURL(text)) return std::nullopt;

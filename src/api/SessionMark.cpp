@@ -58,14 +58,6 @@ std::mutex& boundaryMutex() {
   return mutex;
 }
 
-std::string withoutPort(const std::string& hostAndPort) {
-  if (!hostAndPort.empty() && hostAndPort.front() == '[') {
-    const size_t end = hostAndPort.find(']');
-    return end == std::string::npos ? hostAndPort : hostAndPort.substr(0, end + 1);
-  }
-  return hostAndPort.substr(0, hostAndPort.find(':'));
-}
-
 // Whether a cookie of `domain` would be sent to `host`: the same name, or a parent domain of it.
 bool domainCovers(std::string domain, const std::string& host) {
   if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
@@ -79,7 +71,8 @@ bool domainCovers(std::string domain, const std::string& host) {
 
 void deleteStoredSessionTickets() {
   // Every host the ticket may have been stored for: the API host itself and where each scheme goes.
-  std::vector<std::string> hosts = {apiHostName(), withoutPort(apiHttpsHost()), withoutPort(apiHttpHost())};
+  std::vector<std::string> hosts = {apiHostName(), hostWithoutPort(apiHttpsHost()),
+                                    hostWithoutPort(apiHttpHost())};
   // An IPv6 address may stand in a cookie's domain with or without its brackets.
   for (size_t i = 1; i < 3; ++i) {
     if (hosts[i].size() > 2 && hosts[i].front() == '[')

@@ -163,8 +163,8 @@ void AccountManager::postTaskAndReply(Work work, Reply reply, Ended ended) {
         SessionScope scope(session);
         return work();
       },
-      [generation, session, inFlight, reply = std::move(reply), ended = std::move(ended)](AccountManager& self,
-                                                                                          auto result) mutable {
+      [generation, session, inFlight, reply = std::move(reply), ended = std::move(ended)](
+          AccountManager& self, auto result) mutable {
         if (self.generation_ != generation) return;
         if (!isCurrentSession(session)) {
           if constexpr (!std::is_same_v<Ended, std::nullptr_t>) ended(std::move(result));
@@ -199,8 +199,6 @@ std::shared_ptr<kit::ViewController> AccountManager::rootViewController() {
   auto window = kit::Window::keyWindow();
   return window ? window->rootViewController() : nullptr;
 }
-
-void AccountManager::deleteSessionCookies() { deleteStoredSessionTickets(); }
 
 // --- Session ------------------------------------------------------------------------------------------
 
@@ -250,7 +248,8 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
     dropIncompleteLogin(model);
     return;
   }
-  // A new session: requests and answers of any earlier one are no longer this one's.
+  // A new session: requests and answers of any earlier one are no longer this one's, nor is a
+  // ticket stored for it.
   beginSession();
   AccountCoreDataHelper::addAccount(*model->uid);
   // A store another process holds cannot tell: the switch stays as it was and no pattern is offered.
@@ -259,10 +258,9 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
   auto& defaults = kit::UserDefaults::standard();
   defaults.setString(kPatternErrorCountKey, "5");
   forgetStoredAvatar(defaults);
-  if (patternState != AccountCoreDataHelper::PatternState::unknown) defaults.setBool(kPatternSwitchKey, hasPattern);
+  if (patternState != AccountCoreDataHelper::PatternState::unknown)
+    defaults.setBool(kPatternSwitchKey, hasPattern);
   defaults.synchronize();
-  // A ticket stored for an earlier session must never go out with this one.
-  deleteSessionCookies();
   post(UserDidLogin_Notification);
 
   std::weak_ptr<AccountManager> weak = weak_from_this();
@@ -324,7 +322,6 @@ void AccountManager::clearLocalSession(bool announce) {
   defaults.removeObjectForKey(kNewIncomeDateKey);
   forgetStoredAvatar(defaults);
   defaults.synchronize();
-  deleteSessionCookies();
   setAccountInfo(nullptr);
   accountAsset_.reset();
   forgetAccountImage();

@@ -39,10 +39,12 @@ inline constexpr const char* UserDidLogout_Notification = "UserDidLogout_Notific
 inline constexpr const char* UserFaieldLogin_Notification = "UserFaieldLogin_Notification";
 inline constexpr const char* AccountInfoDidUpdate_Notification = "AccountInfoDidUpdate_Notification";
 inline constexpr const char* AccountAssetDidUpdate_Notification = "AccountAssetDidUpdate_Notification";
-inline constexpr const char* AccountAssetDidUpdateFail_Notification = "AccountAssetDidUpdateFail_Notification";
+inline constexpr const char* AccountAssetDidUpdateFail_Notification =
+    "AccountAssetDidUpdateFail_Notification";
 inline constexpr const char* AccountImageDidUpdate_Notification = "AccountImageDidUpdate_Notification";
 inline constexpr const char* AccountImageDidUpload_Notification = "AccountImageDidUpload_Notification";
-inline constexpr const char* AccountImageDidFailUpload_Notification = "AccountImageDidFailUpload_Notification";
+inline constexpr const char* AccountImageDidFailUpload_Notification =
+    "AccountImageDidFailUpload_Notification";
 inline constexpr const char* LockDidAppear_Notification = "LockDidAppear_Notification";
 
 // User-defaults keys of the session.
@@ -88,14 +90,20 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   bool isShowingLogin() const;
 
   // --- The passport's callbacks -------------------------------------------------------------------
-  void koruManagerDidLoginSucceed(koru::KORUMainManager& manager, std::shared_ptr<koru::KORULoginModel> model) override;
-  void koruManagerDidLoginFail(koru::KORUMainManager& manager, std::shared_ptr<koru::KORULoginModel> model) override;
-  void koruManagerDidFillUnameSucceed(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
+  void koruManagerDidLoginSucceed(koru::KORUMainManager& manager,
+                                  std::shared_ptr<koru::KORULoginModel> model) override;
+  void koruManagerDidLoginFail(koru::KORUMainManager& manager,
+                               std::shared_ptr<koru::KORULoginModel> model) override;
+  void koruManagerDidFillUnameSucceed(koru::KORUMainManager&,
+                                      std::shared_ptr<koru::KORULoginModel>) override {}
   // A fast registration ends logged in as the new account, as its page tells the user: the same
   // as a login.
-  void koruManagerDidRegistVerified(koru::KORUMainManager& manager, std::shared_ptr<koru::KORULoginModel> model) override;
-  void koruManagerDidOauthLoginSucceed(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) override {}
-  void koruManagerDidLogOut(koru::KORUMainManager& manager, std::shared_ptr<koru::KORULoginModel> model) override;
+  void koruManagerDidRegistVerified(koru::KORUMainManager& manager,
+                                    std::shared_ptr<koru::KORULoginModel> model) override;
+  void koruManagerDidOauthLoginSucceed(koru::KORUMainManager&,
+                                       std::shared_ptr<koru::KORULoginModel>) override {}
+  void koruManagerDidLogOut(koru::KORUMainManager& manager,
+                            std::shared_ptr<koru::KORULoginModel> model) override;
 
   // --- Pattern lock ----------------------------------------------------------------------------------
   // Offers to create a pattern when the active account has none.
@@ -147,8 +155,6 @@ class AccountManager : public koru::KORUMainManagerDelegate,
 
   // The root screen of the key window, from which the login and the lock are presented.
   static std::shared_ptr<kit::ViewController> rootViewController();
-  // Deletes every session cookie of the API hosts from the shared cookie storage.
-  static void deleteSessionCookies();
 
   // Whether requests started here have not yet been answered on the main queue (work on other
   // threads that must end before the process does).
@@ -165,7 +171,8 @@ class AccountManager : public koru::KORUMainManagerDelegate,
  private:
   // Runs `work` on the global queue and `reply` with its result on the main queue, only while the
   // manager lives and the session it was started in goes on; when that session has ended, `ended`
-  // runs instead (a caller waiting on a completion still hears of it); `ended` takes the result, never to be applied.
+  // runs instead (a caller waiting on a completion still hears of it); `ended` takes the result, never to be
+  // applied.
   template <class Work, class Reply, class Ended = std::nullptr_t>
   void postTaskAndReply(Work work, Reply reply, Ended ended = nullptr);
 
