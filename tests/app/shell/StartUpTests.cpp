@@ -389,7 +389,7 @@ TEST_F(StartUpTest, ASameVersionLaunchAsksForTheRealPatternLock) {
 // longer than the main thread's wait, shortened here), not again while it is held, and shows its
 // screens: the frame with home, and the pattern lock over it (a store that cannot tell whether
 // there is a pattern does not let the account in unchecked).
-TEST_F(StartUpTest, DISABLED_ARelaunchWithAStoreHeldElsewhereWaitsForItOnceAndShowsItsScreens) {
+TEST_F(StartUpTest, ARelaunchWithAStoreHeldElsewhereWaitsForItOnceAndShowsItsScreens) {
   ASSERT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
   ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
   holdSession();
