@@ -28,6 +28,7 @@
 #include "kit/graphics/Image.h"
 #include "kit/net/HttpClient.h"
 #include "kit/net/Reachability.h"
+#include "kit/net/URL.h"
 #include "kit/render/Renderer.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
@@ -298,10 +299,7 @@ void Simulator::pass(double seconds) {
   // (`hold`) does not count; other work that takes longer than the patience below (a stalled outside
   // service) no longer holds the clock up in this wait. The patience is generous, so that a loaded
   // machine answers in time.
-  const auto settled = [this] {
-    const size_t held = service_ ? service_->heldRequests() : 0;
-    return kit::globalQueueTaskCount() <= held;
-  };
+  const auto settled = [this] { return kit::globalQueueTaskCount() <= exchangesHeld(); };
   const auto patience = service_ ? std::chrono::seconds(15) : std::chrono::seconds(1);
   bool patient = true;
   double left = std::max(0.0, seconds);
@@ -314,6 +312,21 @@ void Simulator::pass(double seconds) {
   }
   if (patient) kit::RunLoop::main().runUntil(settled, patience);
   tester_->pump(0);
+}
+
+size_t Simulator::exchangesHeld() const {
+  // Counted from the app's exchanges under way, not from the service's held requests: a request
+  // whose client gave up (its time-out passed on the clock) is still held there, but no work of
+  // the app waits for it any more; nor does an exchange past its time-out, which is about to end.
+  if (!service_) return 0;
+  size_t held = 0;
+  for (const auto& exchange : kit::HttpClient::shared().exchangesInFlight()) {
+    const auto url = kit::parseURL(exchange.url);
+    if (!exchange.overdue && url && url->host == "127.0.0.1" && (url->port == service_->httpPort() || url->port == service_->httpsPort()) &&
+        service_->holds(exchange.method, url->path))
+      ++held;
+  }
+  return held;
 }
 
 bool Simulator::fail(const std::string& message) {
@@ -338,7 +351,7 @@ bool Simulator::waitUntil(const std::function<bool()>& done) {
       return false;
     } else {
       // The clock has moved its share: only work already under way may still finish.
-      const bool idle = kit::globalQueueTaskCount() <= (service_ ? service_->heldRequests() : 0);
+      const bool idle = kit::globalQueueTaskCount() <= exchangesHeld();
       if (idle) moved += 0.1;
     }
   }

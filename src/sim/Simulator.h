@@ -62,6 +62,8 @@ class Simulator {
   // page or an answer; false when it never did.
   bool waitUntil(const std::function<bool()>& done);
   bool fail(const std::string& message);
+  // The app's exchanges under way that wait for an answer the service holds (`hold`).
+  size_t exchangesHeld() const;
 
   Options options_;
   std::ostream& out_;

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <sstream>
+#include <thread>
 
 #include "kit/device/DeviceOrientation.h"
+#include "kit/dispatch/Dispatch.h"
+#include "kit/net/HttpRequest.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
@@ -316,4 +320,36 @@ TEST_F(SimulatorCommandsTest, TurningThePhoneOnAShareScreen) {
   compose->close(false);
   ASSERT_TRUE(run("wait 1").ok);
   social::VRSocialUserVector::defaultUserVector()->clearUserInfoWithPlatformType("sinaweibo");
+}
+
+// A client gives up on an answer the service holds (its time-out passes on the clock) and its work
+// goes on: `wait` waits for that work, as it waits for any, though the service still holds the
+// request. Then a second hold while the first is still held: the app's other requests go on.
+TEST_F(SimulatorCommandsTest, AWaitWaitsForWorkWhoseHeldAnswerItsClientGaveUpOn) {
+  const std::string base = std::string("https://") + std::getenv("KESTROVA_HTTPS_HOST");
+  ASSERT_TRUE(run("hold GET /held-for-a-test").ok);
+  auto gaveUp = std::make_shared<std::atomic<bool>>(false);
+  auto workDone = std::make_shared<std::atomic<bool>>(false);
+  kit::globalQueue().async([base, gaveUp, workDone] {
+    auto request = kit::HttpRequest::make(base + "/held-for-a-test");
+    request->setCAFile(std::getenv("KESTROVA_CA_FILE"));
+    request->setTimeout(1);
+    request->startSynchronous();
+    *gaveUp = request->error().has_value();
+    // Work that takes its time once the answer is given up on (a page read from the cache, say).
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    *workDone = true;
+  });
+  ASSERT_TRUE(run("wait 3").ok);
+  EXPECT_TRUE(*gaveUp);
+  EXPECT_TRUE(*workDone) << "the wait ended while work was still under way";
+
+  // Still held, its client gone: another exchange with the service is answered.
+  auto other = kit::HttpRequest::make(base + "/no-such-page");
+  other->setCAFile(std::getenv("KESTROVA_CA_FILE"));
+  other->startAsynchronous();
+  ASSERT_TRUE(run("wait 1").ok);
+  EXPECT_EQ(other->responseStatusCode(), 404);
+  ASSERT_TRUE(run("release").ok);
+  ASSERT_TRUE(run("wait 1").ok);
 }

@@ -25,6 +25,26 @@ namespace {
 
 using Key = std::pair<std::string, std::string>;
 
+// Whether the client of a loopback connection has closed its end: this side then waits in
+// CLOSE_WAIT. Read from the kernel's table of connections, as the server library does not hand a
+// handler its socket.
+bool clientClosed(int localPort, int remotePort) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  const auto portOf = [](const std::string& address) {
+    const auto colon = address.rfind(':');
+    return colon == std::string::npos ? -1L : std::strtol(address.c_str() + colon + 1, nullptr, 16);
+  };
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (portOf(local) == localPort && portOf(remote) == remotePort) return state == "08";
+  }
+  return false;
+}
+
 std::string upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
   return text;
@@ -149,6 +169,11 @@ struct SampleService::Impl {
     server.Options(".*", handler);
   }
 
+  // Under the mutex.
+  bool isStalled(const std::string& method, const std::string& path) const {
+    return stalls.count(Key{method, path}) || (method == "HEAD" && stalls.count(Key{"GET", path}));
+  }
+
   void serve(const httplib::Request& request, httplib::Response& response, const std::string& scheme) {
     RecordedRequest record;
     record.method = request.method;
@@ -164,21 +189,28 @@ struct SampleService::Impl {
       std::unique_lock<std::mutex> lock(mutex);
       this->record(record);
       changed.notify_all();
-      const Key key{record.method, record.path};
-      const Key getKey{"GET", record.path};
-      const bool stalled = stalls.count(key) || (record.method == "HEAD" && stalls.count(getKey));
-      if (stalled) {
+      if (isStalled(record.method, record.path)) {
         const uint64_t seen = releases;
         ++holding;
-        changed.wait(lock, [&] { return stopping || releases != seen; });
+        // A held answer keeps one of the few serving threads: once its client has gone (given up,
+        // timed out) it is not held any longer, so answers held for clients that keep asking
+        // cannot take every thread and stop the service's other answers.
+        bool clientGone = false;
+        while (!changed.wait_for(lock, std::chrono::milliseconds(100),
+                                 [&] { return stopping || releases != seen; })) {
+          lock.unlock();
+          clientGone = clientClosed(request.local_port, request.remote_port);
+          lock.lock();
+          if (clientGone) break;
+        }
         --holding;
-        if (stopping) {
+        if (stopping || clientGone) {
           response.status = 503;
           return;
         }
       }
-      auto found = routes.find(key);
-      if (found == routes.end() && record.method == "HEAD") found = routes.find(getKey);
+      auto found = routes.find(Key{record.method, record.path});
+      if (found == routes.end() && record.method == "HEAD") found = routes.find(Key{"GET", record.path});
       if (found != routes.end()) handler = found->second;
     }
     Answer answer = handler ? (*handler)(record)
@@ -315,6 +347,11 @@ void SampleService::stall(std::string method, std::string path) {
 size_t SampleService::heldRequests() const {
   std::lock_guard<std::mutex> guard(impl_->mutex);
   return impl_->holding;
+}
+
+bool SampleService::holds(const std::string& method, const std::string& path) const {
+  std::lock_guard<std::mutex> guard(impl_->mutex);
+  return impl_->isStalled(upper(method), path);
 }
 
 void SampleService::releaseStalled() {

@@ -82,8 +82,10 @@ class SampleService {
   // releaseStalled() (they then get their normal answer) or stop().
   void stall(std::string method, std::string path);
   void releaseStalled();
-  // How many requests are being held now.
+  // How many requests are being held now (a client may have given up on one meanwhile).
   size_t heldRequests() const;
+  // Whether a request for the method and path would be held now.
+  bool holds(const std::string& method, const std::string& path) const;
 
   // Loads every *.json file of `folder`: an answer object or a list of them, each
   // {"method": "GET", "path": "/...", "status": 200, "headers": {"Name": "value" or ["v1", "v2"]},

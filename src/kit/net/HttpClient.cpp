@@ -491,6 +491,16 @@ void HttpClient::setOffline(bool offline) {
   if (offline) closeIdleConnections();
 }
 
+std::vector<HttpClient::Exchange> HttpClient::exchangesInFlight() const {
+  std::lock_guard<std::mutex> guard(mutex_);
+  std::vector<Exchange> exchanges;
+  for (const auto& [exchange, overdue] : inFlight_) {
+    exchanges.push_back(exchange);
+    exchanges.back().overdue = overdue();
+  }
+  return exchanges;
+}
+
 void HttpClient::perform(HttpRequest& request, bool reportProgress) {
   auto fail = [&](HttpError::Kind kind, std::string message) {
     request.status_ = 0;
@@ -735,6 +745,13 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
       std::lock_guard<std::mutex> guard(request.mutex_);
       request.wakeExchange_ = [waker] { waker->wake(); };
     }
+    std::list<Listed>::iterator listed;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      listed = inFlight_.insert(
+          inFlight_.end(), Listed{Exchange{out.method, out.url},
+                                  [waker, clockHolder] { return clockHolder->now() >= waker->deadline(); }});
+    }
     curl_multi_add_handle(session->multi, easy);
     std::optional<HttpError> stopped;
     CURLcode result = CURLE_OK;
@@ -774,6 +791,10 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
       curl_multi_poll(session->multi, nullptr, 0, waitMs, nullptr);
     }
     curl_multi_remove_handle(session->multi, easy);
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      inFlight_.erase(listed);
+    }
     {
       std::lock_guard<std::mutex> guard(request.mutex_);
       request.wakeExchange_ = nullptr;

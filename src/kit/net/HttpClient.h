@@ -3,7 +3,10 @@
 // idle transfer handles (and their open connections) for the next exchange.
 
 #include <atomic>
+#include <functional>
+#include <list>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace kit {
@@ -21,6 +24,14 @@ class HttpClient {
   // and nothing is sent, as on a phone without a route out.
   void setOffline(bool offline);
   bool isOffline() const { return offline_; }
+  // The exchanges under way now, each as the method and address it was last sent to (a tool that
+  // holds answers back tells from them which work waits only for an answer it holds).
+  struct Exchange {
+    std::string method;
+    std::string url;
+    bool overdue = false;  // its time-out has passed: it is about to end
+  };
+  std::vector<Exchange> exchangesInFlight() const;
 
   ~HttpClient();
 
@@ -36,8 +47,13 @@ class HttpClient {
   Session* borrow();
   void giveBack(Session* session);
 
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::vector<Session*> idle_;
+  struct Listed {
+    Exchange exchange;
+    std::function<bool()> overdue;
+  };
+  std::list<Listed> inFlight_;
   std::atomic<bool> offline_{false};
 };
 

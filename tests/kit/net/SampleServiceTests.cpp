@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -352,6 +354,32 @@ TEST(SampleService, ReleasedStallGetsItsAnswerAndStopEndsTheOthers) {
   EXPECT_NE(abandoned->responseStatusCode(), 200);
   EXPECT_EQ(service.requests().size(), 2u);
   EXPECT_FALSE(service.waitForRequest(3, std::chrono::milliseconds(1)));
+}
+
+// Clients that give up on a held answer one after another, more of them than the service has
+// serving threads: each is let go once its client has gone, so every next request still arrives,
+// and the service's other answers still come while the answer stays held.
+TEST(SampleService, HeldAnswersWhoseClientsGaveUpTakeNoServingThread) {
+  SampleService service;
+  service.on("GET", "/other", Answer::json(R"({"ret":"0"})"));
+  service.stall("GET", "/held");
+  ASSERT_TRUE(service.start()) << service.lastError();
+  const std::string ask = "GET /held HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  for (size_t client = 1; client <= 12; ++client) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(service.httpPort()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+    EXPECT_TRUE(service.waitForRequest(client)) << "request " << client << " never reached the service";
+    ::close(fd);  // gives up
+  }
+  auto other = get(service.httpBase() + "/other");
+  EXPECT_EQ(other->responseStatusCode(), 200);
+  service.releaseStalled();
 }
 
 // Run only in a fresh process (the test below): with SIGPIPE at its default, the service starts and
