@@ -1,6 +1,7 @@
 #include "kit/ui/Label.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace kit {
 
@@ -12,54 +13,16 @@ bool isWordCharacter(const std::string& character) {
   return character.size() == 1 && character[0] != ' ' && character[0] != '\t' && character[0] != '\n';
 }
 
-// The text as drawn on one line. A line too wide for the label is shortened with "…" where the break
-// mode says (the tail, head or middle); a wrapping label shows its first line only, and a clipping one
-// the characters that fit its width.
-std::string lineAsDrawn(const Label& label) {
-  const std::string& whole = label.text();
-  const LineBreakMode mode = label.lineBreakMode();
-  const bool shortens = mode == LineBreakMode::TruncateTail || mode == LineBreakMode::TruncateHead ||
-                        mode == LineBreakMode::TruncateMiddle;
-  const double width = label.bounds().width();
-  if (label.numberOfLines() != 1 || whole.empty() || width <= 0) return whole;
-  const auto measure = [&](const std::string& text) {
-    return textSize(text, label.font(), Size{kUnlimited, kUnlimited}, mode, 1).width;
-  };
-  const auto characters = splitCodePoints(whole);
+// One line of `whole` too wide for `width`, shortened with "…" where the break mode keeps text (the
+// tail, head or middle).
+std::string shortenedToWidth(const std::vector<std::string>& characters,
+                             const std::function<double(const std::string&)>& measure, double width,
+                             LineBreakMode mode) {
   const auto join = [&](size_t from, size_t to) {
     std::string out;
     for (size_t i = from; i < to; ++i) out += characters[i];
     return out;
   };
-  if (!shortens) {
-    if (mode == LineBreakMode::Clip) {
-      // Drawn whole and cut at the label's edge: what can be read is what fits (a glyph cut by less
-      // than a point still reads).
-      if (measure(whole) <= width + 1.0) return whole;
-      size_t kept = 0;
-      while (kept + 1 < characters.size() && measure(join(0, kept + 1)) <= width + 1.0) ++kept;
-      return join(0, kept);
-    }
-    // Wrapped within the width, of which only the first line is drawn.
-    const double oneLine = textSize("X", label.font()).height;
-    const auto lines = [&](const std::string& text) {
-      return textSize(text, label.font(), Size{width, kUnlimited}, mode, 0).height;
-    };
-    if (lines(whole) <= oneLine) return whole;
-    size_t kept = 1;
-    while (kept + 1 < characters.size() && lines(join(0, kept + 1)) <= oneLine) ++kept;
-    // Word wrap does not cut a word: the line ends where the last word before the cut began.
-    if (mode == LineBreakMode::WordWrap && isWordCharacter(characters[kept]) && isWordCharacter(characters[kept - 1])) {
-      size_t space = kept;
-      while (space > 0 && isWordCharacter(characters[space - 1])) --space;
-      if (space > 0) kept = space;
-    }
-    std::string line = join(0, kept);
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-  }
-  // As drawn: a line that overhangs by less than a point keeps all its characters.
-  if (measure(whole) <= width + 1.0) return whole;
   static const std::string kEllipsis = "…";
   // The most characters that fit with the ellipsis, kept where the break mode keeps them.
   for (size_t kept = characters.size() - 1; kept > 0; --kept) {
@@ -82,9 +45,96 @@ std::string lineAsDrawn(const Label& label) {
   return kEllipsis;
 }
 
+// The text as drawn. A label of one line too wide for it is shortened with "…" where the break mode
+// says (the tail, head or middle), and a clipping one shows the characters that fit its width. A
+// wrapping label shows the lines its height holds (one line: its first line only); when the text
+// needs more, a shortening mode ends the last line shown with the rest of the text shortened.
+std::string textAsDrawn(const Label& label) {
+  const std::string& whole = label.text();
+  const LineBreakMode mode = label.lineBreakMode();
+  const bool shortens = mode == LineBreakMode::TruncateTail || mode == LineBreakMode::TruncateHead ||
+                        mode == LineBreakMode::TruncateMiddle;
+  const double width = label.bounds().width();
+  if (whole.empty() || width <= 0) return whole;
+  const auto measure = [&](const std::string& text) {
+    return textSize(text, label.font(), Size{kUnlimited, kUnlimited}, mode, 1).width;
+  };
+  const auto characters = splitCodePoints(whole);
+  const auto join = [&](size_t from, size_t to) {
+    std::string out;
+    for (size_t i = from; i < to; ++i) out += characters[i];
+    return out;
+  };
+  const bool oneLine = label.numberOfLines() == 1;
+  if (oneLine && mode == LineBreakMode::Clip) {
+    // Drawn whole and cut at the label's edge: what can be read is what fits (a glyph cut by less
+    // than a point still reads).
+    if (measure(whole) <= width + 1.0) return whole;
+    size_t kept = 0;
+    while (kept + 1 < characters.size() && measure(join(0, kept + 1)) <= width + 1.0) ++kept;
+    return join(0, kept);
+  }
+  if (oneLine && shortens) {
+    // As drawn: a line that overhangs by less than a point keeps all its characters.
+    if (measure(whole) <= width + 1.0) return whole;
+    return shortenedToWidth(characters, measure, width, mode);
+  }
+  // Wrapped within the width: the lines drawn are those the label's height (and its line limit)
+  // holds, at least one.
+  const auto wrappedHeight = [&](const std::string& text) {
+    return textSize(text, label.font(), Size{width, kUnlimited}, shortens ? LineBreakMode::WordWrap : mode, 0)
+        .height;
+  };
+  const double lineHeight = label.font().lineHeight();
+  int shownLines = lineHeight > 0 ? std::max(1, static_cast<int>(label.bounds().height() / lineHeight + 1e-9)) : 1;
+  if (label.numberOfLines() > 0) shownLines = std::min(shownLines, label.numberOfLines());
+  // (A measured height is rounded up to a whole point.)
+  const auto fitsLines = [&](const std::string& text, int count) {
+    return wrappedHeight(text) < lineHeight * count + 1.0;
+  };
+  if (fitsLines(whole, shownLines)) return whole;
+  // The longest start of the text that fits the lines before the last one shortened (all of them
+  // when nothing is shortened): wrapping keeps a start's lines as they are, so it can be searched.
+  const int keptLines = shortens ? shownLines - 1 : shownLines;
+  size_t kept = 0;
+  if (keptLines > 0) {
+    size_t low = 1, high = characters.size() - 1;
+    while (low <= high) {
+      const size_t middle = low + (high - low) / 2;
+      if (fitsLines(join(0, middle), keptLines)) {
+        kept = middle;
+        low = middle + 1;
+      } else {
+        high = middle - 1;
+      }
+    }
+    // Word wrap does not cut a word: the line ends where the last word before the cut began.
+    if ((mode == LineBreakMode::WordWrap || shortens) && kept > 0 && kept < characters.size() &&
+        isWordCharacter(characters[kept]) && isWordCharacter(characters[kept - 1])) {
+      size_t space = kept;
+      while (space > 0 && isWordCharacter(characters[space - 1])) --space;
+      if (space > 0) kept = space;
+    }
+  }
+  if (shortens) {
+    // The last line shown carries the rest of the text, shortened to the width; its line ends read
+    // as spaces.
+    std::vector<std::string> rest(characters.begin() + static_cast<std::ptrdiff_t>(kept), characters.end());
+    std::string restText;
+    for (auto& character : rest) {
+      if (character == "\n" || character == "\r") character = " ";
+      restText += character;
+    }
+    return join(0, kept) + (measure(restText) <= width + 1.0 ? restText : shortenedToWidth(rest, measure, width, mode));
+  }
+  std::string lines = join(0, kept);
+  while (!lines.empty() && (lines.back() == ' ' || lines.back() == '\n')) lines.pop_back();
+  return lines;
+}
+
 }  // namespace
 
-std::string Label::drawnText() const { return text_.empty() ? std::string() : lineAsDrawn(*this); }
+std::string Label::drawnText() const { return text_.empty() ? std::string() : textAsDrawn(*this); }
 
 // What a person reads: the text as drawn, shortened when it does not fit.
 std::optional<std::string> Label::shownText() const {

@@ -27,8 +27,8 @@ class Label : public View {
   const std::string& text() const { return text_; }
   void setText(std::string text);
   std::optional<std::string> shownText() const override;
-  // The text as one line of it is drawn: shortened with "…" as the break mode says, or cut at the
-  // width (the first line of a wrap, what fits of a clip); the whole text on several lines.
+  // The text as it is drawn: one line shortened with "…" as the break mode says, or cut at the
+  // width (what fits of a clip); of a wrap, the lines the label's height holds.
   std::string drawnText() const;
   const Font& font() const { return font_; }
   void setFont(const Font& font);

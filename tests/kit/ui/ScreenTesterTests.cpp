@@ -38,7 +38,7 @@ TEST_F(ScreenTesterTest, DumpListsVisibleTextsInTreeOrderWithWindowFrames) {
   auto field = std::make_shared<kit::TextField>(Rect(15, 400, 290, 40));
   field->setPlaceholder("请输入手机号");
   screen->addSubview(field);
-  auto multiline = label("第一行\n\"第二行\"", Rect(0, 500, 320, 40));
+  auto multiline = label("第一行\n\"第二行\"", Rect(0, 480, 320, 60));
   multiline->setNumberOfLines(0);
   screen->addSubview(multiline);
 
@@ -46,7 +46,7 @@ TEST_F(ScreenTesterTest, DumpListsVisibleTextsInTreeOrderWithWindowFrames) {
             "Label \"昨日收益(元)\" 15,25,110,17.5\n"
             "RetryButton \"请点击重试\" 96,300,128,44\n"
             "TextField \"请输入手机号\" 15,400,290,40\n"
-            "Label \"第一行\\n\\\"第二行\\\"\" 0,500,320,40\n");
+            "Label \"第一行\\n\\\"第二行\\\"\" 0,480,320,60\n");
 }
 
 TEST_F(ScreenTesterTest, HiddenTransparentClippedAndOffscreenTextsAreNotShown) {
@@ -234,7 +234,43 @@ TEST_F(ScreenTesterTest, AWrappedLineOfOneWordIsNotCutInsideAWord) {
   EXPECT_TRUE(tester.isShown("pay now"));
   EXPECT_FALSE(tester.isShown("pay now please"));
   line->setNumberOfLines(0);
-  EXPECT_TRUE(tester.isShown("pay now please"));  // a label of several lines lists its whole text
+  EXPECT_TRUE(tester.isShown("pay now")) << "its height holds one line";
+  line->setFrame(Rect(10, 10, 50, 40));
+  EXPECT_TRUE(tester.isShown("pay now please"));  // two lines
+}
+
+// A label of several lines lists the lines its height (and its line limit) holds, as they are drawn:
+// a wrapped text cut where its lines end, a shortening one with the rest of the text on its last line.
+TEST_F(ScreenTesterTest, ALabelOfSeveralLinesListsTheLinesItsHeightHolds) {
+  kit::setTextMeasurer({});
+  const std::string brief = "每月一次的海边旧书市集：两百个摊位、一条沙滩和一整天的阳光。";
+  const double line = kit::Font::system(10).lineHeight();
+  struct Case {
+    const char* name;
+    kit::LineBreakMode mode;
+    double height;
+    int lines;
+    std::string shown;
+  };
+  const Case cases[] = {
+      // 120 points hold twelve of these characters a line.
+      {"one line high", kit::LineBreakMode::CharWrap, line, 0, "每月一次的海边旧书市集："},
+      {"two lines high", kit::LineBreakMode::CharWrap, 2 * line + 0.5, 0, "每月一次的海边旧书市集：两百个摊位、一条沙滩和一"},
+      {"three lines high", kit::LineBreakMode::CharWrap, 3 * line, 0, brief},
+      {"three high, two allowed", kit::LineBreakMode::CharWrap, 3 * line, 2, "每月一次的海边旧书市集：两百个摊位、一条沙滩和一"},
+      {"two lines, the tail shortened", kit::LineBreakMode::TruncateTail, 2 * line, 0, "每月一次的海边旧书市集：两百个摊位、一条沙滩和…"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto shown = label(brief, Rect(0, 0, 120, c.height));
+    shown->setFont(kit::Font::system(10));
+    shown->setNumberOfLines(c.lines);
+    shown->setLineBreakMode(c.mode);
+    window->addSubview(shown);
+    EXPECT_EQ(shown->shownText(), c.shown);
+    EXPECT_TRUE(tester.isShown(c.shown));
+    shown->removeFromSuperview();
+  }
 }
 
 TEST_F(ScreenTesterTest, PicturesReadForTransparencyAreForgottenWithThem) {
