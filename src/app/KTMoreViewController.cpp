@@ -269,9 +269,11 @@ void KTMoreViewController::checkSuccessBy(DrawPatternLockViewController&) {
 }
 
 void KTMoreViewController::creatOrUpdateSuccessBy(DrawPatternLockViewController& controller, const std::string& key) {
-  AccountCoreDataHelper::setCurrentPassword(key);
+  const bool stored = AccountCoreDataHelper::setCurrentPassword(key);
   if (controller.drawMode() == DrawPatternLockViewController::kDrawModeCreate) {
-    passwordSwitch_ = true;
+    // On only once the pattern is stored: a keychain another process holds leaves the lock off,
+    // rather than on with no pattern to open it.
+    passwordSwitch_ = stored;
     storeSwitch();
     refresh();
   }

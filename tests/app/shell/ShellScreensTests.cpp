@@ -13,15 +13,18 @@
 #include "base/KTWebViewController.h"
 #include "feedback/FeedbackTestSupport.h"
 #include "kit/dispatch/Queue.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/Regex.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/Reachability.h"
+#include "kit/security/Keychain.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Switch.h"
 #include "kit/ui/Toast.h"
 #include "products/FinanceManager.h"
 #include "session/AccountCoreDataHelper.h"
+#include "support/LockHolder.h"
 
 namespace {
 
@@ -192,6 +195,44 @@ TEST_F(ShellScreensTest, TheSwitchTurnsTheLockOnThroughANewPatternAndOffOnlyAfte
   EXPECT_FALSE(storedSwitch());
   EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
   EXPECT_EQ(more->rowCount(), 5);
+}
+
+// Another process holds the keychain when a new pattern is drawn: it cannot be stored, so the
+// switch goes back off and no lock is on; once the keychain is free the switch works again.
+TEST_F(ShellScreensTest, ANewPatternTheKeychainCannotStoreLeavesTheLockOff) {
+  logIn();
+  ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::nullopt));
+  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, false);
+  auto& keychain = kit::Keychain::shared();
+  const auto savedLimit = keychain.waitLimit();
+  keychain.setWaitLimit(std::chrono::milliseconds(50));
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  ASSERT_EQ(keychain.save("kestrova.test", "warm-up", kit::toBytes("x")), kit::KeychainStatus::ok);
+  auto more = push(std::make_shared<KTMoreViewController>());
+  flipSwitch(true);
+  auto* lock = presentedLock();
+  ASSERT_NE(lock, nullptr);
+  {
+    testsupport::LockHolder holder(keychain.folder() / kit::Keychain::kFileName,
+                                   testsupport::LockHolder::Kind::sqlite);
+    more->creatOrUpdateSuccessBy(*lock, "0104070809");
+  }
+  tester.pump(1);
+  EXPECT_EQ(presentedLock(), nullptr);
+  EXPECT_FALSE(storedSwitch());
+  EXPECT_FALSE(more->passwordSwitch());
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
+  EXPECT_EQ(more->rowCount(), 5);
+
+  flipSwitch(true);
+  lock = presentedLock();
+  ASSERT_NE(lock, nullptr);
+  more->creatOrUpdateSuccessBy(*lock, "0104070809");
+  tester.pump(1);
+  EXPECT_TRUE(storedSwitch());
+  EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
+  keychain.setWaitLimit(savedLimit);
+  kit::BusyStores::resetForTesting();
 }
 
 TEST_F(ShellScreensTest, SkippingAPatternChangeOnlyClosesItsScreen) {
