@@ -251,16 +251,19 @@ std::string sha256Hex(std::string_view text) {
   return out;
 }
 
-// The name a reference entry gives, when the entry is one: 64 lower-case hexadecimal digits.
+// Whether `name` is one this store gives a value file: 64 lower-case hexadecimal digits.
+bool isValueFileName(const std::string& name) {
+  return name.size() == 64 &&
+         std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The name a reference entry gives, when the entry is one.
 std::optional<std::string> referenceName(const Value& raw) {
   if (!raw.is_object() || raw.size() != 1) return std::nullopt;
   const auto it = raw.find(kFileTag);
   if (it == raw.end() || !it->is_string()) return std::nullopt;
   const auto& name = it->get_ref<const std::string&>();
-  if (name.size() != 64 || !std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-      }))
-    return std::nullopt;
+  if (!isValueFileName(name)) return std::nullopt;
   return name;
 }
 
@@ -369,8 +372,7 @@ void removeUnreferencedValues(const std::filesystem::path& folder, const Value& 
   }
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (!referenceName(Value{{kFileTag, name}}) || std::find(named.begin(), named.end(), name) != named.end())
-      continue;
+    if (!isValueFileName(name) || std::find(named.begin(), named.end(), name) != named.end()) continue;
     std::error_code typeError;
     if (it->symlink_status(typeError).type() == std::filesystem::file_type::directory) continue;
     std::error_code ignored;

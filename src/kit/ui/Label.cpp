@@ -13,16 +13,19 @@ bool isWordCharacter(const std::string& character) {
   return character.size() == 1 && character[0] != ' ' && character[0] != '\t' && character[0] != '\n';
 }
 
+// The characters [from, to) as one text.
+std::string joined(const std::vector<std::string>& characters, size_t from, size_t to) {
+  std::string out;
+  for (size_t i = from; i < to; ++i) out += characters[i];
+  return out;
+}
+
 // One line of `whole` too wide for `width`, shortened with "…" where the break mode keeps text (the
 // tail, head or middle).
 std::string shortenedToWidth(const std::vector<std::string>& characters,
                              const std::function<double(const std::string&)>& measure, double width,
                              LineBreakMode mode) {
-  const auto join = [&](size_t from, size_t to) {
-    std::string out;
-    for (size_t i = from; i < to; ++i) out += characters[i];
-    return out;
-  };
+  const auto join = [&](size_t from, size_t to) { return joined(characters, from, to); };
   static const std::string kEllipsis = "…";
   // The most characters that fit with the ellipsis, kept where the break mode keeps them.
   for (size_t kept = characters.size() - 1; kept > 0; --kept) {
@@ -60,11 +63,7 @@ std::string textAsDrawn(const Label& label) {
     return textSize(text, label.font(), Size{kUnlimited, kUnlimited}, mode, 1).width;
   };
   const auto characters = splitCodePoints(whole);
-  const auto join = [&](size_t from, size_t to) {
-    std::string out;
-    for (size_t i = from; i < to; ++i) out += characters[i];
-    return out;
-  };
+  const auto join = [&](size_t from, size_t to) { return joined(characters, from, to); };
   const bool oneLine = label.numberOfLines() == 1;
   if (oneLine && mode == LineBreakMode::Clip) {
     // Drawn whole and cut at the label's edge: what can be read is what fits (a glyph cut by less

@@ -334,8 +334,7 @@ std::vector<ScreenTester::Shown> ScreenTester::shownTexts() const {
     const auto& v = scene.layers[i].view;
     if (!scene.shows(i)) continue;
     if (auto text = scene.textSeen(i))
-      out.push_back(
-          Shown{v, v->className(), *text, v->convertRectTo(v->bounds(), nullptr), scene.layers[i].visible});
+      out.push_back(Shown{v, v->className(), *text, scene.layers[i].own, scene.layers[i].visible});
   }
   return out;
 }

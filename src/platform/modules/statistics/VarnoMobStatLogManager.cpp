@@ -44,6 +44,14 @@ std::string textIn(const kit::Value& record, const char* key) {
   return found && found->is_string() ? found->get<std::string>() : std::string();
 }
 
+// The items of `list` that `removed` does not hold, in their order.
+kit::Value without(const kit::Value& list, const kit::Value& removed) {
+  kit::Value left = kit::Value::array();
+  for (const auto& item : list)
+    if (std::find(removed.begin(), removed.end(), item) == removed.end()) left.push_back(item);
+  return left;
+}
+
 std::int64_t plusOne(std::int64_t count) {
   return count == std::numeric_limits<std::int64_t>::max() ? count : count + 1;
 }
@@ -347,26 +355,15 @@ void VarnoMobStatLogManager::syncSendAllLog() {
   setLastSendTimestamp(statNowMs());
   if (settings_->logSendWifiOnly() && DeviceInfo::getInternetConnection() != "wifi") return;
   const kit::Value old = defaults_.arrayForKey(kOldLogKey).value_or(kit::Value::array());
-  kit::Value sent = kit::Value::array();
-  kit::Value dropped = kit::Value::array();
+  // Sent, or dropped: a stored log that is not a dictionary cannot be sent.
+  kit::Value gone = kit::Value::array();
   for (const auto& log : old) {
-    // A stored log that is not a dictionary cannot be sent and is dropped.
-    if (!log.is_object()) {
-      dropped.push_back(log);
-      continue;
-    }
-    if (syncSendLog(log)) sent.push_back(log);
+    if (!log.is_object() || syncSendLog(log)) gone.push_back(log);
   }
   // Only what was sent (or dropped) leaves: another process may have retired a log meanwhile.
   changeLog([&](kit::Value& values) {
     if (!values.contains(kOldLogKey) || !values[kOldLogKey].is_array()) return;
-    kit::Value kept = kit::Value::array();
-    for (const auto& log : values[kOldLogKey]) {
-      const auto gone = [&](const kit::Value& list) {
-        return std::find(list.begin(), list.end(), log) != list.end();
-      };
-      if (!gone(sent) && !gone(dropped)) kept.push_back(log);
-    }
+    kit::Value kept = without(values[kOldLogKey], gone);
     if (kept.empty()) {
       values.erase(kOldLogKey);
     } else {
@@ -378,13 +375,7 @@ void VarnoMobStatLogManager::syncSendAllLog() {
   // The records sent leave the log; those another process added meanwhile stay for the next upload.
   changeLog([&](kit::Value& values) {
     kit::Value log = logIn(values);
-    for (const char* key : {"ev", "ex", "pr"}) {
-      const kit::Value& done = current[key];
-      kit::Value left = kit::Value::array();
-      for (const auto& record : listIn(log, key))
-        if (std::find(done.begin(), done.end(), record) == done.end()) left.push_back(record);
-      log[key] = std::move(left);
-    }
+    for (const char* key : {"ev", "ex", "pr"}) log[key] = without(listIn(log, key), current[key]);
     values[kLogKey] = std::move(log);
   });
 }
