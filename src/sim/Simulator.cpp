@@ -322,7 +322,8 @@ size_t Simulator::exchangesHeld() const {
   size_t held = 0;
   for (const auto& exchange : kit::HttpClient::shared().exchangesInFlight()) {
     const auto url = kit::parseURL(exchange.url);
-    if (!exchange.overdue && url && url->host == "127.0.0.1" && (url->port == service_->httpPort() || url->port == service_->httpsPort()) &&
+    if (!exchange.overdue && url && url->host == "127.0.0.1" &&
+        (url->port == service_->httpPort() || url->port == service_->httpsPort()) &&
         service_->holds(exchange.method, url->path))
       ++held;
   }

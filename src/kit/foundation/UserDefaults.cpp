@@ -253,8 +253,9 @@ std::string sha256Hex(std::string_view text) {
 
 // Whether `name` is one this store gives a value file: 64 lower-case hexadecimal digits.
 bool isValueFileName(const std::string& name) {
-  return name.size() == 64 &&
-         std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  return name.size() == 64 && std::all_of(name.begin(), name.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
 }
 
 // The name a reference entry gives, when the entry is one.

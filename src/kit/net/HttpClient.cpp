@@ -745,12 +745,12 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
       std::lock_guard<std::mutex> guard(request.mutex_);
       request.wakeExchange_ = [waker] { waker->wake(); };
     }
+    // Overdue once the clock has passed the exchange's deadline: it is about to end.
+    auto overdue = [waker, clockHolder] { return clockHolder->now() >= waker->deadline(); };
     std::list<Listed>::iterator listed;
     {
       std::lock_guard<std::mutex> guard(mutex_);
-      listed = inFlight_.insert(
-          inFlight_.end(), Listed{Exchange{out.method, out.url},
-                                  [waker, clockHolder] { return clockHolder->now() >= waker->deadline(); }});
+      listed = inFlight_.insert(inFlight_.end(), Listed{Exchange{out.method, out.url}, std::move(overdue)});
     }
     curl_multi_add_handle(session->multi, easy);
     std::optional<HttpError> stopped;

@@ -85,7 +85,8 @@ std::string textAsDrawn(const Label& label) {
         .height;
   };
   const double lineHeight = label.font().lineHeight();
-  int shownLines = lineHeight > 0 ? std::max(1, static_cast<int>(label.bounds().height() / lineHeight + 1e-9)) : 1;
+  int shownLines =
+      lineHeight > 0 ? std::max(1, static_cast<int>(label.bounds().height() / lineHeight + 1e-9)) : 1;
   if (label.numberOfLines() > 0) shownLines = std::min(shownLines, label.numberOfLines());
   // (A measured height is rounded up to a whole point.)
   const auto fitsLines = [&](const std::string& text, int count) {
@@ -124,7 +125,8 @@ std::string textAsDrawn(const Label& label) {
       if (character == "\n" || character == "\r") character = " ";
       restText += character;
     }
-    return join(0, kept) + (measure(restText) <= width + 1.0 ? restText : shortenedToWidth(rest, measure, width, mode));
+    return join(0, kept) +
+           (measure(restText) <= width + 1.0 ? restText : shortenedToWidth(rest, measure, width, mode));
   }
   std::string lines = join(0, kept);
   while (!lines.empty() && (lines.back() == ' ' || lines.back() == '\n')) lines.pop_back();

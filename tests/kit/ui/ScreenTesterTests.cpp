@@ -255,10 +255,13 @@ TEST_F(ScreenTesterTest, ALabelOfSeveralLinesListsTheLinesItsHeightHolds) {
   const Case cases[] = {
       // 120 points hold twelve of these characters a line.
       {"one line high", kit::LineBreakMode::CharWrap, line, 0, "每月一次的海边旧书市集："},
-      {"two lines high", kit::LineBreakMode::CharWrap, 2 * line + 0.5, 0, "每月一次的海边旧书市集：两百个摊位、一条沙滩和一"},
+      {"two lines high", kit::LineBreakMode::CharWrap, 2 * line + 0.5, 0,
+       "每月一次的海边旧书市集：两百个摊位、一条沙滩和一"},
       {"three lines high", kit::LineBreakMode::CharWrap, 3 * line, 0, brief},
-      {"three high, two allowed", kit::LineBreakMode::CharWrap, 3 * line, 2, "每月一次的海边旧书市集：两百个摊位、一条沙滩和一"},
-      {"two lines, the tail shortened", kit::LineBreakMode::TruncateTail, 2 * line, 0, "每月一次的海边旧书市集：两百个摊位、一条沙滩和…"},
+      {"three high, two allowed", kit::LineBreakMode::CharWrap, 3 * line, 2,
+       "每月一次的海边旧书市集：两百个摊位、一条沙滩和一"},
+      {"two lines, the tail shortened", kit::LineBreakMode::TruncateTail, 2 * line, 0,
+       "每月一次的海边旧书市集：两百个摊位、一条沙滩和…"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
