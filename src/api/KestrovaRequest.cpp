@@ -5,6 +5,7 @@
 #include <cctype>
 #include <iostream>
 #include <mutex>
+#include <string_view>
 
 #include "api/AnswerReading.h"
 #include "api/ApiHosts.h"
@@ -87,6 +88,20 @@ int32_t codeForRet(int64_t ret) {
   }
 }
 
+// Whether one of an answer's Set-Cookie values sets (or clears) a cookie of that name.
+bool setsCookieNamed(const std::vector<std::string>& values, std::string_view name) {
+  for (const auto& value : values) {
+    const auto first = value.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    const auto equals = value.find('=', first);
+    if (equals == std::string::npos) continue;
+    std::string_view cookie(value.data() + first, equals - first);
+    while (!cookie.empty() && (cookie.back() == ' ' || cookie.back() == '\t')) cookie.remove_suffix(1);
+    if (cookie == name) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 void addParam(RequestParams& params, std::string name, std::string value) {
@@ -102,8 +117,8 @@ void addParamIfPresent(RequestParams& params, std::string name, const std::optio
 }
 
 std::string currentVruss() {
-  const auto model = koru::KORUMainManager::sharedManager().currentLoginModel();
-  return model && model->vruss ? *model->vruss : std::string();
+  const auto login = currentLogin();
+  return login && login->vruss ? *login->vruss : std::string();
 }
 
 std::string appVersionForRequests() { return kit::Bundle::main().shortVersion(); }
@@ -201,19 +216,26 @@ std::shared_ptr<kit::HttpRequest> KestrovaRequest::buildRequest() {
   // What the answer sets is kept only while the request's session is still the app's.
   request->setCookieSink(
       [mark = sessionMark_](const std::string& url, const std::vector<std::string>& values) {
-        whileSessionIsCurrent(mark, [&] { kit::CookieStorage::shared().setCookiesFromHeaders(url, values); });
+        whileSessionIsCurrent(mark, [&] {
+          auto& storage = kit::CookieStorage::shared();
+          storage.setCookiesFromHeaders(url, values);
+          // A ticket the service set is the session's own from now on: held with the session, not
+          // taken back from the shared store, where anything may have stored one of that name.
+          if (!setsCookieNamed(values, kSessionCookieName)) return;
+          std::string ticket;
+          for (const auto& stored : storage.cookiesForURL(url)) {
+            if (stored.name == kSessionCookieName) ticket = stored.value;
+          }
+          noteServiceTicket(std::move(ticket));
+        });
       });
   return request;
 }
 
 void KestrovaRequest::attachSessionCookie(kit::HttpRequest& request) const {
-  // A request of a session that has ended carries no ticket at all.
-  if (!isCurrentSession(sessionMark_)) return;
-  // The session's own ticket; one the service set during this same session takes its place.
-  std::string ticket = getCurrentVruss();
-  for (const auto& stored : kit::CookieStorage::shared().cookiesForURL(request.url())) {
-    if (stored.name == kSessionCookieName) ticket = stored.value;
-  }
+  // The session's own ticket, or one the service set during this same session; a request of a
+  // session that has ended carries none at all.
+  const std::string ticket = sessionTicketFor(sessionMark_);
   if (ticket.empty()) return;
   request.addCookie(kit::Cookie{.name = std::string(kSessionCookieName),
                                 .value = ticket,

@@ -1,6 +1,7 @@
 #include "api/SessionMark.h"
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <vector>
@@ -8,8 +9,10 @@
 #include "api/ApiHosts.h"
 #include "api/KestrovaRequest.h"
 #include "kit/dispatch/Queue.h"
+#include "kit/foundation/AppFolders.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/CookieStorage.h"
+#include "passport/KORUMainManager.h"
 
 namespace kestrova {
 
@@ -53,9 +56,53 @@ kit::Task handOverInSession(kit::Task task) {
     (kit::setWorkerTaskWrapper(&handOverInSession), true);
 
 // Held while the generation moves and while an answer of a session stores what it set.
-std::mutex& boundaryMutex() {
-  static std::mutex mutex;
+std::recursive_mutex& boundaryMutex() {
+  static std::recursive_mutex mutex;
   return mutex;
+}
+
+// Who is logged in, as the session owner holds it (guarded by the boundary mutex).
+struct HeldLogin {
+  bool known = false;            // false until the stores have told who the last run left logged in
+  std::filesystem::path folder;  // the app's folder the login was taken with
+  std::shared_ptr<const koru::KORULoginModel> login;
+  std::string serviceTicket;  // set by the service during this session; empty: none
+};
+
+HeldLogin& held() {
+  static HeldLogin value;
+  return value;
+}
+
+std::shared_ptr<const koru::KORULoginModel> completeOrNone(
+    std::shared_ptr<const koru::KORULoginModel> login) {
+  if (!login || !login->uid || login->uid->empty() || !login->vruss || login->vruss->empty()) return nullptr;
+  return login;
+}
+
+// Reads the stores once more (the boundary mutex held); true when they could tell.
+bool restoreLocked() {
+  auto stored = koru::KORUMainManager::sharedManager().storedLoginModel();
+  if (!stored) return false;
+  HeldLogin& h = held();
+  h.known = true;
+  h.folder = kit::AppFolders::appDir();
+  h.login = completeOrNone(*stored);
+  h.serviceTicket.clear();
+  return true;
+}
+
+std::shared_ptr<const koru::KORULoginModel> currentLoginLocked() {
+  HeldLogin& h = held();
+  // App folders configured anew are another launch of the app: who it left logged in is read again.
+  if (!h.known || h.folder != kit::AppFolders::appDir()) {
+    if (!restoreLocked()) return nullptr;
+  }
+  return h.login;
+}
+
+std::string ticketOf(const std::shared_ptr<const koru::KORULoginModel>& login) {
+  return login && login->vruss ? *login->vruss : std::string();
 }
 
 // Whether a cookie of `domain` would be sent to `host`: the same name, or a parent domain of it.
@@ -90,7 +137,37 @@ void deleteStoredSessionTickets() {
   }
 }
 
-SessionMark currentSessionMark() { return SessionMark{generation().load(), currentVruss()}; }
+std::shared_ptr<const koru::KORULoginModel> currentLogin() {
+  std::lock_guard lock(boundaryMutex());
+  return currentLoginLocked();
+}
+
+std::shared_ptr<const koru::KORULoginModel> heldLogin() {
+  std::lock_guard lock(boundaryMutex());
+  const HeldLogin& h = held();
+  return h.known && h.folder == kit::AppFolders::appDir() ? h.login : nullptr;
+}
+
+void restoreSession() {
+  std::lock_guard lock(boundaryMutex());
+  restoreLocked();
+}
+
+SessionMark currentSessionMark() {
+  std::lock_guard lock(boundaryMutex());
+  return SessionMark{generation().load(), ticketOf(currentLoginLocked())};
+}
+
+std::string sessionTicketFor(const SessionMark& mark) {
+  std::lock_guard lock(boundaryMutex());
+  if (mark != SessionMark{generation().load(), ticketOf(currentLoginLocked())}) return {};
+  return held().serviceTicket.empty() ? mark.ticket : held().serviceTicket;
+}
+
+void noteServiceTicket(std::string ticket) {
+  // Called inside whileSessionIsCurrent, which holds the boundary mutex.
+  held().serviceTicket = std::move(ticket);
+}
 
 SessionMark ambientSessionMark() {
   if (scopedMark) return *scopedMark;
@@ -102,10 +179,20 @@ SessionMark ambientSessionMark() {
 
 bool isCurrentSession(const SessionMark& mark) { return mark == currentSessionMark(); }
 
-void beginSession() {
+void beginSession(std::shared_ptr<const koru::KORULoginModel> login) {
   std::lock_guard lock(boundaryMutex());
   ++generation();
   deleteStoredSessionTickets();
+  HeldLogin& h = held();
+  h.known = true;
+  h.folder = kit::AppFolders::appDir();
+  h.login = completeOrNone(std::move(login));
+  h.serviceTicket.clear();
+}
+
+void beginSession() {
+  std::lock_guard lock(boundaryMutex());
+  beginSession(koru::KORUMainManager::sharedManager().currentLoginModel());
 }
 
 void endSession(bool announce) {
@@ -113,13 +200,18 @@ void endSession(bool announce) {
     std::lock_guard lock(boundaryMutex());
     ++generation();
     deleteStoredSessionTickets();
+    HeldLogin& h = held();
+    h.known = true;
+    h.folder = kit::AppFolders::appDir();
+    h.login.reset();
+    h.serviceTicket.clear();
   }
   if (announce) kit::NotificationCenter::defaultCenter().post(SessionDidEnd_Notification);
 }
 
 bool whileSessionIsCurrent(const SessionMark& mark, const std::function<void()>& work) {
   std::lock_guard lock(boundaryMutex());
-  if (!isCurrentSession(mark)) return false;
+  if (mark != SessionMark{generation().load(), ticketOf(currentLoginLocked())}) return false;
   work();
   return true;
 }

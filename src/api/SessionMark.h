@@ -8,8 +8,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
+
+#include "passport/KORULoginModel.h"
 
 namespace kestrova {
 
@@ -23,7 +26,19 @@ struct SessionMark {
   bool operator==(const SessionMark&) const = default;
 };
 
-// The session now: the generation and the passport's current ticket. Safe on any thread.
+// Who is logged in now: the account the session began with, held in memory from its first moment
+// (null when nobody is). The stores keep a copy for the next launch; what they answer later (busy,
+// failing, changed by another process) never changes who this is. Safe on any thread.
+std::shared_ptr<const koru::KORULoginModel> currentLogin();
+// Who is held as logged in, without asking the stores: none before the first ask of this launch.
+std::shared_ptr<const koru::KORULoginModel> heldLogin();
+// Takes who is logged in from the stores, as a launch does: the account the last run left current
+// (none after a logout, even one the stores had not taken yet). While the keychain is held by
+// another process that cannot be told, and it is read again at the next ask. Runs by itself at the
+// first ask, and again for app folders configured anew.
+void restoreSession();
+
+// The session now: the generation and the ticket of who is logged in. Safe on any thread.
 SessionMark currentSessionMark();
 // The mark requests made on this thread take now: the one of an enclosing SessionScope, else the
 // current one.
@@ -31,13 +46,24 @@ SessionMark ambientSessionMark();
 // Whether `mark` is of the session the app is in now.
 bool isCurrentSession(const SessionMark& mark);
 
-// A new session begins (a login succeeded); whatever was made before belongs to an ended one. The
-// session ticket stored from answers goes with the old session.
+// A new session begins (a login succeeded) with `login` as who is logged in; whatever was made
+// before belongs to an ended one. The session ticket stored from answers goes with the old session.
+void beginSession(std::shared_ptr<const koru::KORULoginModel> login);
+// A new session of the account the passport's stores keep as current (it logged in again).
 void beginSession();
-// The session ends (a logout): requests of it are no longer sent and their answers are dropped,
-// and the session ticket stored from answers goes. `announce` posts SessionDidEnd_Notification (on
-// the calling thread, which is the main one).
+// The session ends (a logout), at once and whatever the stores answer: nobody is logged in,
+// requests of it are no longer sent and their answers are dropped, and the session ticket stored
+// from answers goes. `announce` posts SessionDidEnd_Notification (on the calling thread, which is
+// the main one).
 void endSession(bool announce);
+
+// The ticket a request of `mark` sends: the one the service set during that session if it set one
+// (see noteServiceTicket), else the session's own; empty for an ended session.
+std::string sessionTicketFor(const SessionMark& mark);
+// Keeps `ticket` as the one the service set for the current session; call only inside
+// whileSessionIsCurrent for an answer of that session. A cookie of the ticket's name that anything
+// else stored is never sent for a session.
+void noteServiceTicket(std::string ticket);
 
 // Runs `work` only while `mark` is the current session, and no session begins or ends meanwhile:
 // what an answer of a session stores (its cookies) is never kept once that session is over.

@@ -10,6 +10,7 @@
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "api/ProductRequests.h"
+#include "api/SessionMark.h"
 #include "app/AppNavigator.h"
 #include "app/AppSettings.h"
 #include "app/AppStatus.h"
@@ -124,6 +125,7 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::Value& op
   window_ = std::make_shared<kit::Window>();
   window_->makeKeyAndVisible();
   // 3. No resign yet: the first activation does nothing.
+  resignedAt_ = 0.0;
   defaults().setDouble(kPasswordOutTimeKey, 0.0);
   // 4. The root screen tree.
   buildRootTree();
@@ -131,6 +133,8 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::Value& op
   if (systemVersionAtLeast("7.0")) app.setStatusBarStyle(kit::StatusBarStyle::LightContent);
   // 6-7.
   initPass();
+  // Who the last run left logged in, held in memory from now on: the stores only keep a copy.
+  restoreSession();
   initOrbitraWithApplication(app, options);
   // 8.
   appStatus_ = AppStatus::checkAppStatus();
@@ -244,12 +248,15 @@ void AppDelegate::initOrbitraWithApplication(kit::Application& app, const kit::V
 // --- Lifecycle -----------------------------------------------------------------------------------------
 
 void AppDelegate::willResignActive(kit::Application&) {
-  defaults().setDouble(kPasswordOutTimeKey, kit::clock().timeIntervalSince1970());
+  // Held here: settings another process holds for a moment must not lose it, or the return would
+  // show no lock. The settings keep a copy.
+  resignedAt_ = kit::clock().timeIntervalSince1970();
+  defaults().setDouble(kPasswordOutTimeKey, resignedAt_);
 }
 
 void AppDelegate::didBecomeActive(kit::Application&) {
   const double now = kit::clock().timeIntervalSince1970();
-  const double resigned = defaults().doubleForKey(kPasswordOutTimeKey);
+  const double resigned = resignedAt_;
   // The 0 stored at launch never passes, so the first activation after a launch does nothing.
   if (appStatus_ != AppStatus::kSameVersion || !(resigned > std::numeric_limits<double>::min())) return;
   if (now - resigned < kPatternLockSeconds) {

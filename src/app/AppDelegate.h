@@ -121,6 +121,8 @@ class AppDelegate : public kit::ApplicationDelegate,
   std::shared_ptr<XJMenuFrameController> frameController_;
   std::shared_ptr<UserCenterController> userCenter_;
   int appStatus_ = -1;
+  // When the app last went to the background (0: not since the launch).
+  double resignedAt_ = 0.0;
   std::shared_ptr<kit::AlertView> alertViewUpdate_;
   std::shared_ptr<kit::AlertView> notificationAlert_;
   std::shared_ptr<KTUserGuideViewController> igvc_;

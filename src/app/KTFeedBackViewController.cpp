@@ -1,6 +1,7 @@
 #include "app/KTFeedBackViewController.h"
 
 #include "api/CheckNetwork.h"
+#include "api/SessionMark.h"
 #include "app/AppStatus.h"
 #include "feedback/FeedbackParser.h"
 #include "feedback/FeedbackSettings.h"
@@ -112,7 +113,7 @@ void KTFeedBackViewController::submit() {
     kit::Toast::show(kit::localizedString("no_network_string"), 3.0, kit::ToastPosition::Center);
     return;
   }
-  auto model = koru::KORUMainManager::sharedManager().currentLoginModel();
+  auto model = currentLogin();
   feedBackEngine_->userId = model ? model->uid.value_or("") : "";
   feedBackEngine_->userName = model ? model->displayname.value_or("") : "";
   feedback::AppInfo info;

@@ -278,6 +278,9 @@ void KTMoreViewController::creatOrUpdateSuccessBy(DrawPatternLockViewController&
     refresh();
   }
   closePatternLock();
+  // The earlier pattern (or none) still holds: the user hears that the new one did not take.
+  if (!stored)
+    kit::Toast::show(kit::localizedString("password_save_failed"), 3.0, kit::ToastPosition::Center);
 }
 
 void KTMoreViewController::ignorePasswordBy(DrawPatternLockViewController& controller) {

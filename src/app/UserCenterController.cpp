@@ -1,6 +1,7 @@
 #include "app/UserCenterController.h"
 
 #include "api/CheckNetwork.h"
+#include "api/SessionMark.h"
 #include "app/UserCenterCell.h"
 #include "base/Navigator.h"
 #include "base/ProductShelf.h"
@@ -135,7 +136,7 @@ void UserCenterController::updateHeader() {
     // The account's answer is still on its way: the default avatar in the ring and the name the
     // login gave, rather than an empty header; a header that shows the account already keeps it.
     if (!headerView_->nameLabel()->text().empty()) return;
-    auto model = koru::KORUMainManager::sharedManager().currentLoginModel();
+    auto model = currentLogin();
     std::string name = model ? model->displayname.value_or("") : std::string();
     if (name.empty() && model) name = model->uname.value_or("");
     headerView_->nameLabel()->setText(name);

@@ -282,6 +282,14 @@ std::shared_ptr<KORUTOLoginModel> KORULoginShareService::readCurrentLoginModel()
   return current ? KORUTOLoginModel::initWithDictionary(*current) : nullptr;
 }
 
+std::optional<std::shared_ptr<KORUTOLoginModel>> KORULoginShareService::readCurrentLoginModelIfKnown() {
+  std::lock_guard lock(accountsMutex());
+  syncLoginModelInfo();
+  const StoredAccounts accounts = readAccounts();
+  if (accounts.ticketsUnread) return std::nullopt;
+  return accounts.current ? KORUTOLoginModel::initWithDictionary(*accounts.current) : nullptr;
+}
+
 bool KORULoginShareService::saveCurrentLoginModel(const KORULoginModel& model) {
   std::lock_guard lock(accountsMutex());
   if (!isStorable(model)) return false;

@@ -230,9 +230,75 @@ KORULoginShareService& KORUMainManager::loginShareService() {
   return KORULoginShareService::sharedInstance();
 }
 
+std::optional<std::shared_ptr<KORULoginModel>> KORUMainManager::storedLoginModel() {
+  {
+    std::lock_guard lock(unwrittenMutex_);
+    if (unwritten_) {
+      // What this process decided last stands until the stores have it.
+      if (!writeUnwrittenAccountChange())
+        return KORUUtils::apiModelFromTransferLoginModel(unwritten_->current.get());
+    }
+  }
+  auto stored = loginShareService().readCurrentLoginModelIfKnown();
+  if (!stored) return std::nullopt;
+  auto model = KORUUtils::apiModelFromTransferLoginModel(stored->get());
+  // A logout the stores did not take before the app last ended: that account is no longer current.
+  const auto unwrittenLogout = kit::UserDefaults::standard().stringForKey(kUnwrittenLogoutKey);
+  if (model && model->uid && unwrittenLogout &&
+      KORULoginShareService::sameUid(*model->uid, *unwrittenLogout)) {
+    std::lock_guard lock(unwrittenMutex_);
+    if (!unwritten_) unwritten_ = Unwritten{nullptr, *unwrittenLogout};
+    writeUnwrittenAccountChange();
+    return nullptr;
+  }
+  return model;
+}
+
 std::shared_ptr<KORULoginModel> KORUMainManager::currentLoginModel() {
-  auto model = loginShareService().readCurrentLoginModel();
-  return KORUUtils::apiModelFromTransferLoginModel(model.get());
+  return storedLoginModel().value_or(nullptr);
+}
+
+bool KORUMainManager::hasUnwrittenAccountChange() const {
+  std::lock_guard lock(unwrittenMutex_);
+  return unwritten_.has_value();
+}
+
+bool KORUMainManager::writeUnwrittenAccountChange() {
+  std::lock_guard lock(unwrittenMutex_);
+  if (!unwritten_) return true;
+  auto& store = loginShareService();
+  const bool written = unwritten_->current ? store.saveCurrentLoginModel(*unwritten_->current)
+                                           : store.removeCurrentLoginModel();
+  if (!written) return false;
+  unwritten_.reset();
+  auto& defaults = kit::UserDefaults::standard();
+  if (defaults.objectForKey(kUnwrittenLogoutKey)) {
+    defaults.removeObjectForKey(kUnwrittenLogoutKey);
+    defaults.synchronize();
+  }
+  return true;
+}
+
+void KORUMainManager::keepUnwritten(Unwritten change) {
+  {
+    std::lock_guard lock(unwrittenMutex_);
+    if (change.loggedOutUid) {
+      // Kept in the settings too, so that a launch before the keychain frees reads nobody.
+      auto& defaults = kit::UserDefaults::standard();
+      defaults.setString(kUnwrittenLogoutKey, *change.loggedOutUid);
+      defaults.synchronize();
+    }
+    unwritten_ = std::move(change);
+  }
+  scheduleUnwrittenRetry();
+}
+
+void KORUMainManager::scheduleUnwrittenRetry() {
+  unwrittenRetry_ = kit::DelayedCall::after(
+      std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kUnwrittenRetrySeconds)),
+      [this] {
+        if (!writeUnwrittenAccountChange()) scheduleUnwrittenRetry();
+      });
 }
 
 KORUMainManager::LoginModels KORUMainManager::localLoginModelList() {
@@ -408,7 +474,18 @@ void KORUMainManager::persistentModel(const KORULoginModel& model) {
   if (!model.uid || model.uid->empty() || !model.vruss || model.vruss->empty()) return;
   auto& store = loginShareService();
   store.addLocalLoginModel(model);
-  store.saveCurrentLoginModel(model);
+  // Whatever the stores answer, this is the account now: one they refuse (the keychain held by
+  // another process) is written again until they take it, and no earlier account comes back.
+  {
+    std::lock_guard lock(unwrittenMutex_);
+    unwritten_.reset();
+  }
+  if (!store.saveCurrentLoginModel(model)) {
+    keepUnwritten(Unwritten{KORUTOLoginModel::initWithDictionary(model.toDictionary()), std::nullopt});
+  } else if (kit::UserDefaults::standard().objectForKey(kUnwrittenLogoutKey)) {
+    kit::UserDefaults::standard().removeObjectForKey(kUnwrittenLogoutKey);
+    kit::UserDefaults::standard().synchronize();
+  }
   const long mode = loginShareMode();
   if (mode != 0) store.addSharedLoginModel(model);
   if (mode == 2) store.saveSilenceLoginModel(model);
@@ -446,7 +523,13 @@ void KORUMainManager::registVerifiedSucceed(const kit::Notification& notificatio
 void KORUMainManager::logoutSucceed(const kit::Notification& notification) {
   auto model = loginModelOfNotification(notification);
   auto& store = loginShareService();
-  store.removeCurrentLoginModel();
+  {
+    std::lock_guard lock(unwrittenMutex_);
+    unwritten_.reset();
+  }
+  // A logout the stores refuse is still a logout: written again until they take it.
+  if (!store.removeCurrentLoginModel())
+    keepUnwritten(Unwritten{nullptr, model && model->uid ? model->uid : std::nullopt});
   if (model) {
     store.removeLocalLoginModel(*model);
     if (loginShareMode() != 0) store.removeSharedLoginModel(*model);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/dispatch/DelayedCall.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "passport/KORULoginModel.h"
@@ -140,7 +141,22 @@ class KORUMainManager {
   void clearCachePage();
 
   // --- Accounts ---
+  // The settings key naming the account whose logout has not reached the stores yet: a launch that
+  // finds it still current there takes nobody as logged in.
+  static constexpr const char* kUnwrittenLogoutKey = "koru_unwritten_logout_uid";
+  // How often a login or logout the stores refused is written again, until it is.
+  static constexpr double kUnwrittenRetrySeconds = 1.0;
+
+  // The current account as the stores keep it, with a login or logout they have not taken yet in
+  // its place; none while the keychain is held by another process.
+  std::optional<std::shared_ptr<KORULoginModel>> storedLoginModel();
+  // The same, with nobody standing for "cannot tell".
   std::shared_ptr<KORULoginModel> currentLoginModel();
+  // Whether a login or logout has not reached the stores yet (it is written again every
+  // kUnwrittenRetrySeconds on the main loop until it has).
+  bool hasUnwrittenAccountChange() const;
+  // Writes it now if the stores take it; true when nothing is left unwritten.
+  bool writeUnwrittenAccountChange();
   LoginModels localLoginModelList();
   // None when sharing is off.
   std::optional<LoginModels> sharedLoginModelList();
@@ -198,6 +214,17 @@ class KORUMainManager {
   mutable std::mutex mutex_;
   std::unique_ptr<Config> config_;
   std::weak_ptr<KORUMainManagerDelegate> delegate_;
+  // A login or logout not yet in the stores: the account that is to be current (null: nobody).
+  struct Unwritten {
+    std::shared_ptr<KORULoginModel> current;
+    std::optional<std::string> loggedOutUid;
+  };
+  void keepUnwritten(Unwritten change);
+  void scheduleUnwrittenRetry();
+  mutable std::recursive_mutex unwrittenMutex_;
+  std::optional<Unwritten> unwritten_;
+  kit::DelayedCall unwrittenRetry_;
+
   std::unique_ptr<KORULoginService> loginService_;
   std::vector<kit::ObserverToken> observers_;
   std::shared_ptr<kit::Queue> syncPageQueue_;

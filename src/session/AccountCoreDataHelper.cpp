@@ -1,5 +1,8 @@
 #include "session/AccountCoreDataHelper.h"
 
+#include <filesystem>
+#include <mutex>
+
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Digest.h"
 #include "kit/security/Keychain.h"
@@ -9,13 +12,39 @@ namespace kestrova {
 
 namespace {
 
-// The records marked active, by uid descending; the last of them counts.
-kit::ObjectRef activeAccount(kit::StoreContext& context) {
+// The active account and its pattern flag as this process last made or read them. The store keeps
+// a copy for the next launch; once held, a store another process holds for a moment changes
+// neither, and what it could not take is written again at the next use.
+struct HeldAccount {
+  std::filesystem::path store;      // the store file the account was held for
+  std::optional<std::string> uid;   // none: not known yet
+  std::optional<bool> hasPassword;  // none: not known yet
+  bool unwritten = false;           // the store has not taken the last change
+};
+
+std::mutex& heldMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+HeldAccount& held() {
+  static HeldAccount value;
+  const auto path = CoreDataHelper::storePath();
+  // Another data folder is another device: nothing held for the last one holds for it.
+  if (value.store != path) value = HeldAccount{.store = path};
+  return value;
+}
+
+// The records marked active, by uid descending; the last of them counts. None when the store could
+// not be read (another process holds it): that is "cannot tell", never "no account".
+std::optional<kit::ObjectRef> activeAccount(kit::StoreContext& context) {
   kit::StoreError error;
+  error.code = 0;
   auto found = context.fetch(
       kit::FetchRequest(AccountCoreDataHelper::kEntity, kit::Predicate::equals("isActive", kit::Value(true)),
                         {kit::SortKey("accountUid", false)}),
       &error);
+  if (error.code != 0) return std::nullopt;
   return found.empty() ? nullptr : found.back();
 }
 
@@ -26,38 +55,90 @@ std::optional<std::string> uidOf(const kit::ObjectRef& account) {
   return uid.get<std::string>();
 }
 
+bool passwordFlagOf(const kit::ObjectRef& account) {
+  const kit::Value flag = account ? account->value("hasPassword") : kit::Value();
+  return flag.is_boolean() && flag.get<bool>();
+}
+
+// Makes the store say what is held: `uid` active (its record made when missing), every other
+// inactive, and its pattern flag when known. True once saved.
+bool writeHeld(const HeldAccount& account) {
+  if (!account.uid) return true;
+  auto context = CoreDataHelper::sharedCoreDataHelper().context();
+  if (!context) return false;
+  kit::StoreError error;
+  error.code = 0;
+  auto accounts = context->fetch(
+      kit::FetchRequest(AccountCoreDataHelper::kEntity, {}, {kit::SortKey("accountUid", false)}), &error);
+  if (error.code != 0) return false;
+  kit::ObjectRef mine;
+  for (const auto& record : accounts) {
+    const bool same = uidOf(record) == account.uid;
+    if (same) mine = record;
+    record->setValue("isActive", kit::Value(same));
+  }
+  if (!mine) {
+    mine = context->insert(AccountCoreDataHelper::kEntity);
+    if (!mine) return false;
+    mine->setValue("accountUid", kit::Value(*account.uid));
+    mine->setValue("hasPassword", kit::Value(false));
+  }
+  mine->setValue("isActive", kit::Value(true));
+  if (account.hasPassword) mine->setValue("hasPassword", kit::Value(*account.hasPassword));
+  return !context->save();
+}
+
+// Writes what the store has not taken yet; true when nothing is left.
+bool flushLocked(HeldAccount& account) {
+  if (account.unwritten && writeHeld(account)) account.unwritten = false;
+  return !account.unwritten;
+}
+
+// Fills in what is not held yet from the store; false when the store cannot tell now.
+bool learnLocked(HeldAccount& account) {
+  flushLocked(account);
+  if (account.uid && account.hasPassword) return true;
+  auto context = CoreDataHelper::sharedCoreDataHelper().context();
+  if (!context) return false;
+  if (!account.uid) {
+    auto active = activeAccount(*context);
+    if (!active) return false;
+    account.uid = uidOf(*active);
+    if (!account.uid) return true;  // no account has logged in here
+    account.hasPassword = passwordFlagOf(*active);
+    return true;
+  }
+  kit::StoreError error;
+  error.code = 0;
+  auto found =
+      context->fetch(kit::FetchRequest(AccountCoreDataHelper::kEntity,
+                                       kit::Predicate::equals("accountUid", kit::Value(*account.uid)), {}),
+                     &error);
+  if (error.code != 0) return false;
+  account.hasPassword = !found.empty() && passwordFlagOf(found.front());
+  return true;
+}
+
 }  // namespace
 
 std::string AccountCoreDataHelper::md5(const std::string& text) { return kit::md5Hex(text); }
 
 bool AccountCoreDataHelper::addAccount(const std::string& uid) {
-  auto context = CoreDataHelper::sharedCoreDataHelper().context();
-  if (!context) return false;
-  kit::StoreError error;
-  error.code = 0;
-  auto accounts = context->fetch(kit::FetchRequest(kEntity, {}, {kit::SortKey("accountUid", false)}), &error);
-  if (error.code != 0) return false;
-  bool matched = false;
-  for (const auto& account : accounts) {
-    const bool same = uidOf(account) == uid;
-    matched = matched || same;
-    account->setValue("isActive", kit::Value(same));
-  }
-  if (!matched) {
-    auto account = context->insert(kEntity);
-    if (!account) return false;
-    account->setValue("accountUid", kit::Value(uid));
-    account->setValue("isActive", kit::Value(true));
-    account->setValue("hasPassword", kit::Value(false));
-  }
-  return !context->save();
+  std::lock_guard lock(heldMutex());
+  HeldAccount& account = held();
+  if (account.uid != uid) account.hasPassword.reset();
+  account.uid = uid;
+  learnLocked(account);
+  account.unwritten = true;
+  return flushLocked(account);
 }
 
 bool AccountCoreDataHelper::setCurrentPassword(const std::optional<std::string>& key) {
   const bool storing = key && !key->empty();
-  auto context = CoreDataHelper::sharedCoreDataHelper().context();
-  auto account = context ? activeAccount(*context) : nullptr;
-  const auto uid = uidOf(account);
+  std::lock_guard lock(heldMutex());
+  HeldAccount& account = held();
+  learnLocked(account);
+  const auto uid = account.uid;
   if (storing) {
     // A pattern is on only once it is stored: a keychain that is busy (or failing) leaves the
     // account, the switch and any earlier pattern as they were.
@@ -69,18 +150,26 @@ bool AccountCoreDataHelper::setCurrentPassword(const std::optional<std::string>&
     // while the account has no pattern, and the next pattern replaces it.
     kit::Keychain::shared().remove(kPatternService, *uid);
   }
-  if (account) account->setValue("hasPassword", kit::Value(storing));
   auto& defaults = kit::UserDefaults::standard();
   defaults.setBool(kPatternSwitchKey, storing);
   defaults.synchronize();
-  if (!context) return false;
-  return !context->save();
+  // Without an account only the switch follows.
+  if (!uid) return CoreDataHelper::sharedCoreDataHelper().context().has_value();
+  account.hasPassword = storing;
+  account.unwritten = true;
+  // The pattern holds from now on; a store another process holds takes its copy later.
+  flushLocked(account);
+  return true;
 }
 
 AccountCoreDataHelper::PasswordCheck AccountCoreDataHelper::verifyPassword(const std::string& key) {
-  auto context = CoreDataHelper::sharedCoreDataHelper().context();
-  if (!context) return PasswordCheck::unavailable;
-  const auto uid = uidOf(activeAccount(*context));
+  std::optional<std::string> uid;
+  {
+    std::lock_guard lock(heldMutex());
+    HeldAccount& account = held();
+    if (!learnLocked(account) && !account.uid) return PasswordCheck::unavailable;
+    uid = account.uid;
+  }
   if (!uid) return PasswordCheck::mismatch;
   const auto stored = kit::Keychain::shared().find(kPatternService, *uid);
   if (stored.status == kit::KeychainStatus::busy) return PasswordCheck::unavailable;
@@ -89,18 +178,28 @@ AccountCoreDataHelper::PasswordCheck AccountCoreDataHelper::verifyPassword(const
 }
 
 AccountCoreDataHelper::PatternState AccountCoreDataHelper::currentPasswordState() {
-  auto context = CoreDataHelper::sharedCoreDataHelper().context();
-  if (!context) return PatternState::unknown;
-  auto account = activeAccount(*context);
-  if (!account) return PatternState::none;
-  const kit::Value flag = account->value("hasPassword");
-  return flag.is_boolean() && flag.get<bool>() ? PatternState::set : PatternState::none;
+  std::lock_guard lock(heldMutex());
+  HeldAccount& account = held();
+  if (!learnLocked(account) && !account.hasPassword) return PatternState::unknown;
+  if (!account.uid) return PatternState::none;
+  return account.hasPassword.value_or(false) ? PatternState::set : PatternState::none;
 }
 
 std::optional<std::string> AccountCoreDataHelper::activeAccountUid() {
-  auto context = CoreDataHelper::sharedCoreDataHelper().context();
-  if (!context) return std::nullopt;
-  return uidOf(activeAccount(*context));
+  std::lock_guard lock(heldMutex());
+  HeldAccount& account = held();
+  learnLocked(account);
+  return account.uid;
+}
+
+void AccountCoreDataHelper::forgetHeldAccount() {
+  std::lock_guard lock(heldMutex());
+  held() = HeldAccount{.store = CoreDataHelper::storePath()};
+}
+
+bool AccountCoreDataHelper::hasUnwrittenChange() {
+  std::lock_guard lock(heldMutex());
+  return !flushLocked(held());
 }
 
 }  // namespace kestrova

@@ -1,7 +1,10 @@
 #pragma once
 // The accounts that have logged in on this device, one record each, with the active one marked,
 // and the active account's pattern-lock secret in the keychain (the MD5 of the pattern key; the key
-// itself is never kept).
+// itself is never kept). The active account and whether it has a pattern are held in memory from
+// the login (or the first read of a launch) on: the store keeps a copy for the next launch, and a
+// store another process holds for a moment changes neither; what it could not take is written at
+// the next use once it frees.
 
 #include <optional>
 #include <string>
@@ -20,12 +23,13 @@ class AccountCoreDataHelper {
   static std::string md5(const std::string& text);
 
   // Makes the account with `uid` the active one (creating its record when missing) and every other
-  // inactive; true when fetching and saving went through.
+  // inactive; true when fetching and saving went through (else it is held, and written later).
   static bool addAccount(const std::string& uid);
   // A non-empty key becomes the active account's pattern secret and turns the lock switch on, once
-  // the keychain has stored it: when it cannot (busy, failing, no active account) nothing changes
-  // and the answer is false. An empty or absent key removes the secret and turns the switch off.
-  // True when the store saved.
+  // the keychain has stored it: when it cannot (busy, failing) nothing changes and the answer is
+  // false. An empty or absent key removes the secret and turns the switch off. The account's flag
+  // holds from then on (a store that cannot take it now gets it later). Without an active account
+  // only the switch follows. True when the pattern (or its removal) holds.
   static bool setCurrentPassword(const std::optional<std::string>& key);
   enum class PasswordCheck {
     match,
@@ -47,6 +51,10 @@ class AccountCoreDataHelper {
   static bool hasCurrentPassword() { return currentPasswordState() == PatternState::set; }
   // The active account's uid, if there is one.
   static std::optional<std::string> activeAccountUid();
+  // Writes what the store could not take yet, if it can now; true while something is unwritten.
+  static bool hasUnwrittenChange();
+  // Forgets what is held, so the next use reads the store again, as a launch does.
+  static void forgetHeldAccount();
 };
 
 }  // namespace kestrova

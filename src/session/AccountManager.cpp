@@ -46,6 +46,12 @@ bool isCompleteLogin(const koru::KORULoginModel* model) {
   return model && !isEmpty(model->uid) && !isEmpty(model->vruss);
 }
 
+// Who is logged in, as a model the passport's services take (a copy of the held one).
+std::shared_ptr<koru::KORULoginModel> loggedInModel() {
+  auto login = currentLogin();
+  return login ? koru::KORULoginModel::initWithDictionary(login->toDictionary()) : nullptr;
+}
+
 // A text made safe as one path segment: every byte outside the unreserved set is escaped.
 std::string escapedPathSegment(const std::string& text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
@@ -202,10 +208,7 @@ std::shared_ptr<kit::ViewController> AccountManager::rootViewController() {
 
 // --- Session ------------------------------------------------------------------------------------------
 
-bool AccountManager::hasLogin() const {
-  auto model = koru::KORUMainManager::sharedManager().currentLoginModel();
-  return isCompleteLogin(model.get());
-}
+bool AccountManager::hasLogin() const { return isCompleteLogin(currentLogin().get()); }
 
 bool AccountManager::isShowingLogin() const {
   auto root = rootViewController();
@@ -237,7 +240,7 @@ void AccountManager::logoutAccount() {
   hub.setDelegate(weak_from_this());
   // With nobody logged in the passport reports nothing; what is held here still goes, quietly, as
   // there was no session to end.
-  if (!hub.loginService().logout(hub.currentLoginModel())) clearLocalSession(false);
+  if (!hub.loginService().logout(loggedInModel())) clearLocalSession(false);
 }
 
 void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
@@ -248,15 +251,21 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
     dropIncompleteLogin(model);
     return;
   }
+  // A login over a session still on screen, from wherever it came, ends that session first, as a
+  // logout does: nothing of it stays for the account that logs in now. (The same login reported
+  // again, with the same ticket, is that session.)
+  if (auto held = heldLogin();
+      isCompleteLogin(held.get()) && (held->uid != model->uid || held->vruss != model->vruss))
+    clearLocalSession(true);
   // A new session: requests and answers of any earlier one are no longer this one's, nor is a
-  // ticket stored for it.
-  beginSession();
+  // ticket stored for it. Who is logged in is held from now on, whatever the stores answer.
+  beginSession(model);
   AccountCoreDataHelper::addAccount(*model->uid);
   // A store another process holds cannot tell: the switch stays as it was and no pattern is offered.
   const auto patternState = AccountCoreDataHelper::currentPasswordState();
   const bool hasPattern = patternState != AccountCoreDataHelper::PatternState::none;
   auto& defaults = kit::UserDefaults::standard();
-  defaults.setString(kPatternErrorCountKey, "5");
+  DrawPatternLockViewController::setStoredTries(DrawPatternLockViewController::kFullTryCount);
   forgetStoredAvatar(defaults);
   if (patternState != AccountCoreDataHelper::PatternState::unknown)
     defaults.setBool(kPatternSwitchKey, hasPattern);
@@ -280,15 +289,22 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
 
 void AccountManager::dropIncompleteLogin(const std::shared_ptr<koru::KORULoginModel>& model) {
   auto& hub = koru::KORUMainManager::sharedManager();
+  const auto held = currentLogin();
+  // What the passport's stores hold as current, without a ticket: no session, and only ever
+  // removed while nobody else is logged in here.
+  auto storedWithoutTicket = [&]() -> std::shared_ptr<koru::KORULoginModel> {
+    if (held) return nullptr;
+    auto stored = hub.currentLoginModel();
+    return stored && !isCompleteLogin(stored.get()) ? stored : nullptr;
+  };
   if (model && !isEmpty(model->uid)) {
-    auto current = hub.currentLoginModel();
-    if (current && current->uid == model->uid && isCompleteLogin(current.get())) {
+    auto stored = storedWithoutTicket();
+    if (held && held->uid == model->uid) {
       // The user is logged in with a valid ticket: a result without one is dropped, and the
       // session stays as it was.
-    } else if (current && current->uid == model->uid) {
-      // The passport's current account is this one: end it the passport's way, which also clears
-      // what is held here.
-      logoutAccount();
+    } else if (stored && stored->uid == model->uid) {
+      // The passport's current account is this one: end it the passport's way.
+      hub.loginService().logout(stored);
     } else {
       auto& store = hub.loginShareService();
       store.removeLocalLoginModel(*model);
@@ -296,7 +312,7 @@ void AccountManager::dropIncompleteLogin(const std::shared_ptr<koru::KORULoginMo
     }
   }
   // A current account without a ticket is no session either.
-  if (auto current = hub.currentLoginModel(); current && !isCompleteLogin(current.get())) logoutAccount();
+  if (auto stored = storedWithoutTicket()) hub.loginService().logout(stored);
   post(UserFaieldLogin_Notification, kLoginFailedCode);
 }
 
@@ -331,7 +347,8 @@ void AccountManager::clearLocalSession(bool announce) {
   // session put on screen goes (base/SessionBoundary), before the login page is offered.
   endSession(announce);
   if (announce) {
-    if (auto window = kit::Window::keyWindow()) endSessionOnScreen(*window);
+    // Every window the app shows: an SDK's own window may be key, with the app's screens below.
+    for (const auto& window : kit::Window::visibleWindows()) endSessionOnScreen(*window);
     post(UserDidLogout_Notification);
   }
 }
@@ -622,7 +639,7 @@ void AccountManager::updateAccountImage() {
   std::weak_ptr<AccountManager> weak = weak_from_this();
   const SessionMark session = currentSessionMark();
   hub.loginService().getPortraitInfo(
-      hub.currentLoginModel(),
+      loggedInModel(),
       [weak, session](const kit::Value& reply) {
         auto self = weak.lock();
         if (!self || !reply.is_object() || !isCurrentSession(session)) return;
@@ -681,7 +698,7 @@ void AccountManager::uploadAccountImage(const kit::ImagePtr& image) {
   std::weak_ptr<AccountManager> weak = weak_from_this();
   const SessionMark session = currentSessionMark();
   const bool sent = hub.loginService().uploadPortrait(
-      *data, std::string("jpeg"), hub.currentLoginModel(),
+      *data, std::string("jpeg"), loggedInModel(),
       [weak, data, image, session](const kit::Value& reply) {
         auto self = weak.lock();
         // The picture was the account's that has since left: it is neither held nor stored.

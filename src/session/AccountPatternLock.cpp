@@ -55,6 +55,10 @@ void AccountPatternLock::createPassword() {
   present(DrawPatternLockViewController::kDrawModeCreate, true);
 }
 
+void AccountPatternLock::showSaveFailedToast() {
+  kit::Toast::show(kit::localizedString("password_save_failed"), kToastSeconds, kit::ToastPosition::Center);
+}
+
 void AccountPatternLock::showNoNetworkToast() {
   std::string text = kit::localizedString("no_network_string");
   if (text == "no_network_string") text.clear();
@@ -62,8 +66,11 @@ void AccountPatternLock::showNoNetworkToast() {
 }
 
 void AccountPatternLock::creatOrUpdateSuccessBy(DrawPatternLockViewController&, const std::string& key) {
-  AccountCoreDataHelper::setCurrentPassword(key);
+  const bool stored = AccountCoreDataHelper::setCurrentPassword(key);
   dismissLock(true);
+  // Another process holding the keychain keeps the pattern out: the user hears so, rather than
+  // trusting a lock that is not there.
+  if (!stored) showSaveFailedToast();
 }
 
 void AccountPatternLock::ignorePasswordBy(DrawPatternLockViewController&) {

@@ -49,6 +49,7 @@ class AccountPatternLock : public DrawPatternLockDelegate, public std::enable_sh
   AccountPatternLock() = default;
   void present(std::int32_t mode, bool animated);
   static void showNoNetworkToast();
+  static void showSaveFailedToast();
 
   Hooks hooks_;
   std::weak_ptr<DrawPatternLockViewController> lock_;

@@ -4,6 +4,7 @@
 
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Resources.h"
+#include "session/AccountCoreDataHelper.h"
 
 namespace kestrova {
 
@@ -77,9 +78,13 @@ std::optional<kit::Error> CoreDataHelper::lastError() const {
 }
 
 void CoreDataHelper::resetForTesting() {
-  std::lock_guard lock(mutex_);
-  store_.reset();
-  lastError_.reset();
+  {
+    std::lock_guard lock(mutex_);
+    store_.reset();
+    lastError_.reset();
+  }
+  // What was held of the store goes with it, as at a relaunch.
+  AccountCoreDataHelper::forgetHeldAccount();
 }
 
 }  // namespace kestrova

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <optional>
 
+#include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/NavigationController.h"
@@ -60,8 +64,50 @@ std::string DrawPatternLockViewController::patternKey(const std::vector<int>& pa
   return key;
 }
 
+namespace {
+
+// Tries the settings could not take (another process holds their lock): held here, counted on from
+// here, and written once the settings free, so a busy store never gives back tries.
+std::mutex& triesMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::optional<std::int64_t>& unwrittenTries() {
+  static std::optional<std::int64_t> tries;
+  static std::filesystem::path settings;
+  // Held for one app folder: another data folder is another device.
+  if (const auto path = kit::AppFolders::appDir(); path != settings) {
+    settings = path;
+    tries.reset();
+  }
+  return tries;
+}
+
+// Writes the tries; true when the settings took them.
+bool writeTries(std::int64_t tries) {
+  auto& defaults = kit::UserDefaults::standard();
+  return defaults.setString(DrawPatternLockViewController::kErrorCountKey, std::to_string(tries)) &&
+         defaults.synchronize();
+}
+
+}  // namespace
+
 std::int64_t DrawPatternLockViewController::storedTries() {
+  std::lock_guard lock(triesMutex());
+  if (auto& unwritten = unwrittenTries()) {
+    if (!writeTries(*unwritten)) return *unwritten;
+    unwritten.reset();
+  }
   return kit::UserDefaults::standard().integerForKey(kErrorCountKey);
+}
+
+void DrawPatternLockViewController::setStoredTries(std::int64_t tries) {
+  std::lock_guard lock(triesMutex());
+  if (writeTries(tries)) {
+    unwrittenTries().reset();
+  } else {
+    unwrittenTries() = tries;
+  }
 }
 
 void DrawPatternLockViewController::loadView() {
@@ -246,7 +292,7 @@ void DrawPatternLockViewController::creationStep(const std::string& key) {
     return;
   }
   if (key == recordKey_) {
-    kit::UserDefaults::standard().setString(kErrorCountKey, kFullTries);
+    setStoredTries(kFullTryCount);
     if (auto d = delegate()) d->creatOrUpdateSuccessBy(*this, key);
   } else {
     updateHintAndButton(false);
@@ -254,15 +300,13 @@ void DrawPatternLockViewController::creationStep(const std::string& key) {
 }
 
 AccountCoreDataHelper::PasswordCheck DrawPatternLockViewController::checkKey(const std::string& key) {
-  auto& defaults = kit::UserDefaults::standard();
   const std::int64_t tries = storedTries();
   const auto check = AccountCoreDataHelper::verifyPassword(key);
   if (check == AccountCoreDataHelper::PasswordCheck::unavailable) return check;
   if (check == AccountCoreDataHelper::PasswordCheck::match) {
-    defaults.setString(kErrorCountKey, kFullTries);
+    setStoredTries(kFullTryCount);
   } else if (tries > 1) {
-    defaults.setString(kErrorCountKey, std::to_string(tries - 1));
-    defaults.synchronize();
+    setStoredTries(tries - 1);
   } else {
     removePatternAndRelogin(false);
   }

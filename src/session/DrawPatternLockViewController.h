@@ -41,6 +41,7 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
   // The tries left, a decimal text; "5" after every login and every right or new pattern.
   static constexpr const char* kErrorCountKey = "user_default_pattern_error_count_key";
   static constexpr const char* kFullTries = "5";
+  static constexpr std::int64_t kFullTryCount = 5;
   // A new pattern needs at least four dots (two digits each).
   static constexpr size_t kMinimumKeyLength = 8;
   static constexpr const char* kForgotMessage = "忘记手势密码，需要重新登录，并设置手势密码";
@@ -70,8 +71,10 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
 
   // Two decimal digits per dot, in stroke order: {1, 5, 9} gives "010509".
   static std::string patternKey(const std::vector<int>& paths);
-  // The stored tries as their integer value (0 when absent).
+  // The stored tries as their integer value (0 when absent); tries the settings could not take yet
+  // count, and are written once they can be.
   static std::int64_t storedTries();
+  static void setStoredTries(std::int64_t tries);
 
   void loadView() override;
   void viewDidLoad() override;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "api/KestrovaRequest.h"
+#include "api/SessionMark.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/CookieStorage.h"
@@ -99,8 +100,13 @@ class ApiServiceTest : public ::testing::Test {
     model.uname = "kestrova_demo";
     model.vruss = ticket;
     koru::KORUMainManager::sharedManager().loginShareService().saveCurrentLoginModel(model);
+    // As a launch finds it: who the stores keep logged in.
+    kestrova::restoreSession();
   }
-  void logOut() { koru::KORUMainManager::sharedManager().loginShareService().removeCurrentLoginModel(); }
+  void logOut() {
+    koru::KORUMainManager::sharedManager().loginShareService().removeCurrentLoginModel();
+    kestrova::restoreSession();
+  }
   void goOffline() { kit::Reachability::forceFlags(std::optional<uint32_t>(0u)); }
 
   testsupport::TempDir dir;

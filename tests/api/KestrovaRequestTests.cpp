@@ -181,8 +181,9 @@ TEST_F(RequestBaseTest, SessionCookieRules) {
       {"nobody logged in", std::nullopt, std::nullopt, false, {}},
       {"empty ticket", std::string(), std::nullopt, false, {}},
       {"logged in", "T-1", std::nullopt, false, {"VRUSS=T-1"}},
-      {"the store already holds one", "T-1", "S-9", false, {"VRUSS=S-9"}},
-      {"store only", std::nullopt, "S-9", false, {"VRUSS=S-9"}},
+      // A cookie of the ticket's name that something else stored is never the session's.
+      {"the store already holds one", "T-1", "S-9", false, {"VRUSS=T-1"}},
+      {"store only", std::nullopt, "S-9", false, {}},
       {"configuration file, logged in", "T-1", std::nullopt, true, {}},
       {"configuration file, store holds one", "T-1", "S-9", true, {}},
   };

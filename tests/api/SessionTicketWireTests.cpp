@@ -5,6 +5,7 @@
 #include "ApiTestSupport.h"
 #include "api/ApiHosts.h"
 #include "api/KestrovaRequest.h"
+#include "api/SessionMark.h"
 #include "kit/net/HttpRequest.h"
 
 using apitest::ApiServiceTest;
@@ -67,15 +68,51 @@ TEST_F(SessionTicketWireTest, ATicketTheServiceSetsStaysOffTheNextPlainImageFetc
   }
 }
 
-TEST_F(SessionTicketWireTest, ATicketStoredByHandNeverGoesOverPlainHttp) {
+TEST_F(SessionTicketWireTest, ATicketStoredByHandNeverGoesOverPlainHttpNorForASession) {
   kit::CookieStorage::shared().setCookie(
       kit::Cookie{"VRUSS", "BY-HAND", "127.0.0.1", "/", false, false, std::nullopt});
   auto image = fetchImage();
   ASSERT_FALSE(image->error());
   EXPECT_EQ(cookiesOf(0), std::vector<std::string>{});
+  ProbeRequest nobody;
+  apitest::sendOffMain(nobody);
+  EXPECT_EQ(cookiesOf(1), std::vector<std::string>{}) << "nobody is logged in: no ticket at all";
+  setTicket("T-OWN");
   ProbeRequest api;
   apitest::sendOffMain(api);
-  EXPECT_EQ(cookiesOf(1), std::vector<std::string>{"VRUSS=BY-HAND"});
+  EXPECT_EQ(cookiesOf(2), std::vector<std::string>{"VRUSS=T-OWN"});
+}
+
+// A plain HTTPS request to the API's host (an avatar, a passport service, a page) that the first
+// user's session made is answered with that user's ticket after the next user logged in: the
+// cookie lands in the shared store, and the next user's requests still carry only their own.
+TEST_F(SessionTicketWireTest, ATicketAPlainAnswerStoresIsNeverSentForAnotherSession) {
+  service.on("GET", "/plain", Answer{200, {{"Set-Cookie", "VRUSS=T-FIRST; Path=/; Secure"}}, "{}"});
+  setTicket("T-FIRST");
+  kestrova::beginSession();
+  kestrova::endSession(false);
+  setTicket("T-NEXT");
+  kestrova::beginSession();
+  auto plain = kit::HttpRequest::make(kestrova::apiAddress() + "/plain");
+  std::thread worker([&] { plain->startSynchronous(); });
+  worker.join();
+  ASSERT_FALSE(plain->error());
+  bool planted = false;
+  for (const auto& cookie : kit::CookieStorage::shared().allCookies())
+    planted = planted || (cookie.name == "VRUSS" && cookie.value == "T-FIRST");
+  ASSERT_TRUE(planted) << "the shared store took the late ticket";
+  ProbeRequest next;
+  apitest::sendOffMain(next);
+  EXPECT_EQ(cookiesOf(1), std::vector<std::string>{"VRUSS=T-NEXT"});
+  // A ticket the service sets for the session itself is still the one its requests carry.
+  Answer refresh = Answer::json(R"({"ret":"0"})");
+  refresh.headers.emplace_back("Set-Cookie", "VRUSS=T-NEXT-2; Path=/; Secure");
+  service.on("GET", "/probe", refresh);
+  ProbeRequest refreshing;
+  apitest::sendOffMain(refreshing);
+  ProbeRequest after;
+  apitest::sendOffMain(after);
+  EXPECT_EQ(cookiesOf(3), std::vector<std::string>{"VRUSS=T-NEXT-2"});
 }
 
 TEST_F(SessionTicketWireTest, APlainHttpAnswerCannotPlantATicketForHttps) {

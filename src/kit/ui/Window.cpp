@@ -22,6 +22,12 @@ std::weak_ptr<Window>& keyWindowRef() {
   return key;
 }
 
+// The windows made key so far (main thread only), pruned as they go.
+std::vector<std::weak_ptr<Window>>& keyedWindows() {
+  static std::vector<std::weak_ptr<Window>> windows;
+  return windows;
+}
+
 // Repeated taps count up when they come this close in time and place.
 constexpr auto kMultiTapInterval = std::chrono::milliseconds(350);
 constexpr double kMultiTapDistance = 20;
@@ -45,9 +51,25 @@ Window::~Window() = default;
 
 std::shared_ptr<Window> Window::keyWindow() { return keyWindowRef().lock(); }
 
+std::vector<std::shared_ptr<Window>> Window::visibleWindows() {
+  std::vector<std::shared_ptr<Window>> out;
+  auto& windows = keyedWindows();
+  std::erase_if(windows, [](const std::weak_ptr<Window>& window) { return window.expired(); });
+  for (const auto& weak : windows) {
+    if (auto window = weak.lock(); window && !window->isHidden()) out.push_back(window);
+  }
+  return out;
+}
+
 void Window::makeKey() {
   auto self = std::dynamic_pointer_cast<Window>(weak_from_this().lock());
-  if (self) keyWindowRef() = self;
+  if (!self) return;
+  keyWindowRef() = self;
+  auto& windows = keyedWindows();
+  std::erase_if(windows, [](const std::weak_ptr<Window>& window) { return window.expired(); });
+  if (std::none_of(windows.begin(), windows.end(),
+                   [&](const std::weak_ptr<Window>& window) { return window.lock() == self; }))
+    windows.push_back(self);
 }
 
 void Window::makeKeyAndVisible() {

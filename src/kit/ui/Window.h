@@ -28,6 +28,9 @@ class Window : public View {
 
   // The key window: the one that takes keyboard input and on which alerts appear.
   static std::shared_ptr<Window> keyWindow();
+  // Every window that has been made key and still lives and shows (an SDK's own window beside the
+  // app's), in the order they were first made key.
+  static std::vector<std::shared_ptr<Window>> visibleWindows();
   void makeKey();
   void makeKeyAndVisible();
   bool isKey() const;

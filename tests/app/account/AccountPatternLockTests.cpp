@@ -12,6 +12,9 @@
 #include "support/LockHolder.h"
 #include "ui/KTAppComponentManager.h"
 
+#include <filesystem>
+#include <vector>
+
 namespace {
 
 using kestrova::AccountCoreDataHelper;
@@ -215,6 +218,84 @@ TEST_F(AccountPatternLockTest, ABusyKeychainIsNoWrongPatternAndTurnsNoPatternOn)
   tester.pump(1);
   EXPECT_FALSE(lockShown());
   EXPECT_EQ(calls, Calls{"updateAccountInfo"});
+  keychain.setWaitLimit(savedLimit);
+  kit::BusyStores::resetForTesting();
+}
+
+// Another process holds a store after the account and its pattern are known: the object store (in
+// an exclusive transaction), then the settings (their writers' lock). Neither is "no account" or
+// "no pattern": the lock shows, the right pattern opens it, and wrong ones still count to five.
+TEST_F(AccountPatternLockTest, AStoreHeldElsewhereLeavesTheLockWhole) {
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  storePattern();
+  struct Case {
+    const char* name;
+    std::filesystem::path file;
+    testsupport::LockHolder::Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"object store", kestrova::CoreDataHelper::storePath(), testsupport::LockHolder::Kind::sqlite},
+      {"settings", kit::UserDefaults::standard().path().string() + ".lock",
+       testsupport::LockHolder::Kind::flock},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword("01040708"));
+    DrawPatternLockViewController::setStoredTries(5);
+    testsupport::LockHolder holder(c.file, c.kind);
+    EXPECT_EQ(AccountCoreDataHelper::currentPasswordState(), AccountCoreDataHelper::PatternState::set);
+    owner->checkPassword();
+    ASSERT_TRUE(adoptPresentedLock()) << "the lock shows";
+    draw(kOtherPattern);
+    EXPECT_EQ(DrawPatternLockViewController::storedTries(), 4);
+    EXPECT_EQ(hint(), kit::localizedString("password_hint_error_header") + "4" +
+                          kit::localizedString("password_hint_error_footer"));
+    draw(kPattern);
+    tester.pump(1);
+    EXPECT_FALSE(lockShown()) << "the right pattern opens it";
+    EXPECT_EQ(calls, Calls{"updateAccountInfo"});
+    EXPECT_EQ(DrawPatternLockViewController::storedTries(), 5);
+
+    owner->checkPassword();
+    ASSERT_TRUE(adoptPresentedLock());
+    for (int attempt = 0; attempt < 4; ++attempt) draw(kOtherPattern);
+    EXPECT_EQ(DrawPatternLockViewController::storedTries(), 1);
+    EXPECT_EQ(calls, Calls{"updateAccountInfo"}) << "four wrong patterns: still locked";
+    draw(kOtherPattern);
+    tester.pump(1);
+    EXPECT_EQ(calls, (Calls{"updateAccountInfo", "logout"})) << "the fifth ends the session";
+    EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
+  }
+  kit::BusyStores::resetForTesting();
+  // What the stores could not take reaches them once free.
+  EXPECT_EQ(DrawPatternLockViewController::storedTries(), 1);
+  EXPECT_EQ(storedTries(), "1");
+  EXPECT_FALSE(AccountCoreDataHelper::hasUnwrittenChange());
+  kestrova::CoreDataHelper::sharedCoreDataHelper().resetForTesting();  // read back, as a launch does
+  EXPECT_EQ(AccountCoreDataHelper::activeAccountUid(), std::optional<std::string>("10086"));
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
+}
+
+// A new pattern the keychain cannot store is not taken silently: the user hears so.
+TEST_F(AccountPatternLockTest, ANewPatternTheKeychainCannotStoreIsReported) {
+  auto& keychain = kit::Keychain::shared();
+  const auto savedLimit = keychain.waitLimit();
+  keychain.setWaitLimit(std::chrono::milliseconds(50));
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  ASSERT_EQ(keychain.save("kestrova.test", "warm-up", kit::toBytes("x")), kit::KeychainStatus::ok);
+  owner->createPassword();
+  ASSERT_TRUE(adoptPresentedLock());
+  {
+    testsupport::LockHolder holder(keychain.folder() / kit::Keychain::kFileName,
+                                   testsupport::LockHolder::Kind::sqlite);
+    draw(kPattern);
+    draw(kPattern);
+  }
+  tester.pump(1);
+  EXPECT_FALSE(lockShown());
+  EXPECT_EQ(toasts(), Calls{kit::localizedString("password_save_failed")});
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
   keychain.setWaitLimit(savedLimit);
   kit::BusyStores::resetForTesting();
 }

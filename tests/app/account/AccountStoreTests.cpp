@@ -153,22 +153,30 @@ TEST_F(AccountStoreTest, AnUnreadableStoreFileIsReplacedAndTheAccountsStartAgain
   EXPECT_EQ(AccountCoreDataHelper::activeAccountUid(), "4001");
 }
 
+// The account that logged in and its pattern are held while the store cannot be opened, and the
+// store takes them once it can.
 TEST_F(AccountStoreTest, AStoreThatCannotBeOpenedIsSkippedAndTriedAgainLater) {
   // Something that is no file stands where the store goes: it cannot be opened, nor is it deleted.
   std::filesystem::create_directories(CoreDataHelper::storePath() / "in-the-way");
   EXPECT_FALSE(AccountCoreDataHelper::addAccount("5001"));
+  EXPECT_EQ(AccountCoreDataHelper::activeAccountUid(), "5001");
   EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
   EXPECT_FALSE(AccountCoreDataHelper::checkPassword("01020304"));
-  EXPECT_FALSE(AccountCoreDataHelper::setCurrentPassword("01020304"));
-  EXPECT_TRUE(lockSwitch());  // the switch follows the request even so
+  EXPECT_TRUE(AccountCoreDataHelper::setCurrentPassword("01020304"));
+  EXPECT_TRUE(lockSwitch());
+  EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
+  EXPECT_TRUE(AccountCoreDataHelper::checkPassword("01020304"));
+  EXPECT_TRUE(AccountCoreDataHelper::hasUnwrittenChange());
   EXPECT_FALSE(CoreDataHelper::sharedCoreDataHelper().context());
   EXPECT_TRUE(CoreDataHelper::sharedCoreDataHelper().lastError());
   EXPECT_TRUE(std::filesystem::exists(CoreDataHelper::storePath() / "in-the-way"));
 
   std::filesystem::remove_all(CoreDataHelper::storePath());
-  EXPECT_TRUE(AccountCoreDataHelper::addAccount("5001"));
-  EXPECT_EQ(AccountCoreDataHelper::activeAccountUid(), "5001");
+  EXPECT_FALSE(AccountCoreDataHelper::hasUnwrittenChange()) << "written at the first use that can";
   EXPECT_FALSE(CoreDataHelper::sharedCoreDataHelper().lastError());
+  CoreDataHelper::sharedCoreDataHelper().resetForTesting();  // read back, as a launch does
+  EXPECT_EQ(AccountCoreDataHelper::activeAccountUid(), "5001");
+  EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
 }
 
 }  // namespace

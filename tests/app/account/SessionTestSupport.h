@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/SessionMark.h"
 #include "base/XJNavigationController.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/CookieStorage.h"
@@ -24,8 +25,8 @@
 #include "session/AccountManager.h"
 #include "session/CoreDataHelper.h"
 #include "session/KORUHudHelper.h"
-#include "support/Answers.h"
 #include "session/KORULoginViewController.h"
+#include "support/Answers.h"
 #include "support/PercentDecoding.h"
 
 namespace sessiontest {
@@ -100,6 +101,8 @@ class SessionTest : public ::testing::Test {
     model.uname = "user" + uid;
     model.vruss = ticket;
     hub.loginShareService().saveCurrentLoginModel(model);
+    // As a launch finds it: who the stores keep logged in.
+    kestrova::restoreSession();
   }
   // A logged-in user: the requests that act for the user go out only with a session.
   void holdSession() { holdCurrentAccount("880001", std::string("ticket-1")); }

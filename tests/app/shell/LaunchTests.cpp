@@ -10,6 +10,7 @@
 #include "base/BaseViewController.h"
 #include "base/StatisticsRecorder.h"
 #include "kit/dispatch/Queue.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/ImageCodec.h"
@@ -21,6 +22,7 @@
 #include "session/AccountCoreDataHelper.h"
 #include "session/DrawPatternLockViewController.h"
 #include "social/bridges/OrbitraShare.h"
+#include "support/LockHolder.h"
 
 namespace {
 
@@ -220,6 +222,28 @@ TEST_F(LaunchTest, AReturnWithin180SecondsRefreshesTheAccountAndFrom180SecondsAs
   EXPECT_EQ(lockModes, std::vector<int>{0});
   tester.pump(1);
   EXPECT_TRUE(received("GET", "/app/user/get_account_info/").empty());
+}
+
+// Another process holds the settings while the app is away: the time it left is held all the
+// same, and the return still asks for the lock.
+TEST_F(LaunchTest, AStayAwayWhileTheSettingsAreHeldElsewhereStillAsksForTheLock) {
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  storePattern();
+  launch();
+  playLaunchScreens();
+  holdCurrentAccount("880001", std::string("ticket-1"));
+  lockModes.clear();
+  auto& app = kit::Application::shared();
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  {
+    testsupport::LockHolder holder(defaults().path().string() + ".lock",
+                                   testsupport::LockHolder::Kind::flock);
+    app.resignActive();
+    tester.pump(300);
+    app.becomeActive();
+  }
+  kit::BusyStores::resetForTesting();
+  EXPECT_EQ(lockModes, std::vector<int>{0});
 }
 
 TEST_F(LaunchTest, NoActivationRuleDuringAFirstRunUntilTheGuideCloses) {

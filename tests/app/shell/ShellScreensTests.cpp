@@ -48,13 +48,11 @@ class ShellScreensTest : public sessiontest::SessionTest {
   void logIn() {
     ASSERT_TRUE(AccountCoreDataHelper::addAccount("880001"));
     ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
-    koru::KORULoginModel model;
-    model.uid = "880001";
-    model.uname = "user880001";
-    model.displayname = "测试用户";
-    model.vruss = std::string("ticket-1");
-    hub.loginShareService().saveCurrentLoginModel(model);
-    manager.koruManagerDidLoginSucceed(hub, loginModel("880001", std::string("ticket-1")));
+    // The passport stores the account, then reports that same account.
+    auto model = loginModel("880001", std::string("ticket-1"));
+    model->displayname = "测试用户";
+    hub.loginShareService().saveCurrentLoginModel(*model);
+    manager.koruManagerDidLoginSucceed(hub, model);
     ASSERT_TRUE(waitFor(UserDidLogin_Notification));
     tester.pump(1);
   }

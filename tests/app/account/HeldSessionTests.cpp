@@ -1,0 +1,205 @@
+// Who is logged in is held in memory from the login on: a keychain another process holds for a
+// moment changes no session, a logout ends the session at once whatever the stores answer (and
+// stays ended at the next launch), and a login over a live session ends that one first.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "api/AccountRequests.h"
+#include "api/SessionMark.h"
+#include "api/TradingRequests.h"
+#include "app/account/SessionTestSupport.h"
+#include "kit/foundation/BusyStores.h"
+#include "kit/foundation/UserDefaults.h"
+#include "kit/security/Keychain.h"
+#include "kit/ui/AlertView.h"
+#include "support/LockHolder.h"
+
+using namespace kestrova;
+using sampleservice::Answer;
+
+namespace {
+
+constexpr const char* kPayPath = "/_u/app/cashdesk/pay";
+constexpr const char* kAssetPath = "/app/0/account/0/get_asset_info/0";
+
+class HeldSessionTest : public sessiontest::SessionTest {
+ protected:
+  void SetUp() override {
+    SessionTest::SetUp();
+    auto& keychain = kit::Keychain::shared();
+    savedLimit_ = keychain.waitLimit();
+    // A held keychain answers "busy" quickly, so the tests need not wait out the real bound.
+    keychain.setWaitLimit(std::chrono::milliseconds(50));
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    ASSERT_EQ(keychain.save("kestrova.test", "warm-up", kit::toBytes("x")), kit::KeychainStatus::ok);
+    service.on("POST", kPayPath, Answer::json(R"({"ret":"0","ret_info":{"order_id":"P-1"}})"));
+    hub.setDelegate(AccountManager::shared());
+  }
+  void TearDown() override {
+    holder_.reset();
+    kit::Keychain::shared().setWaitLimit(savedLimit_);
+    kit::BusyStores::resetForTesting();
+    SessionTest::TearDown();
+  }
+
+  // The passport reports a login, as its pages and plugins do.
+  void passportLogin(const std::string& uid, const std::string& ticket) {
+    kit::NotificationCenter::defaultCenter().post(koru::kLoginSucceedNotification, loginModel(uid, ticket));
+    tester.pump(1.0);
+  }
+  // Another process takes the keychain, as a second app of the device does for a moment.
+  void holdKeychain() {
+    holder_ = std::make_unique<testsupport::LockHolder>(
+        kit::Keychain::shared().folder() / kit::Keychain::kFileName, testsupport::LockHolder::Kind::sqlite);
+  }
+  void releaseKeychain() {
+    holder_.reset();
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  }
+  // The session tickets the requests for `path` carried, in arrival order.
+  std::vector<std::string> ticketsSentTo(const std::string& method, const std::string& path) const {
+    std::vector<std::string> tickets;
+    for (const auto& request : received(method, path)) {
+      const std::string cookie = request.header("Cookie").value_or("");
+      const auto at = cookie.find("VRUSS=");
+      tickets.push_back(at == std::string::npos ? "" : cookie.substr(at + 6, cookie.find(';', at) - at - 6));
+    }
+    return tickets;
+  }
+  // An account request sent off the main thread, as the managers send them.
+  int32_t sendAssetRequest() {
+    auto request = std::make_shared<KestrovaAccountAssetRequest>();
+    std::async(std::launch::async, [request] { request->sendHttpRequest(); }).get();
+    return request->resultCode();
+  }
+
+  std::unique_ptr<testsupport::LockHolder> holder_;
+  std::chrono::milliseconds savedLimit_{};
+};
+
+TEST_F(HeldSessionTest, APaymentAnsweredWhileTheKeychainIsHeldReachesTheUserWhoPaid) {
+  passportLogin("880001", "ticket-A");
+  ASSERT_TRUE(manager.hasLogin());
+  service.stall("POST", kPayPath);
+  auto pay = std::make_shared<KestrovaPayRequest>();
+  pay->itemID = "1001";
+  pay->amuont = "10000";
+  auto sent = std::async(std::launch::async, [pay] { pay->sendHttpRequest(); });
+  ASSERT_TRUE(service.waitForRequest(service.requestCount() + 1)) << "the payment reached the service";
+  holdKeychain();
+  service.releaseStalled();
+  sent.get();
+  EXPECT_EQ(pay->resultCode(), KTResultCodeSuccess) << "the service took the money: its answer is read";
+  EXPECT_EQ(pay->orderID(), std::optional<std::string>("P-1"));
+  tester.pump(1.0);
+  EXPECT_TRUE(manager.hasLogin()) << "nobody logged out";
+  EXPECT_EQ(loginScreen(), nullptr) << "no login page offered";
+  EXPECT_EQ(count(UserDidLogout_Notification), 0u);
+  EXPECT_EQ(ticketsSentTo("POST", kPayPath), std::vector<std::string>{"ticket-A"});
+}
+
+TEST_F(HeldSessionTest, ALogoutAndALoginWhileTheKeychainIsHeldStandAndReachTheStoresOnceItFrees) {
+  passportLogin("880001", "ticket-A");
+  holdKeychain();
+  manager.logoutAccount();
+  EXPECT_FALSE(manager.hasLogin()) << "the logout ends the session at once";
+  EXPECT_TRUE(hub.hasUnwrittenAccountChange());
+  restoreSession();  // a launch now
+  EXPECT_EQ(currentLogin(), nullptr) << "a logout the stores could not take yet is still a logout";
+
+  passportLogin("880003", "ticket-B");
+  ASSERT_TRUE(manager.hasLogin());
+  EXPECT_EQ(currentLogin()->uid, std::optional<std::string>("880003"));
+  EXPECT_EQ(sendAssetRequest(), KTResultCodeSuccess);
+
+  releaseKeychain();
+  tester.pump(koru::KORUMainManager::kUnwrittenRetrySeconds);
+  EXPECT_FALSE(hub.hasUnwrittenAccountChange()) << "written once the keychain freed";
+  EXPECT_EQ(sendAssetRequest(), KTResultCodeSuccess);
+  EXPECT_EQ(ticketsSentTo("GET", kAssetPath), (std::vector<std::string>{"ticket-B", "ticket-B"}));
+
+  auto stored = hub.loginShareService().readCurrentLoginModel();
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(stored->uid, std::optional<std::string>("880003"));
+  restoreSession();  // the next launch
+  ASSERT_NE(currentLogin(), nullptr);
+  EXPECT_EQ(currentLogin()->vruss, std::optional<std::string>("ticket-B"));
+}
+
+// A run that ended before its logout reached the keychain left the account current there, and its
+// name in the settings: the next launch takes nobody as logged in, and the stores follow.
+TEST_F(HeldSessionTest, ALaunchAfterAnUnwrittenLogoutReadsNobody) {
+  passportLogin("880001", "ticket-A");
+  holdKeychain();
+  manager.logoutAccount();
+  EXPECT_EQ(kit::UserDefaults::standard().stringForKey(koru::KORUMainManager::kUnwrittenLogoutKey),
+            std::optional<std::string>("880001"));
+  releaseKeychain();
+  tester.pump(koru::KORUMainManager::kUnwrittenRetrySeconds);
+  ASSERT_FALSE(hub.hasUnwrittenAccountChange());
+  // The files as that run left them, had it ended before the keychain freed: the account still
+  // current in the stores, and its logout named in the settings.
+  ASSERT_TRUE(hub.loginShareService().saveCurrentLoginModel(*loginModel("880001", "ticket-A")));
+  kit::UserDefaults::standard().setString(koru::KORUMainManager::kUnwrittenLogoutKey, "880001");
+  restoreSession();
+  EXPECT_EQ(currentLogin(), nullptr);
+  EXPECT_EQ(hub.loginShareService().readCurrentLoginModel(), nullptr);
+  EXPECT_FALSE(kit::UserDefaults::standard().objectForKey(koru::KORUMainManager::kUnwrittenLogoutKey));
+  // A later login clears the way as usual.
+  passportLogin("880001", "ticket-A2");
+  restoreSession();
+  ASSERT_NE(currentLogin(), nullptr);
+  EXPECT_EQ(currentLogin()->vruss, std::optional<std::string>("ticket-A2"));
+}
+
+// Whatever posts a login while someone is logged in (a plugin, an outside login, the page offered
+// after a refusal) ends that session first, as a logout does.
+TEST_F(HeldSessionTest, ALoginOverALiveSessionEndsItFirst) {
+  passportLogin("880001", "ticket-A");
+  auto form = std::make_shared<kit::ViewController>();
+  root->pushViewController(form, false);
+  auto alert =
+      std::make_shared<kit::AlertView>("", "first user's question", std::weak_ptr<kit::AlertViewDelegate>(),
+                                       "取消", std::vector<std::string>{"确定"});
+  alert->show();
+  tester.pump(1.0);
+  ASSERT_NE(form->navigationController(), nullptr);
+  ASSERT_NE(alert->window(), nullptr);
+  const auto first = currentSessionMark();
+
+  passportLogin("880003", "ticket-B");
+  EXPECT_EQ(count(UserDidLogout_Notification), 1u);
+  EXPECT_EQ(form->navigationController(), nullptr) << "the first user's screen is gone";
+  EXPECT_EQ(alert->window(), nullptr) << "and so is the first user's alert";
+  EXPECT_FALSE(isCurrentSession(first));
+  EXPECT_EQ(currentLogin()->uid, std::optional<std::string>("880003"));
+  EXPECT_EQ(count(UserDidLogin_Notification), 2u);
+}
+
+// An SDK's own window is key (its screen shows over the app) when the session ends: the app's
+// window below is swept all the same.
+TEST_F(HeldSessionTest, ASessionEndWhileAnotherWindowIsKeySweepsTheAppsWindowToo) {
+  passportLogin("880001", "ticket-A");
+  auto form = std::make_shared<kit::ViewController>();
+  root->pushViewController(form, false);
+  auto alert =
+      std::make_shared<kit::AlertView>("", "first user's question", std::weak_ptr<kit::AlertViewDelegate>(),
+                                       "取消", std::vector<std::string>{"确定"});
+  alert->show();
+  tester.pump(1.0);
+  auto sdkWindow = std::make_shared<kit::Window>();
+  sdkWindow->setWindowLevel(kit::Window::kLevelAlert);
+  sdkWindow->makeKeyAndVisible();
+  manager.logoutAccount();
+  tester.pump(1.0);
+  EXPECT_EQ(form->navigationController(), nullptr);
+  EXPECT_EQ(alert->window(), nullptr);
+  window->makeKey();
+}
+
+}  // namespace
