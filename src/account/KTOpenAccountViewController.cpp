@@ -436,6 +436,7 @@ void KTOpenAccountViewController::clickNextButton() {
     }
   }
   if (!openGuard_.enter()) return;
+  openSession_ = currentSessionMark();
   kit::ProgressOverlay::showOn(*view(), true);
   if (auto recorder = statisticsRecorder()) recorder->logEvent("b_click_addcare_Infi_next", std::nullopt);
   // The inputs are read here, on the main thread; only the exchange runs on the worker.
@@ -477,19 +478,29 @@ std::shared_ptr<KestrovaOpenAccountRequest> KTOpenAccountViewController::makeOpe
 }
 
 void KTOpenAccountViewController::afterOpenAccountRequest(std::shared_ptr<KestrovaOpenAccountRequest> request) {
+  const SessionMark session = openSession_;
+  if (!isCurrentSession(session)) {
+    // The user who sent it has left: no refresh for whoever is in now, and nothing shown.
+    openGuard_.release();
+    kit::ProgressOverlay::hideAllOn(*view(), true);
+    return;
+  }
   std::weak_ptr<KTOpenAccountViewController> weak = self();
   const int intoType = intoType_;
-  auto delegate = delegate_.lock();
+  std::weak_ptr<OpenAccountDelegate> delegate = delegate_;
   const int32_t code = request->resultCode();
   const std::string message = request->retMsg();
   // Only the open-account answer decides what follows; the refresh runs whatever it says.
   AccountManager::currentAccountManager().updateAccountInfo(
-      [weak, intoType, delegate, code, message](const std::optional<kit::Error>&, std::shared_ptr<AccountInfoModel>) {
+      [weak, intoType, delegate, code, message, session](const std::optional<kit::Error>&,
+                                                         std::shared_ptr<AccountInfoModel>) {
         auto form = weak.lock();
         if (form) {
           form->openGuard_.release();
           kit::ProgressOverlay::hideAllOn(*form->view(), true);
         }
+        // The session ended while the refresh was out: the opening was another user's.
+        if (!isCurrentSession(session)) return;
         if (code != 0) {
           auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message,
                                                      std::weak_ptr<kit::AlertViewDelegate>(),
@@ -498,7 +509,7 @@ void KTOpenAccountViewController::afterOpenAccountRequest(std::shared_ptr<Kestro
           return;
         }
         if (intoType == KTIntoTypeRealName) {
-          if (delegate) delegate->successOpenAccount();
+          if (auto gate = delegate.lock()) gate->successOpenAccount();
           return;
         }
         kit::Toast::show("实名认证成功", AccountManager::kToastDuration, kit::ToastPosition::Center);

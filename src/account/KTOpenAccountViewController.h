@@ -15,6 +15,7 @@
 
 #include "account/KTQuestionPickerViewController.h"
 #include "api/AccountRequests.h"
+#include "api/SessionMark.h"
 #include "base/BaseViewController.h"
 #include "cards/AccountAndCardManager.h"
 #include "kit/ui/Button.h"
@@ -153,6 +154,9 @@ class KTOpenAccountViewController : public BaseViewController,
   std::shared_ptr<DisplayTableViewCell> displayCellQuestion_;
   // The account is opened once until its answer.
   kit::TapGuard openGuard_;
+  // The session the opening was sent in: once it has ended, its answer and the refresh after it
+  // show nothing and tell nobody.
+  SessionMark openSession_;
 };
 
 }  // namespace kestrova

@@ -1,10 +1,12 @@
 #include "cards/KTBindCardViewController.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "api/AddressRequests.h"
 #include "api/ApiHosts.h"
 #include "api/CardRequests.h"
+#include "api/SessionMark.h"
 #include "base/KTWebViewController.h"
 #include "base/Seams.h"
 #include "base/StatisticsRecorder.h"
@@ -131,6 +133,12 @@ void KTBindCardViewController::buildCells() {
     if (auto s = weak.lock()) s->clickResendButton();
   });
   inputCellVertify_->contentView()->addSubview(resendView_);
+  // The code field stops where the button begins, as a field beside a button does on the other
+  // forms: its placeholder no longer runs on into the button's title.
+  const auto field = inputCellVertify_->valueTextField();
+  kit::Rect frame = field->frame();
+  frame.size.width = std::max(0.0, resendView_->frame().x() - frame.x());
+  field->setFrame(frame);
   setResendEnabled(false);
 }
 
@@ -234,7 +242,13 @@ void KTBindCardViewController::clickBindArgreementCMB() {
 void KTBindCardViewController::loadBindCardData() {
   kit::ProgressOverlay::showOn(*view(), true);
   auto request = std::make_shared<KestrovaBindCardInfoRequest>();
+  // Each reply below belongs to the session its request was made in (the request keeps its mark):
+  // once that session has ended it shows nothing and tells nobody.
   sendAsync(request, weak_from_this(), [](kit::ViewController& owner, KestrovaBindCardInfoRequest& info) {
+    if (!isCurrentSession(info.sessionMark())) {
+      kit::ProgressOverlay::hideAllOn(*owner.view(), true);
+      return;
+    }
     auto contacts = std::make_shared<KTGetUserContactsRequest>();
     const int32_t code = info.resultCode();
     const std::string message = info.retMsg();
@@ -242,6 +256,11 @@ void KTBindCardViewController::loadBindCardData() {
     sendAsync(contacts, owner.weak_from_this(), [code, message, item](kit::ViewController& again,
                                                                       KTGetUserContactsRequest& c) {
       auto form = selfOf(again);
+      // Loaded for a user who has left: the next one is told nothing of it.
+      if (!isCurrentSession(c.sessionMark())) {
+        kit::ProgressOverlay::hideAllOn(*form->view(), true);
+        return;
+      }
       auto found = c.resultCode() == 0 ? c.contacts() : nullptr;
       form->contact_ = found && !found->province.empty() && !found->city.empty() ? found
                                                                                   : std::make_shared<ContactsModel>();
@@ -478,6 +497,8 @@ void KTBindCardViewController::clickResendButton() {
     auto self = selfOf(owner);
     self->smsGuard_.release();
     kit::ProgressOverlay::hideAllOn(*self->view(), true);
+    // Sent for a user who has left: no alert and no countdown for whoever is in now.
+    if (!isCurrentSession(sent.sessionMark())) return;
     if (sent.resultCode() != 0) {
       plainAlert(sent.retMsg());
       return;
@@ -541,6 +562,8 @@ void KTBindCardViewController::clickNextButton() {
     auto self = selfOf(owner);
     self->bindGuard_.release();
     kit::ProgressOverlay::hideAllOn(*self->view(), true);
+    // A binding of a user who has left: whatever the service said, the next one hears nothing.
+    if (!isCurrentSession(sent.sessionMark())) return;
     if (sent.resultCode() == 0) {
       if (auto recorder = statisticsRecorder()) recorder->logEvent("b_click_addcare_success", std::nullopt);
       if (auto d = self->delegate()) d->successBindCardFromBindCard();

@@ -97,6 +97,7 @@ void VRSocialShareEditViewController::loadView() {
 
 void VRSocialShareEditViewController::attachAuthController(const std::string& platform, VRSocialResultBlock callback,
                                                            bool covering) {
+  authviewDidClose();  // the page it replaces goes with its view
   authController_ = std::make_shared<VRSocialAuthViewController>(platform, std::nullopt, std::move(callback));
   auto page = authController_->view();
   const kit::Rect bounds = editView_->bounds();
@@ -178,6 +179,9 @@ void VRSocialShareEditViewController::editViewDidShareWithDescription(const std:
 }
 
 void VRSocialShareEditViewController::editViewOpenAuthWithPlatform(const std::string& platform) {
+  // One binding page at a time: a second tap on a switch while the page slides in asks for nothing
+  // more. A page already sliding away gives way to the new one.
+  if (authController_ && !authClosing_) return;
   auto keep = shared_from_this();
   if (!VRSocialUtility::isExistenceNetwork()) {
     auto error = VRSocialError::errorWithErrorCode(errorcode::kNoNetwork, std::string("当前网络不可用"));
@@ -239,14 +243,23 @@ void VRSocialShareEditViewController::authViewClose() {
   const double h = editView_->bounds().height();
   std::weak_ptr<VRSocialShareEditViewController> weak =
       std::static_pointer_cast<VRSocialShareEditViewController>(shared_from_this());
+  std::weak_ptr<VRSocialAuthViewController> closing = authController_;
+  authClosing_ = true;
   kit::View::animate(
-      kAuthSlideTime, [page, h] { page->setCenter(kit::Point{page->center().x, h + page->bounds().height() / 2}); },
-      [weak](bool) {
-        if (auto self = weak.lock()) self->authviewDidClose();
+      kAuthSlideTime,
+      [page, h] {
+        page->setCenter(kit::Point{page->center().x, h + page->bounds().height() / 2});
+      },
+      [weak, closing](bool) {
+        // A page replaced meanwhile has gone already; the one now open stays.
+        auto self = weak.lock();
+        if (self && self->authController_ && self->authController_ == closing.lock())
+          self->authviewDidClose();
       });
 }
 
 void VRSocialShareEditViewController::authviewDidClose() {
+  authClosing_ = false;
   if (!authController_) return;
   // The page may still be loading: stopped, it fetches nothing more for a screen that is gone.
   authController_->stopAuthWebPage();

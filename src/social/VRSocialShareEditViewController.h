@@ -52,7 +52,9 @@ class VRSocialShareEditViewController : public VRSocialBaseViewController, publi
   std::shared_ptr<VRSocialShareEditView> editView_;
   std::optional<std::string> firstLoadPlatform_;
   std::shared_ptr<VRSocialShareContent> content_;
+  // The one binding page, while it is open or sliding away (authClosing_).
   std::shared_ptr<VRSocialAuthViewController> authController_;
+  bool authClosing_ = false;
   std::shared_ptr<kit::ProgressOverlay> progress_;
   VRSocialResultBlock result_;
   // The share goes out once; the sheet closes with its answer.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ApiTestSupport.h"
+#include "api/AccountRequests.h"
 #include "api/ApiHosts.h"
 #include "api/KestrovaRequest.h"
 #include "api/SessionMark.h"
@@ -223,6 +224,63 @@ TEST_F(SessionRequestTest, AManagersReadOfAnEndedSessionGetsTheSessionResult) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, kestrova::KTResultCodeSessionEnded);
   EXPECT_FALSE(read);
+}
+
+// What an ID-card upload reports to its screen.
+struct UploadScreen : kestrova::KestrovaUploadRequestDelegate {
+  void returnByKestrovaUploadRequest(kestrova::KestrovaUploadRequest& request) override {
+    ++calls;
+    code = request.resultCode();
+    success = request.successUpload();
+    imageId = request.imageId();
+  }
+  int calls = 0;
+  int32_t code = -1;
+  bool success = false;
+  std::optional<std::string> imageId;
+};
+
+// An ID-card photo made in one session, with the next login before its answer: sent before that
+// login, the service's answer (an accepted photo, a ticket of its own) is dropped; sent after it, the
+// photo is refused and goes nowhere, and its screen hears so a turn of the main loop later. Either
+// way the screen hears the session result once.
+TEST_F(SessionRequestTest, AnIdCardUploadOfAnEndedSessionIsDroppedOrRefused) {
+  testsupport::ManualTime time;
+  const std::string path = "/_u/app/auth/id_img_upload";
+  Answer accepted = Answer::json(R"({"ret":"0","is_upload_success":"1","img_id":"IMG-1"})");
+  accepted.headers.emplace_back("Set-Cookie", "VRUSS=FIRST-SET; Path=/; Secure");
+  service.on("POST", path, accepted);
+  for (const bool sentBeforeTheLogin : {true, false}) {
+    SCOPED_TRACE(sentBeforeTheLogin ? "answered after the next login" : "sent after the next login");
+    service.clearRequests();
+    logInAs("T-FIRST");
+    auto screen = std::make_shared<UploadScreen>();
+    auto upload = std::make_shared<kestrova::KestrovaUploadRequest>();
+    upload->imageData = kit::Bytes(64 * 1024, 0xd8);
+    upload->cardFace = "1";
+    upload->delegate = screen;
+    if (sentBeforeTheLogin) {
+      service.stall("POST", path);
+      upload->sendHttpRequest();
+      ASSERT_TRUE(service.waitForRequest(1));
+      logInAs("T-NEXT");
+      service.releaseStalled();
+    } else {
+      logInAs("T-NEXT");
+      upload->sendHttpRequest();
+      EXPECT_EQ(screen->calls, 0);
+    }
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return screen->calls > 0; }));
+    kit::RunLoop::main().fastForward();
+    EXPECT_EQ(screen->calls, 1);
+    EXPECT_EQ(screen->code, kestrova::KTResultCodeSessionEnded);
+    EXPECT_FALSE(screen->success);
+    EXPECT_EQ(screen->imageId, std::nullopt);
+    EXPECT_TRUE(storedTickets().empty());
+    const auto sent = service.requests();
+    ASSERT_EQ(sent.size(), sentBeforeTheLogin ? 1u : 0u);
+    if (sentBeforeTheLogin) EXPECT_EQ(cookieNames(sent[0]), std::vector<std::string>{"VRUSS=T-FIRST"});
+  }
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ScreenTester.h"
-#include "kit/ui/TableViewCell.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/Window.h"
 #include "platform/behavior/VPushStatisticsManager.h"
 #include "social/VRSocialAPIRequest.h"
@@ -27,6 +27,7 @@
 #include "social/VRSocialShareLocalMediaViewController.h"
 #include "social/VRSocialShareMenuViewController.h"
 #include "social/VRSocialShareSDK_mbaas.h"
+#include "social/VRSocialSwitch.h"
 #include "social/VRSocialWindow.h"
 #include "social/bridges/OrbitraShare.h"
 
@@ -636,6 +637,160 @@ TEST_F(ShareScreens, ABindingPageCancelledBeforeItLoadedStopsLoading) {
   EXPECT_FALSE(page->isLoading());
   EXPECT_EQ(cancels, 1);
   EXPECT_TRUE(failures.empty());
+}
+
+namespace {
+
+// How many views of class T lie in `view`'s tree, shown or not.
+template <class T>
+size_t countInTree(const kit::View& view) {
+  size_t n = dynamic_cast<const T*>(&view) ? 1 : 0;
+  for (const auto& sub : view.subviews()) n += countInTree<T>(*sub);
+  return n;
+}
+
+}  // namespace
+
+// The compose sheet of a share to RenRen, which is bound; Sina Weibo, listed too, is not: its switch
+// asks for the binding page.
+class ComposeBinding : public ShareScreens {
+ protected:
+  static constexpr const char* kAuthorize = "/social/oauth/2.0/authorize";
+
+  std::shared_ptr<social::VRSocialShareEditViewController> openSheet() {
+    storeValidToken("renren");
+    auto shared = social::VRSocialShareContent::shareContentWithDescription(content.description, content.url,
+                                                                            content.title);
+    VRSocialShareSDK_mbaas::showEditViewWithShareType(
+        std::string("renren"), shared, 2, false,
+        [this](int status, std::optional<std::string>, kit::Value, std::optional<social::VRSocialError>) {
+          statuses.push_back(status);
+        });
+    settle();
+    return std::dynamic_pointer_cast<social::VRSocialShareEditViewController>(
+        VRSocialBaseViewController::currentScreen());
+  }
+  // The switch of a service's row as the sheet shows it now (a reload makes the rows afresh).
+  std::shared_ptr<kit::View> switchOf(const social::VRSocialShareEditViewController& compose,
+                                      const std::string& platform) const {
+    const auto& listed = compose.editView()->supportPlatforms();
+    const auto row = std::find(listed.begin(), listed.end(), platform) - listed.begin();
+    for (const auto& found : sdk.findAll(kit::find::byClass<social::VRSocialSwitch>()))
+      if (found->tag() == row) return found;
+    return nullptr;
+  }
+  // The binding pages on the sheet, shown or not.
+  static size_t bindingPages(const social::VRSocialShareEditViewController& compose) {
+    return countInTree<social::VRSocialAuthorizeView>(*compose.editView());
+  }
+
+  std::vector<int> statuses;
+};
+
+// Two quick taps on an unbound service's switch (the page takes 0.3 s to slide in): one binding page.
+// Whether the user goes back from it or binds the service there, the page then goes and the sheet
+// is whole again.
+TEST_F(ComposeBinding, TwoQuickTapsOnAnUnboundSwitchOpenOneBindingPage) {
+  world.service().on("GET", kAuthorize, Answer{200, {{"Content-Type", "text/html"}}, "<p>登录</p>"});
+  const std::string base = social::VRSocialSettings::openAPIBase();
+  const struct Case {
+    std::string platform;
+    double gap;
+    bool binds;  // else back
+  } cases[] = {{"sinaweibo", 0.05, false}, {"qqweibo", 0.28, true}, {"kaixin", 0.15, false}};
+  auto compose = openSheet();
+  ASSERT_NE(compose, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.platform + (c.binds ? " binds" : " back"));
+    const size_t loads = requestCount(world.service(), kAuthorize);
+    auto first = switchOf(*compose, c.platform);
+    ASSERT_NE(first, nullptr);
+    sdk.tap(*first);
+    sdk.pump(c.gap);
+    auto second = switchOf(*compose, c.platform);
+    ASSERT_NE(second, nullptr);
+    sdk.tap(*second);
+    settle();
+    EXPECT_EQ(bindingPages(*compose), 1u);
+    auto auth = compose->authController();
+    ASSERT_NE(auth, nullptr);
+    EXPECT_EQ(auth->platformType(), c.platform);
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !auth->webView()->isLoading(); }));
+    settle();
+    EXPECT_TRUE(sdk.isShown("登录帐号"));
+    EXPECT_FALSE(sdk.isShown("加载中"));
+    EXPECT_EQ(requestCount(world.service(), kAuthorize), loads + 1);
+
+    if (c.binds) {
+      // The page's side: the redirect carries the token in its fragment.
+      auth->webView()->followLinkFromPage("http://" + base.substr(8) +
+                                          "/social/oauth/2.0/login_success#access_token=T-1&expires_in=7200"
+                                          "&session_key=K-1&session_secret=S-1&name=Li");
+    } else {
+      sdk.tap(*auth->authView()->viewWithTag(social::VRSocialAuthorizeView::kBackTag));
+    }
+    auth.reset();
+    settle();
+    EXPECT_EQ(bindingPages(*compose), 0u);
+    EXPECT_EQ(compose->authController(), nullptr);
+    EXPECT_FALSE(sdk.isShown("登录帐号"));
+    EXPECT_FALSE(sdk.isShown("加载中"));
+    EXPECT_TRUE(sdk.isShown("分享"));
+    EXPECT_TRUE(sdk.isShown("取消"));
+    const auto& chosen = compose->editView()->selectedPlatforms();
+    EXPECT_EQ(std::count(chosen.begin(), chosen.end(), c.platform), c.binds ? 1 : 0);
+  }
+  EXPECT_TRUE(VRSocialShareSDK_mbaas::isAccessTokenValidWithShareType(std::string("qqweibo")));
+
+  // Back, and another switch turned on while the page slides away (the page still lies over the
+  // switches then, so by the sheet's own call): the new page takes the old one's place.
+  sdk.tap(*switchOf(*compose, "sinaweibo"));
+  settle();
+  ASSERT_NE(compose->authController(), nullptr);
+  sdk.tap(*compose->authController()->authView()->viewWithTag(social::VRSocialAuthorizeView::kBackTag));
+  sdk.pump(0.1);
+  const auto& listed = compose->editView()->supportPlatforms();
+  compose->editView()->switchChanged(
+      static_cast<int>(std::find(listed.begin(), listed.end(), "kaixin") - listed.begin()), true);
+  settle();
+  EXPECT_EQ(bindingPages(*compose), 1u);
+  ASSERT_NE(compose->authController(), nullptr);
+  EXPECT_EQ(compose->authController()->platformType(), "kaixin");
+  EXPECT_TRUE(sdk.isShown("登录帐号"));
+  sdk.tap(*compose->authController()->authView()->viewWithTag(social::VRSocialAuthorizeView::kBackTag));
+  settle();
+  EXPECT_EQ(bindingPages(*compose), 0u);
+  EXPECT_TRUE(sdk.isShown("分享"));
+  EXPECT_TRUE(statuses.empty());
+}
+
+// The app closes the sheet while the binding page still loads: the page loads no further.
+TEST_F(ComposeBinding, ClosingTheSheetWhileTheBindingPageLoadsStopsIt) {
+  const std::string late = "/social/oauth/2.0/late";
+  // The page would send the browser on; it must never get there.
+  world.service().on("GET", kAuthorize, Answer{302, {{"Location", late}}, ""});
+  world.service().on("GET", late, Answer{200, {{"Content-Type", "text/html"}}, "<p>late</p>"});
+  world.service().stall("GET", kAuthorize);
+  auto compose = openSheet();
+  ASSERT_NE(compose, nullptr);
+  sdk.tap(*switchOf(*compose, "sinaweibo"));
+  auto auth = compose->authController();
+  ASSERT_NE(auth, nullptr);
+  auto page = auth->webView();
+  ASSERT_TRUE(sdk.pumpUntil([&] { return requested(world.service(), kAuthorize); }));
+  ASSERT_TRUE(page->isLoading());
+
+  VRSocialShareSDK_mbaas::closeShareViewController();
+  settle();
+  EXPECT_EQ(VRSocialBaseViewController::currentScreen(), nullptr);
+  EXPECT_FALSE(page->isLoading());
+
+  world.service().releaseStalled();
+  settle(2);
+  sdk.pumpUntil([&] { return requested(world.service(), late); }, std::chrono::milliseconds(300));
+  EXPECT_FALSE(requested(world.service(), late));
+  EXPECT_FALSE(page->isLoading());
+  EXPECT_TRUE(statuses.empty());
 }
 
 TEST_F(ShareScreens, AScreenOpenedWhileTheLastOneClosesIsShownAndReports) {

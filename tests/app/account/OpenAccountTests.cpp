@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "account/KTOpenAccountViewController.h"
 #include "app/AppNavigator.h"
+#include "app/account/SessionEndTestSupport.h"
 #include "app/account/SessionTestSupport.h"
 #include "base/KTWebViewController.h"
 #include "cards/AccountAndCardManager.h"
@@ -465,6 +467,110 @@ TEST_F(OpenAccountTest, TheFilledFormAndThePickerAsDrawn) {
   tester.pump(1);
   EXPECT_TRUE(save("open-account-picker"));
   kit::setImageResolver({});
+}
+
+// The form across the end of a session: the first sample user opens an account, the service answers
+// the opening, and the account refresh that follows it is held while that user logs out and the
+// next one logs in.
+class OpenAccountSessionTest : public sessiontest::SessionEndTest {
+ protected:
+  void SetUp() override {
+    sessiontest::SessionEndTest::SetUp();
+    ASSERT_TRUE(paysecret::serviceKey().ok());
+    // The next user has logged in before (a pattern is kept): their login offers no pattern.
+    logInAs(kNextUser);
+    logOut();
+  }
+
+  std::shared_ptr<KTOpenAccountViewController> open(int intoType) {
+    OpenAccountSetup setup;
+    setup.hasCompleted = true;
+    setup.hasAuthenticated = true;
+    setup.intoType = intoType;
+    setup.userCompleteInfo = std::make_shared<UserCompleteInfoItem>();
+    setup.userCompleteInfo->trueName = "李四";
+    setup.userCompleteInfo->identifyCode = "440304198501011235";
+    setup.delegate = outcomes;
+    auto form = KTOpenAccountViewController::create(setup);
+    root->pushViewController(form, false);
+    tester.pump(1);
+    return form;
+  }
+  // What the opening may show: its toast, an alert, the bind-card form.
+  std::vector<std::string> shownOfTheOpening(const std::string& text) {
+    std::vector<std::string> shown;
+    if (!text.empty() && tester.isShown(text)) shown.push_back(text);
+    if (tester.count(kit::find::byClass<kit::AlertView>()) > 0) shown.push_back("an alert");
+    if (dynamic_cast<KTBindCardViewController*>(root->viewControllers().back().get()))
+      shown.push_back("bind form");
+    return shown;
+  }
+
+  testsupport::ScopedEnvironment modulus_{SafePay::kModulusVariable, paysecret::serviceKey().modulusHex()};
+  std::shared_ptr<Outcomes> outcomes = std::make_shared<Outcomes>();
+};
+
+// The answer held is the refresh after the opening, or the opening's own (its form then kept past the
+// sweep, as a screen someone still holds).
+TEST_F(OpenAccountSessionTest, AnOpeningThatOutlivesItsSessionShowsTheNextUserNothing) {
+  const struct {
+    int intoType;
+    std::string answer;
+    std::string shown;  // what the opening shows in its own session
+    const char* held;
+  } cases[] = {
+      {KTIntoTypeMyCards, R"({"ret":"0"})", "实名认证成功", kInfoPath},
+      {KTIntoTypeRealName, R"({"ret":"0"})", "", kInfoPath},
+      {KTIntoTypeMyCards, R"({"ret":"20001","ret_msg":"身份信息不一致"})", "身份信息不一致", kInfoPath},
+      {KTIntoTypeMyCards, R"({"ret":"0"})", "实名认证成功", kInfoRepair},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.intoType) + " " + c.answer + " held " + c.held);
+    logInAs("880001");
+    outcomes->opened = 0;
+    service.on("POST", kInfoRepair, Answer::json(c.answer));
+    service.stall(c.held == kInfoPath ? "GET" : "POST", c.held);
+    auto form = open(c.intoType);
+    ASSERT_TRUE(tester.focus("瓦诺钱包支付密码"));
+    tester.type("pay135790");
+    tester.tap("下一步");
+    ASSERT_TRUE(tester.pumpUntil([&] { return service.heldRequests() == 1; }));
+    if (c.held == kInfoPath) form.reset();
+
+    logOut();
+    const size_t infos = count(kestrova::AccountInfoDidUpdate_Notification);
+    const size_t refreshes = nextUsersRequests(kInfoPath);
+    const std::string ticket = std::string("sample-session-") + kNextUser;
+    holdCurrentAccount(kNextUser, ticket);
+    manager.koruManagerDidLoginSucceed(hub, loginModel(kNextUser, ticket));
+    service.releaseStalled();
+    // The next user's refresh and whatever the opening still does end; nothing of the opening shows
+    // meanwhile.
+    const auto formDone = [&] {
+      if (!form) return true;
+      for (const auto& overlay : kit::ProgressOverlay::overlaysOn(*form->view()))
+        if (overlay->isShowing()) return false;
+      return true;
+    };
+    std::set<std::string> shown;
+    ASSERT_TRUE(tester.pumpUntil([&] {
+      for (auto& s : shownOfTheOpening(c.shown)) shown.insert(s);
+      return count(kestrova::AccountInfoDidUpdate_Notification) > infos &&
+             !AccountManager::hasWorkInFlight() && formDone();
+    }));
+    tester.pump(0.5);
+    for (auto& s : shownOfTheOpening(c.shown)) shown.insert(s);
+    EXPECT_EQ(shown, std::set<std::string>{});
+    EXPECT_EQ(outcomes->opened, 0);
+    EXPECT_EQ(manager.accountInfo()->itemDisplayName, "多卡用户");
+    // The next user's login refreshed once; the opening refreshed nothing for them.
+    EXPECT_EQ(nextUsersRequests(kInfoPath), refreshes + 1);
+
+    form.reset();
+    logOut();
+    root->popToRootViewController(false);
+    tester.pump(1);
+  }
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // The bind-card form as a user meets it: the SMS-code button against the two region rows, the
-// agreement names as links to their pages, the keyboard moving the form, the opaque headers.
+// agreement names as links to their pages, the keyboard moving the form, the opaque headers, the
+// code field beside its button, the address length, and its answers across the end of a session.
 #include <gtest/gtest.h>
 
 #include "api/ApiHosts.h"
+#include "app/account/SessionEndTestSupport.h"
 #include "app/account/SessionTestSupport.h"
 #include "base/KTWebViewController.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/KTBindCardViewController.h"
 #include "kit/foundation/Localized.h"
 #include "kit/render/Renderer.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
 
 using namespace kestrova;
@@ -42,6 +47,42 @@ class BindFormTest : public sessiontest::SessionTest {
   std::string nextProvince = "北京";
   std::string nextCity = "北京市";
 };
+
+constexpr const char* kSendSms = "/_u/app/card/auth/sendsms";
+constexpr const char* kBind = "/_u/app/card/auth/bind";
+
+// The first `n` characters of `text`.
+std::string firstCharacters(const std::string& text, size_t n) {
+  size_t at = 0;
+  for (size_t seen = 0; at < text.size() && seen < n; ++seen) {
+    ++at;
+    while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+  }
+  return text.substr(0, at);
+}
+
+// Bank, bank city, card number and phone, as a user fills them; the code is then sent.
+void fillUpToTheCode(kit::ScreenTester& tester, KTBindCardViewController& form) {
+  form.clickCardIndex(0);
+  tester.pump(1);
+  tester.tap("开户行所在地");
+  tester.pump(1);
+  ASSERT_TRUE(tester.focus("请输入银行卡号"));
+  tester.type("6225880000001234");
+  ASSERT_TRUE(tester.focus("请输入银行预留手机号"));
+  tester.type("13800138000");
+  ASSERT_TRUE(form.resendButton()->isEnabled());
+}
+
+// The code typed, the contact region chosen and `address` typed.
+void fillTheRest(kit::ScreenTester& tester, const std::string& address) {
+  ASSERT_TRUE(tester.focus("请输入短信验证码"));
+  tester.type("123456");
+  tester.tap("省市");
+  tester.pump(1);
+  ASSERT_TRUE(tester.focus("请输入联系地址"));
+  tester.type(address);
+}
 
 TEST_F(BindFormTest, TheContactCityDoesNotStandInForTheBankCity) {
   auto form = open();
@@ -211,6 +252,144 @@ TEST_F(BindFormTest, SectionHeadersHideTheRowsScrollingUnderThem) {
   };
   EXPECT_GT(whiteIn(band.maxY() + 2, band.maxY() + 12), 1000);  // the row goes on below the header
   EXPECT_EQ(whiteIn(band.maxY() - 15, band.maxY()), 0);         // and is hidden under it
+}
+
+// The code field stops where its button begins: the placeholder (shortened to what the field holds)
+// does not run on into "获取验证码".
+TEST_F(BindFormTest, TheCodeFieldEndsBeforeItsButton) {
+  auto form = open();
+  auto field = form->inputCellVertify()->valueTextField();
+  const kit::Rect fieldFrame = field->convertRectTo(field->bounds(), nullptr);
+  const kit::Rect buttonFrame = form->resendButton()->convertRectTo(form->resendButton()->bounds(), nullptr);
+  EXPECT_LE(fieldFrame.maxX(), buttonFrame.x()) << tester.dump();
+  // As the screen lists them: the field, then the button's title, apart.
+  const auto placeholder = tester.findOne(kit::find::text("请输入短信验证码"));
+  const auto button = tester.findOne(kit::find::text("获取验证码"));
+  ASSERT_TRUE(placeholder && button);
+  kit::Rect shown;
+  ASSERT_TRUE(tester.isVisible(*placeholder, &shown));
+  kit::Rect title;
+  ASSERT_TRUE(tester.isVisible(*button, &title));
+  EXPECT_LE(shown.maxX(), title.x());
+}
+
+// Province, city and address together: 30 characters are sent, 31 are refused.
+TEST_F(BindFormTest, TheContactAddressHoldsThirtyCharactersWithItsProvinceAndCity) {
+  holdSession();
+  const std::string street = "海淀区中关村大街二十七号中关村大厦北楼十二层一二零八室及其附属楼";
+  const struct {
+    size_t characters;  // with "北京" and "北京市"
+    bool sent;
+  } cases[] = {{30, true}, {31, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.characters);
+    service.clearRequests();
+    auto form = open();
+    fillUpToTheCode(tester, *form);
+    form->clickResendButton();
+    ASSERT_TRUE(tester.pumpUntil([&] { return form->hasSendSms(); }));
+    tester.pump(1);
+    fillTheRest(tester, firstCharacters(street, c.characters - 5));
+    form->clickNextButton();
+    if (c.sent) {
+      EXPECT_TRUE(tester.pumpUntil([&] { return !received("POST", kBind).empty(); }));
+      EXPECT_FALSE(tester.isShown("联系地址包含省市最长30个汉字，请重新输入"));
+    } else {
+      EXPECT_TRUE(tester.isShown("联系地址包含省市最长30个汉字，请重新输入"));
+      tester.pump(4);
+      EXPECT_TRUE(received("POST", kBind).empty());
+    }
+    tester.pump(4);
+    root->popToRootViewController(false);
+    tester.pump(1);
+  }
+}
+
+// The form across the end of a session: the first sample user fills it, its code or its binding is
+// held at the service while that user logs out and the next one logs in, then answers.
+class BindFormSessionTest : public sessiontest::SessionEndTest {
+ protected:
+  class Told : public BindCardDelegate {
+   public:
+    void cancelBindCardFromBindCard() override { ++told; }
+    void successBindCardFromBindCard() override { ++told; }
+    void errorBindCardFromBindCard() override { ++told; }
+    int told = 0;
+  };
+
+  void SetUp() override {
+    sessiontest::SessionEndTest::SetUp();
+    KTBindCardViewController::setRegionChooser(
+        [](kit::ViewController&, const std::string&, const std::string&,
+           std::function<void(std::string, std::string)> reply) { reply("北京", "北京市"); });
+    // The next user has logged in before (a pattern is kept): their login offers no pattern.
+    logInAs(kNextUser);
+    logOut();
+  }
+  void TearDown() override {
+    KTBindCardViewController::setRegionChooser(nullptr);
+    sessiontest::SessionEndTest::TearDown();
+  }
+
+  std::shared_ptr<Told> delegate = std::make_shared<Told>();
+};
+
+// The sweep takes the form away; here someone still holds it, so its answers arrive: the banks
+// offered, the code sent or the binding. They show the next user nothing and tell nobody.
+TEST_F(BindFormSessionTest, AHeldAnswerReleasedAfterTheNextLoginShowsNothing) {
+  const struct Case {
+    const char* method;
+    const char* path;
+  } cases[] = {{"GET", "/app/card/auth/query"}, {"POST", kSendSms}, {"POST", kBind}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::string held = c.path;
+    logInAs("880001");
+    if (held != kSendSms && held != kBind) service.stall(c.method, c.path);
+    auto form = KTBindCardViewController::create();
+    form->setIntoType(KTIntoTypeMyCards);
+    form->setDelegate(delegate);
+    root->pushViewController(form, false);
+    if (held == kSendSms || held == kBind) {
+      ASSERT_TRUE(tester.pumpUntil([&] { return form->bindCardInfo() != nullptr; }));
+      tester.pump(1);
+      fillUpToTheCode(tester, *form);
+      if (held == kBind) {
+        form->clickResendButton();
+        ASSERT_TRUE(tester.pumpUntil([&] { return form->hasSendSms(); }));
+        tester.pump(1);
+        fillTheRest(tester, "海淀区中关村大街1号");
+      }
+      service.stall(c.method, c.path);
+      held == kBind ? form->clickNextButton() : form->clickResendButton();
+    }
+    ASSERT_TRUE(tester.pumpUntil([&] { return service.heldRequests() == 1; }));
+    const bool hadSentTheCode = form->hasSendSms();
+
+    logOut();
+    logInAs(kNextUser);
+    service.releaseStalled();
+    // The answer arrives (the form's overlay goes with it); nothing of it shows meanwhile.
+    bool alerted = false;
+    ASSERT_TRUE(tester.pumpUntil([&] {
+      alerted |= tester.count(kit::find::byClass<kit::AlertView>()) > 0;
+      for (const auto& overlay : kit::ProgressOverlay::overlaysOn(*form->view()))
+        if (overlay->isShowing()) return false;
+      return service.heldRequests() == 0;
+    }));
+    tester.pump(1);
+    alerted |= tester.count(kit::find::byClass<kit::AlertView>()) > 0;
+    EXPECT_FALSE(alerted);
+    EXPECT_TRUE(kit::Toast::toastsIn(*window).empty());
+    EXPECT_EQ(delegate->told, 0);
+    if (held != kBind) EXPECT_FALSE(form->isCounting());
+    EXPECT_EQ(form->hasSendSms(), hadSentTheCode);
+    EXPECT_EQ(root->viewControllers().size(), 1u);
+
+    logOut();
+    root->popToRootViewController(false);
+    tester.pump(1);
+  }
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "app/account/SessionEndTestSupport.h"
 #include "app/account/SessionTestSupport.h"
 #include "cards/AccountAndCardManager.h"
 #include "cards/KTBindCardViewController.h"
-#include "kit/ui/Button.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/ProgressOverlay.h"
 
 using namespace kestrova;
@@ -126,4 +127,92 @@ TEST_F(GateReturnsTest, EditingThePhoneDuringTheCountdownKeepsTheCodeButtonOff) 
   EXPECT_FALSE(form->resendButton()->isEnabled());
   tester.pump(50);
   EXPECT_TRUE(form->resendButton()->isEnabled());
+}
+
+namespace {
+
+constexpr const char* kAuthStatus = "/app/0/user/0/get_user_auth_status/0";
+
+// The gate across the end of a session, held by someone past the sweep (the screens that start it
+// let it go then): the first sample user's question to the service outlives that user's session.
+class GateSessionTest : public sessiontest::SessionEndTest {
+ protected:
+  void SetUp() override {
+    sessiontest::SessionEndTest::SetUp();
+    service.on("GET", kAuthStatus, Answer::json(R"({"ret":"0","sign_status":"2"})"));
+    // The next user has logged in before (a pattern is kept): their login offers no pattern.
+    logInAs(kNextUser);
+    logOut();
+  }
+  // The next user logs in as the passport reports it, without waiting for anything.
+  void nextUserLogsIn() {
+    const std::string ticket = std::string("sample-session-") + kNextUser;
+    holdCurrentAccount(kNextUser, ticket);
+    manager.koruManagerDidLoginSucceed(hub, loginModel(kNextUser, ticket));
+  }
+};
+
+}  // namespace
+
+// The gate's answer comes back once the next user is in: held at the service until then, or
+// answered in its own session with its reply still waiting on the main queue. It pushes nothing,
+// asks nothing and tells its starter nothing, even when a form of it ends well afterwards.
+TEST_F(GateSessionTest, AnAnswerOfAnEndedSessionLeadsTheNextUserToNothing) {
+  const struct Case {
+    const char* name;
+    int kind;
+    bool heldAtTheService;  // else answered, the reply waiting
+  } cases[] = {
+      {"held, my cards", KTIntoTypeMyCards, true},
+      {"reply waiting, my cards", KTIntoTypeMyCards, false},
+      {"reply waiting, crowdfunding", KTIntoTypeCrowdfund, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logInAs("880001");
+    auto starter = std::make_shared<HeardOutcomes>();
+    auto gate = AccountAndCardManager::create();
+    gate->setRootViewController(home);
+    gate->setDelegate(starter);
+    gate->setIntoType(c.kind);
+    service.stall("GET", kAuthStatus);
+    gate->bindCard();
+    ASSERT_TRUE(tester.pumpUntil([&] { return service.heldRequests() == 1; }));
+    const size_t infos = count(kestrova::AccountInfoDidUpdate_Notification);
+
+    if (c.heldAtTheService) {
+      logOut();
+      nextUserLogsIn();
+      service.releaseStalled();
+    } else {
+      tester.pump();
+      const size_t queued = kit::RunLoop::main().pendingTaskCount();
+      service.releaseStalled();
+      ASSERT_TRUE(waitForQueuedTasks(queued + 1));
+      manager.logoutAccount();
+      nextUserLogsIn();
+    }
+    // The next user's refresh and the gate's reply both run; nothing of the gate shows meanwhile.
+    bool asked = false;
+    ASSERT_TRUE(tester.pumpUntil([&] {
+      asked |= tester.count(kit::find::byClass<kit::AlertView>()) > 0;
+      return count(kestrova::AccountInfoDidUpdate_Notification) > infos && !AccountManager::hasWorkInFlight();
+    }));
+    ASSERT_TRUE(testsupport::answersHandled(tester));
+    tester.pump(1);
+    asked |= tester.count(kit::find::byClass<kit::AlertView>()) > 0;
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(root->viewControllers().size(), 1u)
+        << "pushed for the next user: " << root->topViewController()->className();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    // A form of the gate ending well now tells its starter nothing.
+    gate->successBindCardFromBindCard();
+    gate->successOpenAccount();
+    tester.pump(1);
+    EXPECT_EQ(starter->heard, std::vector<std::string>{});
+
+    logOut();
+    root->popToRootViewController(false);
+    tester.pump(1);
+  }
 }
