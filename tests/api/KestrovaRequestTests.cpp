@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "ApiTestSupport.h"
 #include "api/AccountRequests.h"
@@ -17,6 +21,7 @@
 #include "api/KestrovaRequest.h"
 #include "api/ProductRequests.h"
 #include "api/TradingRequests.h"
+#include "kit/dispatch/RunLoop.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
 
@@ -409,6 +414,31 @@ TEST_F(RequestBaseTest, TheAnswerOfAnEndedSessionIsDropped) {
   EXPECT_FALSE(answered);
 }
 
+// The answer came while its session was on, so the worker kept it; the session ends before the
+// main queue takes the reply up: the reply hears of the ended session and reads nothing.
+TEST_F(RequestBaseTest, AReplyTakenUpAfterItsSessionEndedReadsNothing) {
+  testsupport::ManualTime time;
+  service.on("POST", "/_u/probe", Answer::json(R"({"ret":"0","name":"测试用户"})"));
+  auto owner = std::make_shared<ReplyOwner>();
+  auto request = std::make_shared<UserProbeRequest>();
+  bool answered = true;
+  kestrova::sendAsync(request, owner, [&](ReplyOwner& self, UserProbeRequest& r) {
+    self.code = r.resultCode();
+    answered = r.resultDictionary().has_value();
+  });
+  // Waits, without running the main loop, for the worker to be done and its reply queued there.
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (kit::RunLoop::main().pendingTaskCount() == 0 && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::yield();
+  ASSERT_GT(kit::RunLoop::main().pendingTaskCount(), 0u);
+  ASSERT_EQ(request->resultCode(), 0) << "the worker kept the answer of its own session";
+  kestrova::endSession(false);
+  kestrova::beginSession();
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return owner->code != -1; }));
+  EXPECT_EQ(owner->code, kestrova::KTResultCodeSessionEnded);
+  EXPECT_FALSE(answered);
+}
+
 namespace {
 
 using kestrova::KTResultCodeSessionEnded;
@@ -506,6 +536,79 @@ std::vector<ActsForTheUser> requestsThatNeedASession() {
   };
 }
 
+// Reads of what only the logged-in user may see that need no session to go out, each with the
+// inputs it needs to be well formed. With the table above they are every request that does not say
+// it serves no account: each belongs to the session it was made in. A new one belongs here too (the
+// check below finds each in the API's headers).
+std::vector<ActsForTheUser> readsOfTheAccount() {
+  using namespace kestrova;
+  return {
+      // Account and identity.
+      {"KestrovaAccountInfoRequest", made<KestrovaAccountInfoRequest>()},
+      {"KestrovaAccountAssetRequest", made<KestrovaAccountAssetRequest>()},
+      {"KestrovaUserAuthenticateRequest", made<KestrovaUserAuthenticateRequest>()},
+      {"KestrovaGetIdentifyStatusRequest", made<KestrovaGetIdentifyStatusRequest>()},
+      {"KTAccountConstraintRequest", made<KTAccountConstraintRequest>([](auto& r) { r.itemId = "1001"; })},
+      {"KestrovaUserCompleteInfoRequest", made<KestrovaUserCompleteInfoRequest>()},
+      // Contacts and addresses.
+      {"KTGetUserContactsRequest", made<KTGetUserContactsRequest>()},
+      {"KTQueryAccountInfoRequest", made<KTQueryAccountInfoRequest>()},
+      // Cards.
+      {"KestrovaBindCardInfoRequest", made<KestrovaBindCardInfoRequest>()},
+      {"KestrovaBankListRequest", made<KestrovaBankListRequest>([](auto& r) { r.type = 1; })},
+      {"KestrovaCardChannelRequest", made<KestrovaCardChannelRequest>([](auto& r) {
+         r.cardNum = "6225880000001234";
+         r.bankCode = "4004";
+       })},
+      // Fund trading: states, holdings, lists and the income history.
+      {"KestrovaTransactionStateRequest", made<KestrovaTransactionStateRequest>([](auto& r) {
+         r.orderID = "O1";
+         r.serviceType = 1;
+       })},
+      {"KestrovaSellTimeRequest", made<KestrovaSellTimeRequest>([](auto& r) {
+         r.itemId = "1001";
+         r.type = 1;
+       })},
+      {"KestrovaItemAssetRequest", made<KestrovaItemAssetRequest>([](auto& r) { r.itemId = "1001"; })},
+      {"KestrovaBuyDetailRequest", made<KestrovaBuyDetailRequest>([](auto& r) { r.itemID = "1001"; })},
+      {"KestrovaIncomeDetailRequest", made<KestrovaIncomeDetailRequest>([](auto& r) { r.itemID = "1001"; })},
+      {"KestrovaAccountHistoryIncomeRequest", made<KestrovaAccountHistoryIncomeRequest>([](auto& r) {
+         r.itemID = "1001";
+         r.type = 2;
+         r.dayCount = 7;
+       })},
+      // Crowdfunding holdings.
+      {"KTCrowdFundElementListRequest",
+       made<KTCrowdFundElementListRequest>([](auto& r) { r.projectId = "12"; })},
+      {"KTCrowdFundElementWithoutBonusListRequest",
+       made<KTCrowdFundElementWithoutBonusListRequest>([](auto& r) { r.projectId = "12"; })},
+      {"KTCrowdFundBonusListRequest", made<KTCrowdFundBonusListRequest>([](auto& r) { r.projectId = "12"; })},
+      {"KTCrowdFundBuyDetailListRequest",
+       made<KTCrowdFundBuyDetailListRequest>([](auto& r) { r.projectId = "12"; })},
+      {"KTCrowdFundElementDetailRequest", made<KTCrowdFundElementDetailRequest>([](auto& r) {
+         r.orderId = "O1";
+         r.elementId = "E1";
+       })},
+      {"KTCrowdFundBonusDetailRequest", made<KTCrowdFundBonusDetailRequest>([](auto& r) {
+         r.orderId = "O1";
+         r.elementId = "E1";
+       })},
+      {"KTCrowdFundTransactionDetailRequest",
+       made<KTCrowdFundTransactionDetailRequest>([](auto& r) { r.orderId = "O1"; })},
+      // Insurance.
+      {"KTGetBillConfirmItemArrayRequest",
+       made<KTGetBillConfirmItemArrayRequest>([](auto& r) { r.itemId = "2001"; })},
+      {"KTInsurancePolicyURLRequest", made<KTInsurancePolicyURLRequest>([](auto& r) { r.orderId = "IO1"; })},
+  };
+}
+
+// Every request that belongs to the session it was made in.
+std::vector<ActsForTheUser> requestsOfTheAccount() {
+  auto all = requestsThatNeedASession();
+  for (auto& read : readsOfTheAccount()) all.push_back(std::move(read));
+  return all;
+}
+
 // With nobody logged in, none of them goes out: each ends at once as an invalid session.
 TEST_F(RequestBaseTest, EveryRequestThatActsForTheUserNeedsASession) {
   logOut();
@@ -520,62 +623,148 @@ TEST_F(RequestBaseTest, EveryRequestThatActsForTheUserNeedsASession) {
   }
 }
 
+// Made in one session and sent once the next has begun, none of them goes out, neither for the user
+// who left nor with the next user's ticket: each ends as its session did.
+TEST_F(RequestBaseTest, EveryRequestOfTheAccountStaysInTheSessionItWasMadeIn) {
+  setTicket("T-1");
+  kestrova::beginSession();
+  std::vector<std::pair<const char*, std::shared_ptr<KestrovaRequest>>> ofTheFirstSession;
+  for (const auto& c : requestsOfTheAccount()) ofTheFirstSession.emplace_back(c.className, c.make());
+  kestrova::endSession(false);
+  setTicket("T-2");
+  kestrova::beginSession();
+  for (const auto& [className, request] : ofTheFirstSession) {
+    SCOPED_TRACE(className);
+    service.clearRequests();
+    sendOffMain(*request);
+    EXPECT_EQ(request->resultCode(), KTResultCodeSessionEnded);
+    EXPECT_FALSE(request->resultDictionary());
+    EXPECT_TRUE(service.requests().empty());
+  }
+}
+
 #ifdef KESTROVA_SOURCE_DIR
-// The request classes the API's headers declare as needing a session: an endpoint under "/_u/", a
-// requestNeedsSession() answering true, or a base class that needs one.
-std::set<std::string> requestClassesDeclaredToNeedASession() {
+// What the API's headers (and the hooks their sources define out of line) declare of each request
+// class: its base, and what it says itself, none where its base decides.
+struct DeclaredRequest {
+  std::string base;
+  // An endpoint under "/_u/", or requestNeedsSession() answering.
+  std::optional<bool> needsSession;
+  // A configuration file's address, or requestServesNoAccount() answering.
+  std::optional<bool> servesNoAccount;
+  // An endpoint() or requestURL() of its own: the paging bases of the lists have none.
+  bool hasAddress = false;
+};
+
+std::map<std::string, DeclaredRequest> scanRequestClasses() {
   static const std::regex classHead(R"(class\s+(\w+)\s*(?:final\s*)?:\s*public\s+(\w+))");
-  static const std::regex answersTrue(
-      R"(requestNeedsSession\(\)\s*const\s*(?:override\s*)?\{\s*return\s+true)");
-  static const std::regex answersFalse(
-      R"(requestNeedsSession\(\)\s*const\s*(?:override\s*)?\{\s*return\s+false)");
-  static const std::regex outOfLine(R"((\w+)::(endpoint|requestNeedsSession)\(\)\s*const\s*\{([^}]*)\})");
-  std::map<std::string, std::string> baseOf;
-  std::map<std::string, std::optional<bool>> own;  // none: decided by the base
-  auto decide = [&](const std::string& name, const std::string& text) {
-    if (text.find("\"/_u/") != std::string::npos || std::regex_search(text, answersTrue)) own[name] = true;
-    if (std::regex_search(text, answersFalse)) own[name] = false;
+  auto answering = [](const std::string& hook, const std::string& value) {
+    return std::regex(hook + R"(\(\)\s*const\s*(?:override\s*)?\{\s*return\s+)" + value);
   };
+  static const std::regex needsTrue = answering("requestNeedsSession", "true");
+  static const std::regex needsFalse = answering("requestNeedsSession", "false");
+  static const std::regex servesNoneTrue = answering("requestServesNoAccount", "true");
+  static const std::regex servesNoneFalse = answering("requestServesNoAccount", "false");
+  static const std::regex address(R"(\b(?:endpoint|requestURL)\(\)\s*const)");
+  static const std::regex outOfLine(
+      R"((\w+)::(endpoint|requestURL|requestNeedsSession|requestServesNoAccount)\(\)\s*const\s*\{([^}]*)\})");
+  std::map<std::string, DeclaredRequest> out;
+  auto decide = [&](DeclaredRequest& declared, const std::string& text) {
+    if (text.find("\"/_u/") != std::string::npos || std::regex_search(text, needsTrue))
+      declared.needsSession = true;
+    if (std::regex_search(text, needsFalse)) declared.needsSession = false;
+    if (text.find("Host::resourceFile") != std::string::npos || std::regex_search(text, servesNoneTrue))
+      declared.servesNoAccount = true;
+    if (std::regex_search(text, servesNoneFalse)) declared.servesNoAccount = false;
+    if (std::regex_search(text, address)) declared.hasAddress = true;
+  };
+  std::vector<std::string> sources;
   for (const auto& entry :
        std::filesystem::directory_iterator(std::filesystem::path(KESTROVA_SOURCE_DIR) / "src/api")) {
     const std::string file = entry.path().filename().string();
-    if (!file.ends_with("Requests.h") && !file.ends_with("Requests.cpp")) continue;
-    const std::string text = kit::readFile(entry.path()).value_or("");
+    if (file.ends_with("Requests.h") || file.ends_with("Requests.cpp"))
+      sources.push_back(kit::readFile(entry.path()).value_or(""));
+  }
+  for (const auto& text : sources) {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), classHead); it != std::sregex_iterator();
          ++it) {
-      const std::string name = (*it)[1];
-      baseOf[name] = (*it)[2];
-      own.try_emplace(name);
+      auto& declared = out[(*it)[1]];
+      declared.base = (*it)[2];
       const size_t from = static_cast<size_t>(it->position());
       const size_t end = text.find("\n};", from);
-      decide(name, text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+      decide(declared, text.substr(from, end == std::string::npos ? std::string::npos : end - from));
     }
+  }
+  for (const auto& text : sources) {
     for (auto it = std::sregex_iterator(text.begin(), text.end(), outOfLine); it != std::sregex_iterator();
          ++it) {
-      const std::string body = (*it)[2] == "endpoint"
-                                   ? std::string((*it)[3])
-                                   : "requestNeedsSession() const {" + std::string((*it)[3]);
-      decide((*it)[1], body);
+      auto found = out.find((*it)[1]);
+      if (found != out.end())
+        decide(found->second, std::string((*it)[2]) + "() const {" + std::string((*it)[3]));
     }
   }
-  std::function<bool(const std::string&)> needs = [&](const std::string& name) {
-    const auto decided = own.find(name);
-    if (decided != own.end() && decided->second) return *decided->second;
-    const auto base = baseOf.find(name);
-    return base != baseOf.end() && needs(base->second);
-  };
+  return out;
+}
+
+// The classes for which `fact` holds, as each declares it or else its base.
+std::set<std::string> declaredRequestClasses(
+    const std::function<bool(const std::map<std::string, DeclaredRequest>&, const std::string&)>& fact) {
+  const auto declared = scanRequestClasses();
   std::set<std::string> out;
-  for (const auto& entry : baseOf) {
-    if (needs(entry.first)) out.insert(entry.first);
+  for (const auto& entry : declared) {
+    if (fact(declared, entry.first)) out.insert(entry.first);
   }
   return out;
+}
+
+// The classes one set has and the other lacks, for a failure's message.
+std::string differences(const std::set<std::string>& declared, const std::set<std::string>& tabled) {
+  std::string out;
+  for (const auto& name : declared)
+    if (!tabled.contains(name)) out += " " + name + " (declared, not in a table)";
+  for (const auto& name : tabled)
+    if (!declared.contains(name)) out += " " + name + " (in a table, not declared)";
+  return out;
+}
+
+// A fact a class declares itself, else its base's.
+template <class Own>
+bool inherited(const std::map<std::string, DeclaredRequest>& declared, const std::string& name, Own own) {
+  const auto found = declared.find(name);
+  if (found == declared.end()) return false;
+  if (const std::optional<bool> mine = own(found->second)) return *mine;
+  return inherited(declared, found->second.base, own);
+}
+
+bool needsASession(const std::map<std::string, DeclaredRequest>& declared, const std::string& name) {
+  return inherited(declared, name, [](const DeclaredRequest& d) { return d.needsSession; });
 }
 
 TEST(RequestsThatNeedASession, TheTableHoldsEveryOneTheApiDeclares) {
   std::set<std::string> tabled;
   for (const auto& c : requestsThatNeedASession()) tabled.insert(c.className);
-  EXPECT_EQ(requestClassesDeclaredToNeedASession(), tabled)
-      << "a request that needs a session belongs in requestsThatNeedASession()";
+  const auto declared = declaredRequestClasses(needsASession);
+  EXPECT_EQ(declared, tabled) << "a request that needs a session belongs in requestsThatNeedASession():"
+                              << differences(declared, tabled);
+}
+
+// Every request with an address that needs a session or does not say it serves no account.
+TEST(RequestsOfTheAccount, TheTablesHoldEveryOneTheApiDoesNotDeclareToServeNoAccount) {
+  const auto ofTheAccount = [](const std::map<std::string, DeclaredRequest>& declared,
+                               const std::string& name) {
+    const bool hasAddress = inherited(declared, name, [](const DeclaredRequest& d) {
+      return d.hasAddress ? std::optional<bool>(true) : std::nullopt;
+    });
+    const bool servesNoAccount =
+        inherited(declared, name, [](const DeclaredRequest& d) { return d.servesNoAccount; });
+    return hasAddress && (needsASession(declared, name) || !servesNoAccount);
+  };
+  std::set<std::string> tabled;
+  for (const auto& c : requestsOfTheAccount()) tabled.insert(c.className);
+  const auto declared = declaredRequestClasses(ofTheAccount);
+  EXPECT_EQ(declared, tabled) << "a request that serves the account belongs in readsOfTheAccount() (or, when "
+                                 "it needs a session, in requestsThatNeedASession()):"
+                              << differences(declared, tabled);
 }
 #endif
 

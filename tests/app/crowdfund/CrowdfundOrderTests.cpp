@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 #include "kit/dispatch/Queue.h"
 #include "kit/dispatch/RunLoop.h"
@@ -15,6 +18,7 @@
 #include "addresses/AddressManager.h"
 #include "addresses/EditAddressController.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
+#include "api/SessionMark.h"
 #include "crowdfund/order/KTCrowfundBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmBuyVC.h"
 #include "crowdfund/order/KTCrowfundConfirmOrderVC.h"
@@ -156,6 +160,38 @@ TEST_F(OrderRoadTest, CreateWaitsItsDelayOnTheClockThenCompletesTheSameOrder) {
   ASSERT_TRUE(out.error);
   EXPECT_EQ(out.error->code, 406);
   EXPECT_EQ(out.error->domain, "");
+}
+
+// The service answered while the order's session was on, so the worker kept the answer; the session
+// ends before the main queue takes it up: the creation reports the session's end and hands over no
+// order, and nothing of the answer is written into the order.
+TEST_F(OrderRoadTest, ACreationTakenUpAfterItsSessionEndedHandsOverNoOrder) {
+  scriptCreate({0});
+  auto order = std::make_shared<OrderModel>();
+  order->projectId = "1201";
+  order->packageId = "120102";
+  order->orderCounts = 1;
+  tester.pump();
+  const size_t queued = kit::RunLoop::main().pendingTaskCount();
+  Outcome out;
+  TransationManager::sharedManager().createOrder(
+      order, 0, [&](const std::optional<kit::Error>& e, std::shared_ptr<OrderModel> o) {
+        out = {true, e, o};
+      });
+  // Waits, without running the main loop, until the worker is done and its answer waits there.
+  ASSERT_TRUE(waitForQueuedTasks(queued + 1));
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (kit::globalQueueTaskCount() > 0 && std::chrono::steady_clock::now() < giveUp)
+    std::this_thread::yield();
+  ASSERT_EQ(kit::globalQueueTaskCount(), 0u);
+  ASSERT_EQ(createdAt().size(), 1u);
+  ASSERT_FALSE(out.done);
+  manager.logoutAccount();
+  ASSERT_TRUE(tester.pumpUntil([&] { return out.done; }));
+  ASSERT_TRUE(out.error);
+  EXPECT_EQ(out.error->code, KTResultCodeSessionEnded);
+  EXPECT_EQ(out.order, nullptr);
+  EXPECT_TRUE(order->orderId.empty());
 }
 
 TEST_F(OrderRoadTest, UpdateFailuresCarryTheNegatedCode) {
@@ -888,6 +924,84 @@ TEST_F(PaymentTest, EachOutcomeOpensItsResultOrAnAlert) {
     EXPECT_EQ(result()->statusDesc, c.shown);
     root->popViewController(false);
     tester.pump(1);
+  }
+}
+
+// A window-wide overlay a screen of the order put up goes with its answer, though the screen has
+// left meanwhile and the session goes on: nothing else would take it away.
+class OverlayMendTest : public PaymentTest {
+ protected:
+  size_t overlaysShowing() const {
+    size_t n = 0;
+    for (const auto& overlay : kit::ProgressOverlay::overlaysOn(*window)) n += overlay->isShowing() ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(OverlayMendTest, AHeldAnswerTakesItsOverlayAwayAfterItsScreenHasGone) {
+  struct Case {
+    const char* name;
+    const char* method;
+    const char* heldPath;
+    std::function<void()> start;
+  };
+  auto confirmation = [this] {
+    service.on("GET", kOrderInfo, Answer::json(orderInfo("1", false, false)));
+    auto order = std::make_shared<OrderModel>();
+    order->orderId = "CF1";
+    auto confirm = std::make_shared<KTCrowfundConfirmBuyVC>();
+    confirm->setOrder(order);
+    confirm->setOrderId("CF1");
+    confirm->setOriginStatus(1);
+    root->pushViewController(confirm, false);
+    ASSERT_TRUE(tester.pumpUntil([&] { return confirm->payButton() != nullptr; }));
+    ASSERT_TRUE(testsupport::answersHandled(tester));
+    tester.pump(1);
+    // The page scrolls down to the pay button.
+    tester.dragThrough({{160, 420}, {160, 100}});
+    tester.pump(1);
+    ASSERT_TRUE(tester.tap(*confirm->payButton()));
+  };
+  const Case cases[] = {
+      {"the order form's creation", "POST", kCreate,
+       [this] {
+         root->pushViewController(KTCrowfundConfirmOrderVC::create(giftBox(), "1201", "山间咖啡馆"), false);
+         tester.pump(0.5);
+         ASSERT_TRUE(tester.tap("确认订单"));
+       }},
+      {"the confirmation's account refresh", "GET", "/app/user/get_account_info/", confirmation},
+      {"the confirmation's update", "POST", kUpdate, confirmation},
+      {"the payment", "POST", kPay,
+       [this] {
+         openPayment();
+         typePassword("123456");
+         ASSERT_TRUE(tester.tap("确认支付"));
+       }},
+  };
+  scriptCreate({0});
+  scriptStates("CF1", {"3"});
+  const kestrova::SessionMark session = kestrova::currentSessionMark();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearRequests();
+    service.stall(c.method, c.heldPath);
+    c.start();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(tester.pumpUntil([&] { return service.heldRequests() > 0; }));
+    ASSERT_EQ(overlaysShowing(), 1u) << "the order's overlay";
+    // The screens leave, not for a session's end.
+    pay.reset();
+    root->popToRootViewController(false);
+    tester.pump(1);
+    ASSERT_EQ(root->viewControllers().size(), 1u);
+    EXPECT_EQ(overlaysShowing(), 1u) << "the overlay waits for its answer";
+    service.releaseStalled();
+    ASSERT_TRUE(testsupport::answersHandled(tester));
+    tester.pump(1);
+    EXPECT_EQ(overlaysShowing(), 0u);
+    EXPECT_TRUE(kit::ProgressOverlay::overlaysOn(*window).empty());
+    EXPECT_EQ(root->viewControllers().size(), 1u);
+    EXPECT_TRUE(kestrova::isCurrentSession(session)) << "no session ended";
   }
 }
 

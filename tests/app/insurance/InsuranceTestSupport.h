@@ -1,7 +1,7 @@
 #pragma once
 // A phone for the insurance tests: the catalogue phone (sample service, manual clock, window) with
-// a driver that runs a purchase chain on the clock: each exchange is awaited in real time, each
-// pause between polls passes on the manual clock.
+// a driver that runs a purchase chain on the clock: each exchange is awaited until it has come
+// back, each pause between polls passes on the manual clock.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include "app/products/ProductsTestSupport.h"
 #include "kit/dispatch/RunLoop.h"
 #include "kit/ui/Toast.h"
+#include "support/Answers.h"
 #include "support/RecordingNavigator.h"
 
 namespace insurancetest {
@@ -38,16 +39,14 @@ class InsuranceTest : public productstest::ProductsTest {
   // Clock seconds since the test began.
   double seconds() const { return std::chrono::duration<double>(kit::clock().now() - start_).count(); }
 
-  // Runs until `finished`: whenever the chain waits for its next poll (a timer is pending and no
-  // exchange is under way), 5 s of the clock pass.
+  // Runs until `finished`: whenever the chain's exchanges have come back and their answers are
+  // handled (nothing left on the global queue, the main queue drained), 5 s of the clock pass, the
+  // pause before its next poll. It waits for the answers, not for a time: a loaded machine only
+  // takes longer (the bound is for a chain that never answers). The clock never moves while an
+  // exchange is under way.
   bool drive(const std::function<bool()>& finished, int maxSteps = 60) {
-    auto& loop = kit::RunLoop::main();
     for (int i = 0; i < maxSteps; ++i) {
-      // The timers standing now; an answer that asks again adds the pause before the next poll.
-      const size_t standing = loop.timerCount();
-      const bool settled = tester.pumpUntil([&] { return finished() || loop.timerCount() > standing; },
-                                            std::chrono::seconds(30));
-      if (!settled) return false;
+      if (!testsupport::answersHandled(tester, kNeverAnswered)) return false;
       if (finished()) return true;
       tester.pump(5);
     }
@@ -101,6 +100,9 @@ class InsuranceTest : public productstest::ProductsTest {
     tester.pump(0.5);
     return screen;
   }
+
+  // A bound of real time reached only by work that never comes back.
+  static constexpr std::chrono::minutes kNeverAnswered{5};
 
   std::mutex mutex_;
   kit::Clock::TimePoint start_;

@@ -214,7 +214,14 @@ TEST_F(ShellScreensTest, ANewPatternTheKeychainCannotStoreLeavesTheLockOff) {
     testsupport::LockHolder holder(keychain.folder() / kit::Keychain::kFileName,
                                    testsupport::LockHolder::Kind::sqlite);
     more->creatOrUpdateSuccessBy(*lock, "0104070809");
+    // The holder lets go and its process has ended.
+    ASSERT_TRUE(holder.release());
   }
+  // The keychain was found held, so a call now would try it once, without waiting: a moment's read
+  // of this process (longer on a loaded machine) would fail the next save. With the holder gone,
+  // the store is free again and calls wait for it as they do.
+  keychain.setWaitLimit(savedLimit);
+  kit::BusyStores::resetForTesting();
   tester.pump(1);
   EXPECT_EQ(presentedLock(), nullptr);
   EXPECT_FALSE(storedSwitch());
@@ -229,8 +236,6 @@ TEST_F(ShellScreensTest, ANewPatternTheKeychainCannotStoreLeavesTheLockOff) {
   tester.pump(1);
   EXPECT_TRUE(storedSwitch());
   EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
-  keychain.setWaitLimit(savedLimit);
-  kit::BusyStores::resetForTesting();
 }
 
 TEST_F(ShellScreensTest, SkippingAPatternChangeOnlyClosesItsScreen) {
@@ -392,6 +397,55 @@ TEST_F(FeedbackScreenTest, ALoggedInUsersFeedbackGoesWithTheAccountAndAppFactsTh
   EXPECT_EQ(data["product_version"], AppStatus::checkCurrentVersion());
   EXPECT_EQ(data["product_update_date"], KTFeedBackViewController::kUpdateDate);
   EXPECT_TRUE(tester.isShown(kit::localizedString(KTFeedBackViewController::kThanksKey)));
+}
+
+// A report on its way when the user logs out: its form leaves with the session, and once the next
+// login is in, the answer thanks nobody and closes nothing; the settings' feedback row then opens an
+// empty form.
+TEST_F(FeedbackScreenTest, AReportHeldAcrossASessionsEndThanksNobodyAfterTheNextLogin) {
+  logIn();
+  service.on("POST", "/api_mobile", [](const sampleservice::RecordedRequest& request) {
+    const auto envelope = feedbacktest::envelopeOf(request.body);
+    return feedbacktest::encodedAnswer({{"errno", 0}, {"data", {{"action", envelope.value("action", "")}}}});
+  });
+  service.stall("POST", "/api_mobile");
+  auto more = push(std::make_shared<KTMoreViewController>());
+  auto openForm = [&]() -> KTFeedBackViewController* {
+    if (!tester.tap("意见反馈")) return nullptr;
+    tester.pump(1);
+    return dynamic_cast<KTFeedBackViewController*>(root->topViewController());
+  };
+  auto* form = openForm();
+  ASSERT_NE(form, nullptr);
+  form->textView()->setText("查询太慢");
+  form->contactTextField()->setText("me@example.com");
+  ASSERT_TRUE(tester.tap(KTFeedBackViewController::kSubmitTitle));
+  ASSERT_TRUE(tester.pumpUntil([&] { return !posts().empty(); }));
+  form = nullptr;
+
+  manager.logoutAccount();
+  tester.pump(1);
+  EXPECT_FALSE(manager.hasLogin());
+  EXPECT_EQ(root->topViewController(), more.get()) << "the form left with the session";
+  // The next login, from the settings' own button.
+  ASSERT_TRUE(tester.tap("登录"));
+  tester.pump(1);
+  ASSERT_NE(loginScreen(), nullptr);
+  logIn();
+  tester.pump(1);
+  service.releaseStalled();
+  ASSERT_TRUE(testsupport::answersHandled(tester));
+  tester.pump(1);
+  EXPECT_FALSE(tester.isShown(kit::localizedString(KTFeedBackViewController::kThanksKey)));
+  EXPECT_FALSE(tester.isShown(KTFeedBackViewController::kErrorTitle));
+  EXPECT_EQ(root->topViewController(), more.get());
+  EXPECT_EQ(posts().size(), 1u);
+
+  form = openForm();
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(form->textView()->text().empty());
+  EXPECT_TRUE(form->contactTextField()->text().empty());
+  EXPECT_FALSE(form->progressHUD()->isShowing());
 }
 
 TEST_F(FeedbackScreenTest, AVisitorsFeedbackGoesWithATemporaryMark) {

@@ -2,13 +2,16 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <zlib.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "kit/dispatch/Dispatch.h"
@@ -718,8 +721,11 @@ TEST_F(HttpClientTest, StalledAnswerEndsByTheTimeoutOnTheClock) {
 // A one-connection server that answers by hand, byte by byte, when the test says so.
 class HandServer {
  public:
-  HandServer() {
+  // `receiveBuffer`: the size of the server's receive buffer, when it should be small.
+  explicit HandServer(int receiveBuffer = 0) {
     listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (receiveBuffer > 0)
+      setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -734,8 +740,8 @@ class HandServer {
     close(listener_);
   }
   int port() const { return port_; }
-  // Accepts the client and reads its request head.
-  void acceptRequest() {
+  // Accepts the client and reads its request head; answers how many bytes of the body came with it.
+  size_t acceptRequest() {
     connection_ = accept(listener_, nullptr, nullptr);
     std::string head;
     char buffer[1024];
@@ -744,9 +750,33 @@ class HandServer {
       if (n <= 0) break;
       head.append(buffer, static_cast<size_t>(n));
     }
+    const size_t end = head.find("\r\n\r\n");
+    return end == std::string::npos ? 0 : head.size() - end - 4;
   }
   void send(const std::string& bytes) {
     ASSERT_EQ(write(connection_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Reads what has come of the request, waiting up to `waitMs` for some; how much (0 when nothing
+  // came, or the client has gone).
+  size_t readSome(int waitMs = -1) {
+    pollfd readable{connection_, POLLIN, 0};
+    if (poll(&readable, 1, waitMs) != 1) return 0;
+    char buffer[65536];
+    const ssize_t n = read(connection_, buffer, sizeof(buffer));
+    return n > 0 ? static_cast<size_t>(n) : 0;
+  }
+  // The client's own end of the connection, found among this process's descriptors.
+  int clientSocket() const {
+    sockaddr_in peer{};
+    socklen_t length = sizeof(peer);
+    if (getpeername(connection_, reinterpret_cast<sockaddr*>(&peer), &length) != 0) return -1;
+    for (int fd = 0; fd < 4096; ++fd) {
+      sockaddr_in local{};
+      socklen_t size = sizeof(local);
+      if (fd == connection_ || getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0) continue;
+      if (local.sin_family == AF_INET && local.sin_port == peer.sin_port) return fd;
+    }
+    return -1;
   }
   // Whether the client's whole request, with a body of `bodySize` bytes, has arrived; reads
   // nothing and never waits (the client is taken in once it has connected).
@@ -852,6 +882,123 @@ TEST(HttpClientTimeout, ARequestTheServerHasSeenTimesOutHoweverLateTheClientRead
   ASSERT_TRUE(ended);
   ASSERT_TRUE(request->error());
   EXPECT_EQ(request->error()->kind, HttpError::Kind::kTimeout);
+}
+
+// A clock that moves only once: armed, it holds the exchange's thread at its next reading until
+// let go; then, at the first reading of that thread that finds the client's socket read out (the
+// answer's bytes taken in, so the reading is one of the step in which they arrived), it moves on by
+// `jump`.
+class ClockMovedWhileTheAnswerArrives final : public kit::Clock {
+ public:
+  explicit ClockMovedWhileTheAnswerArrives(Duration jump) : jump_(jump) {}
+
+  TimePoint now() const override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (std::this_thread::get_id() != exchange_) return now_;
+    if (state_ == State::armed) {
+      state_ = State::holding;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return state_ == State::letGo; });
+      return now_;
+    }
+    if (state_ != State::letGo || !readOut()) return now_;
+    state_ = State::moved;
+    now_ += jump_;
+    lock.unlock();
+    for (auto& observer : observersSnapshot()) observer->timeChanged();
+    lock.lock();
+    return now_;
+  }
+  WallTime wallNow() const override { return WallTime(std::chrono::seconds(1425546420)); }
+  std::optional<TimePoint> realTimeOf(TimePoint) const override { return std::nullopt; }
+
+  // The thread of the exchange: only its readings hold or move the clock.
+  void follow(std::thread::id exchange) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    exchange_ = exchange;
+  }
+  void arm(int clientSocket) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    client_ = clientSocket;
+    state_ = State::armed;
+  }
+  bool waitUntilHolding() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, 30s, [this] { return state_ == State::holding; });
+  }
+  void letGo() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    state_ = State::letGo;
+    changed_.notify_all();
+  }
+  bool hasMoved() const {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return state_ == State::moved;
+  }
+
+ private:
+  enum class State { still, armed, holding, letGo, moved };
+  bool readOut() const {
+    int unread = 0;
+    return ioctl(client_, FIONREAD, &unread) == 0 && unread == 0;
+  }
+
+  Duration jump_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable changed_;
+  mutable State state_ = State::still;
+  std::thread::id exchange_;
+  int client_ = -1;
+  mutable TimePoint now_ = TimePoint(std::chrono::hours(1));
+};
+
+// In one step of the exchange the answer's first bytes arrive, after time has moved on past the
+// whole time-out, and more of the request goes out. The bytes sent count from the step's start,
+// earlier than the arrival: the time-out counts from the arrival all the same, and the exchange
+// goes on to its answer.
+TEST(HttpClientTimeout, BytesSentInTheStepOfALaterArrivalNeverBringTheTimeOutForward) {
+  auto server = std::make_shared<HandServer>(64 * 1024);
+  auto clock = std::make_shared<ClockMovedWhileTheAnswerArrives>(25s);
+  kit::setClock(clock);
+  // More than the connection holds: the request is still going out when the answer begins.
+  const std::string body(16 * 1024 * 1024, 'x');
+  auto request = HttpRequest::make("http://127.0.0.1:" + std::to_string(server->port()) + "/upload");
+  request->setMethod("POST");
+  request->setBody(kit::toBytes(body), "application/octet-stream");
+  request->setTimeout(20.0);
+  std::thread worker([&] {
+    clock->follow(std::this_thread::get_id());
+    request->startSynchronous();
+  });
+  size_t taken = server->acceptRequest();
+  const int client = server->clientSocket();
+  ASSERT_GE(client, 0);
+  // The answer's head and first bytes wait at the client while its thread is held; the server takes
+  // in enough of the request that the client can send more. Both are ready when the step begins.
+  clock->arm(client);
+  server->send("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nab");
+  const bool held = clock->waitUntilHolding();
+  auto bothReady = [client] {
+    pollfd ready{client, POLLIN | POLLOUT, 0};
+    return poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) && (ready.revents & POLLOUT);
+  };
+  const auto giveUp = std::chrono::steady_clock::now() + 30s;
+  while (held && !bothReady() && std::chrono::steady_clock::now() < giveUp) taken += server->readSome(10);
+  clock->letGo();
+  // The rest of the request, then the rest of the answer.
+  while (held && taken < body.size()) {
+    const size_t n = server->readSome();
+    if (n == 0) break;
+    taken += n;
+  }
+  if (taken >= body.size()) server->send("cdefghij");
+  worker.join();
+  kit::setClock(std::make_shared<kit::SystemClock>());
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(clock->hasMoved());
+  ASSERT_FALSE(request->error()) << request->error()->message;
+  EXPECT_EQ(request->responseStatusCode(), 200);
+  EXPECT_EQ(request->responseString(), "abcdefghij");
 }
 
 TEST_F(HttpClientTest, RefusedConnectionHasStatusZero) {
