@@ -448,7 +448,7 @@ TEST_F(ChartTest, PopUpBoxAndPointer) {
   pop.popType = 1;
   kit::Image image = kit::renderView(pop, 1);
   EXPECT_TRUE(near(image.pixelAt(25, 2), 255, 114, 0)) << "box";
-  EXPECT_TRUE(near(image.pixelAt(41.5, 20), 255, 114, 0)) << "pointer";
+  EXPECT_TRUE(near(image.pixelAt(41, 20), 255, 114, 0)) << "pointer";
   EXPECT_EQ(image.pixelAt(10, 10).alpha, 0) << "beside the box";
   pop.needPopBubble = false;
   image = kit::renderView(pop, 1);

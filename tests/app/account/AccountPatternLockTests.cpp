@@ -43,6 +43,15 @@ class AccountPatternLockTest : public PatternLockFixture {
     kit::Reachability::forceFlags(std::nullopt);
   }
 
+  // A keychain another process holds answers "busy" quickly; answers the wait limit it had.
+  std::chrono::milliseconds shortenKeychainWaits() {
+    auto& keychain = kit::Keychain::shared();
+    const auto saved = keychain.waitLimit();
+    keychain.setWaitLimit(std::chrono::milliseconds(50));
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    EXPECT_EQ(keychain.save("kestrova.test", "warm-up", kit::toBytes("x")), kit::KeychainStatus::ok);
+    return saved;
+  }
   void storePattern() {
     AccountCoreDataHelper::setCurrentPassword("01040708");
     setStoredTries("5");
@@ -184,10 +193,7 @@ TEST_F(AccountPatternLockTest, FiveMissesLogOutWithAToast) {
 // again; once the keychain is free the stored pattern opens the lock.
 TEST_F(AccountPatternLockTest, ABusyKeychainIsNoWrongPatternAndTurnsNoPatternOn) {
   auto& keychain = kit::Keychain::shared();
-  const auto savedLimit = keychain.waitLimit();
-  keychain.setWaitLimit(std::chrono::milliseconds(50));
-  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
-  ASSERT_EQ(keychain.save("kestrova.test", "warm-up", kit::toBytes("x")), kit::KeychainStatus::ok);
+  const auto savedLimit = shortenKeychainWaits();
   const auto file = keychain.folder() / kit::Keychain::kFileName;
   {
     testsupport::LockHolder holder(file, testsupport::LockHolder::Kind::sqlite);
@@ -280,10 +286,7 @@ TEST_F(AccountPatternLockTest, AStoreHeldElsewhereLeavesTheLockWhole) {
 // A new pattern the keychain cannot store is not taken silently: the user hears so.
 TEST_F(AccountPatternLockTest, ANewPatternTheKeychainCannotStoreIsReported) {
   auto& keychain = kit::Keychain::shared();
-  const auto savedLimit = keychain.waitLimit();
-  keychain.setWaitLimit(std::chrono::milliseconds(50));
-  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
-  ASSERT_EQ(keychain.save("kestrova.test", "warm-up", kit::toBytes("x")), kit::KeychainStatus::ok);
+  const auto savedLimit = shortenKeychainWaits();
   owner->createPassword();
   ASSERT_TRUE(adoptPresentedLock());
   {

@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/AccountRequests.h"
@@ -76,6 +77,18 @@ class HeldSessionTest : public sessiontest::SessionTest {
     auto request = std::make_shared<KestrovaAccountAssetRequest>();
     std::async(std::launch::async, [request] { request->sendHttpRequest(); }).get();
     return request->resultCode();
+  }
+
+  // A screen pushed and an alert shown for the user logged in now.
+  std::pair<std::shared_ptr<kit::ViewController>, std::shared_ptr<kit::AlertView>> showFirstUsersScreens() {
+    auto form = std::make_shared<kit::ViewController>();
+    root->pushViewController(form, false);
+    auto alert = std::make_shared<kit::AlertView>("", "first user's question",
+                                                  std::weak_ptr<kit::AlertViewDelegate>(), "取消",
+                                                  std::vector<std::string>{"确定"});
+    alert->show();
+    tester.pump(1.0);
+    return {form, alert};
   }
 
   std::unique_ptr<testsupport::LockHolder> holder_;
@@ -161,13 +174,7 @@ TEST_F(HeldSessionTest, ALaunchAfterAnUnwrittenLogoutReadsNobody) {
 // after a refusal) ends that session first, as a logout does.
 TEST_F(HeldSessionTest, ALoginOverALiveSessionEndsItFirst) {
   passportLogin("880001", "ticket-A");
-  auto form = std::make_shared<kit::ViewController>();
-  root->pushViewController(form, false);
-  auto alert =
-      std::make_shared<kit::AlertView>("", "first user's question", std::weak_ptr<kit::AlertViewDelegate>(),
-                                       "取消", std::vector<std::string>{"确定"});
-  alert->show();
-  tester.pump(1.0);
+  auto [form, alert] = showFirstUsersScreens();
   ASSERT_NE(form->navigationController(), nullptr);
   ASSERT_NE(alert->window(), nullptr);
   const auto first = currentSessionMark();
@@ -185,13 +192,7 @@ TEST_F(HeldSessionTest, ALoginOverALiveSessionEndsItFirst) {
 // window below is swept all the same.
 TEST_F(HeldSessionTest, ASessionEndWhileAnotherWindowIsKeySweepsTheAppsWindowToo) {
   passportLogin("880001", "ticket-A");
-  auto form = std::make_shared<kit::ViewController>();
-  root->pushViewController(form, false);
-  auto alert =
-      std::make_shared<kit::AlertView>("", "first user's question", std::weak_ptr<kit::AlertViewDelegate>(),
-                                       "取消", std::vector<std::string>{"确定"});
-  alert->show();
-  tester.pump(1.0);
+  auto [form, alert] = showFirstUsersScreens();
   auto sdkWindow = std::make_shared<kit::Window>();
   sdkWindow->setWindowLevel(kit::Window::kLevelAlert);
   sdkWindow->makeKeyAndVisible();
