@@ -23,19 +23,6 @@ std::string toUtf8(const icu::UnicodeString& s) {
   return out;
 }
 
-std::vector<char32_t> codePoints(std::string_view utf8) {
-  std::vector<char32_t> out;
-  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-  const int32_t length = static_cast<int32_t>(utf8.size());
-  int32_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    out.push_back(c < 0 ? 0xFFFD : static_cast<char32_t>(c));
-  }
-  return out;
-}
-
 std::mutex measurerMutex;
 TextMeasurer& installedMeasurer() {
   static TextMeasurer measurer;
