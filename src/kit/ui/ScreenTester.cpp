@@ -70,7 +70,7 @@ struct TextPlacement {
 // What can be read of `shown` (as drawn, broken into `lines`) where a clipping ancestor or the
 // window's edge leaves only `visible` of the view's box `own` (both in window coordinates): of each
 // line, the characters whose glyphs lie wholly in the visible part (a glyph cut by less than a point
-// still reads), and nothing of a line cut through its middle. Lines read whole keep the text between
+// still reads), and nothing of a line cut above or below its middle. Lines read whole keep the text between
 // them; a line read in part stands on a line of its own. None when nothing can be read.
 std::optional<std::string> readableText(std::string shown, const std::vector<TextLine>& lines,
                                         const Font& font, const TextPlacement& at, const Rect& own,
@@ -87,10 +87,9 @@ std::optional<std::string> readableText(std::string shown, const std::vector<Tex
   std::vector<Piece> pieces;
   for (size_t n = 0; n < lines.size(); ++n) {
     const TextLine& line = lines[n];
-    // A line reads when the middle half of its height shows: glyphs fill most of a line's height.
-    const double top = at.box.minY() + static_cast<double>(n) * lineHeight;
-    if (top + lineHeight / 4 < visible.minY() - kSlack || top + lineHeight * 3 / 4 > visible.maxY() + kSlack)
-      continue;
+    // A line reads while its middle shows: less than half of its glyphs' height cannot be read.
+    const double middle = at.box.minY() + (static_cast<double>(n) + 0.5) * lineHeight;
+    if (middle < visible.minY() - kSlack || middle > visible.maxY() + kSlack) continue;
     double x = at.box.minX();
     if (at.alignment == TextAlignment::Center) x += (at.box.width() - line.width) / 2;
     if (at.alignment == TextAlignment::Right) x += at.box.width() - line.width;

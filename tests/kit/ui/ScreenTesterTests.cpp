@@ -224,7 +224,7 @@ TEST_F(ScreenTesterTest, AButtonsTitleCutByTheEdgeOrAClippingViewShowsWhatCanBeR
       {"whole", Rect(0, 0, 320, 100), Rect(10, 10, 300, 45), "退出登录"},
       {"a stub at the screen's right edge", Rect(0, 0, 320, 100), Rect(286, 10, 300, 45), std::nullopt},
       {"its left half under a clipping view", Rect(0, 0, 165, 100), Rect(10, 10, 300, 45), "退出"},
-      {"cut through its middle by a clipping view", Rect(0, 0, 320, 32), Rect(10, 10, 300, 45), std::nullopt},
+      {"cut above its middle by a clipping view", Rect(0, 0, 320, 28), Rect(10, 10, 300, 45), std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -247,7 +247,8 @@ TEST_F(ScreenTesterTest, AButtonsTitleCutByTheEdgeOrAClippingViewShowsWhatCanBeR
 }
 
 // A label of several lines that the screen's edge or a clipping view cuts counts as it shows: of each
-// line what can be read (a line read in part on a line of its own), no line cut through its middle.
+// line what can be read (a line read in part on a line of its own), nothing of a line cut above its
+// middle.
 TEST_F(ScreenTesterTest, ALabelOfSeveralLinesCutByTheEdgeOrAClippingViewShowsWhatEachLineShows) {
   kit::setTextMeasurer({});
   const std::string brief = "每月一次的海边旧书市集：两百个摊位、一条沙滩和一整天的阳光。";
@@ -262,7 +263,7 @@ TEST_F(ScreenTesterTest, ALabelOfSeveralLinesCutByTheEdgeOrAClippingViewShowsWha
       {"whole", Rect(0, 0, 320, 100), Rect(10, 10, 120, 3 * line), brief},
       {"two characters of each line at the screen's right edge", Rect(0, 0, 320, 100),
        Rect(300, 10, 120, 3 * line), "每月\n两百\n整天"},
-      {"the first line under a clipping view", Rect(0, 0, 320, 10 + 1.5 * line), Rect(10, 10, 120, 3 * line),
+      {"the first line under a clipping view", Rect(0, 0, 320, 10 + 1.25 * line), Rect(10, 10, 120, 3 * line),
        "每月一次的海边旧书市集："},
       {"two lines whole under a clipping view", Rect(0, 0, 320, 10 + 2 * line), Rect(10, 10, 120, 3 * line),
        "每月一次的海边旧书市集：两百个摊位、一条沙滩和一"},
