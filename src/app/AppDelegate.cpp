@@ -292,6 +292,8 @@ void AppDelegate::didReceiveRemoteNotification(kit::Application& app, const kit:
   if (app.state() == kit::ApplicationState::Active) {
     notificationAlert_ = std::make_shared<KTAlertView>(AppStatus::checkCurrentAppName(), message,
                                                        weak_from_this(), kit::localizedString("alert_confirm"));
+    // The app's own notice: it outlives a session's end.
+    notificationAlert_->setServesAccount(false);
     notificationAlert_->show();
   }
   app.setApplicationIconBadgeNumber(0);
@@ -323,6 +325,7 @@ void AppDelegate::afterCheckUpdate(const UpdateItem& item) {
   alertViewUpdate_ = std::make_shared<KTAlertView>(kUpdateAlertTitle, kUpdateAlertMessage, weak_from_this(),
                                                    kit::localizedString("alert_confirm"),
                                                    std::vector<std::string>{kUpdateNowTitle});
+  alertViewUpdate_->setServesAccount(false);
   alertViewUpdate_->show();
 }
 

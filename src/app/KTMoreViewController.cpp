@@ -324,6 +324,8 @@ void KTMoreViewController::clickLogOut() {
   logoutAlert_ = std::make_shared<KTAlertView>(kLogoutTitle, kLogoutMessage,
                                                std::dynamic_pointer_cast<kit::AlertViewDelegate>(shared_from_this()),
                                                std::string("取消"), std::vector<std::string>{"确定"});
+  // Settings stay between sessions; this question is the account's and goes when its session ends.
+  logoutAlert_->setServesAccount(true);
   logoutAlert_->show();
 }
 

@@ -129,7 +129,7 @@ void KTNoticeCenterViewController::didSelectRow(kit::TableView& tableView, kit::
   if (auto* nav = navigationController()) nav->pushViewController(page, true);
 }
 
-void KTNoticeCenterViewController::alertViewClickedButton(kit::AlertView&, int) {
+void KTNoticeCenterViewController::alertViewDidDismiss(kit::AlertView&, int) {
   if (auto* nav = navigationController()) nav->popViewController(true);
 }
 

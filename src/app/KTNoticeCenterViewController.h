@@ -45,7 +45,9 @@ class KTNoticeCenterViewController : public BaseViewController,
 
   std::optional<double> heightForRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
   void didSelectRow(kit::TableView& tableView, kit::IndexPath indexPath) override;
-  void alertViewClickedButton(kit::AlertView& alert, int buttonIndex) override;
+  // Closing the alert, by its button or as the pattern lock comes up, leaves the screen: an empty
+  // list has nothing to show behind it.
+  void alertViewDidDismiss(kit::AlertView& alert, int buttonIndex) override;
 
   const std::shared_ptr<NoticeDataSource>& dataSource() const { return dataSource_; }
   const std::shared_ptr<kit::TableView>& tableView() const { return tableView_; }

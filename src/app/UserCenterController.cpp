@@ -258,19 +258,39 @@ void UserCenterController::reload() {
 void UserCenterController::didLogin() {
   isLogin_ = AccountManager::currentAccountManager().hasLogin();
   if (isLogin_ && selectedIndex_ == 1) selectedIndex_ = 3;
+  // A screen of the logged-in menu kept as the centre through the end of the last session has its
+  // row again: it is marked, and choosing it keeps the screen, which reloads for this user.
+  std::shared_ptr<kit::ViewController> kept = keptCentre_.lock();
+  keptCentre_.reset();
+  auto frame = frameController();
+  if (!isLogin_ || !kept || !frame || frame->centerViewController() != kept || selectedIndex_ != kNoRow)
+    kept.reset();
+  if (kept) selectedIndex_ = keptRow_;
   reload();
+  if (kept) controllerDic_[keyOf(selectedIndex_)] = kept;
 }
 
 void UserCenterController::didLogout() {
+  const bool wasLogin = isLogin_;
   isLogin_ = AccountManager::currentAccountManager().hasLogin();
-  if (!isLogin_) {
+  if (wasLogin && !isLogin_) {
     // The centre stays as it is, so the marked row follows it: settings moves up, and my finance
-    // or my projects, which a visitor has no row for, leave no row marked (a tap on "首页" then
-    // brings the home screen back). The personal centre had none marked already.
+    // or my projects, which a visitor has no row for, leave no row marked until the next login
+    // (a tap on "首页" brings the home screen back). The personal centre has nothing to show a
+    // visitor and no row leads a visitor to it: the home screen takes the centre back.
     if (selectedIndex_ == 3) {
       selectedIndex_ = 1;
     } else if (selectedIndex_ == 1 || selectedIndex_ == 2) {
+      keptRow_ = selectedIndex_;
+      if (auto found = controllerDic_.find(keyOf(selectedIndex_)); found != controllerDic_.end())
+        keptCentre_ = found->second;
       selectedIndex_ = kNoRow;
+    } else if (selectedIndex_ == kPersonalCenterIndex) {
+      selectedIndex_ = 0;
+      if (auto frame = frameController(); frame && homeViewController_) {
+        if (frame->centerViewController() != homeViewController_)
+          frame->replaceCenterViewControllerWithViewController(homeViewController_);
+      }
     }
   }
   reload();

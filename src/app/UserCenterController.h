@@ -121,6 +121,10 @@ class UserCenterController : public kit::ViewController,
   std::shared_ptr<kit::ViewController> homeViewController_;
   std::map<std::string, std::shared_ptr<kit::ViewController>> controllerDic_;
   std::vector<UCItem> dataArray_;
+  // The screen of a logged-in row kept as the centre through a logout, and its row, until the next
+  // login.
+  std::weak_ptr<kit::ViewController> keptCentre_;
+  int keptRow_ = kNoRow;
   bool isLogin_ = false;
   std::atomic<bool> isUploadingArvartar_{false};
   int selectedIndex_ = 0;

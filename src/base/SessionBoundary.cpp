@@ -18,19 +18,34 @@ namespace {
 // screen (a screen's own progress box goes with the screen, or with its logged-out state). Toasts
 // ask nothing and are gone in seconds; the one that says why the session ended must be read.
 // `level` is the depth of `view`'s subviews: 0 the window's own, 1 those of the root screen's view.
-void withdrawSessionViews(kit::View& view, int level, std::vector<std::shared_ptr<kit::View>>& out) {
+// Overlays that stay because the screen they ask for serves no account are noted in `asked`: they
+// follow that screen.
+void withdrawSessionViews(kit::View& view, int level, std::vector<std::shared_ptr<kit::View>>& out,
+                          std::vector<std::shared_ptr<kit::View>>& asked) {
   for (const auto& sub : view.subviews()) {
     const bool windowWide = level <= 1;
-    const bool withdrawn =
-        sub->servesAccount() &&
-        (dynamic_cast<kit::ModalPanel*>(sub.get()) || dynamic_cast<VelumAlertView*>(sub.get()) ||
-         (windowWide && dynamic_cast<kit::ProgressOverlay*>(sub.get())));
-    if (withdrawn) {
+    const bool overlay = dynamic_cast<kit::ModalPanel*>(sub.get()) ||
+                         dynamic_cast<VelumAlertView*>(sub.get()) ||
+                         (windowWide && dynamic_cast<kit::ProgressOverlay*>(sub.get()));
+    if (overlay && sub->servesAccount()) {
       out.push_back(sub);
-    } else {
-      withdrawSessionViews(*sub, level + 1, out);
+      continue;
     }
+    if (overlay && sub->screenAskedFor()) asked.push_back(sub);
+    withdrawSessionViews(*sub, level + 1, out, asked);
   }
+}
+
+// Whether `screen` is still among the window's screens: its container's chain leads to the root,
+// directly or through the screens presenting it.
+bool heldByWindow(const kit::ViewController& screen, const kit::ViewController* root) {
+  const kit::ViewController* at = &screen;
+  while (at) {
+    while (at->parentViewController()) at = at->parentViewController();
+    if (at == root) return true;
+    at = at->presentingViewController().get();
+  }
+  return false;
 }
 
 void withdraw(const std::shared_ptr<kit::View>& view) {
@@ -60,6 +75,21 @@ void endSessionInKept(kit::ViewController& screen) {
     kept->sessionDidEnd();
 }
 
+// The screens: presented ones from the first that serves the account all go (a public one stays
+// without the account's screens pushed onto it); then those under them, the menu frame's centre or
+// a navigation at the root.
+void endSessionInScreens(kit::ViewController& root) {
+  for (kit::ViewController* presenter = &root; auto* presented = presenter->presentedViewController();
+       presenter = presented) {
+    if (screenServesAccount(*presented)) {
+      presenter->dismissViewController(false);
+      break;
+    }
+    if (dynamic_cast<kit::NavigationController*>(presented)) endSessionInKept(*presented);
+  }
+  endSessionInKept(root);
+}
+
 }  // namespace
 
 bool screenServesAccount(const kit::ViewController& screen) {
@@ -71,31 +101,22 @@ bool screenServesAccount(const kit::ViewController& screen) {
 }
 
 void endSessionOnScreen(kit::Window& window) {
-  std::vector<std::shared_ptr<kit::View>> views;
-  withdrawSessionViews(window, 0, views);
+  std::vector<std::shared_ptr<kit::View>> views, asked;
+  withdrawSessionViews(window, 0, views, asked);
   // The root screen's view and the presented ones' are searched too: a screen presented over the
   // whole window (the lock) takes the one under it off the window until it goes.
   auto root = window.rootViewController();
   for (kit::ViewController* at = root.get(); at; at = at->presentedViewController()) {
     if (!at->isViewLoaded() || at->view()->window()) continue;
-    withdrawSessionViews(*at->view(), at == root.get() ? 1 : 2, views);
+    withdrawSessionViews(*at->view(), at == root.get() ? 1 : 2, views, asked);
   }
   for (const auto& view : views) withdraw(view);
-  if (!root) return;
-
-  // Presented screens: from the first one that serves the account, all go; a public one stays
-  // without the account's screens pushed onto it.
-  for (kit::ViewController* presenter = root.get(); auto* presented = presenter->presentedViewController();
-       presenter = presented) {
-    if (screenServesAccount(*presented)) {
-      presenter->dismissViewController(false);
-      break;
-    }
-    if (dynamic_cast<kit::NavigationController*>(presented)) endSessionInKept(*presented);
+  if (root) endSessionInScreens(*root);
+  // A public screen's question stays as long as its screen does.
+  for (const auto& view : asked) {
+    auto screen = view->screenAskedFor();
+    if (!screen || !heldByWindow(*screen, root.get())) withdraw(view);
   }
-
-  // The screens under them: the menu frame's centre, or a navigation at the root.
-  endSessionInKept(*root);
 }
 
 }  // namespace kestrova

@@ -4,7 +4,8 @@
 // progress boxes, and every pushed or presented screen that serves the account. A
 // screen kept as a stack's first (the menu's centre) stays and returns to its logged-out state
 // (XJNavBaseViewController::sessionDidEnd). What serves no account (kit::ViewController and
-// kit::View servesAccount()) stays where it is.
+// kit::View servesAccount()) stays where it is: an alert or sheet asked for a public screen stays
+// as long as that screen does, and the app's own notices say they serve no account.
 //
 // The session owner calls it when a session ends, before it offers the login page, so the login
 // page is the only thing on top.

@@ -19,8 +19,9 @@ std::shared_ptr<kit::ViewController> rootScreen() {
   return window ? window->rootViewController() : nullptr;
 }
 
-void dismissLock(bool animated, std::function<void()> completion = {}) {
-  if (auto root = rootScreen()) root->dismissViewController(animated, std::move(completion));
+// Takes away the lock's own presentation: the screens it was laid over stay as they were.
+void dismissLock(kit::ViewController& lock, bool animated, std::function<void()> completion = {}) {
+  lock.dismissViewController(animated, std::move(completion));
 }
 
 }  // namespace
@@ -65,21 +66,22 @@ void AccountPatternLock::showNoNetworkToast() {
   kit::Toast::show(text, kToastSeconds, kit::ToastPosition::Center);
 }
 
-void AccountPatternLock::creatOrUpdateSuccessBy(DrawPatternLockViewController&, const std::string& key) {
+void AccountPatternLock::creatOrUpdateSuccessBy(DrawPatternLockViewController& controller,
+                                                const std::string& key) {
   const bool stored = AccountCoreDataHelper::setCurrentPassword(key);
-  dismissLock(true);
+  dismissLock(controller, true);
   // Another process holding the keychain keeps the pattern out: the user hears so, rather than
   // trusting a lock that is not there.
   if (!stored) showSaveFailedToast();
 }
 
-void AccountPatternLock::ignorePasswordBy(DrawPatternLockViewController&) {
+void AccountPatternLock::ignorePasswordBy(DrawPatternLockViewController& controller) {
   AccountCoreDataHelper::setCurrentPassword(std::nullopt);
-  dismissLock(true);
+  dismissLock(controller, true);
 }
 
-void AccountPatternLock::checkSuccessBy(DrawPatternLockViewController&) {
-  dismissLock(true);
+void AccountPatternLock::checkSuccessBy(DrawPatternLockViewController& controller) {
+  dismissLock(controller, true);
   if (CheckNetwork::checkNetWorkIsOk()) {
     if (hooks_.hasLogin && hooks_.hasLogin() && hooks_.updateAccountInfo) hooks_.updateAccountInfo();
   } else {
@@ -87,14 +89,14 @@ void AccountPatternLock::checkSuccessBy(DrawPatternLockViewController&) {
   }
 }
 
-void AccountPatternLock::needReloginBy(DrawPatternLockViewController&, bool isForgot) {
+void AccountPatternLock::needReloginBy(DrawPatternLockViewController& controller, bool isForgot) {
   if (!isForgot) kit::Toast::show(kTriesRunOutToast, kToastSeconds, kit::ToastPosition::Center);
   if (hooks_.logoutAccount) hooks_.logoutAccount();
   if (isForgot) {
-    dismissLock(false);
+    dismissLock(controller, false);
     if (hooks_.loginAccount) hooks_.loginAccount();
   } else {
-    dismissLock(true);
+    dismissLock(controller, true);
   }
   if (!CheckNetwork::checkNetWorkIsOk()) showNoNetworkToast();
 }

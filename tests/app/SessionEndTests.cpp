@@ -15,19 +15,28 @@
 #include "account/KTEvaluationViewController.h"
 #include "account/KTRealNameAuthenticationViewController.h"
 #include "addresses/MyAddressViewController.h"
+#include "app/AppDelegate.h"
 #include "app/AppNavigator.h"
 #include "app/KTAboutViewController.h"
 #include "app/KTFeedBackViewController.h"
 #include "app/KTHelpCenterViewController.h"
+#include "app/KTMoreViewController.h"
+#include "app/KTNoticeCenterViewController.h"
+#include "app/UpdateCheck.h"
 #include "app/account/SessionTestSupport.h"
 #include "base/Navigator.h"
+#include "cards/ChangeCardChannelVC.h"
 #include "cards/KTBindCardViewController.h"
+#include "cards/KTSupportCardViewController.h"
 #include "cards/MyCardDetailViewController.h"
 #include "cards/MyCardViewController.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ImageView.h"
 #include "kit/ui/ModalPanel.h"
 #include "kit/ui/ProgressOverlay.h"
+#include "products/KTProductRateViewController.h"
 #include "session/AccountCoreDataHelper.h"
 #include "session/DrawPatternLockViewController.h"
 #include "support/RecordingNavigator.h"
@@ -110,6 +119,14 @@ std::vector<ScreenRow> screenRows(const std::string& page = "https://127.0.0.1/h
   };
 }
 
+// The yield history of the sample money fund, as its detail opens it.
+std::shared_ptr<KTProductRateViewController> yieldScreen() {
+  auto screen = std::make_shared<KTProductRateViewController>();
+  screen->setItemID("1001");
+  screen->setIsSevenDayRate(true);
+  return screen;
+}
+
 // Screens the app opens directly (the menu, settings and the features' own pushes), beyond the
 // navigator's names.
 struct DirectRow {
@@ -128,6 +145,16 @@ std::vector<DirectRow> directRows() {
       {"real-name status", [] { return std::make_shared<KTRealNameAuthenticationViewController>(); }},
       {"about", [] { return std::make_shared<KTAboutViewController>(); }, true},
       {"help", [] { return std::make_shared<KTHelpCenterViewController>(); }, true},
+      {"the yield screen", [] { return yieldScreen(); }, true},
+      {"the bank list",
+       [] {
+         auto banks = std::make_shared<KTSupportCardViewController>();
+         auto bank = std::make_shared<BankItemItem>();
+         bank->bankName = "招商银行";
+         banks->bankArray = {bank};
+         return banks;
+       },
+       true},
   };
 }
 
@@ -220,10 +247,11 @@ class SessionEndTest : public sessiontest::SessionTest, public ::testing::WithPa
     return nullptr;
   }
 
-  void endTheSession(Ending ending) {
+  // `settled`: what the session started has come back first (not so with an answer held on purpose).
+  void endTheSession(Ending ending, bool settled = true) {
     // What the session started has come back: an exchange already on the wire when the session
     // ends cannot be called back, so only what is sent after the end is looked at.
-    testsupport::answersHandled(tester, std::chrono::seconds(10));
+    if (settled) testsupport::answersHandled(tester, std::chrono::seconds(10));
     const size_t logouts = count(UserDidLogout_Notification);
     switch (ending) {
       case Ending::MenuLogout:
@@ -406,6 +434,131 @@ TEST_P(SessionEndTest, AnOverlayThatServesNoAccountStays) {
   EXPECT_TRUE(inTree(*window, notice.get()));
 }
 
+// Reads that serve no account, held by the service across the end: their screens stay and fill
+// once the answers come.
+TEST_P(SessionEndTest, PublicReadsHeldAcrossTheEndStayAndStillFill) {
+  const struct {
+    const char* name;
+    const char* path;
+    std::function<std::shared_ptr<kit::ViewController>()> make;
+    std::function<bool(kit::ViewController&)> filled;
+  } rows[] = {
+      {"the yield screen's history", "/app/0/mall/0/get_history_yield/0", [] { return yieldScreen(); },
+       [](kit::ViewController& screen) {
+         const auto& rows = static_cast<KTProductRateViewController&>(screen).dataArray();
+         return rows && rows->size() >= 30;
+       }},
+      {"the notice list", "/content/resource/mobile/noticecenter_version.cfg",
+       [] { return std::make_shared<KTNoticeCenterViewController>(); },
+       [](kit::ViewController& screen) {
+         return !static_cast<KTNoticeCenterViewController&>(screen).dataArray().empty();
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    service.stall("GET", row.path);
+    auto screen = row.make();
+    root->pushViewController(screen, false);
+    ASSERT_TRUE(tester.pumpUntil([&] { return service.heldRequests() > 0; }));
+
+    endTheSession(GetParam(), false);
+    tester.pump(0.5);
+    EXPECT_TRUE(shown(screen.get()));
+    service.releaseStalled();
+    EXPECT_TRUE(tester.pumpUntil([&] { return row.filled(*screen); })) << "its answer was dropped";
+    EXPECT_TRUE(shown(screen.get()));
+    nextUserLogsIn();
+    EXPECT_TRUE(shown(screen.get()));
+    if (HasFatalFailure()) return;
+    backToTheFirstUser();
+  }
+}
+
+// A public screen's question and the app's own stay with what they belong to (the notice centre's
+// error, about's update offer, a notice the app was sent); closing the notice centre's alert then
+// leaves the centre. A question about the account that a public screen asks (the settings' logout)
+// goes. The lock's ways close every alert as the lock comes up: the notice centre leaves then too.
+TEST_P(SessionEndTest, PublicScreensQuestionsStayWithTheirScreensAndTheAccountsGo) {
+  auto& app = kit::Application::shared();
+  const bool throughTheLock =
+      GetParam() == Ending::ForgottenPattern || GetParam() == Ending::FiveWrongPatterns;
+  const struct {
+    const char* name;
+    std::string question;
+    // Puts the question up; returns the screen asking it (none for the app's own).
+    std::function<std::shared_ptr<kit::ViewController>()> putUp;
+    bool stays;
+    bool closingLeavesTheScreen;
+  } rows[] = {
+      {"the notice centre's error", "网络请求失败，请稍后重试",
+       [&] {
+         service.on("GET", "/content/resource/mobile/noticecenter_version.cfg",
+                    Answer{503, {}, "Service Unavailable"});
+         auto notices = std::make_shared<KTNoticeCenterViewController>();
+         root->pushViewController(notices, false);
+         return std::static_pointer_cast<kit::ViewController>(notices);
+       },
+       true, true},
+      {"about's update offer", std::string(kUpdateAlertMessage),
+       [&] {
+         service.on("GET", "/content/resource/mobile/ios/update.cfg",
+                    Answer::json(R"({"version":"9.0.0","forbiden":"0","jump_url":""})"));
+         auto about = std::make_shared<KTAboutViewController>();
+         root->pushViewController(about, false);
+         tester.pump(0.5);
+         tester.tap("检查更新");
+         return std::static_pointer_cast<kit::ViewController>(about);
+       },
+       true, false},
+      {"the app's notice", "新产品上线",
+       [&] {
+         app.receiveRemoteNotification(kit::Value::parse(R"({"aps":{"alert":"新产品上线"}})"));
+         return std::shared_ptr<kit::ViewController>();
+       },
+       true, false},
+      {"the settings' logout question", "真的要退出登录吗?",
+       [&] {
+         auto settings = std::make_shared<KTMoreViewController>();
+         root->pushViewController(settings, false);
+         tester.pump(0.5);
+         settings->clickLogOut();
+         return std::static_pointer_cast<kit::ViewController>(settings);
+       },
+       false, false},
+  };
+  app.reset();
+  app.setDelegate(std::make_shared<AppDelegate>());
+  app.becomeActive();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto screen = row.putUp();
+    ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown(row.question); })) << tester.dump();
+
+    endTheSession(GetParam());
+    tester.pump(0.5);
+    const bool staysUp = row.stays && !throughTheLock;
+    EXPECT_EQ(tester.isShown(row.question), staysUp) << tester.dump();
+    if (staysUp) {
+      auto alert = std::static_pointer_cast<kit::AlertView>(tester.findOne(
+          kit::find::byClass<kit::AlertView>().where("asking the row's question", [&](const kit::View& v) {
+            return static_cast<const kit::AlertView&>(v).message() == row.question;
+          })));
+      ASSERT_TRUE(tester.tap(*alert->buttonView(alert->cancelButtonIndex())));
+      tester.pump(1.0);
+      EXPECT_FALSE(tester.isShown(row.question));
+    }
+    if (screen) {
+      EXPECT_EQ(shown(screen.get()), !row.closingLeavesTheScreen)
+          << "an empty public screen left, or a public one taken";
+    }
+    nextUserLogsIn();
+    EXPECT_FALSE(tester.isShown(row.question));
+    if (HasFatalFailure()) break;
+    backToTheFirstUser();
+  }
+  app.reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(EachEnding, SessionEndTest, ::testing::ValuesIn(kEndings),
                          [](const ::testing::TestParamInfo<Ending>& info) { return nameOf(info.param); });
 
@@ -430,6 +583,112 @@ TEST_F(FirstRefreshTest, AnEndOnTheLoginsFirstRefreshOffersTheLoginAgainAndNoPat
   EXPECT_EQ(count(LockDidAppear_Notification), 0u) << "a pattern offered to nobody";
   ASSERT_NE(loginScreen(), nullptr) << tester.dump();
   EXPECT_TRUE(tester.pumpUntil([&] { return tester.isShown("通行证登录"); })) << tester.dump();
+}
+
+}  // namespace
+
+namespace {
+
+// A trip through the pattern lock with the right pattern takes the lock away and nothing else: a
+// screen presented over the app keeps what was typed into it and its running countdown.
+class LockTripTest : public sessiontest::SessionTest {
+ protected:
+  static constexpr const char* kPattern = "01040708";
+  void SetUp() override {
+    sessiontest::SessionTest::SetUp();
+    // The lock's dots are its pictures: without them there is nothing to draw through.
+    kit::setImageResolver(
+        [](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });
+    ASSERT_TRUE(AccountCoreDataHelper::addAccount("880001"));
+    ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string(kPattern)));
+    auto model = loginModel("880001", std::string(kFirstTicket));
+    hub.loginShareService().saveCurrentLoginModel(*model);
+    manager.koruManagerDidLoginSucceed(hub, model);
+    ASSERT_TRUE(waitFor(UserDidLogin_Notification));
+    tester.pump(1.0);
+    ASSERT_EQ(root->presentedViewController(), nullptr);
+  }
+
+  void TearDown() override {
+    sessiontest::SessionTest::TearDown();
+    kit::setImageResolver({});
+  }
+
+  // The lock comes up over whatever is on top, and the right pattern is drawn on it.
+  void tripThroughTheLock() {
+    manager.checkPassword();
+    tester.pump(1.0);
+    kit::ViewController* top = root.get();
+    while (top->presentedViewController()) top = top->presentedViewController();
+    auto* nav = dynamic_cast<kit::NavigationController*>(top);
+    ASSERT_TRUE(nav && !nav->viewControllers().empty());
+    auto* lock = dynamic_cast<DrawPatternLockViewController*>(nav->viewControllers().front().get());
+    ASSERT_NE(lock, nullptr) << "the lock is on top";
+    std::vector<kit::Point> dots;
+    for (int dot : {1, 4, 7, 8}) {
+      auto view = lock->lockView()->viewWithTag(dot);
+      dots.push_back(lock->lockView()->convertPointTo(view->center(), nullptr));
+    }
+    tester.dragThrough(dots);
+    tester.pump(1.0);
+    for (kit::ViewController* at = root.get(); at; at = at->presentedViewController()) {
+      auto* flow = dynamic_cast<kit::NavigationController*>(at);
+      ASSERT_FALSE(flow && !flow->viewControllers().empty() &&
+                   dynamic_cast<DrawPatternLockViewController*>(flow->viewControllers().front().get()))
+          << "the right pattern takes the lock away";
+    }
+  }
+
+  std::shared_ptr<kit::ViewController> presentedRootScreen() const {
+    auto* nav = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
+    return nav && !nav->viewControllers().empty() ? nav->viewControllers().front() : nullptr;
+  }
+
+  testsupport::ScopedNavigator navigatorScope_{std::make_shared<AppNavigator>()};
+};
+
+TEST_F(LockTripTest, TheCardChannelCheckKeepsItsCodeAndItsCountdown) {
+  auto check = ChangeCardChannelVC::create();
+  auto card = std::make_shared<BankInfoItem>();
+  card->bankCode = "4004";
+  card->accountNumber = "6225880000001234";
+  card->mobile = "13800138000";
+  check->bankItem = card;
+  check->productId = "1003";
+  root->presentViewController(std::make_shared<XJNavigationController>(check), false);
+  tester.pump(0.5);
+  ASSERT_TRUE(tester.tap("获取验证码"));
+  ASSERT_TRUE(tester.pumpUntil([&] { return check->hasSendSms(); }));
+  tester.pump(0.5);
+  ASSERT_TRUE(tester.focus("请输入短信验证码"));
+  tester.type("123456");
+  tester.pump(1.0);
+  ASSERT_EQ(check->resendLabel()->text(), "剩余59秒");
+
+  tripThroughTheLock();
+  ASSERT_EQ(presentedRootScreen(), check) << "the check was taken away with the lock";
+  EXPECT_EQ(check->inputCellVertify()->resultText(), "123456");
+  EXPECT_TRUE(tester.isShown("验证手机号"));
+  EXPECT_TRUE(tester.isShown("123456"));
+  const std::string before = check->resendLabel()->text();
+  tester.pump(1.0);
+  EXPECT_NE(check->resendLabel()->text(), before) << "the countdown runs on";
+  EXPECT_TRUE(tester.isShown(check->resendLabel()->text()));
+  EXPECT_FALSE(check->resendButton()->isEnabled());
+}
+
+TEST_F(LockTripTest, TheInsuranceNotesStay) {
+  auto product = std::make_shared<ProductItem>();
+  product->itemId = "1004";
+  auto notes = AppNavigator().screen(screens::InsuranceNotes{product, nullptr});
+  ASSERT_TRUE(notes);
+  root->presentViewController(std::make_shared<XJNavigationController>(notes), false);
+  tester.pump(1.0);
+  ASSERT_TRUE(tester.isShown("购买须知和投保人声明"));
+
+  tripThroughTheLock();
+  EXPECT_EQ(presentedRootScreen(), notes);
+  EXPECT_TRUE(tester.isShown("购买须知和投保人声明"));
 }
 
 }  // namespace

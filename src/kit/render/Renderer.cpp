@@ -485,6 +485,12 @@ void installTextMetrics() {
     return TextMetrics::measure(request.text, request.font, request.constraint, request.lineBreakMode,
                                 request.maxLines);
   });
+  setTextLineBreaker([](std::string_view text, const Font& font, double maxWidth, LineBreakMode mode) {
+    std::vector<TextLine> out;
+    for (const auto& line : TextMetrics::lines(text, font, maxWidth, mode))
+      out.push_back({line.offset, line.text.size(), line.width});
+    return out;
+  });
 }
 
 }  // namespace kit

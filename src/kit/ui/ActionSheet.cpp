@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
@@ -154,6 +155,10 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
         auto& self = static_cast<ActionSheet&>(panel);
         if (auto d = self.delegate()) d->actionSheetDidDismiss(self, index);
       });
+}
+
+std::shared_ptr<ViewController> ActionSheet::screenAskedFor() const {
+  return std::dynamic_pointer_cast<ViewController>(delegate_.lock());
 }
 
 }  // namespace kit

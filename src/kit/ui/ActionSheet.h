@@ -47,6 +47,8 @@ class ActionSheet : public ModalPanel {
   void setDelegate(std::weak_ptr<ActionSheetDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<ActionSheetDelegate> delegate() const { return delegate_.lock(); }
   void setHandler(Handler handler) { handler_ = std::move(handler); }
+  // The delegate, when it is a screen: the question is that screen's.
+  std::shared_ptr<ViewController> screenAskedFor() const override;
 
   // Shows the sheet over the window of `view` (the key window when it has none).
   void showInView(const View& view);

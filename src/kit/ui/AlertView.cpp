@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
 
 namespace kit {
@@ -174,6 +175,10 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
         auto& self = static_cast<AlertView&>(panel);
         if (auto d = self.delegate()) d->alertViewDidDismiss(self, index);
       });
+}
+
+std::shared_ptr<ViewController> AlertView::screenAskedFor() const {
+  return std::dynamic_pointer_cast<ViewController>(delegate_.lock());
 }
 
 }  // namespace kit

@@ -52,6 +52,8 @@ class AlertView : public ModalPanel {
   std::shared_ptr<AlertViewDelegate> delegate() const { return delegate_.lock(); }
   // Called after the delegate with the tapped button's index.
   void setHandler(Handler handler) { handler_ = std::move(handler); }
+  // The delegate, when it is a screen: the question is that screen's.
+  std::shared_ptr<ViewController> screenAskedFor() const override;
 
   // Shows the alert on the key window, above everything else.
   void show();

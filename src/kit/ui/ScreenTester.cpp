@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "kit/dispatch/Dispatch.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/Control.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -59,33 +60,103 @@ bool isEditable(const View& view) {
   return dynamic_cast<const TextField*>(&view) != nullptr || dynamic_cast<const TextView*>(&view) != nullptr;
 }
 
-// What can be read of a one-line label that a clipping ancestor (or the window's edge) cuts: the
-// characters whose glyphs lie wholly in the visible part (a glyph cut by less than a point still
-// reads). `own` and `visible` are in window coordinates. None when no character can be read.
-std::optional<std::string> readablePart(const View& view, std::string shown, const Rect& own,
+// Where lines of text are drawn, in window coordinates: the lines start at the top of `box`, one
+// line height apart, each placed across its width by the alignment.
+struct TextPlacement {
+  Rect box;
+  TextAlignment alignment = TextAlignment::Left;
+};
+
+// What can be read of `shown` (as drawn, broken into `lines`) where a clipping ancestor or the
+// window's edge leaves only `visible` of the view's box `own` (both in window coordinates): of each
+// line, the characters whose glyphs lie wholly in the visible part (a glyph cut by less than a point
+// still reads), and nothing of a line cut above or below its middle. Lines read whole keep the text between
+// them; a line read in part stands on a line of its own. None when nothing can be read.
+std::optional<std::string> readableText(std::string shown, const std::vector<TextLine>& lines,
+                                        const Font& font, const TextPlacement& at, const Rect& own,
                                         const Rect& visible) {
-  const auto* label = dynamic_cast<const Label*>(&view);
-  if (!label || label->numberOfLines() != 1) return shown;
   constexpr double kSlack = 1.0;
-  if (visible.minX() <= own.minX() + kSlack && visible.maxX() >= own.maxX() - kSlack) return shown;
-  const Font& font = label->font();
-  const double width = textSize(shown, font).width;
-  double x = own.minX();
-  if (label->textAlignment() == TextAlignment::Center) x += (own.width() - width) / 2;
-  if (label->textAlignment() == TextAlignment::Right) x += own.width() - width;
-  const auto characters = splitCodePoints(shown);
-  std::string prefix, readable;
-  bool ended = false;
-  for (const auto& character : characters) {
-    const double left = x + textSize(prefix, font).width;
-    prefix += character;
-    const double right = x + textSize(prefix, font).width;
-    const bool reads = left >= visible.minX() - kSlack && right <= visible.maxX() + kSlack;
-    if (reads && !ended) readable += character;
-    if (!reads && !readable.empty()) ended = true;
+  if (visible.minX() <= own.minX() + kSlack && visible.maxX() >= own.maxX() - kSlack &&
+      visible.minY() <= own.minY() + kSlack && visible.maxY() >= own.maxY() - kSlack)
+    return shown;
+  const double lineHeight = font.lineHeight();
+  struct Piece {
+    size_t from, to;  // bytes of `shown`
+    bool wholeLine;
+  };
+  std::vector<Piece> pieces;
+  for (size_t n = 0; n < lines.size(); ++n) {
+    const TextLine& line = lines[n];
+    // A line reads while its middle shows: less than half of its glyphs' height cannot be read.
+    const double middle = at.box.minY() + (static_cast<double>(n) + 0.5) * lineHeight;
+    if (middle < visible.minY() - kSlack || middle > visible.maxY() + kSlack) continue;
+    double x = at.box.minX();
+    if (at.alignment == TextAlignment::Center) x += (at.box.width() - line.width) / 2;
+    if (at.alignment == TextAlignment::Right) x += at.box.width() - line.width;
+    std::string prefix;
+    size_t byte = line.offset, from = 0, to = 0;
+    bool reading = false, ended = false;
+    for (const auto& character : splitCodePoints(shown.substr(line.offset, line.length))) {
+      const double left = x + textSize(prefix, font).width;
+      prefix += character;
+      const double right = x + textSize(prefix, font).width;
+      const bool reads = left >= visible.minX() - kSlack && right <= visible.maxX() + kSlack;
+      if (reads && !ended) {
+        if (!reading) from = byte;
+        reading = true;
+        to = byte + character.size();
+      } else if (reading) {
+        ended = true;
+      }
+      byte += character.size();
+    }
+    if (reading) pieces.push_back({from, to, from == line.offset && to == line.offset + line.length});
   }
-  if (readable.empty()) return std::nullopt;
+  if (pieces.empty()) return std::nullopt;
+  std::string readable = shown.substr(pieces[0].from, pieces[0].to - pieces[0].from);
+  for (size_t n = 1; n < pieces.size(); ++n) {
+    if (pieces[n - 1].wholeLine && pieces[n].wholeLine) {
+      // Whole lines one after the other read as the text runs, with what was broken between them.
+      readable += shown.substr(pieces[n - 1].to, pieces[n].to - pieces[n - 1].to);
+    } else {
+      readable += "\n" + shown.substr(pieces[n].from, pieces[n].to - pieces[n].from);
+    }
+  }
   return readable;
+}
+
+// A label's text as drawn, `shown`, read where its box `own` shows only `visible`.
+std::optional<std::string> readablePart(const Label& label, std::string shown, const Rect& own,
+                                        const Rect& visible) {
+  const Rect bounds = label.bounds();
+  const Rect text = label.textRect();
+  const double top = own.minY() + text.y() - bounds.y();
+  std::vector<TextLine> lines;
+  TextPlacement at{Rect(own.minX() + text.x() - bounds.x(), top, text.width(), text.height()),
+                   label.textAlignment()};
+  if (label.numberOfLines() == 1) {
+    // A single line is placed across the whole width.
+    lines.push_back({0, shown.size(), textSize(shown, label.font()).width});
+    at.box = Rect(own.minX(), top, bounds.width(), text.height());
+  } else {
+    const LineBreakMode mode = label.lineBreakMode();
+    const bool shortens = mode == LineBreakMode::TruncateTail || mode == LineBreakMode::TruncateHead ||
+                          mode == LineBreakMode::TruncateMiddle;
+    lines = textLines(shown, label.font(), bounds.width(), shortens ? LineBreakMode::WordWrap : mode);
+  }
+  return readableText(std::move(shown), lines, label.font(), at, own, visible);
+}
+
+// A button's title `shown` read where its box `own` shows only `visible`, before its title label is
+// laid out: one line in the middle of the button, as the label will be placed.
+std::optional<std::string> readableTitle(const Button& button, std::string shown, const Rect& own,
+                                         const Rect& visible) {
+  const Font& font = button.titleLabel()->font();
+  const double lineHeight = font.lineHeight();
+  const std::vector<TextLine> lines{{0, shown.size(), textSize(shown, font).width}};
+  const TextPlacement at{Rect(own.minX(), own.midY() - lineHeight / 2, own.width(), lineHeight),
+                         button.titleLabel()->textAlignment()};
+  return readableText(std::move(shown), lines, font, at, own, visible);
 }
 
 // A view's text as read on the screen the finders look at (below, with the scene).
@@ -274,12 +345,22 @@ struct Scene {
     return it->second;
   }
 
-  // The view's text as a person reads it in this scene: what its clipping leaves of a one-line text.
+  // The view's text as a person reads it in this scene: what its clipping leaves of a label's lines,
+  // or of a button's title where its title label lies.
   std::optional<std::string> textSeen(size_t index) const {
     const Layer& layer = layers[index];
     auto text = layer.view->shownText();
     if (!text) return std::nullopt;
-    return readablePart(*layer.view, std::move(*text), layer.own, layer.visible);
+    if (const auto* label = dynamic_cast<const Label*>(layer.view.get()))
+      return readablePart(*label, std::move(*text), layer.own, layer.visible);
+    if (const auto* button = dynamic_cast<const Button*>(layer.view.get())) {
+      const auto& label = *button->titleLabel();
+      const auto title = find(label);
+      if (!title || label.bounds().width() <= 0 || label.bounds().height() <= 0)
+        return readableTitle(*button, std::move(*text), layer.own, layer.visible);
+      return readablePart(label, std::move(*text), layers[*title].own, layers[*title].visible);
+    }
+    return text;
   }
 };
 

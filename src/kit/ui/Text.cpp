@@ -23,19 +23,6 @@ std::string toUtf8(const icu::UnicodeString& s) {
   return out;
 }
 
-std::vector<char32_t> codePoints(std::string_view utf8) {
-  std::vector<char32_t> out;
-  const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
-  const int32_t length = static_cast<int32_t>(utf8.size());
-  int32_t i = 0;
-  while (i < length) {
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    out.push_back(c < 0 ? 0xFFFD : static_cast<char32_t>(c));
-  }
-  return out;
-}
-
 std::mutex measurerMutex;
 TextMeasurer& installedMeasurer() {
   static TextMeasurer measurer;
@@ -51,28 +38,32 @@ bool isSpace(char32_t c) { return c == ' ' || c == '\t' || c == 0x3000; }
 
 double limitOf(double v) { return (v <= 0 || v >= kUnlimited) ? std::numeric_limits<double>::infinity() : v; }
 
-struct Line {
+// One line of a paragraph: its code points [from, to) without the spaces it was broken at, and
+// its width.
+struct Span {
+  size_t from = 0;
+  size_t to = 0;
   double width = 0;
 };
 
-// Breaks one paragraph (no newlines) into line widths.
+// Breaks one paragraph (no newlines) into lines.
 void wrapParagraph(const std::vector<char32_t>& cps, double size, double maxWidth, LineBreakMode mode,
-                   std::vector<double>& lines) {
+                   std::vector<Span>& lines) {
   std::vector<double> adv(cps.size());
   for (size_t i = 0; i < cps.size(); ++i) adv[i] = defaultAdvance(cps[i], size);
   const bool noWrap = mode == LineBreakMode::Clip;
   if (noWrap || std::isinf(maxWidth)) {
     double w = 0;
     for (double a : adv) w += a;
-    lines.push_back(w);
+    lines.push_back({0, cps.size(), w});
     return;
   }
-  // Width of a line without its trailing spaces.
-  auto trimmedWidth = [&](size_t from, size_t to) {
+  // A line without its trailing spaces.
+  auto trimmed = [&](size_t from, size_t to) {
     while (to > from && isSpace(cps[to - 1])) --to;
     double w = 0;
     for (size_t i = from; i < to; ++i) w += adv[i];
-    return w;
+    return Span{from, to, w};
   };
   size_t lineStart = 0;
   while (lineStart < cps.size()) {
@@ -88,15 +79,60 @@ void wrapParagraph(const std::vector<char32_t>& cps, double size, double maxWidt
       w += adv[i];
     }
     if (i >= cps.size()) {
-      lines.push_back(trimmedWidth(lineStart, cps.size()));
+      lines.push_back(trimmed(lineStart, cps.size()));
       return;
     }
     size_t end = lastBreak > lineStart ? lastBreak : i;
     if (end == lineStart) end = lineStart + 1;  // a single character wider than the line
-    lines.push_back(trimmedWidth(lineStart, end));
+    lines.push_back(trimmed(lineStart, end));
     lineStart = end;
     while (lineStart < cps.size() && isSpace(cps[lineStart]) && mode != LineBreakMode::CharWrap) ++lineStart;
   }
+}
+
+// The lines of `text` by the default metrics, each with the text's code point indices.
+struct Laid {
+  std::vector<Span> lines;
+  std::vector<size_t> byteOffsets;  // of each code point, and one past the end
+};
+Laid layLines(std::string_view text, double size, double maxWidth, LineBreakMode mode) {
+  Laid laid;
+  std::vector<char32_t> cps;
+  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+  const int32_t length = static_cast<int32_t>(text.size());
+  int32_t at = 0;
+  while (at < length) {
+    laid.byteOffsets.push_back(static_cast<size_t>(at));
+    UChar32 c;
+    U8_NEXT(s, at, length, c);
+    cps.push_back(c < 0 ? 0xFFFD : static_cast<char32_t>(c));
+  }
+  laid.byteOffsets.push_back(text.size());
+  std::vector<char32_t> paragraph;
+  std::vector<size_t> indices;  // of the paragraph's code points in the text
+  for (size_t i = 0; i <= cps.size(); ++i) {
+    if (i == cps.size() || cps[i] == '\n') {
+      std::vector<Span> lines;
+      wrapParagraph(paragraph, size, maxWidth, mode, lines);
+      for (const Span& line : lines) {
+        const size_t from = line.from < indices.size() ? indices[line.from] : i;
+        const size_t to = line.to > line.from ? indices[line.to - 1] + 1 : from;
+        laid.lines.push_back({from, to, line.width});
+      }
+      paragraph.clear();
+      indices.clear();
+    } else if (cps[i] != '\r') {
+      paragraph.push_back(cps[i]);
+      indices.push_back(i);
+    }
+  }
+  return laid;
+}
+
+std::mutex breakerMutex;
+TextLineBreaker& installedBreaker() {
+  static TextLineBreaker breaker;
+  return breaker;
 }
 
 }  // namespace
@@ -155,17 +191,7 @@ Size approximateTextSize(const TextLayoutRequest& r) {
   const double maxHeight = limitOf(r.constraint.height);
   const double lineHeight = r.font.lineHeight();
 
-  std::vector<double> lines;
-  const auto cps = codePoints(r.text);
-  std::vector<char32_t> paragraph;
-  for (size_t i = 0; i <= cps.size(); ++i) {
-    if (i == cps.size() || cps[i] == '\n') {
-      wrapParagraph(paragraph, r.font.size, maxWidth, r.lineBreakMode, lines);
-      paragraph.clear();
-    } else if (cps[i] != '\r') {
-      paragraph.push_back(cps[i]);
-    }
-  }
+  const auto lines = layLines(r.text, r.font.size, maxWidth, r.lineBreakMode).lines;
   size_t count = lines.size();
   if (r.maxLines > 0) count = std::min(count, static_cast<size_t>(r.maxLines));
   if (!std::isinf(maxHeight)) {
@@ -174,7 +200,7 @@ Size approximateTextSize(const TextLayoutRequest& r) {
     if (fitting < static_cast<double>(count)) count = static_cast<size_t>(fitting);
   }
   double width = 0;
-  for (size_t i = 0; i < count; ++i) width = std::max(width, lines[i]);
+  for (size_t i = 0; i < count; ++i) width = std::max(width, lines[i].width);
   width = std::min(width, maxWidth);
   return {width, lineHeight * static_cast<double>(count)};
 }
@@ -195,6 +221,33 @@ Size textSize(std::string_view text, const Font& font, Size constraint, LineBrea
 void setTextMeasurer(TextMeasurer measurer) {
   std::lock_guard<std::mutex> guard(measurerMutex);
   installedMeasurer() = std::move(measurer);
+}
+
+std::vector<TextLine> approximateTextLines(std::string_view text, const Font& font, double maxWidth,
+                                           LineBreakMode mode) {
+  if (text.empty()) return {};
+  const Laid laid = layLines(text, font.size, limitOf(maxWidth), mode);
+  std::vector<TextLine> out;
+  for (const Span& line : laid.lines) {
+    const size_t from = laid.byteOffsets[line.from];
+    out.push_back({from, laid.byteOffsets[line.to] - from, line.width});
+  }
+  return out;
+}
+
+std::vector<TextLine> textLines(std::string_view text, const Font& font, double maxWidth,
+                                LineBreakMode mode) {
+  TextLineBreaker breaker;
+  {
+    std::lock_guard<std::mutex> guard(breakerMutex);
+    breaker = installedBreaker();
+  }
+  return breaker ? breaker(text, font, maxWidth, mode) : approximateTextLines(text, font, maxWidth, mode);
+}
+
+void setTextLineBreaker(TextLineBreaker breaker) {
+  std::lock_guard<std::mutex> guard(breakerMutex);
+  installedBreaker() = std::move(breaker);
 }
 
 }  // namespace kit

@@ -58,4 +58,22 @@ Size approximateTextSize(const TextLayoutRequest& request);
 // The advance of one code point under the default metrics.
 double defaultAdvance(char32_t codePoint, double fontSize);
 
+// One line of text as laid out: where it starts in the text and how long it is (in bytes, without
+// the newline and the spaces it was broken at), and how wide it is.
+struct TextLine {
+  size_t offset = 0;
+  size_t length = 0;
+  double width = 0;
+  bool operator==(const TextLine&) const = default;
+};
+// Breaks text into lines within `maxWidth` (kUnlimited or <= 0 for no limit) as it is measured, so
+// the screen tester can tell which characters a clipped line shows. The graphics layer installs the
+// real line breaking beside the real metrics; until then the default metrics serve.
+using TextLineBreaker = std::function<std::vector<TextLine>(std::string_view text, const Font& font,
+                                                            double maxWidth, LineBreakMode mode)>;
+std::vector<TextLine> textLines(std::string_view text, const Font& font, double maxWidth, LineBreakMode mode);
+void setTextLineBreaker(TextLineBreaker breaker);  // empty restores the default
+std::vector<TextLine> approximateTextLines(std::string_view text, const Font& font, double maxWidth,
+                                           LineBreakMode mode);
+
 }  // namespace kit

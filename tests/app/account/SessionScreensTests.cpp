@@ -6,6 +6,7 @@
 
 #include "account/PersonalCenterViewController.h"
 #include "app/AppNavigator.h"
+#include "app/UserCenterCell.h"
 #include "app/UserCenterController.h"
 #include "app/account/SessionEndTestSupport.h"
 #include "base/XJMenuFrameController.h"
@@ -16,6 +17,7 @@
 #include "kit/foundation/Localized.h"
 #include "kit/ui/AlertView.h"
 #include "products/KTHomeViewController.h"
+#include "session/DrawPatternLockViewController.h"
 #include "support/RecordingNavigator.h"
 
 namespace {
@@ -234,38 +236,64 @@ TEST_F(SessionScreensTest, AfterAnEndedSessionTheDetailKeepsItsOwnBarOnTop) {
   EXPECT_TRUE(tester.isShown("马上开启金融之旅"));
 }
 
-// The personal centre as the menu's centre: the logged-out state at the end of a session (its rows
-// then ask for a login), the next user's account once their information arrives.
-TEST_F(SessionScreensTest, ThePersonalCentreAsTheCentreFollowsTheSession) {
-  logInAs("880001");
-  choose(PersonalCenterViewController::kTitle);
-  auto personal = std::dynamic_pointer_cast<PersonalCenterViewController>(frame->centerViewController());
-  ASSERT_TRUE(personal);
-  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("kestrova_demo"); }));
+// The personal centre as the menu's centre has nothing to show a visitor, and no row of the visitor's
+// menu leads to it: whichever way the session ends (the service ends it and the login page is closed,
+// or five wrong patterns, which offer no login), the home screen takes the centre back, "首页" marked;
+// the next user starts there too.
+TEST_F(SessionScreensTest, ThePersonalCentreGivesTheCentreBackToHomeWhenTheSessionEnds) {
+  const struct {
+    const char* name;
+    std::function<void()> end;
+  } endings[] = {
+      {"the service ends the session",
+       [&] {
+         endWithAnExpiredSession();
+         closeLogin();
+       }},
+      {"five wrong patterns",
+       [&] {
+         manager.checkPassword();
+         tester.pump(1);
+         auto* nav = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
+         ASSERT_TRUE(nav && !nav->viewControllers().empty());
+         auto* lock = dynamic_cast<DrawPatternLockViewController*>(nav->viewControllers().front().get());
+         ASSERT_NE(lock, nullptr);
+         // The lock's own count of misses is its tests' business: its last miss ends the session as
+         // the lock does it, the pattern removed, then its delegate told.
+         ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::nullopt));
+         lock->delegate()->needReloginBy(*lock, false);
+         ASSERT_TRUE(tester.pumpUntil([&] { return !manager.hasLogin(); }));
+         tester.pump(2);
+         ASSERT_EQ(root->presentedViewController(), nullptr) << "no login page is offered";
+       }},
+  };
+  for (const auto& ending : endings) {
+    SCOPED_TRACE(ending.name);
+    logInAs("880001");
+    choose(PersonalCenterViewController::kTitle);
+    ASSERT_TRUE(std::dynamic_pointer_cast<PersonalCenterViewController>(frame->centerViewController()));
+    ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("kestrova_demo"); }));
 
-  endWithAnExpiredSession();
-  closeLogin();
-  EXPECT_FALSE(tester.isShown("kestrova_demo"));
-  EXPECT_TRUE(tester.isShown(kit::localizedString("personal_center_authencication_no")));
-  EXPECT_EQ(personal->personCenterTableView()->numberOfSections(), 3);
-  ASSERT_TRUE(tester.tap(kit::localizedString("personal_center_authencication")));
-  tester.pump(1);
-  EXPECT_NE(loginScreen(), nullptr) << "a visitor's row asks for a login";
-  EXPECT_EQ(root->viewControllers().size(), 1u);
+    ending.end();
+    if (HasFatalFailure()) return;
+    tester.pump(1);
+    EXPECT_EQ(frame->centerViewController(), home);
+    EXPECT_EQ(center->selectedIndex(), 0);
+    EXPECT_FALSE(center->leftLineView()->isHidden()) << "首页 marked";
+    EXPECT_FALSE(tester.isShown(kit::localizedString("personal_center_authencication_no")));
+    EXPECT_FALSE(tester.isShown("kestrova_demo"));
 
-  logInAs(sessiontest::SessionEndTest::kNextUser);
-  ASSERT_EQ(frame->centerViewController(), personal);
-  EXPECT_TRUE(tester.isShown("kestrova_plus"));
-  EXPECT_FALSE(tester.isShown("kestrova_demo"));
-  const bool authenticated = manager.accountInfo() && manager.accountInfo()->qznAuthencicationStatus;
-  EXPECT_EQ(personal->personCenterTableView()->numberOfSections(), authenticated ? 4 : 3);
+    logInAs(sessiontest::SessionEndTest::kNextUser);
+    EXPECT_EQ(frame->centerViewController(), home);
+    EXPECT_EQ(center->selectedIndex(), 0);
+    logOut();
+  }
 }
 
 // A screen of the logged-in menu kept as the centre through a forced logout: no row is marked for
 // it, so "首页" brings the home screen back; my projects shows no count ("--").
 TEST_F(SessionScreensTest, AfterAForcedLogoutTheMenuMarksNoRowForTheKeptCentreAndHomeReturns) {
-  for (const std::string& row : {std::string(PersonalCenterViewController::kTitle), std::string("我的理财"),
-                                 std::string("我的项目")}) {
+  for (const std::string& row : {std::string("我的理财"), std::string("我的项目")}) {
     SCOPED_TRACE(row);
     logInAs("880001");
     choose(row);
@@ -283,6 +311,35 @@ TEST_F(SessionScreensTest, AfterAForcedLogoutTheMenuMarksNoRowForTheKeptCentreAn
     EXPECT_EQ(frame->centerViewController(), home);
     EXPECT_EQ(center->selectedIndex(), 0);
     EXPECT_FALSE(center->leftLineView()->isHidden());
+  }
+}
+
+// The kept centre reloads for the next user, and its row is theirs again: marked, and choosing it
+// keeps the screen.
+TEST_F(SessionScreensTest, AKeptCentresRowIsMarkedAgainOnceTheNextUserIsIn) {
+  const struct {
+    const char* row;
+    int index;
+  } rows[] = {{"我的理财", 1}, {"我的项目", 2}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.row);
+    logInAs("880001");
+    choose(row.row);
+    auto kept = frame->centerViewController();
+    ASSERT_NE(kept, home);
+
+    endWithAnExpiredSession();
+    closeLogin();
+    ASSERT_EQ(center->selectedIndex(), UserCenterController::kNoRow);
+    logInAs(sessiontest::SessionEndTest::kNextUser);
+    EXPECT_EQ(frame->centerViewController(), kept);
+    EXPECT_EQ(center->selectedIndex(), row.index);
+    EXPECT_FALSE(center->leftLineView()->isHidden()) << "its row marked";
+    EXPECT_EQ(center->leftLineView()->frame().midY(), (row.index + 0.5) * UserCenterCell::cellHeight());
+    choose(row.row);
+    EXPECT_EQ(frame->centerViewController(), kept) << "choosing its row keeps the screen";
+    choose("首页");
+    logOut();
   }
 }
 

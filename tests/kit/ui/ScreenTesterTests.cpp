@@ -210,6 +210,86 @@ TEST_F(ScreenTesterTest, ALineCutByAClippingViewOrTheEdgeShowsWhatCanBeRead) {
   }
 }
 
+// A button's title counts as it shows where the screen's edge or a clipping view around cuts it:
+// what can be read of it, or nothing.
+TEST_F(ScreenTesterTest, AButtonsTitleCutByTheEdgeOrAClippingViewShowsWhatCanBeRead) {
+  kit::setTextMeasurer({});  // CJK 1 em: four characters at 10 points are 40 wide
+  struct Case {
+    const char* name;
+    Rect clip;    // the clipping view, in the window
+    Rect button;  // in the clipping view; the title is centred in it
+    std::optional<std::string> shown;
+  };
+  const Case cases[] = {
+      {"whole", Rect(0, 0, 320, 100), Rect(10, 10, 300, 45), "退出登录"},
+      {"a stub at the screen's right edge", Rect(0, 0, 320, 100), Rect(286, 10, 300, 45), std::nullopt},
+      {"its left half under a clipping view", Rect(0, 0, 165, 100), Rect(10, 10, 300, 45), "退出"},
+      {"cut above its middle by a clipping view", Rect(0, 0, 320, 28), Rect(10, 10, 300, 45), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto clip = std::make_shared<kit::View>(c.clip);
+    clip->setClipsToBounds(true);
+    window->addSubview(clip);
+    auto button = std::make_shared<kit::Button>(c.button);
+    button->titleLabel()->setFont(kit::Font::system(10));
+    button->setTitle("退出登录");
+    clip->addSubview(button);
+    button->layoutSubviews();
+    EXPECT_EQ(tester.isShown("退出登录"), c.shown == "退出登录") << tester.dump();
+    if (c.shown) {
+      EXPECT_TRUE(tester.isShown(*c.shown)) << tester.dump();
+    } else {
+      EXPECT_EQ(tester.dump().find("退出"), std::string::npos) << tester.dump();
+    }
+    clip->removeFromSuperview();
+  }
+}
+
+// A label of several lines that the screen's edge or a clipping view cuts counts as it shows: of each
+// line what can be read (a line read in part on a line of its own), nothing of a line cut above its
+// middle.
+TEST_F(ScreenTesterTest, ALabelOfSeveralLinesCutByTheEdgeOrAClippingViewShowsWhatEachLineShows) {
+  kit::setTextMeasurer({});
+  const std::string brief = "每月一次的海边旧书市集：两百个摊位、一条沙滩和一整天的阳光。";
+  const double line = kit::Font::system(10).lineHeight();
+  struct Case {
+    const char* name;
+    Rect clip;   // the clipping view, in the window
+    Rect label;  // in the clipping view: 120 points hold twelve characters a line, three lines
+    std::optional<std::string> shown;
+  };
+  const Case cases[] = {
+      {"whole", Rect(0, 0, 320, 100), Rect(10, 10, 120, 3 * line), brief},
+      {"two characters of each line at the screen's right edge", Rect(0, 0, 320, 100),
+       Rect(300, 10, 120, 3 * line), "每月\n两百\n整天"},
+      {"the first line under a clipping view", Rect(0, 0, 320, 10 + 1.25 * line), Rect(10, 10, 120, 3 * line),
+       "每月一次的海边旧书市集："},
+      {"two lines whole under a clipping view", Rect(0, 0, 320, 10 + 2 * line), Rect(10, 10, 120, 3 * line),
+       "每月一次的海边旧书市集：两百个摊位、一条沙滩和一"},
+      {"slivers of the last characters at the screen's left edge", Rect(-200, 0, 320, 100),
+       Rect(85, 10, 120, 3 * line), std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto clip = std::make_shared<kit::View>(c.clip);
+    clip->setClipsToBounds(true);
+    window->addSubview(clip);
+    auto shown = label(brief, c.label);
+    shown->setFont(kit::Font::system(10));
+    shown->setNumberOfLines(0);
+    shown->setLineBreakMode(kit::LineBreakMode::CharWrap);
+    clip->addSubview(shown);
+    EXPECT_EQ(tester.isShown(brief), c.shown == brief) << tester.dump();
+    if (c.shown) {
+      EXPECT_TRUE(tester.isShown(*c.shown)) << tester.dump();
+    } else {
+      EXPECT_TRUE(tester.shownTexts().empty()) << tester.dump();
+    }
+    clip->removeFromSuperview();
+  }
+}
+
 TEST_F(ScreenTesterTest, AButtonTooNarrowForItsTitleShowsItShortened) {
   kit::setTextMeasurer({});
   auto button = std::make_shared<kit::Button>(Rect(10, 10, 45, 30));

@@ -105,7 +105,8 @@ TEST_F(TableViewTest, CellsThatScrollAwayAreReusedForTheRowsComingIn) {
   EXPECT_EQ(table->pooledCellCount("row"), 0u);
   std::vector<std::string> onScreen;  // read top to bottom
   for (auto& shown : tester.shownTexts()) onScreen.push_back(shown.text);
-  EXPECT_EQ(onScreen, visibleTexts());
+  // Row 13 shows only its top 20 points, above the line of its text: a person reads rows 10 to 12.
+  EXPECT_EQ(onScreen, (std::vector<std::string>{"row10", "row11", "row12"}));
   auto cell = table->cellForRow({0, 11});
   ASSERT_TRUE(cell);
   EXPECT_EQ(cell->frame(), Rect(0, 660, 320, 60));
