@@ -252,7 +252,7 @@ std::string sha256Hex(std::string_view text) {
 }
 
 // Whether `name` is one this store gives a value file: 64 lower-case hexadecimal digits.
-bool isValueFileName(const std::string& name) {
+bool isValueFileName(std::string_view name) {
   return name.size() == 64 && std::all_of(name.begin(), name.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
@@ -543,7 +543,8 @@ void UserDefaults::loadLocked() {
   removeStaleTemporaries(file_);
   const auto folder = valuesFolder(file_);
   // Value files a writer killed half-way left behind.
-  if (usableFolder(folder)) removeStaleTemporariesIn(folder);
+  if (usableFolder(folder))
+    removeStaleTemporariesIn(folder, [](std::string_view name) { return isValueFileName(name); });
   const auto text = readRegularFile(file_, kMaxFileBytes, LinkRule::follow);
   if (!text) return;
   RawContents contents = readRawContents(*text);

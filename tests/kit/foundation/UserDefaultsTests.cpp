@@ -680,9 +680,16 @@ TEST(UserDefaults, TemporaryValueFilesOfADeadWriterAreCleanedAtOpening) {
   const auto live = folder / (name + ".tmp-" + std::to_string(::getpid()) + "-1-AbCdEf");
   writeText(left, "half");
   writeText(live, "in progress");
+  // Files of the same look that are not the store's stay, whoever wrote them.
+  const std::vector<std::filesystem::path> others = {
+      folder / "notes.tmp-999999-x", folder / "photo.tmp-abcdef",
+      folder / ("notes.tmp-" + std::to_string(dead) + "-1-AbCdEf"),
+      folder / (name + ".tmp-" + std::to_string(dead) + "-x")};
+  for (const auto& other : others) writeText(other, "someone else's");
 
   UserDefaults reopened(path);
   EXPECT_FALSE(std::filesystem::exists(left));
   EXPECT_TRUE(std::filesystem::exists(live));
+  for (const auto& other : others) EXPECT_TRUE(std::filesystem::exists(other)) << other;
   EXPECT_EQ(reopened.stringForKey("large"), std::string(40 * 1024, 'v'));
 }
