@@ -487,14 +487,35 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file
     return report(attempt.failure == Failure::kUnusable ? kStoreIncompatible : kStoreOpenFailed,
                   attempt.message);
   }
-  auto store = std::shared_ptr<ObjectStore>(new ObjectStore(attempt.db, std::move(shared), file, reset));
+  auto store =
+      std::shared_ptr<ObjectStore>(new ObjectStore(attempt.db, std::move(shared), file, reset, busyTimeout));
   store->setAsidePath_ = std::move(setAside);
   return store;
 }
 
 ObjectStore::ObjectStore(sqlite3* db, std::shared_ptr<const ObjectModel> model, std::filesystem::path path,
-                         bool wasReset)
-    : db_(db), model_(std::move(model)), path_(std::move(path)), wasReset_(wasReset) {}
+                         bool wasReset, std::chrono::milliseconds busyTimeout)
+    : db_(db),
+      model_(std::move(model)),
+      path_(std::move(path)),
+      wasReset_(wasReset),
+      busyTimeout_(busyTimeout) {}
+
+std::chrono::milliseconds ObjectStore::allowWaitLocked() {
+  // The file as opening named it in BusyStores: an opening and a read wait once between them.
+  const auto wait = BusyStores::waitFor(path_.string(), busyTimeout_);
+  sqlite3_busy_timeout(db_, static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+                                wait.count(), 0, std::numeric_limits<int>::max())));
+  return wait;
+}
+
+void ObjectStore::noteOutcomeLocked(int rc, std::chrono::milliseconds waited) {
+  if ((rc & 0xff) == SQLITE_BUSY) {
+    BusyStores::noteBusy(path_.string(), waited);
+  } else if ((rc & 0xff) == SQLITE_OK || (rc & 0xff) == SQLITE_DONE || (rc & 0xff) == SQLITE_ROW) {
+    BusyStores::noteFree(path_.string());
+  }
+}
 
 ObjectStore::~ObjectStore() { sqlite3_close_v2(db_); }
 
@@ -536,7 +557,9 @@ std::optional<std::vector<ObjectStore::Row>> ObjectStore::select(size_t entityIn
   }
 
   std::lock_guard<std::mutex> guard(mutex_);
+  const auto wait = allowWaitLocked();
   auto failed = [&](const std::string& what) -> std::optional<std::vector<Row>> {
+    noteOutcomeLocked(sqlite3_extended_errcode(db_), wait);
     if (error) *error = storeError(kStoreReadFailed, what + ": " + sqlite3_errmsg(db_));
     return std::nullopt;
   };
@@ -556,11 +579,13 @@ std::optional<std::vector<ObjectStore::Row>> ObjectStore::select(size_t entityIn
     rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) return failed("cannot fetch " + entity.name);
+  noteOutcomeLocked(rc, wait);
   return rows;
 }
 
 std::optional<StoreError> ObjectStore::apply(const Changes& changes, std::vector<int64_t>* insertedKeys) {
   std::lock_guard<std::mutex> guard(mutex_);
+  const auto wait = allowWaitLocked();
   // One prepared statement per entity, reused row after row: seeding inserts thousands.
   std::map<size_t, std::unique_ptr<SqliteStatement>> inserts;
   auto run = [&](SqliteStatement& statement, const std::vector<Value>& params) {
@@ -570,6 +595,7 @@ std::optional<StoreError> ObjectStore::apply(const Changes& changes, std::vector
     return statement.step() == SQLITE_DONE;
   };
   auto fail = [&](const std::string& what) -> std::optional<StoreError> {
+    noteOutcomeLocked(sqlite3_extended_errcode(db_), wait);
     StoreError error = storeError(kStoreWriteFailed, what + ": " + sqlite3_errmsg(db_));
     inserts.clear();
     if (!sqlite3_get_autocommit(db_)) execute(db_, "ROLLBACK");
@@ -624,6 +650,7 @@ std::optional<StoreError> ObjectStore::apply(const Changes& changes, std::vector
   }
   inserts.clear();
   if (execute(db_, "COMMIT") != SQLITE_OK) return fail("cannot save");
+  noteOutcomeLocked(SQLITE_OK, wait);
   if (insertedKeys) *insertedKeys = std::move(keys);
   return std::nullopt;
 }

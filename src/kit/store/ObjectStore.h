@@ -12,8 +12,9 @@
 // A file that is merely busy or unreachable is never touched: a lock held by another process (on
 // the file, or on "<file>.opening" by another opener) is waited for up to the busy time-out, then
 // opening fails and says why; once such a wait has run out, later openings of the file try without
-// waiting until it is free (see kit/foundation/BusyStores.h). The same time-out applies to every
-// later read and save.
+// waiting until it is free (see kit/foundation/BusyStores.h). Every later read and save waits the
+// same way: for the busy time-out (on the main thread no longer than its bound), and once such a wait
+// has run out, not at all until a read or save gets the file again.
 //
 // Work happens in contexts (StoreContext), one unit of work each on one thread at a time; the
 // store itself may be shared between threads.
@@ -95,7 +96,13 @@ class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
   };
 
   ObjectStore(sqlite3* db, std::shared_ptr<const ObjectModel> model, std::filesystem::path path,
-              bool wasReset);
+              bool wasReset, std::chrono::milliseconds busyTimeout);
+
+  // Under the mutex: sets how long the next statements may wait for another connection to let go of
+  // the file, and answers it.
+  std::chrono::milliseconds allowWaitLocked();
+  // Under the mutex: what the statements' outcome `rc` says of the file (busy past the wait, or got).
+  void noteOutcomeLocked(int rc, std::chrono::milliseconds waited);
 
   std::optional<std::vector<Row>> select(size_t entity, const std::vector<Condition>& conditions,
                                          const std::vector<Order>& order, std::optional<size_t> limit,
@@ -108,6 +115,7 @@ class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
   std::shared_ptr<const ObjectModel> model_;
   std::filesystem::path path_;
   bool wasReset_;
+  std::chrono::milliseconds busyTimeout_;
   std::filesystem::path setAsidePath_;
 };
 

@@ -914,6 +914,51 @@ TEST(ObjectStore, AStoreHeldByAHungProcessIsWaitedForOnceThenFailsAtOnceUntilFre
   kit::BusyStores::resetForTesting();
 }
 
+// An open store that another process holds (a hung process): the first read waits, on the main
+// thread no longer than the main thread's bound however long the store's busy time-out, and fails;
+// later reads and saves, on any thread, fail at once without waiting again; once the holder lets go
+// the next read gets the store, and the store is free again.
+TEST(ObjectStore, AnOpenStoreHeldByAHungProcessIsWaitedForOnceThenFailsAtOnceUntilFree) {
+  TempDir dir;
+  const auto file = dir / "Kestrova.sqlite";
+  makeStoreWithRegions(file, {"Precious"});
+  testsupport::ManualTime time;  // binds the main run loop to this thread
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  StoreError error{};
+  // A minute's busy time-out: only the main thread's bound keeps the first read short.
+  auto store = ObjectStore::open(file, regionModel(), {}, &error, std::chrono::minutes(1));
+  ASSERT_TRUE(store) << error.localizedDescription;
+  {
+    testsupport::LockHolder holder(file, testsupport::LockHolder::Kind::sqlite);
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      error = StoreError{};
+      EXPECT_TRUE(store->newContext().fetch({"Region"}, &error).empty()) << attempt;
+      EXPECT_EQ(error.code, kit::kStoreReadFailed) << attempt;
+    }
+    std::thread worker([&] {
+      auto context = store->newContext();
+      addRegion(context, "More", "def", 2, 0);
+      const auto failure = context.save();
+      EXPECT_TRUE(failure && failure->code == kit::kStoreWriteFailed);
+      EXPECT_TRUE(context.fetch({"Region"}).empty());
+    });
+    worker.join();
+    // The bound checked is generous (the figure is 50 ms of waiting in all); a wait of the
+    // store's own time-out would be a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1) << "the first read waits, and no read or save after it";
+    EXPECT_TRUE(kit::BusyStores::isBusy(file.string()));
+    EXPECT_TRUE(holder.release());
+  }
+  EXPECT_EQ(texts(store->newContext().fetch({"Region"}), "address"), std::vector<std::string>{"Precious"});
+  EXPECT_FALSE(kit::BusyStores::isBusy(file.string())) << "free again once got";
+  auto context = store->newContext();
+  addRegion(context, "More", "def", 2, 0);
+  EXPECT_EQ(context.save(), std::nullopt);
+  kit::BusyStores::resetForTesting();
+}
+
 TEST(ObjectStore, UnusableFileIsMovedAsideNotDeleted) {
   struct Case {
     const char* name;
