@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "PlatformTestSupport.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "platform/modules/statistics/VarnoMobStatLogManager.h"
 #include "platform/modules/statistics/VarnoMobStatSettings.h"
+#include "support/LockHolder.h"
 
 using orbitra::VarnoMobStatLogManager;
 using orbitra::VarnoMobStatSettings;
@@ -202,6 +204,33 @@ TEST(StatisticsLog, FailedUploadsKeepTheirLogs) {
   f.manager->syncSendAllLog();
   EXPECT_EQ(f.manager->currentLog(), VarnoMobStatLogManager::createBlankLog());
   EXPECT_EQ(f.manager->oldLogs(), kit::Value::array({old[1]}));
+}
+
+// Records made while another process holds the statistics store are kept: the log shows them at once,
+// and they reach the file once the store frees, with no further call.
+TEST(StatisticsLog, RecordsMadeWhileTheStoreIsBusyAreWrittenOnceItFrees) {
+  LogFixture f;
+  const auto file = f.world.dir() / "stat-defaults.json";
+  f.manager->syncPutEvent(event("before", "", kTenOClock));
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  kit::Value expected;
+  {
+    testsupport::LockHolder holder(file.string() + ".lock", testsupport::LockHolder::Kind::flock);
+    f.manager->syncAddToSession(session("7", "page"));
+    f.manager->syncPutEvent(event("during", "", kTenOClock));
+    f.manager->putException({{"t", 3.0}, {"c", "crash"}});
+    expected = f.manager->currentLog();
+    EXPECT_EQ(expected["pr"].size(), 1u);
+    EXPECT_EQ(expected["ev"].size(), 2u);
+    EXPECT_EQ(expected["ex"].size(), 1u);
+    EXPECT_EQ(kit::UserDefaults(file).dictionaryForKey(VarnoMobStatLogManager::kLogKey)->at("ev").size(), 1u);
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1);
+    EXPECT_TRUE(holder.release());
+  }
+  f.world.time().clock().advance(std::chrono::seconds(kit::UserDefaults::kRetrySeconds));
+  EXPECT_TRUE(kit::RunLoop::main().runUntil(
+      [&] { return kit::UserDefaults(file).dictionaryForKey(VarnoMobStatLogManager::kLogKey) == expected; }));
+  kit::BusyStores::resetForTesting();
 }
 
 TEST(StatisticsLog, WifiOnlyUploadWithoutWifiSendsNothingButMovesTheTimestamp) {

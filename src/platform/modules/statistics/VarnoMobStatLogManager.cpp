@@ -150,7 +150,8 @@ kit::Value VarnoMobStatLogManager::logIn(const kit::Value& values) {
 
 void VarnoMobStatLogManager::changeLog(const std::function<void(kit::Value& values)>& change) {
   // The log is read and written back under the store's lock: another process adding to the same
-  // log between the two would otherwise lose what it added.
+  // log between the two would otherwise lose what it added. While another process holds the store,
+  // the store keeps the change and makes it once the store frees: a record made meanwhile is not lost.
   defaults_.update(change);
 }
 
@@ -172,10 +173,12 @@ void VarnoMobStatLogManager::putSession(kit::Value sessionRecord) {
 
 void VarnoMobStatLogManager::syncPutSession(const kit::Value& sessionRecord) {
   std::lock_guard<std::mutex> guard(mutex_);
-  changeLog([&](kit::Value& values) { putSessionIn(values, sessionRecord); });
+  changeLog(
+      [record = sessionRecord, cap = logSizeCap_](kit::Value& values) { putSessionIn(values, record, cap); });
 }
 
-void VarnoMobStatLogManager::putSessionIn(kit::Value& values, const kit::Value& sessionRecord) const {
+void VarnoMobStatLogManager::putSessionIn(kit::Value& values, const kit::Value& sessionRecord,
+                                          std::size_t cap) {
   kit::Value log = logIn(values);
   const std::size_t size = log.dump().size() + sessionRecord.dump().size();
   const std::string id = textIn(sessionRecord, "i");
@@ -186,7 +189,7 @@ void VarnoMobStatLogManager::putSessionIn(kit::Value& values, const kit::Value& 
       break;
     }
   }
-  if (size < logSizeCap_) {
+  if (size < cap) {
     sessions.push_back(sessionRecord);
     values[kLogKey] = std::move(log);
     return;
@@ -216,10 +219,13 @@ void VarnoMobStatLogManager::addToSession(kit::Value sessionRecord) {
 
 void VarnoMobStatLogManager::syncAddToSession(const kit::Value& sessionRecord) {
   std::lock_guard<std::mutex> guard(mutex_);
-  changeLog([&](kit::Value& values) { addToSessionIn(values, sessionRecord); });
+  changeLog([record = sessionRecord, cap = logSizeCap_](kit::Value& values) {
+    addToSessionIn(values, record, cap);
+  });
 }
 
-void VarnoMobStatLogManager::addToSessionIn(kit::Value& values, const kit::Value& sessionRecord) const {
+void VarnoMobStatLogManager::addToSessionIn(kit::Value& values, const kit::Value& sessionRecord,
+                                            std::size_t cap) {
   kit::Value log = logIn(values);
   const std::string id = textIn(sessionRecord, "i");
   kit::Value merged = sessionRecord;
@@ -236,7 +242,7 @@ void VarnoMobStatLogManager::addToSessionIn(kit::Value& values, const kit::Value
   kit::Value pages = std::move(earlier);
   for (auto& page : added) pages.push_back(std::move(page));
   merged["p"] = std::move(pages);
-  if (log.dump().size() + merged.dump().size() < logSizeCap_) {
+  if (log.dump().size() + merged.dump().size() < cap) {
     sessions.push_back(std::move(merged));
     values[kLogKey] = std::move(log);
     return;
@@ -273,10 +279,10 @@ void VarnoMobStatLogManager::putEvent(kit::Value record) {
 
 void VarnoMobStatLogManager::syncPutEvent(const kit::Value& record) {
   std::lock_guard<std::mutex> guard(mutex_);
-  changeLog([&](kit::Value& values) { putEventIn(values, record); });
+  changeLog([record, cap = logSizeCap_](kit::Value& values) { putEventIn(values, record, cap); });
 }
 
-void VarnoMobStatLogManager::putEventIn(kit::Value& values, const kit::Value& record) const {
+void VarnoMobStatLogManager::putEventIn(kit::Value& values, const kit::Value& record, std::size_t cap) {
   kit::Value log = logIn(values);
   auto& events = listIn(log, "ev");
   const double time = numberIn(record, "t");
@@ -307,12 +313,12 @@ void VarnoMobStatLogManager::putEventIn(kit::Value& values, const kit::Value& re
     values[kLogKey] = std::move(log);
     return;
   }
-  appendWithinCap(values, std::move(log), "ev", record);
+  appendWithinCap(values, std::move(log), "ev", record, cap);
 }
 
 void VarnoMobStatLogManager::appendWithinCap(kit::Value& values, kit::Value log, const char* list,
-                                             const kit::Value& record) const {
-  if (log.dump().size() + record.dump().size() < logSizeCap_) {
+                                             const kit::Value& record, std::size_t cap) {
+  if (log.dump().size() + record.dump().size() < cap) {
     listIn(log, list).push_back(record);
     values[kLogKey] = std::move(log);
     return;
@@ -330,12 +336,14 @@ void VarnoMobStatLogManager::putEventWithDurationTime(kit::Value record) {
 
 void VarnoMobStatLogManager::syncPutEventWithDurationTime(const kit::Value& record) {
   std::lock_guard<std::mutex> guard(mutex_);
-  changeLog([&](kit::Value& values) { appendWithinCap(values, logIn(values), "ev", record); });
+  changeLog([record, cap = logSizeCap_](kit::Value& values) {
+    appendWithinCap(values, logIn(values), "ev", record, cap);
+  });
 }
 
 void VarnoMobStatLogManager::putException(const kit::Value& record) {
   std::lock_guard<std::mutex> guard(mutex_);
-  changeLog([&](kit::Value& values) {
+  changeLog([record](kit::Value& values) {
     kit::Value log = logIn(values);
     auto& exceptions = listIn(log, "ex");
     exceptions.push_back(record);
@@ -361,7 +369,7 @@ void VarnoMobStatLogManager::syncSendAllLog() {
     if (!log.is_object() || syncSendLog(log)) gone.push_back(log);
   }
   // Only what was sent (or dropped) leaves: another process may have retired a log meanwhile.
-  changeLog([&](kit::Value& values) {
+  changeLog([gone](kit::Value& values) {
     if (!values.contains(kOldLogKey) || !values[kOldLogKey].is_array()) return;
     kit::Value kept = without(values[kOldLogKey], gone);
     if (kept.empty()) {
@@ -373,7 +381,7 @@ void VarnoMobStatLogManager::syncSendAllLog() {
   const kit::Value current = logIn(defaults_.dictionaryRepresentation());
   if (!syncSendLog(current)) return;
   // The records sent leave the log; those another process added meanwhile stay for the next upload.
-  changeLog([&](kit::Value& values) {
+  changeLog([current](kit::Value& values) {
     kit::Value log = logIn(values);
     for (const char* key : {"ev", "ex", "pr"}) log[key] = without(listIn(log, key), current[key]);
     values[kLogKey] = std::move(log);
