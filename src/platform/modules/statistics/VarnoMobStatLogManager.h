@@ -7,8 +7,9 @@
 //
 // Puts and uploads run one at a time, in call order, on the manager's own serial queue; crash
 // records are put synchronously. Every change is written through to the defaults file, as a
-// read-modify-write under the file's lock: several processes adding to one log lose nothing. While
-// another process holds the file, changes wait in the store's memory and are written once it frees.
+// read-modify-write under the file's lock: several processes adding to one log lose nothing, and an
+// upload takes out only what it sent. While another process holds the file, changes wait in the
+// store's memory and are written once it frees.
 
 #include <cstddef>
 #include <filesystem>
