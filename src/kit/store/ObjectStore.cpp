@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "kit/dispatch/Queue.h"
 #include "kit/foundation/BusyStores.h"
 #include "kit/store/SqliteStatement.h"
 
@@ -501,15 +502,27 @@ ObjectStore::ObjectStore(sqlite3* db, std::shared_ptr<const ObjectModel> model, 
       wasReset_(wasReset),
       busyTimeout_(busyTimeout) {}
 
-std::chrono::milliseconds ObjectStore::allowWaitLocked() {
+std::optional<ObjectStore::Turn> ObjectStore::takeTurn() {
+  std::unique_lock<std::timed_mutex> lock(mutex_, std::defer_lock);
   // The file as opening named it in BusyStores: an opening and a read wait once between them.
-  const auto wait = BusyStores::waitFor(path_.string(), busyTimeout_);
+  auto wait = BusyStores::waitFor(path_.string(), busyTimeout_);
+  if (isMainThread()) {
+    // What the main thread waits for another thread's turn comes out of its bound.
+    const auto bound = BusyStores::mainThreadWait();
+    const auto start = std::chrono::steady_clock::now();
+    if (!lock.try_lock_for(bound)) return std::nullopt;
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    wait = std::max(std::chrono::milliseconds(0), std::min(wait, bound - spent));
+  } else {
+    lock.lock();
+  }
   sqlite3_busy_timeout(db_, static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
                                 wait.count(), 0, std::numeric_limits<int>::max())));
-  return wait;
+  return Turn{std::move(lock), wait};
 }
 
-void ObjectStore::noteOutcomeLocked(int rc, std::chrono::milliseconds waited) {
+void ObjectStore::noteOutcome(int rc, std::chrono::milliseconds waited) {
   if ((rc & 0xff) == SQLITE_BUSY) {
     BusyStores::noteBusy(path_.string(), waited);
   } else if ((rc & 0xff) == SQLITE_OK || (rc & 0xff) == SQLITE_DONE || (rc & 0xff) == SQLITE_ROW) {
@@ -556,10 +569,14 @@ std::optional<std::vector<ObjectStore::Row>> ObjectStore::select(size_t entityIn
     params.push_back(static_cast<int64_t>(std::min<size_t>(*limit, INT64_MAX)));
   }
 
-  std::lock_guard<std::mutex> guard(mutex_);
-  const auto wait = allowWaitLocked();
+  const auto turn = takeTurn();
+  if (!turn) {
+    if (error) *error = storeError(kStoreReadFailed, "cannot fetch " + entity.name + ": the store is busy");
+    return std::nullopt;
+  }
+  const auto wait = turn->wait;
   auto failed = [&](const std::string& what) -> std::optional<std::vector<Row>> {
-    noteOutcomeLocked(sqlite3_extended_errcode(db_), wait);
+    noteOutcome(sqlite3_extended_errcode(db_), wait);
     if (error) *error = storeError(kStoreReadFailed, what + ": " + sqlite3_errmsg(db_));
     return std::nullopt;
   };
@@ -579,13 +596,14 @@ std::optional<std::vector<ObjectStore::Row>> ObjectStore::select(size_t entityIn
     rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) return failed("cannot fetch " + entity.name);
-  noteOutcomeLocked(rc, wait);
+  noteOutcome(rc, wait);
   return rows;
 }
 
 std::optional<StoreError> ObjectStore::apply(const Changes& changes, std::vector<int64_t>* insertedKeys) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  const auto wait = allowWaitLocked();
+  const auto turn = takeTurn();
+  if (!turn) return storeError(kStoreWriteFailed, "cannot save: the store is busy");
+  const auto wait = turn->wait;
   // One prepared statement per entity, reused row after row: seeding inserts thousands.
   std::map<size_t, std::unique_ptr<SqliteStatement>> inserts;
   auto run = [&](SqliteStatement& statement, const std::vector<Value>& params) {
@@ -595,7 +613,7 @@ std::optional<StoreError> ObjectStore::apply(const Changes& changes, std::vector
     return statement.step() == SQLITE_DONE;
   };
   auto fail = [&](const std::string& what) -> std::optional<StoreError> {
-    noteOutcomeLocked(sqlite3_extended_errcode(db_), wait);
+    noteOutcome(sqlite3_extended_errcode(db_), wait);
     StoreError error = storeError(kStoreWriteFailed, what + ": " + sqlite3_errmsg(db_));
     inserts.clear();
     if (!sqlite3_get_autocommit(db_)) execute(db_, "ROLLBACK");
@@ -650,7 +668,7 @@ std::optional<StoreError> ObjectStore::apply(const Changes& changes, std::vector
   }
   inserts.clear();
   if (execute(db_, "COMMIT") != SQLITE_OK) return fail("cannot save");
-  noteOutcomeLocked(SQLITE_OK, wait);
+  noteOutcome(SQLITE_OK, wait);
   if (insertedKeys) *insertedKeys = std::move(keys);
   return std::nullopt;
 }

@@ -98,11 +98,17 @@ class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
   ObjectStore(sqlite3* db, std::shared_ptr<const ObjectModel> model, std::filesystem::path path,
               bool wasReset, std::chrono::milliseconds busyTimeout);
 
-  // Under the mutex: sets how long the next statements may wait for another connection to let go of
-  // the file, and answers it.
-  std::chrono::milliseconds allowWaitLocked();
-  // Under the mutex: what the statements' outcome `rc` says of the file (busy past the wait, or got).
-  void noteOutcomeLocked(int rc, std::chrono::milliseconds waited);
+  // The connection, for one statement sequence, and how long its statements may wait for another
+  // connection to let go of the file (already set on it).
+  struct Turn {
+    std::unique_lock<std::timed_mutex> lock;
+    std::chrono::milliseconds wait;
+  };
+  // Takes the connection. None when the main thread would wait longer than its bound for another
+  // thread's sequence (which may itself be waiting for another process).
+  std::optional<Turn> takeTurn();
+  // During a turn: what the statements' outcome `rc` says of the file (busy past the wait, or got).
+  void noteOutcome(int rc, std::chrono::milliseconds waited);
 
   std::optional<std::vector<Row>> select(size_t entity, const std::vector<Condition>& conditions,
                                          const std::vector<Order>& order, std::optional<size_t> limit,
@@ -110,7 +116,7 @@ class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
   // Writes all of `changes` in one transaction, or nothing; the keys of the inserted rows in order.
   std::optional<StoreError> apply(const Changes& changes, std::vector<int64_t>* insertedKeys);
 
-  std::mutex mutex_;  // one statement sequence at a time on the connection
+  std::timed_mutex mutex_;  // one statement sequence at a time on the connection
   sqlite3* db_;
   std::shared_ptr<const ObjectModel> model_;
   std::filesystem::path path_;
