@@ -1,9 +1,9 @@
 // A server's certificate, checked for a host name: the first byte is the name's length, the name
 // follows, the rest is the certificate. Nothing may crash, and a name holding a NUL or a '*' never
 // matches. The rest, read as a certificate's DNS name, must cover the host exactly when a small
-// model of the rules says so: whole labels, none empty, the last not all digits; a wildcard only
-// as the whole first label, standing for letters, digits, '-' and '_', over a base of two labels or
-// more that is no public suffix; no bracket in a DNS name.
+// model of the rules says so: whole labels, none empty, the last no number (decimal, octal or
+// hexadecimal); a wildcard only as the whole first label, standing for letters, digits and '-', over
+// a base of two labels or more that is no public suffix; no bracket in a DNS name.
 #include <libpsl.h>
 
 #include <algorithm>
@@ -49,21 +49,24 @@ bool publicSuffix(const std::vector<std::string>& labels, size_t from) {
   return psl_is_public_suffix2(list, domain.c_str(), PSL_TYPE_ANY) != 0;
 }
 
-bool allDigits(const std::string& label) {
-  return std::all_of(label.begin(), label.end(), [](char c) { return c >= '0' && c <= '9'; });
+// A label an address parser reads as a number: decimal or octal digits, or "0x" and hexadecimal
+// digits (the label is already in lower case).
+bool numeric(const std::string& label) {
+  const bool hex = label.size() >= 2 && label[0] == '0' && label[1] == 'x';
+  return std::all_of(label.begin() + (hex ? 2 : 0), label.end(),
+                     [hex](char c) { return (c >= '0' && c <= '9') || (hex && c >= 'a' && c <= 'f'); });
 }
 
 bool hostCharacters(const std::string& label) {
-  return std::all_of(label.begin(), label.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-  });
+  return std::all_of(label.begin(), label.end(),
+                     [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-'; });
 }
 
 bool modelCovers(std::string_view pattern, std::string_view host) {
   const auto hostLabels = labelsOf(host);
   const auto patternLabels = labelsOf(pattern);
   if (!hostLabels || !patternLabels) return false;
-  if (allDigits(hostLabels->back()) || allDigits(patternLabels->back())) return false;
+  if (numeric(hostLabels->back()) || numeric(patternLabels->back())) return false;
   if (std::any_of(hostLabels->begin(), hostLabels->end(), holdsStar)) return false;
   if ((*patternLabels)[0] != "*") return !holdsStar(std::string(pattern)) && *patternLabels == *hostLabels;
   if (std::any_of(patternLabels->begin() + 1, patternLabels->end(), holdsStar)) return false;

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <filesystem>
@@ -13,9 +14,11 @@
 #include <vector>
 
 #include "PlatformTestSupport.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "platform/modules/statistics/VarnoMobStatLogManager.h"
 #include "platform/modules/statistics/VarnoMobStatSettings.h"
+#include "support/LockHolder.h"
 
 using orbitra::VarnoMobStatLogManager;
 using orbitra::VarnoMobStatSettings;
@@ -202,6 +205,118 @@ TEST(StatisticsLog, FailedUploadsKeepTheirLogs) {
   f.manager->syncSendAllLog();
   EXPECT_EQ(f.manager->currentLog(), VarnoMobStatLogManager::createBlankLog());
   EXPECT_EQ(f.manager->oldLogs(), kit::Value::array({old[1]}));
+}
+
+namespace {
+
+// Every record of the log's lists, in the old logs and the current one, by list.
+std::map<std::string, std::vector<kit::Value>> recordsIn(const kit::Value& logs) {
+  std::map<std::string, std::vector<kit::Value>> records;
+  for (const auto& log : logs)
+    for (const char* list : {"ev", "ex", "pr"})
+      for (const auto& record : log[list]) records[list].push_back(record);
+  return records;
+}
+
+std::map<std::string, std::vector<kit::Value>> storedRecords(const VarnoMobStatLogManager& manager) {
+  kit::Value logs = manager.oldLogs();
+  logs.push_back(manager.currentLog());
+  return recordsIn(logs);
+}
+
+}  // namespace
+
+// Another writer of the same log changes what is being sent while the upload is on its way: it merges
+// an event into a sent one, adds a page view to a sent session and adds a record of its own, and may
+// fill the log so that it retires. Once the upload succeeds, what was sent leaves and what was added
+// since stays for the next upload, which sends nothing twice.
+TEST(StatisticsLog, AnUploadTakesOutWhatItSentAndKeepsWhatAnotherWriterAddedMeanwhile) {
+  struct Case {
+    std::string name;
+    bool retires;  // the other writer's page view fills the log
+  };
+  for (const Case& c : {Case{"the log stays", false}, Case{"the log fills and retires meanwhile", true}}) {
+    SCOPED_TRACE(c.name);
+    LogFixture f;
+    ASSERT_TRUE(f.world.started());
+    f.manager->syncAddToSession(session("42", "first"));
+    f.manager->syncPutEvent(event("a_click_login", "", kTenOClock));
+    f.manager->putException({{"t", 3.0}, {"c", "crash"}});
+    // The other writer: a store and a manager of its own on the same file.
+    kit::UserDefaults otherStore(f.world.dir() / "stat-defaults.json");
+    auto other = std::make_shared<VarnoMobStatLogManager>(
+        otherStore, f.settings, "DEVICE-0002",
+        c.retires ? f.manager->logSize() + 20 : VarnoMobStatLogManager::kLogSizeCap);
+    std::vector<kit::Value> bodies;
+    f.world.service().on("POST", "/app.gif", [&](const sampleservice::RecordedRequest& request) {
+      kit::Value body = PlatformWorld::inflateJSON(request.body);
+      body.erase("he");
+      bodies.push_back(body);
+      if (bodies.size() == 1) {
+        other->syncPutEvent(event("a_click_login", "", kTenOClock + 5000));
+        other->syncAddToSession(session("42", "second"));
+        other->syncPutEvent(event("h_click_dynamic", "", kTenOClock));
+      }
+      return Answer{200, {}, ""};
+    });
+    f.manager->syncSendAllLog();
+    ASSERT_EQ(bodies.size(), 1u);
+    EXPECT_EQ(recordsIn(kit::Value::array({bodies[0]}))["ev"],
+              std::vector<kit::Value>{event("a_click_login", "", kTenOClock)});
+
+    // Left: the merged event's second occurrence (its count and offset), the page view added to the
+    // session, the other writer's own event; the crash record went.
+    kit::Value merged = event("a_click_login", "", kTenOClock);
+    merged["s"] = "5000|";
+    kit::Value added = session("42", "second");
+    std::map<std::string, std::vector<kit::Value>> expected = {
+        {"ev", {merged, event("h_click_dynamic", "", kTenOClock)}}, {"pr", {added}}};
+    auto left = storedRecords(*f.manager);
+    std::sort(left["ev"].begin(), left["ev"].end());
+    EXPECT_EQ(left["ev"], expected["ev"]);
+    EXPECT_EQ(left["pr"], expected["pr"]);
+    EXPECT_TRUE(left["ex"].empty());
+    EXPECT_EQ(f.manager->oldLogs().size(), c.retires ? 1u : 0u);
+
+    // The next upload sends just that, and the log is empty after it.
+    f.manager->syncSendAllLog();
+    ASSERT_GE(bodies.size(), 2u);
+    auto sentAgain = recordsIn(kit::Value(kit::Value::array_t(bodies.begin() + 1, bodies.end())));
+    std::sort(sentAgain["ev"].begin(), sentAgain["ev"].end());
+    EXPECT_EQ(sentAgain["ev"], expected["ev"]);
+    EXPECT_EQ(sentAgain["pr"], expected["pr"]);
+    EXPECT_TRUE(sentAgain["ex"].empty());
+    EXPECT_EQ(f.manager->currentLog(), VarnoMobStatLogManager::createBlankLog());
+    EXPECT_TRUE(f.manager->oldLogs().empty());
+    other->flush();
+  }
+}
+
+// Records made while another process holds the statistics store are kept: the log shows them at once,
+// and they reach the file once the store frees, with no further call.
+TEST(StatisticsLog, RecordsMadeWhileTheStoreIsBusyAreWrittenOnceItFrees) {
+  LogFixture f;
+  const auto file = f.world.dir() / "stat-defaults.json";
+  f.manager->syncPutEvent(event("before", "", kTenOClock));
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  kit::Value expected;
+  {
+    testsupport::LockHolder holder(file.string() + ".lock", testsupport::LockHolder::Kind::flock);
+    f.manager->syncAddToSession(session("7", "page"));
+    f.manager->syncPutEvent(event("during", "", kTenOClock));
+    f.manager->putException({{"t", 3.0}, {"c", "crash"}});
+    expected = f.manager->currentLog();
+    EXPECT_EQ(expected["pr"].size(), 1u);
+    EXPECT_EQ(expected["ev"].size(), 2u);
+    EXPECT_EQ(expected["ex"].size(), 1u);
+    EXPECT_EQ(kit::UserDefaults(file).dictionaryForKey(VarnoMobStatLogManager::kLogKey)->at("ev").size(), 1u);
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1);
+    EXPECT_TRUE(holder.release());
+  }
+  f.world.time().clock().advance(std::chrono::seconds(kit::UserDefaults::kRetrySeconds));
+  EXPECT_TRUE(kit::RunLoop::main().runUntil(
+      [&] { return kit::UserDefaults(file).dictionaryForKey(VarnoMobStatLogManager::kLogKey) == expected; }));
+  kit::BusyStores::resetForTesting();
 }
 
 TEST(StatisticsLog, WifiOnlyUploadWithoutWifiSendsNothingButMovesTheTimestamp) {

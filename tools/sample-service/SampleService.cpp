@@ -25,24 +25,31 @@ namespace {
 
 using Key = std::pair<std::string, std::string>;
 
-// Whether the client of a loopback connection has closed its end: this side then waits in
-// CLOSE_WAIT. Read from the kernel's table of connections, as the server library does not hand a
-// handler its socket.
-bool clientClosed(int localPort, int remotePort) {
-  std::ifstream table("/proc/net/tcp");
-  std::string line;
-  std::getline(table, line);  // the heading
+// Whether the client of a connection this service is serving has gone, whatever way it went: it
+// closed its end (this side then waits in CLOSE_WAIT), or the connection is in none of the kernel's
+// tables any more (reset, or gone with its process). Read from the kernel's tables of connections,
+// IPv4 and IPv6, as the server library does not hand a handler its socket. While neither table can
+// be read, nothing is known and the client counts as there.
+bool clientGone(int localPort, int remotePort) {
   const auto portOf = [](const std::string& address) {
     const auto colon = address.rfind(':');
     return colon == std::string::npos ? -1L : std::strtol(address.c_str() + colon + 1, nullptr, 16);
   };
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    if (portOf(local) == localPort && portOf(remote) == remotePort) return state == "08";
+  bool readable = false;
+  for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream table(path);
+    if (!table) continue;
+    readable = true;
+    std::string line;
+    std::getline(table, line);  // the heading
+    while (std::getline(table, line)) {
+      std::istringstream fields(line);
+      std::string slot, local, remote, state;
+      fields >> slot >> local >> remote >> state;
+      if (portOf(local) == localPort && portOf(remote) == remotePort) return state == "08";
+    }
   }
-  return false;
+  return readable;
 }
 
 std::string upper(std::string text) {
@@ -195,16 +202,16 @@ struct SampleService::Impl {
         // A held answer keeps one of the few serving threads: once its client has gone (given up,
         // timed out) it is not held any longer, so answers held for clients that keep asking
         // cannot take every thread and stop the service's other answers.
-        bool clientGone = false;
+        bool gone = false;
         while (!changed.wait_for(lock, std::chrono::milliseconds(100),
                                  [&] { return stopping || releases != seen; })) {
           lock.unlock();
-          clientGone = clientClosed(request.local_port, request.remote_port);
+          gone = clientGone(request.local_port, request.remote_port);
           lock.lock();
-          if (clientGone) break;
+          if (gone) break;
         }
         --holding;
-        if (stopping || clientGone) {
+        if (stopping || gone) {
           response.status = 503;
           return;
         }
@@ -319,12 +326,21 @@ const std::string& SampleService::lastError() const { return impl_->lastError; }
 int SampleService::httpPort() const { return impl_->httpPort; }
 int SampleService::httpsPort() const { return impl_->httpsPort; }
 
+namespace {
+
+// A host as it stands in a URL: an IPv6 address in brackets.
+std::string urlHost(const std::string& host) {
+  return host.find(':') != std::string::npos && host.front() != '[' ? "[" + host + "]" : host;
+}
+
+}  // namespace
+
 std::string SampleService::httpBase() const {
-  return "http://" + impl_->options.host + ":" + std::to_string(impl_->httpPort);
+  return "http://" + urlHost(impl_->options.host) + ":" + std::to_string(impl_->httpPort);
 }
 
 std::string SampleService::httpsBase() const {
-  return "https://" + impl_->options.host + ":" + std::to_string(impl_->httpsPort);
+  return "https://" + urlHost(impl_->options.host) + ":" + std::to_string(impl_->httpsPort);
 }
 
 std::filesystem::path SampleService::caFile() const { return impl_->certificates.caFile; }

@@ -69,7 +69,7 @@ class SampleService {
 
   int httpPort() const;
   int httpsPort() const;
-  // "http://127.0.0.1:PORT" and "https://127.0.0.1:PORT".
+  // "http://127.0.0.1:PORT" and "https://127.0.0.1:PORT" (an IPv6 host in brackets: "http://[::1]:PORT").
   std::string httpBase() const;
   std::string httpsBase() const;
   // The CA certificate that clients must trust for the HTTPS port.

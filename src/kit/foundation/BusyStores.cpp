@@ -16,14 +16,14 @@ std::set<std::string>& busy() {
   return *stores;
 }
 int runOut = 0;
-std::chrono::milliseconds mainThreadWait = BusyStores::kMainThreadWait;
+std::chrono::milliseconds mainThreadBound = BusyStores::kMainThreadWait;
 
 }  // namespace
 
 std::chrono::milliseconds BusyStores::waitFor(const std::string& store, std::chrono::milliseconds limit) {
   std::lock_guard guard(mutex);
   if (busy().contains(store)) return std::chrono::milliseconds(0);
-  return isMainThread() ? std::min(limit, mainThreadWait) : limit;
+  return isMainThread() ? std::min(limit, mainThreadBound) : limit;
 }
 
 void BusyStores::noteBusy(const std::string& store, std::chrono::milliseconds waited) {
@@ -42,6 +42,11 @@ bool BusyStores::isBusy(const std::string& store) {
   return busy().contains(store);
 }
 
+std::chrono::milliseconds BusyStores::mainThreadWait() {
+  std::lock_guard guard(mutex);
+  return mainThreadBound;
+}
+
 int BusyStores::waitsRunOut() {
   std::lock_guard guard(mutex);
   return runOut;
@@ -51,7 +56,7 @@ void BusyStores::resetForTesting(std::chrono::milliseconds wait) {
   std::lock_guard guard(mutex);
   busy().clear();
   runOut = 0;
-  mainThreadWait = wait;
+  mainThreadBound = wait;
 }
 
 }  // namespace kit

@@ -25,6 +25,9 @@ class BusyStores {
   // A call got the store: it is free.
   static void noteFree(const std::string& store);
   static bool isBusy(const std::string& store);
+  // The longest the main thread waits for anything of a store now (kMainThreadWait unless a test set
+  // another): also for another thread of this process that holds the store while it waits itself.
+  static std::chrono::milliseconds mainThreadWait();
 
   // Waits that ran out (a call waited and did not get its store), since the start or the last reset.
   static int waitsRunOut();

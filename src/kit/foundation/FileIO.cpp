@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -58,18 +59,32 @@ bool processIsGone(long pid) {
   return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Whether `name` (after the marker) is a temporary file nobody is still writing: written by a
-// process that has ended, abandoned for long, or of the older "XXXXXX" form that carried no
-// writer at all. Anything else is left alone.
+// The six characters mkstemp puts in place of "XXXXXX".
+bool isUniqueSuffix(std::string_view text) {
+  return text.size() == 6 && std::all_of(text.begin(), text.end(), [](unsigned char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+         });
+}
+
+bool isNumber(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](unsigned char c) { return c >= '0' && c <= '9'; });
+}
+
+// Whether `suffix` (what follows the marker) is a temporary file of ours nobody is still writing:
+// "<pid>-<counter>-XXXXXX" written by a process that has ended or abandoned for long, or the older
+// "XXXXXX" form that carried no writer at all. Any other name is not ours and is left alone.
 bool isStale(std::string_view suffix, const std::filesystem::path& path) {
-  if (suffix.size() == 6 && suffix.find('-') == std::string_view::npos) return true;
-  long pid = 0;
-  const auto parsed = std::from_chars(suffix.data(), suffix.data() + suffix.size(), pid);
-  if (parsed.ec != std::errc() || parsed.ptr == suffix.data() ||
-      parsed.ptr == suffix.data() + suffix.size() || *parsed.ptr != '-') {
+  if (isUniqueSuffix(suffix)) return true;
+  const std::size_t first = suffix.find('-');
+  const std::size_t second = first == std::string_view::npos ? first : suffix.find('-', first + 1);
+  if (second == std::string_view::npos || !isNumber(suffix.substr(0, first)) ||
+      !isNumber(suffix.substr(first + 1, second - first - 1)) || !isUniqueSuffix(suffix.substr(second + 1))) {
     return false;
   }
-  if (processIsGone(pid)) return true;
+  long pid = 0;
+  const auto parsed = std::from_chars(suffix.data(), suffix.data() + first, pid);
+  if (parsed.ec != std::errc() || processIsGone(pid)) return true;
   std::error_code ec;
   const auto written = std::filesystem::last_write_time(path, ec);
   return !ec && std::filesystem::file_time_type::clock::now() - written > kAbandonedAfter;
@@ -144,13 +159,15 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
   return syncFolder(folder);
 }
 
-void removeStaleTemporariesIn(const std::filesystem::path& folder) {
+void removeStaleTemporariesIn(const std::filesystem::path& folder,
+                              const std::function<bool(std::string_view target)>& isTarget) {
   std::error_code ec;
   std::vector<std::filesystem::path> stale;
   for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     const auto marker = name.find(kTemporaryMarker);
-    if (marker == std::string::npos || marker == 0) continue;
+    if (marker == std::string::npos || marker == 0 || !isTarget(std::string_view(name).substr(0, marker)))
+      continue;
     if (isStale(std::string_view(name).substr(marker + kTemporaryMarker.size()), it->path()))
       stale.push_back(it->path());
   }

@@ -37,9 +37,12 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
                          const AtomicWriteOptions& options = {});
 
 // Removes temporary files that an interrupted atomic write of `path` left behind: those of a
-// process that has ended, or abandoned for an hour. Another live writer's file is never touched.
+// process that has ended, or abandoned for an hour. Another live writer's file is never touched, nor
+// any file whose name is not one writeFileAtomically gives.
 void removeStaleTemporaries(const std::filesystem::path& path);
-// The same for every file of the folder: temporary files of any target in it.
-void removeStaleTemporariesIn(const std::filesystem::path& folder);
+// The same for the targets in a folder that `isTarget` accepts (by file name): temporary files of
+// other names are someone else's and stay.
+void removeStaleTemporariesIn(const std::filesystem::path& folder,
+                              const std::function<bool(std::string_view target)>& isTarget);
 
 }  // namespace kit

@@ -15,9 +15,11 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "kit/dispatch/Clock.h"
+#include "kit/dispatch/Queue.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
@@ -252,7 +254,7 @@ std::string sha256Hex(std::string_view text) {
 }
 
 // Whether `name` is one this store gives a value file: 64 lower-case hexadecimal digits.
-bool isValueFileName(const std::string& name) {
+bool isValueFileName(std::string_view name) {
   return name.size() == 64 && std::all_of(name.begin(), name.end(), [](char c) {
            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
          });
@@ -396,21 +398,23 @@ std::string shortestText(double d) {
 
 // How long a writer waits for another to let go of the file before its write fails.
 constexpr std::chrono::milliseconds kLockWait = std::chrono::seconds(UserDefaults::kLockWaitSeconds);
+// How often a waiting writer asks for the lock again.
+constexpr std::chrono::milliseconds kLockPoll{1};
 
 // Held while a writer re-reads, merges and writes the file: writers in other processes (and other
-// stores on the same file) take turns instead of each writing over what the other just wrote.
+// stores on the same file, and other threads of this store) take turns instead of each writing over
+// what the other just wrote. Each holder opens the lock file itself, so the kernel keeps threads of
+// one process apart as it keeps processes apart.
 class WriterLock {
  public:
-  explicit WriterLock(const std::filesystem::path& file) {
+  // `mayWait`: whether to wait for another writer (as long as BusyStores allows) or only try once.
+  WriterLock(const std::filesystem::path& file, bool mayWait) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
     const int fd = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
     const std::string store = file.string() + ".lock";
-    if (rc == 0) {
+    if (tryLock(fd)) {
       BusyStores::noteFree(store);
       fd_ = fd;
       return;
@@ -419,20 +423,17 @@ class WriterLock {
       ::close(fd);
       return;
     }
-    // Held by another writer. Once a wait for it has run out, no other wait starts (nor a thread
-    // left blocked on the lock) until a writer gets the lock at its first try.
-    const auto wait = BusyStores::waitFor(store, kLockWait);
-    if (wait.count() == 0) {
-      ::close(fd);
-      BusyStores::noteBusy(store, wait);
+    // Held by another writer. Once a wait for it has run out, no other wait starts until a writer
+    // gets the lock at its first try.
+    const auto wait = mayWait ? BusyStores::waitFor(store, kLockWait) : std::chrono::milliseconds(0);
+    if (wait.count() > 0 && waitForLock(fd, wait)) {
+      BusyStores::noteFree(store);
+      fd_ = fd;
       return;
     }
-    fd_ = waitForLock(fd, wait);
-    if (fd_ >= 0) {
-      BusyStores::noteFree(store);
-    } else {
-      BusyStores::noteBusy(store, wait);
-    }
+    ::close(fd);
+    BusyStores::noteBusy(store, wait);
+    busy_ = true;
   }
   ~WriterLock() {
     if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
@@ -440,52 +441,34 @@ class WriterLock {
   WriterLock(const WriterLock&) = delete;
   WriterLock& operator=(const WriterLock&) = delete;
   bool held() const { return fd_ >= 0; }
+  // Another writer held the lock past the wait (or the store is marked busy and this only tried).
+  bool busy() const { return busy_; }
 
  private:
+  static bool tryLock(int fd) {
+    int rc;
+    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    return rc == 0;
+  }
+
   // Another writer holds the lock for a few milliseconds; one that keeps it (a stuck or stopped
   // process) must not stall this one for good. The wait ends at the app clock's deadline or, on a
-  // clock that only moves when told, after as long in real time. The lock is asked for by a
-  // blocking call on a thread of its own, so the kernel hands it over as soon as it is let go: a
-  // waiter that only polled would lose every turn to a writer setting many keys in a row. A wait
-  // given up on leaves that thread behind, which lets go of the lock as soon as it gets it.
-  static int waitForLock(int fd, std::chrono::milliseconds wait) {
-    struct Attempt {
-      std::mutex mutex;
-      std::condition_variable done;
-      bool locked = false;
-      bool abandoned = false;
-      int fd = -1;
-    };
-    auto attempt = std::make_shared<Attempt>();
-    attempt->fd = fd;
-    std::thread([attempt] {
-      int rc;
-      while ((rc = ::flock(attempt->fd, LOCK_EX)) != 0 && errno == EINTR) {
-      }
-      std::lock_guard guard(attempt->mutex);
-      if (attempt->abandoned || rc != 0) {
-        ::close(attempt->fd);
-        attempt->fd = -1;
-        attempt->abandoned = true;
-      } else {
-        attempt->locked = true;
-      }
-      attempt->done.notify_all();
-    }).detach();
+  // clock that only moves when told, after as long in real time. The lock is asked for again and
+  // again on this thread, never by a blocking call: a wait given up on leaves no thread behind.
+  static bool waitForLock(int fd, std::chrono::milliseconds wait) {
     const auto deadline = clock().now() + wait;
     const auto realDeadline = std::chrono::steady_clock::now() + wait;
-    std::unique_lock lock(attempt->mutex);
-    while (!attempt->locked && !attempt->abandoned) {
-      if (clock().now() >= deadline || std::chrono::steady_clock::now() >= realDeadline) {
-        attempt->abandoned = true;  // the thread closes the file when it gets the lock
-        return -1;
-      }
-      attempt->done.wait_for(lock, std::chrono::milliseconds(2));
+    for (;;) {
+      std::this_thread::sleep_for(kLockPoll);
+      if (tryLock(fd)) return true;
+      if (errno != EWOULDBLOCK) return false;
+      if (clock().now() >= deadline || std::chrono::steady_clock::now() >= realDeadline) return false;
     }
-    return attempt->locked ? attempt->fd : -1;
   }
 
   int fd_ = -1;
+  bool busy_ = false;
 };
 
 std::mutex standardMutex;
@@ -496,7 +479,357 @@ std::filesystem::path standardPath() {
   return AppFolders::library() / "Preferences" / (AppFolders::bundleId() + ".json");
 }
 
+// Whether every entry of a dictionary of values is one a setter would keep.
+bool storableValues(const Value& values) {
+  if (!values.is_object()) return false;
+  for (const auto& [key, item] : values.items()) {
+    if (!isValidUtf8(key) || !storable(item)) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+// One change of this store not yet on disk.
+struct UserDefaults::Change {
+  enum class Kind { set, remove, update };
+  enum class Outcome { pending, written, dropped };
+  std::uint64_t serial = 0;
+  Kind kind = Kind::set;
+  std::string key;  // set, remove
+  Value value;      // set
+  std::function<void(Value&)> update;
+  // What became of it, for the call that made it (read under the state's mutex).
+  std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>(Outcome::pending);
+
+  // Applies the change to `values`; false, leaving them as they were, when an update leaves a value
+  // a setter would refuse.
+  bool applyTo(Value& values) const {
+    switch (kind) {
+      case Kind::set:
+        values[key] = value;
+        return true;
+      case Kind::remove:
+        values.erase(key);
+        return true;
+      case Kind::update: {
+        Value after = values;
+        update(after);
+        if (!storableValues(after)) return false;
+        values = std::move(after);
+        return true;
+      }
+    }
+    return false;
+  }
+};
+
+// The store's content and its writing. Reads and the changes' bookkeeping hold the mutex for moments
+// only: no wait for the file's lock and no disk work happens under it, so a read never waits for a
+// writer, however long that writer waits for another.
+struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
+  enum class Flush { written, busy, failed };
+
+  mutable std::mutex mutex;
+  std::filesystem::path file;
+  // Counts the files this store has opened: a write begun before a reopen changes nothing after it.
+  std::uint64_t generation = 0;
+  // The file's values as this store last read or wrote it.
+  Value disk = Value::object();
+  // The file's entries as then (large values by name): an entry unchanged since is not read again.
+  Value rawSeen = Value::object();
+  // What reads answer: the file's values with the changes not yet written applied, in order.
+  Value values = Value::object();
+  std::vector<Change> kept;
+  std::uint64_t nextSerial = 1;
+  std::function<bool(const std::filesystem::path&)> commitHook;
+  bool retryScheduled = false;
+
+  // Under the mutex.
+  void loadLocked() {
+    disk = Value::object();
+    rawSeen = Value::object();
+    kept.clear();
+    removeStaleTemporaries(file);
+    const auto folder = valuesFolder(file);
+    // Value files a writer killed half-way left behind.
+    if (usableFolder(folder))
+      removeStaleTemporariesIn(folder, [](std::string_view name) { return isValueFileName(name); });
+    if (const auto text = readRegularFile(file, kMaxFileBytes, LinkRule::follow)) {
+      RawContents contents = readRawContents(*text);
+      for (const auto& [name, item] : contents.raw.items()) {
+        if (auto decoded = decodeEntry(item, folder)) disk[userKeyOf(name)] = std::move(*decoded);
+      }
+      rawSeen = std::move(contents.raw);
+      if (contents.damaged) keepAside(file, *text);
+    }
+    values = disk;
+  }
+
+  // Under the mutex: takes a change on, in memory at once. False (nothing kept) when it is an update
+  // that leaves a value a setter would refuse.
+  bool addLocked(Change& change) {
+    if (!change.applyTo(values)) return false;
+    change.serial = nextSerial++;
+    kept.push_back(change);
+    return true;
+  }
+
+  // Under the mutex: the values again from the file's, with the changes still kept applied (those
+  // an update made of other values may come out otherwise now).
+  void recomputeLocked() {
+    values = disk;
+    for (const auto& change : kept) change.applyTo(values);
+  }
+
+  // Under the mutex: forgets a change that was not written (when it is still kept).
+  void forgetLocked(std::uint64_t serial) {
+    const auto it =
+        std::find_if(kept.begin(), kept.end(), [&](const Change& c) { return c.serial == serial; });
+    if (it == kept.end()) return;
+    kept.erase(it);
+    recomputeLocked();
+  }
+
+  // Tries the kept changes again a while later (and so on while the file stays busy): what was changed
+  // while another process held the file is written once it frees, with no call of the app's needed.
+  void scheduleRetry() {
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      if (kept.empty() || retryScheduled) return;
+      retryScheduled = true;
+    }
+    dispatchAfter(std::chrono::seconds(UserDefaults::kRetrySeconds), globalQueue(),
+                  [weak = weak_from_this()] {
+                    if (auto self = weak.lock()) self->retry();
+                  });
+  }
+
+  void retry() {
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      retryScheduled = false;
+      if (kept.empty()) return;
+    }
+    flush(/*mayWait=*/false);
+  }
+
+  // What one write made of the file.
+  struct Written {
+    Value raw;
+    // The values of the entries this store must take from the file: those the write changed and
+    // those another writer changed since this store last saw them (none: the key is gone).
+    std::map<std::string, std::optional<Value>> fresh;
+    std::set<std::uint64_t> dropped;  // changes that could not be kept
+  };
+
+  // Writes the kept changes over what the file holds now: under the writers' lock, without the mutex.
+  Flush flush(bool mayWait) {
+    std::filesystem::path target;
+    std::uint64_t opened = 0;
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      if (kept.empty()) return Flush::written;
+      target = file;
+      opened = generation;
+    }
+    WriterLock lock(target, mayWait);
+    if (!lock.held()) {
+      if (!lock.busy()) return Flush::failed;
+      scheduleRetry();
+      return Flush::busy;
+    }
+    std::vector<Change> changes;
+    Value seen;
+    std::set<std::string> known;
+    std::function<bool(const std::filesystem::path&)> hook;
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      if (generation != opened) return Flush::failed;
+      if (kept.empty()) return Flush::written;  // another thread's write took them
+      changes = kept;
+      seen = rawSeen;
+      for (const auto& [key, item] : disk.items()) known.insert(key);
+      hook = commitHook;
+    }
+    const auto written = write(target, changes, seen, known, hook);
+    if (!written) return Flush::failed;
+    std::lock_guard<std::mutex> guard(mutex);
+    std::set<std::uint64_t> done;
+    for (const auto& change : changes) {
+      *change.outcome =
+          written->dropped.count(change.serial) ? Change::Outcome::dropped : Change::Outcome::written;
+      done.insert(change.serial);
+    }
+    if (generation != opened) return Flush::written;
+    for (auto& [key, value] : written->fresh) {
+      if (value) {
+        disk[key] = std::move(*value);
+      } else {
+        disk.erase(key);
+      }
+    }
+    rawSeen = written->raw;
+    std::erase_if(kept, [&](const Change& c) { return done.count(c.serial) > 0; });
+    // What reads answer follows the file, but for the changes kept since the write began.
+    const bool updated = std::any_of(changes.begin(), changes.end(),
+                                     [](const Change& c) { return c.kind == Change::Kind::update; });
+    const bool keptUpdate =
+        std::any_of(kept.begin(), kept.end(), [](const Change& c) { return c.kind == Change::Kind::update; });
+    if (updated || keptUpdate || !written->dropped.empty()) {
+      recomputeLocked();
+    } else {
+      std::set<std::string> stillKept;
+      for (const auto& change : kept) stillKept.insert(change.key);
+      for (const auto& [key, ignored] : written->fresh) {
+        if (stillKept.count(key)) continue;
+        if (const auto it = disk.find(key); it != disk.end()) {
+          values[key] = *it;
+        } else {
+          values.erase(key);
+        }
+      }
+    }
+    return Flush::written;
+  }
+
+  // The file's content now, with `changes` applied in order, written back. Large values stay in
+  // their own files: only the changed entries are encoded, and the file written holds the other
+  // large values' names alone. None when the file cannot be written.
+  static std::optional<Written> write(const std::filesystem::path& target, const std::vector<Change>& changes,
+                                      const Value& seen, const std::set<std::string>& known,
+                                      const std::function<bool(const std::filesystem::path&)>& hook) {
+    const auto folder = valuesFolder(target);
+    RawContents disk;
+    if (const auto text = readRegularFile(target, kMaxFileBytes, LinkRule::follow)) {
+      disk = readRawContents(*text);
+      if (disk.damaged) keepAside(target, *text);
+    }
+    const bool updates = std::any_of(changes.begin(), changes.end(),
+                                     [](const Change& c) { return c.kind == Change::Kind::update; });
+    // With updates, every value as the file holds it now: an update may read any of them.
+    Value before = Value::object();
+    if (updates) {
+      for (const auto& [name, item] : disk.raw.items()) {
+        if (auto decoded = decodeEntry(item, folder)) before[userKeyOf(name)] = std::move(*decoded);
+      }
+    }
+    Written out;
+    Value raw;
+    // The entries the changes give, as the file will hold them. A value that cannot be written
+    // (a large one, when the value folder is not ours) drops every change that made it, and the
+    // rest are applied again without them.
+    std::map<std::string, std::optional<Value>> finals;
+    for (;;) {
+      finals.clear();
+      std::map<std::string, std::set<std::uint64_t>> madeBy;
+      if (updates) {
+        Value after = before;
+        for (const auto& change : changes) {
+          if (out.dropped.count(change.serial)) continue;
+          Value next = after;
+          if (!change.applyTo(next)) {
+            out.dropped.insert(change.serial);
+            continue;
+          }
+          for (const auto& [key, item] : next.items()) {
+            if (const auto was = after.find(key); was == after.end() || *was != item)
+              madeBy[key].insert(change.serial);
+          }
+          for (const auto& [key, item] : after.items()) {
+            if (!next.contains(key)) madeBy[key].insert(change.serial);
+          }
+          after = std::move(next);
+        }
+        for (const auto& [key, item] : before.items()) {
+          if (!after.contains(key)) finals[key] = std::nullopt;
+        }
+        for (const auto& [key, item] : after.items()) {
+          if (const auto was = before.find(key); was == before.end() || *was != item) finals[key] = item;
+        }
+      } else {
+        for (const auto& change : changes) {
+          if (out.dropped.count(change.serial)) continue;
+          finals[change.key] =
+              change.kind == Change::Kind::set ? std::optional<Value>(change.value) : std::nullopt;
+          madeBy[change.key].insert(change.serial);
+        }
+      }
+      raw = disk.raw;
+      std::set<std::string> unwritable;
+      for (const auto& [key, change] : finals) {
+        const std::string name = fileKeyOf(key);
+        if (!change) {
+          raw.erase(name);
+          continue;
+        }
+        Value encoded = encodeForFile(*change);
+        std::string text = encoded.dump(-1, ' ', false, Value::error_handler_t::replace);
+        if (text.size() <= kOutOfLineBytes) {
+          raw[name] = std::move(encoded);
+          continue;
+        }
+        if (text.size() > kMaxFileBytes || !usableFolder(folder)) {
+          unwritable.insert(key);
+          continue;
+        }
+        const std::string valueName = sha256Hex(text);
+        // A file of that name is used only when it still holds this text.
+        if (!readValueFile(folder, valueName) && !writeFileAtomically(folder / valueName, text))
+          return std::nullopt;
+        raw[name] = Value{{kFileTag, valueName}};
+      }
+      if (unwritable.empty()) break;
+      for (const auto& key : unwritable) {
+        for (const auto serial : madeBy[key]) out.dropped.insert(serial);
+      }
+    }
+    if (raw != disk.raw || !std::filesystem::exists(target)) {
+      AtomicWriteOptions options;
+      options.beforeCommit = hook;
+      if (!writeFileAtomically(target, raw.dump(1, '\t', false, Value::error_handler_t::replace), options))
+        return std::nullopt;
+    }
+    removeUnreferencedValues(folder, raw);
+    // The entries to take from the file: the changed ones as they were written, and those another
+    // writer changed since this store last saw them read again.
+    for (const auto& [name, item] : raw.items()) {
+      const std::string key = userKeyOf(name);
+      if (const auto mine = finals.find(key); mine != finals.end() && mine->second) {
+        out.fresh[key] = mine->second;
+        continue;
+      }
+      const auto earlier = seen.find(name);
+      if (earlier != seen.end() && *earlier == item && known.count(key)) continue;
+      out.fresh[key] = decodeEntry(item, folder);
+    }
+    for (const auto& key : known) {
+      if (!raw.contains(fileKeyOf(key))) out.fresh[key] = std::nullopt;
+    }
+    out.raw = std::move(raw);
+    return out;
+  }
+
+  // Takes a change on and writes it (with every change kept before it). True once it is on disk.
+  // While the file is busy it is kept, and written once the file frees; when the write fails
+  // otherwise, it is kept only when `keepOnFailure`.
+  bool change(Change change, bool keepOnFailure) {
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      if (!addLocked(change)) return false;
+    }
+    const Flush result = flush(/*mayWait=*/true);
+    std::lock_guard<std::mutex> guard(mutex);
+    if (*change.outcome != Change::Outcome::pending) return *change.outcome == Change::Outcome::written;
+    if (result == Flush::failed && !keepOnFailure) forgetLocked(change.serial);
+    return false;
+  }
+
+  const Value* findLocked(const std::string& key) const {
+    const auto it = values.find(key);
+    return it == values.end() ? nullptr : &*it;
+  }
+};
 
 UserDefaults& UserDefaults::standard() {
   std::lock_guard<std::mutex> guard(standardMutex);
@@ -514,20 +847,24 @@ void UserDefaults::resetStandard() {
   standardStale = true;
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  loadLocked();
+UserDefaults::UserDefaults(std::filesystem::path file) : state_(std::make_shared<State>()) {
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  state_->file = std::move(file);
+  state_->loadLocked();
 }
 
+UserDefaults::~UserDefaults() = default;
+
 void UserDefaults::reopen(std::filesystem::path file) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  file_ = std::move(file);
-  loadLocked();
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  state_->file = std::move(file);
+  ++state_->generation;
+  state_->loadLocked();
 }
 
 std::filesystem::path UserDefaults::path() const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return file_;
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  return state_->file;
 }
 
 Value UserDefaults::readFileContents(std::string_view text, bool* damaged) {
@@ -536,149 +873,8 @@ Value UserDefaults::readFileContents(std::string_view text, bool* damaged) {
   return std::move(contents.values);
 }
 
-void UserDefaults::loadLocked() {
-  values_ = Value::object();
-  rawSeen_ = Value::object();
-  pending_.clear();
-  removeStaleTemporaries(file_);
-  const auto folder = valuesFolder(file_);
-  // Value files a writer killed half-way left behind.
-  if (usableFolder(folder)) removeStaleTemporariesIn(folder);
-  const auto text = readRegularFile(file_, kMaxFileBytes, LinkRule::follow);
-  if (!text) return;
-  RawContents contents = readRawContents(*text);
-  for (const auto& [name, item] : contents.raw.items()) {
-    if (auto decoded = decodeEntry(item, folder)) values_[userKeyOf(name)] = std::move(*decoded);
-  }
-  rawSeen_ = std::move(contents.raw);
-  if (contents.damaged) keepAside(file_, *text);
-}
-
 std::string UserDefaults::fileContents(const Value& values) {
   return encodeForFile(values).dump(1, '\t', false, Value::error_handler_t::replace);
-}
-
-bool UserDefaults::writeLocked(const std::function<void(Value&)>* change) {
-  // Under the writers' lock: what the file holds now (another process may have written since this
-  // store last read it), with this store's changes applied, written back. Large values stay in
-  // their own files: only this store's changes are encoded, and the file written holds the other
-  // large values' names alone.
-  WriterLock lock(file_);
-  if (!lock.held()) return false;
-  const auto folder = valuesFolder(file_);
-  RawContents disk;
-  if (const auto text = readRegularFile(file_, kMaxFileBytes, LinkRule::follow)) {
-    disk = readRawContents(*text);
-    if (disk.damaged) keepAside(file_, *text);
-  }
-  if (change) {
-    // The values as the file holds them now, with this store's unwritten changes; what the change
-    // makes of them becomes this store's changes.
-    Value before = Value::object();
-    for (const auto& [name, item] : disk.raw.items()) {
-      if (auto decoded = decodeEntry(item, folder)) before[userKeyOf(name)] = std::move(*decoded);
-    }
-    for (const auto& [key, pending] : pending_) {
-      if (pending) {
-        before[key] = *pending;
-      } else {
-        before.erase(key);
-      }
-    }
-    Value after = before;
-    (*change)(after);
-    if (!after.is_object()) return false;
-    for (const auto& [key, item] : after.items()) {
-      if (!isValidUtf8(key) || !storable(item)) return false;
-    }
-    for (const auto& [key, item] : before.items()) {
-      if (!after.contains(key)) pending_[key] = std::nullopt;
-    }
-    for (const auto& [key, item] : after.items()) {
-      if (const auto was = before.find(key); was == before.end() || *was != item) pending_[key] = item;
-    }
-  }
-  Value raw = disk.raw;
-  for (const auto& [key, change] : pending_) {
-    const std::string name = fileKeyOf(key);
-    if (!change) {
-      raw.erase(name);
-      continue;
-    }
-    Value encoded = encodeForFile(*change);
-    std::string text = encoded.dump(-1, ' ', false, Value::error_handler_t::replace);
-    if (text.size() > kOutOfLineBytes) {
-      if (text.size() > kMaxFileBytes || !usableFolder(folder)) return false;
-      const std::string valueName = sha256Hex(text);
-      // A file of that name is used only when it still holds this text.
-      if (!readValueFile(folder, valueName) && !writeFileAtomically(folder / valueName, text)) return false;
-      raw[name] = Value{{kFileTag, valueName}};
-    } else {
-      raw[name] = std::move(encoded);
-    }
-  }
-  if (raw != disk.raw || !std::filesystem::exists(file_)) {
-    AtomicWriteOptions options;
-    options.beforeCommit = commitHook_;
-    if (!writeFileAtomically(file_, raw.dump(1, '\t', false, Value::error_handler_t::replace), options))
-      return false;
-  }
-  removeUnreferencedValues(folder, raw);
-  // This store's values follow the file: its own changes as they are, and the entries another
-  // writer changed since this store last saw the file read again.
-  for (const auto& [name, item] : raw.items()) {
-    const std::string key = userKeyOf(name);
-    if (const auto mine = pending_.find(key); mine != pending_.end() && mine->second) {
-      values_[key] = *mine->second;
-      continue;
-    }
-    const auto seen = rawSeen_.find(name);
-    if (seen != rawSeen_.end() && *seen == item && values_.contains(key)) continue;
-    if (auto decoded = decodeEntry(item, folder)) {
-      values_[key] = std::move(*decoded);
-    } else {
-      values_.erase(key);
-    }
-  }
-  for (auto it = values_.begin(); it != values_.end();) {
-    if (raw.contains(fileKeyOf(it.key()))) {
-      ++it;
-    } else {
-      it = values_.erase(it);
-    }
-  }
-  rawSeen_ = std::move(raw);
-  pending_.clear();
-  return true;
-}
-
-bool UserDefaults::storeLocked(const std::string& key, const Value& value) {
-  // Checked before anything is copied: copying a value nested without bound would itself recurse
-  // without bound.
-  if (!isValidUtf8(key) || !storable(value)) return false;
-  std::optional<std::optional<Value>> earlier;
-  if (auto it = pending_.find(key); it != pending_.end()) earlier = std::move(it->second);
-  pending_[key] = value;
-  if (writeLocked()) return true;
-  // Not on disk: the store keeps what it held, and says so.
-  if (earlier) {
-    pending_[key] = std::move(*earlier);
-  } else {
-    pending_.erase(key);
-  }
-  return false;
-}
-
-bool UserDefaults::removeLocked(const std::string& key) {
-  // Removed here at once; when the file cannot be written the removal waits for synchronize().
-  values_.erase(key);
-  pending_[key] = std::nullopt;
-  return writeLocked();
-}
-
-const Value* UserDefaults::findLocked(const std::string& key) const {
-  const auto it = values_.find(key);
-  return it == values_.end() ? nullptr : &*it;
 }
 
 bool UserDefaults::setBool(const std::string& key, bool value) { return setObject(key, Value(value)); }
@@ -700,18 +896,30 @@ bool UserDefaults::setDictionary(const std::string& key, const Value& dictionary
 }
 
 bool UserDefaults::setObject(const std::string& key, const Value& value) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return value.is_null() ? removeLocked(key) : storeLocked(key, value);
+  if (value.is_null()) return remove(key);
+  // Checked before anything is copied: copying a value nested without bound would itself recurse
+  // without bound.
+  if (!isValidUtf8(key) || !storable(value)) return false;
+  Change change;
+  change.kind = Change::Kind::set;
+  change.key = key;
+  change.value = value;
+  return state_->change(std::move(change), /*keepOnFailure=*/false);
 }
 
-void UserDefaults::removeObjectForKey(const std::string& key) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  removeLocked(key);
+bool UserDefaults::remove(const std::string& key) {
+  // Removed here at once; a removal that cannot be written yet is kept until it can.
+  Change change;
+  change.kind = Change::Kind::remove;
+  change.key = key;
+  return state_->change(std::move(change), /*keepOnFailure=*/true);
 }
+
+void UserDefaults::removeObjectForKey(const std::string& key) { remove(key); }
 
 bool UserDefaults::boolForKey(const std::string& key) const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  const Value* v = findLocked(key);
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  const Value* v = state_->findLocked(key);
   if (!v) return false;
   if (v->is_boolean()) return v->get<bool>();
   if (v->is_number_float()) return v->get<double>() != 0.0;
@@ -722,8 +930,8 @@ bool UserDefaults::boolForKey(const std::string& key) const {
 }
 
 std::int64_t UserDefaults::integerForKey(const std::string& key) const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  const Value* v = findLocked(key);
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  const Value* v = state_->findLocked(key);
   if (!v) return 0;
   if (v->is_boolean()) return v->get<bool>() ? 1 : 0;
   if (v->is_number_float()) return saturatingInteger(v->get<double>());
@@ -739,8 +947,8 @@ std::int64_t UserDefaults::integerForKey(const std::string& key) const {
 }
 
 double UserDefaults::doubleForKey(const std::string& key) const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  const Value* v = findLocked(key);
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  const Value* v = state_->findLocked(key);
   if (!v) return 0.0;
   if (v->is_boolean()) return v->get<bool>() ? 1.0 : 0.0;
   if (v->is_number()) return v->get<double>();
@@ -749,8 +957,8 @@ double UserDefaults::doubleForKey(const std::string& key) const {
 }
 
 std::optional<std::string> UserDefaults::stringForKey(const std::string& key) const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  const Value* v = findLocked(key);
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  const Value* v = state_->findLocked(key);
   if (!v) return std::nullopt;
   if (v->is_string()) return v->get<std::string>();
   if (v->is_boolean()) return v->get<bool>() ? "1" : "0";
@@ -761,55 +969,51 @@ std::optional<std::string> UserDefaults::stringForKey(const std::string& key) co
 }
 
 std::optional<Bytes> UserDefaults::dataForKey(const std::string& key) const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  const Value* v = findLocked(key);
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  const Value* v = state_->findLocked(key);
   if (!v || !v->is_binary()) return std::nullopt;
   const auto& bytes = v->get_binary();
   return Bytes(bytes.begin(), bytes.end());
 }
 
 std::optional<Value> UserDefaults::arrayForKey(const std::string& key) const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  const Value* v = findLocked(key);
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  const Value* v = state_->findLocked(key);
   if (!v || !v->is_array()) return std::nullopt;
   return *v;
 }
 
 std::optional<Value> UserDefaults::dictionaryForKey(const std::string& key) const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  const Value* v = findLocked(key);
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  const Value* v = state_->findLocked(key);
   if (!v || !v->is_object()) return std::nullopt;
   return *v;
 }
 
 std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  const Value* v = findLocked(key);
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  const Value* v = state_->findLocked(key);
   if (!v) return std::nullopt;
   return *v;
 }
 
 Value UserDefaults::dictionaryRepresentation() const {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return values_;
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  return state_->values;
 }
 
 bool UserDefaults::update(const std::function<void(Value& values)>& change) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  const auto saved = pending_;
-  if (writeLocked(&change)) return true;
-  pending_ = saved;  // nothing of the change is kept
-  return false;
+  Change made;
+  made.kind = Change::Kind::update;
+  made.update = change;
+  return state_->change(std::move(made), /*keepOnFailure=*/false);
 }
 
-bool UserDefaults::synchronize() {
-  std::lock_guard<std::mutex> guard(mutex_);
-  return pending_.empty() ? true : writeLocked();
-}
+bool UserDefaults::synchronize() { return state_->flush(/*mayWait=*/true) == State::Flush::written; }
 
 void UserDefaults::setCommitHookForTesting(std::function<bool(const std::filesystem::path&)> hook) {
-  std::lock_guard<std::mutex> guard(mutex_);
-  commitHook_ = std::move(hook);
+  std::lock_guard<std::mutex> guard(state_->mutex);
+  state_->commitHook = std::move(hook);
 }
 
 }  // namespace kit

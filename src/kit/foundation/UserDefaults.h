@@ -21,14 +21,19 @@
 // Several stores (in this process or others) may share one file: a write takes a lock on
 // "<file>.lock", reads the file again, applies this store's changes and writes the result, so no
 // writer loses what another has written. A store picks up the others' changes at its next write.
-// A lock held past the wait (a hung process) makes the setter fail; from then on setters of any
-// store on the file fail at once while it is still held, without waiting again (see BusyStores).
+//
+// Reads answer from memory and never wait for a writer. A write waits for the file's lock at most
+// kLockWaitSeconds, and on the main thread no longer than BusyStores' bound; once such a wait has run
+// out, writes of any store on the file only try, without waiting, while the file is still held (see
+// BusyStores), and no thread is left waiting for it. A change made while the file is busy is not
+// lost: the store keeps it in memory (its reads answer it at once) and writes it, in order with its
+// other changes, at its next write or, with no call needed, once the file frees (it tries again
+// every kRetrySeconds of the app clock while it keeps any).
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,6 +52,8 @@ class UserDefaults {
   static constexpr int kLockWaitSeconds = 10;
   // The largest file the store reads: its own file, and each value file. A larger value is refused.
   static constexpr std::uint64_t kMaxFileBytes = 64ull * 1024 * 1024;
+  // How often a store keeping changes the file was too busy to take tries to write them again.
+  static constexpr int kRetrySeconds = 1;
 
   // The running app's store: AppFolders::library()/"Preferences"/<bundle id>.json.
   static UserDefaults& standard();
@@ -55,6 +62,8 @@ class UserDefaults {
   static void resetStandard();
 
   explicit UserDefaults(std::filesystem::path file);
+  // What this store keeps unwritten goes with it.
+  ~UserDefaults();
   UserDefaults(const UserDefaults&) = delete;
   UserDefaults& operator=(const UserDefaults&) = delete;
 
@@ -62,9 +71,10 @@ class UserDefaults {
 
   // Setters answer true once the value is on disk. They answer false and store nothing when the
   // value cannot be kept (a double that is not finite anywhere inside a container, a null inside a
-  // container, text that is not valid UTF-8, nesting deeper than kMaxNesting) or when the file
-  // cannot be written, which includes another writer holding the file's lock for longer than
-  // kLockWaitSeconds.
+  // container, text that is not valid UTF-8, nesting deeper than kMaxNesting, a large value when the
+  // value folder is not a real folder or past kMaxFileBytes) or when the file cannot be written (the
+  // disk fails). While the file is busy (another writer holds its lock past the wait) they answer
+  // false too, but the value is kept: read back at once, and written once the file frees.
   bool setBool(const std::string& key, bool value);
   bool setInteger(const std::string& key, std::int64_t value);
   bool setDouble(const std::string& key, double value);
@@ -75,7 +85,7 @@ class UserDefaults {
   bool setDictionary(const std::string& key, const Value& dictionary);
   // Any storable value; a null value removes the key, as storing nothing does on the platform.
   bool setObject(const std::string& key, const Value& value);
-  // When the file cannot be written the key stays removed here and synchronize() tries again.
+  // When the file cannot be written the key stays removed here, and the removal is written later.
   void removeObjectForKey(const std::string& key);
 
   // Missing keys read false / 0 / 0.0. Numbers convert; a text is read by its leading number or
@@ -93,14 +103,17 @@ class UserDefaults {
   Value dictionaryRepresentation() const;
 
   // A read-modify-write no other writer (of any store on the file, in any process) can come
-  // between: `change` gets every value as the file holds it now, under the writers' lock, and what
-  // it leaves (keys set, changed or removed) is written. True once on disk; false, with nothing
-  // kept, when the file cannot be written or `change` leaves a value a setter would refuse.
-  // `change` runs under the store's lock and must not call the store.
+  // between: `change` gets every value as the file holds it now (with this store's unwritten
+  // changes), under the writers' lock, and what it leaves (keys set, changed or removed) is written.
+  // True once on disk; false, with nothing kept, when `change` leaves a value a setter would refuse
+  // or the file cannot be written. While the file is busy it answers false and the change is kept:
+  // run at once on this store's values for its reads, and run again on the file's when they are
+  // written. So `change` may run more than once, later and on another thread: it must own what it
+  // uses and must not call the store.
   bool update(const std::function<void(Value& values)>& change);
 
-  // Writes the store if a previous write did not reach the disk. True when the file holds the
-  // current content.
+  // Writes what this store keeps that did not reach the disk yet. True when nothing is left
+  // unwritten; false while something is (the file busy, or failing).
   bool synchronize();
 
   // The entries of a defaults file's text that can be read back; `damaged` tells whether anything
@@ -114,23 +127,15 @@ class UserDefaults {
   void setCommitHookForTesting(std::function<bool(const std::filesystem::path& temporary)> hook);
 
  private:
-  void reopen(std::filesystem::path file);
-  void loadLocked();
-  bool storeLocked(const std::string& key, const Value& value);
-  bool removeLocked(const std::string& key);
-  bool writeLocked(const std::function<void(Value&)>* change = nullptr);
-  const Value* findLocked(const std::string& key) const;
+  struct Change;
+  struct State;
 
-  mutable std::mutex mutex_;
-  std::filesystem::path file_;
-  Value values_ = Value::object();
-  // This store's changes not yet on disk, applied over the file's content at the next write; a
-  // removal is an empty value.
-  std::map<std::string, std::optional<Value>> pending_;
-  // The file's entries as this store last read or wrote them (large values by name): an entry
-  // unchanged since is not read again.
-  Value rawSeen_ = Value::object();
-  std::function<bool(const std::filesystem::path&)> commitHook_;
+  void reopen(std::filesystem::path file);
+  bool remove(const std::string& key);
+
+  // Owned by the store alone: a retry scheduled while the file is busy refers to it weakly and does
+  // nothing once the store is gone.
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace kit

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -365,9 +366,39 @@ std::optional<Image> decodeJpeg(std::string_view data, double scale, std::uint64
   return image;
 }
 
-// The most pixels one byte of a frame's LZW data can give: four codes of two bits, each standing
-// for a string of at most 4096 pixels (the size of the code table).
-constexpr std::uint64_t kMaxGifPixelsPerByte = 4 * 4096;
+// The most pixels `bytes` of a GIF's LZW data can give. Counted from a clear code, the n-th code
+// stands for at most n pixels (each code adds one string to the table, one pixel longer than a string
+// it held), and never more than 4096 (the size of the table); it is at least as many bits wide as
+// n is (the decoder widens its codes as the table fills), up to 12. A clear starts short strings
+// again, so one run of codes without a clear gives the most.
+constexpr std::uint64_t kGifLongestString = 4096;
+
+std::uint64_t maxGifPixelsFrom(std::uint64_t bytes) {
+  // The pixels of codes first .. first + count - 1, each at most the longest string.
+  auto pixelsOf = [](std::uint64_t first, std::uint64_t count) -> std::uint64_t {
+    const std::uint64_t last = first + count - 1;
+    std::uint64_t sum = 0;
+    if (first <= kGifLongestString) {
+      const std::uint64_t top = std::min(last, kGifLongestString);
+      sum += (first + top) * (top - first + 1) / 2;
+    }
+    if (last > kGifLongestString) sum += (last - std::max(first - 1, kGifLongestString)) * kGifLongestString;
+    return sum;
+  };
+  std::uint64_t bits = bytes * 8;
+  std::uint64_t pixels = 0;
+  std::uint64_t code = 1;  // the next code's number since the clear
+  for (std::uint64_t width = 1;; ++width) {
+    // The first code one bit wider; codes stay 12 bits wide once there.
+    const std::uint64_t end =
+        width < 12 ? std::uint64_t{1} << width : std::numeric_limits<std::uint64_t>::max();
+    const std::uint64_t count = std::min(end - code, bits / width);
+    if (count > 0) pixels += pixelsOf(code, count);
+    bits -= count * width;
+    code += count;
+    if (code < end) return pixels;
+  }
+}
 
 struct GifSource {
   const unsigned char* data;
@@ -444,10 +475,11 @@ std::optional<Image> decodeGif(std::string_view data, double scale, std::uint64_
            "GIF frame out of range");
       return std::nullopt;
     }
-    // Every LZW code is two bits at least and stands for at most 4096 pixels: data that cannot
-    // hold the frame's pixels ends before the frame does, and is refused before the screen is made.
-    const std::uint64_t left = source.size - source.offset;
-    if (frameWidth * frameHeight > left * kMaxGifPixelsPerByte) {
+    // Data that cannot give the frame's pixels ends before the frame does; data that cannot give as
+    // many pixels as the screen has claims a screen it cannot fill (a few bytes claiming megabytes
+    // of nothing). Either is refused before the screen is made.
+    const std::uint64_t canGive = maxGifPixelsFrom(source.size - source.offset);
+    if (frameWidth * frameHeight > canGive || screenWidth * screenHeight > canGive) {
       fail(error, kGraphicsErrorCorrupt, "GIF data ends before its picture");
       return std::nullopt;
     }

@@ -152,22 +152,26 @@ bool isPublicSuffix(const std::string& domain) {
   return psl_is_public_suffix2(list, domain.c_str(), PSL_TYPE_ANY) != 0;
 }
 
-// No top-level domain is all digits: a name ending in a numeric label ("127.0.0.1", "127.0.0.1.",
-// "10.1") is an address, or a mistyped one, and never goes by the DNS rules.
+// No top-level domain is a number: a name ending in a label that address parsers read as one, in
+// decimal, octal or hexadecimal ("127.0.0.1", "127.0.0.1.", "10.1", "0x7f000001", "a.0x1f"), is an
+// address, or a mistyped one, and never goes by the DNS rules.
 bool endsInNumericLabel(const std::string& name) {
   const std::size_t dot = name.rfind('.');
-  const std::string_view last =
+  std::string_view last =
       dot == std::string::npos ? std::string_view(name) : std::string_view(name).substr(dot + 1);
-  return !last.empty() &&
-         std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isdigit(c); });
+  if (last.empty()) return false;
+  if (last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X')) {
+    last.remove_prefix(2);
+    return std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isxdigit(c); });
+  }
+  return std::all_of(last.begin(), last.end(), [](unsigned char c) { return std::isdigit(c); });
 }
 
-// The characters a label a wildcard stands for may hold: a host label's. A space, '/', '\' or '%'
-// makes no host, and must not become one by matching a wildcard.
+// The characters a label a wildcard stands for may hold: a host name's letters, digits and '-'. A
+// space, '/', '\', '%' or '_' makes no host name, and must not become one by matching a wildcard.
 bool isHostLabel(std::string_view label) {
-  return !label.empty() && std::all_of(label.begin(), label.end(), [](unsigned char c) {
-    return std::isalnum(c) || c == '-' || c == '_';
-  });
+  return !label.empty() &&
+         std::all_of(label.begin(), label.end(), [](unsigned char c) { return std::isalnum(c) || c == '-'; });
 }
 
 // Whether a certificate's name covers the host, as TLS libraries match: the same name, or a

@@ -52,10 +52,10 @@ class Certificate {
   // Verifies this chain against the given anchors at the current time. With an expected name, the leaf
   // must carry it (subject alternative name, or common name when it has none): a DNS name among its
   // DNS names, an IP address (IPv4, or IPv6 with or without brackets; brackets hold IPv6 only) among its
-  // IP addresses. A name holding a NUL, an empty label or a bracket, or ending in a numeric label
-  // ("127.0.0.1."), matches nothing as a DNS name; a wildcard covers one label of host characters
-  // (letters, digits, '-', '_'), and never over a public suffix or a single label ("*.com",
-  // "*.co.uk", "*.example").
+  // IP addresses. A name holding a NUL, an empty label or a bracket, or ending in a label an address
+  // parser reads as a number ("127.0.0.1.", "0x7f000001"), matches nothing as a DNS name; a wildcard
+  // covers one label of host characters (letters, digits, '-'), and never over a public suffix or a
+  // single label ("*.com", "*.co.uk", "*.example").
   CertificateTrust verify(const Certificate& anchors, std::string_view expectedName = {}) const;
 
   // Whether one DNS name of a certificate covers a DNS host by the rules above (an address host is

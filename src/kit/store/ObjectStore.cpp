@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "kit/dispatch/Queue.h"
 #include "kit/foundation/BusyStores.h"
 #include "kit/store/SqliteStatement.h"
 
@@ -487,14 +488,47 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file
     return report(attempt.failure == Failure::kUnusable ? kStoreIncompatible : kStoreOpenFailed,
                   attempt.message);
   }
-  auto store = std::shared_ptr<ObjectStore>(new ObjectStore(attempt.db, std::move(shared), file, reset));
+  auto store =
+      std::shared_ptr<ObjectStore>(new ObjectStore(attempt.db, std::move(shared), file, reset, busyTimeout));
   store->setAsidePath_ = std::move(setAside);
   return store;
 }
 
 ObjectStore::ObjectStore(sqlite3* db, std::shared_ptr<const ObjectModel> model, std::filesystem::path path,
-                         bool wasReset)
-    : db_(db), model_(std::move(model)), path_(std::move(path)), wasReset_(wasReset) {}
+                         bool wasReset, std::chrono::milliseconds busyTimeout)
+    : db_(db),
+      model_(std::move(model)),
+      path_(std::move(path)),
+      wasReset_(wasReset),
+      busyTimeout_(busyTimeout) {}
+
+std::optional<ObjectStore::Turn> ObjectStore::takeTurn() {
+  std::unique_lock<std::timed_mutex> lock(mutex_, std::defer_lock);
+  // The file as opening named it in BusyStores: an opening and a read wait once between them.
+  auto wait = BusyStores::waitFor(path_.string(), busyTimeout_);
+  if (isMainThread()) {
+    // What the main thread waits for another thread's turn comes out of its bound.
+    const auto bound = BusyStores::mainThreadWait();
+    const auto start = std::chrono::steady_clock::now();
+    if (!lock.try_lock_for(bound)) return std::nullopt;
+    const auto spent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    wait = std::max(std::chrono::milliseconds(0), std::min(wait, bound - spent));
+  } else {
+    lock.lock();
+  }
+  sqlite3_busy_timeout(db_, static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+                                wait.count(), 0, std::numeric_limits<int>::max())));
+  return Turn{std::move(lock), wait};
+}
+
+void ObjectStore::noteOutcome(int rc, std::chrono::milliseconds waited) {
+  if ((rc & 0xff) == SQLITE_BUSY) {
+    BusyStores::noteBusy(path_.string(), waited);
+  } else if ((rc & 0xff) == SQLITE_OK || (rc & 0xff) == SQLITE_DONE || (rc & 0xff) == SQLITE_ROW) {
+    BusyStores::noteFree(path_.string());
+  }
+}
 
 ObjectStore::~ObjectStore() { sqlite3_close_v2(db_); }
 
@@ -535,8 +569,14 @@ std::optional<std::vector<ObjectStore::Row>> ObjectStore::select(size_t entityIn
     params.push_back(static_cast<int64_t>(std::min<size_t>(*limit, INT64_MAX)));
   }
 
-  std::lock_guard<std::mutex> guard(mutex_);
+  const auto turn = takeTurn();
+  if (!turn) {
+    if (error) *error = storeError(kStoreReadFailed, "cannot fetch " + entity.name + ": the store is busy");
+    return std::nullopt;
+  }
+  const auto wait = turn->wait;
   auto failed = [&](const std::string& what) -> std::optional<std::vector<Row>> {
+    noteOutcome(sqlite3_extended_errcode(db_), wait);
     if (error) *error = storeError(kStoreReadFailed, what + ": " + sqlite3_errmsg(db_));
     return std::nullopt;
   };
@@ -556,11 +596,14 @@ std::optional<std::vector<ObjectStore::Row>> ObjectStore::select(size_t entityIn
     rows.push_back(std::move(row));
   }
   if (rc != SQLITE_DONE) return failed("cannot fetch " + entity.name);
+  noteOutcome(rc, wait);
   return rows;
 }
 
 std::optional<StoreError> ObjectStore::apply(const Changes& changes, std::vector<int64_t>* insertedKeys) {
-  std::lock_guard<std::mutex> guard(mutex_);
+  const auto turn = takeTurn();
+  if (!turn) return storeError(kStoreWriteFailed, "cannot save: the store is busy");
+  const auto wait = turn->wait;
   // One prepared statement per entity, reused row after row: seeding inserts thousands.
   std::map<size_t, std::unique_ptr<SqliteStatement>> inserts;
   auto run = [&](SqliteStatement& statement, const std::vector<Value>& params) {
@@ -570,6 +613,7 @@ std::optional<StoreError> ObjectStore::apply(const Changes& changes, std::vector
     return statement.step() == SQLITE_DONE;
   };
   auto fail = [&](const std::string& what) -> std::optional<StoreError> {
+    noteOutcome(sqlite3_extended_errcode(db_), wait);
     StoreError error = storeError(kStoreWriteFailed, what + ": " + sqlite3_errmsg(db_));
     inserts.clear();
     if (!sqlite3_get_autocommit(db_)) execute(db_, "ROLLBACK");
@@ -624,6 +668,7 @@ std::optional<StoreError> ObjectStore::apply(const Changes& changes, std::vector
   }
   inserts.clear();
   if (execute(db_, "COMMIT") != SQLITE_OK) return fail("cannot save");
+  noteOutcome(SQLITE_OK, wait);
   if (insertedKeys) *insertedKeys = std::move(keys);
   return std::nullopt;
 }

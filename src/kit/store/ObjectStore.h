@@ -12,8 +12,9 @@
 // A file that is merely busy or unreachable is never touched: a lock held by another process (on
 // the file, or on "<file>.opening" by another opener) is waited for up to the busy time-out, then
 // opening fails and says why; once such a wait has run out, later openings of the file try without
-// waiting until it is free (see kit/foundation/BusyStores.h). The same time-out applies to every
-// later read and save.
+// waiting until it is free (see kit/foundation/BusyStores.h). Every later read and save waits the
+// same way: for the busy time-out (on the main thread no longer than its bound), and once such a wait
+// has run out, not at all until a read or save gets the file again.
 //
 // Work happens in contexts (StoreContext), one unit of work each on one thread at a time; the
 // store itself may be shared between threads.
@@ -95,7 +96,19 @@ class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
   };
 
   ObjectStore(sqlite3* db, std::shared_ptr<const ObjectModel> model, std::filesystem::path path,
-              bool wasReset);
+              bool wasReset, std::chrono::milliseconds busyTimeout);
+
+  // The connection, for one statement sequence, and how long its statements may wait for another
+  // connection to let go of the file (already set on it).
+  struct Turn {
+    std::unique_lock<std::timed_mutex> lock;
+    std::chrono::milliseconds wait;
+  };
+  // Takes the connection. None when the main thread would wait longer than its bound for another
+  // thread's sequence (which may itself be waiting for another process).
+  std::optional<Turn> takeTurn();
+  // During a turn: what the statements' outcome `rc` says of the file (busy past the wait, or got).
+  void noteOutcome(int rc, std::chrono::milliseconds waited);
 
   std::optional<std::vector<Row>> select(size_t entity, const std::vector<Condition>& conditions,
                                          const std::vector<Order>& order, std::optional<size_t> limit,
@@ -103,11 +116,12 @@ class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
   // Writes all of `changes` in one transaction, or nothing; the keys of the inserted rows in order.
   std::optional<StoreError> apply(const Changes& changes, std::vector<int64_t>* insertedKeys);
 
-  std::mutex mutex_;  // one statement sequence at a time on the connection
+  std::timed_mutex mutex_;  // one statement sequence at a time on the connection
   sqlite3* db_;
   std::shared_ptr<const ObjectModel> model_;
   std::filesystem::path path_;
   bool wasReset_;
+  std::chrono::milliseconds busyTimeout_;
   std::filesystem::path setAsidePath_;
 };
 

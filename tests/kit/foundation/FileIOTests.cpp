@@ -37,12 +37,16 @@ TEST(AtomicWrite, CleansOnlyTemporariesNobodyIsWriting) {
     bool removed;
   };
   const std::vector<Case> cases = {
-      {"prefs.json.tmp-" + own + "-7-Ab12Cd", false, false},  // a live writer's, maybe mid-write
-      {"prefs.json.tmp-" + own + "-8-Ab12Cd", true, true},    // abandoned long ago
+      {"prefs.json.tmp-" + own + "-7-Ab12Cd", false, false},   // a live writer's, maybe mid-write
+      {"prefs.json.tmp-" + own + "-8-Ab12Cd", true, true},     // abandoned long ago
       {"prefs.json.tmp-" + ended + "-1-Xy34Zw", false, true},  // its writer has ended
-      {"prefs.json.tmp-Ab12Cd", false, true},                   // the older form, with no writer
-      {"prefs.json.tmp-notes.txt", false, false},               // not one of ours
+      {"prefs.json.tmp-Ab12Cd", false, true},                  // the older form, with no writer
+      {"prefs.json.tmp-notes.txt", false, false},              // not one of ours
       {"prefs.json.tmp-12x-1-Ab12Cd", false, false},
+      {"prefs.json.tmp-" + ended + "-x", false, false},  // not a name a writer gives
+      {"prefs.json.tmp-" + ended + "-1-Xy34Zw.bak", false, false},
+      {"prefs.json.tmp-" + ended + "-1-Xy-4Zw", false, false},
+      {"prefs.json.tmp-abc.ef", false, false},
       {"other.json.tmp-" + ended + "-1-Xy34Zw", false, false},  // another file's
   };
   for (const auto& c : cases) {
@@ -53,6 +57,30 @@ TEST(AtomicWrite, CleansOnlyTemporariesNobodyIsWriting) {
     }
   }
   kit::removeStaleTemporaries(target);
+  for (const auto& c : cases) EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed) << c.name;
+}
+
+// In a folder, only the temporary files of the targets named as the caller's are cleaned, and only
+// names a writer gives: files of the same look that belong to someone else stay.
+TEST(AtomicWrite, CleansInAFolderOnlyTheTemporariesOfItsOwnTargets) {
+  TempDir dir;
+  const std::string ended = std::to_string(endedProcess());
+  const std::string ours(64, 'a');
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {ours + ".tmp-" + ended + "-1-Xy34Zw", true},
+      {ours + ".tmp-Ab12Cd", true},
+      {ours + ".tmp-" + std::to_string(::getpid()) + "-1-Xy34Zw", false},
+      {ours + ".tmp-" + ended + "-x", false},
+      {"notes.tmp-999999-x", false},
+      {"photo.tmp-abcdef", false},
+      {"notes.tmp-" + ended + "-1-Xy34Zw", false},
+  };
+  for (const auto& c : cases) std::ofstream(dir / c.name) << "partial";
+  kit::removeStaleTemporariesIn(dir.path(), [&](std::string_view target) { return target == ours; });
   for (const auto& c : cases) EXPECT_EQ(!std::filesystem::exists(dir / c.name), c.removed) << c.name;
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <mbedtls/sha256.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/UserDefaults.h"
+#include "support/LockHolder.h"
 #include "support/TestSupport.h"
 
 using kit::UserDefaults;
@@ -522,11 +525,107 @@ TEST(UserDefaults, ASetterGivesUpOnALockHeldElsewhereAndLosesNothingAcknowledged
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 
   EXPECT_EQ(whileHeld, 0) << "the setter did not give up while the lock was held";
-  EXPECT_FALSE(defaults.objectForKey("refused")) << "a refused value is not kept";
+  // What the setters were given while the file was held is kept in memory, the latest value of it,
+  // and reaches the file with the next write (a store that went away takes its own with it).
+  EXPECT_EQ(defaults.stringForKey("refused"), "z");
   EXPECT_EQ(UserDefaults(path).stringForKey("kept"), "before");
   EXPECT_FALSE(UserDefaults(path).objectForKey("refused"));
   ASSERT_TRUE(defaults.setString("after", "1"));
-  EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(), Value({{"kept", "before"}, {"after", "1"}}));
+  EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(),
+            Value({{"kept", "before"}, {"refused", "z"}, {"after", "1"}}));
+}
+
+namespace {
+
+// The threads of this process blocked in flock(2) now.
+int threadsInFlock() {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream syscall(task.path() / "syscall");
+    long number = -1;
+    if (syscall >> number && number == SYS_flock) ++count;
+  }
+  return count;
+}
+
+}  // namespace
+
+// A worker's setter that waits for a lock held elsewhere holds nothing the main thread needs: reads
+// there answer at once (the worker's value among them, kept in memory), and a setter there waits no
+// longer than the main thread's bound, keeping its value too; both are written once the lock is let
+// go. No thread is left waiting in the kernel for the lock.
+TEST(UserDefaults, TheMainThreadDoesNotWaitForAWorkerWaitingOnAHeldLock) {
+  TempDir dir;
+  const auto path = dir / "prefs.json";
+  testsupport::ManualTime time;  // the main thread is this one; the clock stands still
+  UserDefaults defaults(path);
+  ASSERT_TRUE(defaults.setString("k", "before"));
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  testsupport::LockHolder holder(path.string() + ".lock", testsupport::LockHolder::Kind::flock);
+  std::atomic<int> answer{-1};
+  // Its wait would end after kLockWaitSeconds of real time: the lock is let go well before.
+  std::thread worker([&] { answer = defaults.setString("k", "after") ? 1 : 0; });
+  bool seen = false;
+  for (long round = 0; round < 10'000'000 && !seen && answer < 0; ++round) {
+    seen = defaults.stringForKey("k") == "after";
+    if (!seen) std::this_thread::yield();
+  }
+  EXPECT_TRUE(seen) << "the worker's value was not read back";
+  EXPECT_EQ(answer, -1) << "a read on the main thread waited for the worker's setter";
+  EXPECT_FALSE(defaults.setString("main", "m")) << "the file is held";
+  EXPECT_EQ(answer, -1) << "the main thread's setter waited as long as the worker's";
+  EXPECT_EQ(defaults.stringForKey("main"), "m");
+  EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1);
+  EXPECT_EQ(threadsInFlock(), 0) << "a thread waits in the kernel for the lock";
+  EXPECT_TRUE(holder.release());
+  worker.join();
+  EXPECT_EQ(answer, 1) << "the worker's setter got the lock once it was let go";
+  EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(), Value({{"k", "after"}, {"main", "m"}}));
+  kit::BusyStores::resetForTesting();
+}
+
+// Changes made while another process holds the file (setters, removals, updates) are kept in memory
+// and read back at once, none waiting after the first wait ran out; synchronize() says they are not
+// on disk. Once the file frees, the store writes them itself at its next try, in order.
+TEST(UserDefaults, ChangesMadeWhileTheFileIsBusyAreKeptAndWrittenOnceItFrees) {
+  TempDir dir;
+  const auto path = dir / "prefs.json";
+  testsupport::ManualTime time;
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  UserDefaults defaults(path);
+  ASSERT_TRUE(defaults.setString("kept", "before"));
+  ASSERT_TRUE(defaults.setString("doomed", "x"));
+  const Value onDisk = {{"kept", "before"}, {"doomed", "x"}};
+  const Value changed = {{"kept", "changed"}, {"set", "while busy"}, {"counted", 2}};
+  {
+    testsupport::LockHolder holder(path.string() + ".lock", testsupport::LockHolder::Kind::flock);
+    EXPECT_FALSE(defaults.setString("set", "while busy"));
+    EXPECT_EQ(threadsInFlock(), 0) << "a thread waits in the kernel for the lock";
+    EXPECT_FALSE(defaults.setString("kept", "changed"));
+    defaults.removeObjectForKey("doomed");
+    EXPECT_FALSE(defaults.update([](Value& values) { values["counted"] = 1; }));
+    EXPECT_FALSE(
+        defaults.update([](Value& values) { values["counted"] = values["counted"].get<int>() + 1; }));
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1) << "a change waited again";
+    EXPECT_EQ(defaults.dictionaryRepresentation(), changed);
+    EXPECT_FALSE(defaults.synchronize()) << "nothing could be written";
+    EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(), onDisk);
+    // While the file stays held, the store's tries come to nothing, and wait for nothing.
+    for (int i = 0; i < 3; ++i) {
+      time.clock().advance(std::chrono::seconds(UserDefaults::kRetrySeconds));
+      ASSERT_TRUE(kit::RunLoop::main().runUntil([] { return kit::globalQueueTaskCount() == 0; }));
+    }
+    EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(), onDisk);
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1);
+    EXPECT_TRUE(holder.release());
+  }
+  time.clock().advance(std::chrono::seconds(UserDefaults::kRetrySeconds));
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] {
+    return UserDefaults(path).dictionaryRepresentation() == changed;
+  })) << UserDefaults(path).dictionaryRepresentation().dump();
+  EXPECT_TRUE(defaults.synchronize());
+  EXPECT_EQ(defaults.dictionaryRepresentation(), changed);
+  kit::BusyStores::resetForTesting();
 }
 
 // A large value lives in a file of its own: a later setter of another key writes a file of small
@@ -578,17 +677,32 @@ std::filesystem::path onlyValueFile(const std::filesystem::path& path) {
   return files.empty() ? std::filesystem::path() : files.front();
 }
 
+// The hexadecimal SHA-256 of a text: the name the store gives the value file holding it.
+std::string sha256Hex(const std::string& text) {
+  unsigned char digest[32];
+  mbedtls_sha256_ret(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest, 0);
+  std::string out;
+  for (unsigned char byte : digest) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    out += kHex[byte >> 4];
+    out += kHex[byte & 0x0f];
+  }
+  return out;
+}
+
 }  // namespace
 
 // A large value's file is read only when it is the file the store wrote: a regular file, no link
-// followed, holding the text its name is the hash of. Whatever else stands there reads as a missing
-// key (as if never set), and the load ends however the file was swapped; a later setter of the key
-// writes its file again.
+// followed, in the store's own folder (not one a link leads to), within the cap, holding the text its
+// name is the hash of. Whatever else stands there reads as a missing key (as if never set), and the
+// load ends however the file was swapped; a later setter of the key writes its file again (where the
+// folder is the store's).
 TEST(UserDefaults, AValueFileSwappedBehindTheStoreReadsAsMissing) {
   const std::string large(40 * 1024, 'v');
   struct Case {
     std::string name;
     std::function<void(const std::filesystem::path& valueFile, const std::filesystem::path& outside)> swap;
+    bool writtenAgain = true;
   };
   const Case cases[] = {
       {"removed", [](const auto& file, const auto&) { std::filesystem::remove(file); }},
@@ -613,6 +727,30 @@ TEST(UserDefaults, AValueFileSwappedBehindTheStoreReadsAsMissing) {
          std::filesystem::remove(file);
          ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
        }},
+      // The folder itself moved elsewhere and a link left in its place: the file behind it is the
+      // very one written, and still is not read (nor is anything written through the link).
+      {"value folder replaced by a link to it",
+       [](const auto& file, const auto& outside) {
+         const auto folder = file.parent_path();
+         std::filesystem::rename(folder, outside / "values");
+         std::filesystem::create_symlink(outside / "values", folder);
+       },
+       false},
+      // A file named by the hash of what it holds, the store's entry naming it, but past the cap.
+      {"hash-named value file over the cap",
+       [](const auto& file, const auto&) {
+         const std::string text = "\"" + std::string(UserDefaults::kMaxFileBytes - 1, 'w') + "\"";
+         const std::string name = sha256Hex(text);
+         writeText(file.parent_path() / name, text);
+         const std::string folder = file.parent_path().string();
+         const std::filesystem::path store = folder.substr(0, folder.size() - std::string(".values").size());
+         std::string entries = kit::readFile(store).value_or("");
+         const auto at = entries.find(file.filename().string());
+         ASSERT_NE(at, std::string::npos);
+         entries.replace(at, name.size(), name);
+         writeText(store, entries);
+         std::filesystem::remove(file);
+       }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -626,8 +764,12 @@ TEST(UserDefaults, AValueFileSwappedBehindTheStoreReadsAsMissing) {
     EXPECT_FALSE(reopened.objectForKey("large"));
     EXPECT_EQ(reopened.stringForKey("large"), std::nullopt);
     EXPECT_EQ(reopened.stringForKey("small"), "kept");
-    ASSERT_TRUE(reopened.setString("large", large));
-    EXPECT_EQ(UserDefaults(path).stringForKey("large"), large) << "written again";
+    EXPECT_EQ(reopened.setString("large", large), c.writtenAgain);
+    if (c.writtenAgain) {
+      EXPECT_EQ(UserDefaults(path).stringForKey("large"), large) << "written again";
+    } else {
+      EXPECT_FALSE(UserDefaults(path).objectForKey("large"));
+    }
   }
 }
 
@@ -680,9 +822,16 @@ TEST(UserDefaults, TemporaryValueFilesOfADeadWriterAreCleanedAtOpening) {
   const auto live = folder / (name + ".tmp-" + std::to_string(::getpid()) + "-1-AbCdEf");
   writeText(left, "half");
   writeText(live, "in progress");
+  // Files of the same look that are not the store's stay, whoever wrote them.
+  const std::vector<std::filesystem::path> others = {
+      folder / "notes.tmp-999999-x", folder / "photo.tmp-abcdef",
+      folder / ("notes.tmp-" + std::to_string(dead) + "-1-AbCdEf"),
+      folder / (name + ".tmp-" + std::to_string(dead) + "-x")};
+  for (const auto& other : others) writeText(other, "someone else's");
 
   UserDefaults reopened(path);
   EXPECT_FALSE(std::filesystem::exists(left));
   EXPECT_TRUE(std::filesystem::exists(live));
+  for (const auto& other : others) EXPECT_TRUE(std::filesystem::exists(other)) << other;
   EXPECT_EQ(reopened.stringForKey("large"), std::string(40 * 1024, 'v'));
 }

@@ -7,9 +7,22 @@
 #include <cstdio>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTROVA_ALLOCATOR_HOOKS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTROVA_ALLOCATOR_HOOKS 1
+#endif
+#endif
+#ifdef KESTROVA_ALLOCATOR_HOOKS
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "kit/foundation/FileIO.h"
 #include "kit/graphics/GraphicsContext.h"
@@ -32,6 +45,55 @@ Image photoLike(int width, int height) {
   }
   return context.image();
 }
+
+// The largest single block the process allocates (any thread, malloc and new alike) while one of
+// these is alive, as the address sanitizer's allocator sees it: what a decoder really took, beyond its
+// own accounting. None in a build without the sanitizer.
+class LargestAllocation {
+ public:
+  LargestAllocation() {
+    installed();
+    largest().store(0);
+    watching().store(true);
+  }
+  ~LargestAllocation() { watching().store(false); }
+  LargestAllocation(const LargestAllocation&) = delete;
+  LargestAllocation& operator=(const LargestAllocation&) = delete;
+
+  std::optional<std::size_t> bytes() const {
+#ifdef KESTROVA_ALLOCATOR_HOOKS
+    return largest().load();
+#else
+    return std::nullopt;
+#endif
+  }
+
+ private:
+  static std::atomic<bool>& watching() {
+    static std::atomic<bool> on{false};
+    return on;
+  }
+  static std::atomic<std::size_t>& largest() {
+    static std::atomic<std::size_t> size{0};
+    return size;
+  }
+  static void installed() {
+#ifdef KESTROVA_ALLOCATOR_HOOKS
+    static const bool once = [] {
+      __sanitizer_install_malloc_and_free_hooks(
+          [](const volatile void*, std::size_t size) {
+            if (!watching().load()) return;
+            std::size_t seen = largest().load();
+            while (size > seen && !largest().compare_exchange_weak(seen, size)) {
+            }
+          },
+          [](const volatile void*) {});
+      return true;
+    }();
+    (void)once;
+#endif
+  }
+};
 
 // Marks the four corners with different colours to follow them through turns.
 Image cornerMarked(int width, int height) {
@@ -472,8 +534,10 @@ TEST(ImageCodecTest, ACompressedHugePictureStaysUnderTheMemoryCap) {
 }
 
 // A GIF made with giflib: `frames` pictures of the screen's size, each row's colour index
-// (frame + y) % 4 from a four-colour map; index 3 transparent when asked.
-std::string gifOf(int width, int height, int frames, bool interlaced, bool transparent) {
+// (frame + y) % 4 from a four-colour map (or 0 throughout when `oneColour`); index 3 transparent
+// when asked.
+std::string gifOf(int width, int height, int frames, bool interlaced, bool transparent,
+                  bool oneColour = false) {
   std::string out;
   int code = 0;
   GifFileType* gif = EGifOpen(
@@ -507,7 +571,7 @@ std::string gifOf(int width, int height, int frames, bool interlaced, bool trans
       for (int y = 0; y < height; ++y) order.push_back(y);
     }
     for (int y : order) {
-      std::fill(row.begin(), row.end(), static_cast<GifPixelType>((frame + y) % 4));
+      std::fill(row.begin(), row.end(), static_cast<GifPixelType>(oneColour ? 0 : (frame + y) % 4));
       EXPECT_EQ(EGifPutLine(gif, row.data(), width), GIF_OK);
     }
   }
@@ -619,7 +683,9 @@ TEST(ImageCodecTest, GifRefusesWhatDoesNotDecodeAndKeepsToTheCaps) {
 }
 
 // Data far shorter than the picture it claims can only end before the picture does: refused from
-// the header, before the pixels are allocated or a row is decoded.
+// the header, before the pixels are allocated or a row is decoded. The decoder's accounting says it
+// allocated nothing; in a sanitizer build the allocator confirms that no block near the picture's
+// size was taken.
 TEST(ImageCodecTest, DataTooShortForItsClaimedPictureIsRefusedBeforeAnyWork) {
   struct Case {
     std::string name;
@@ -641,23 +707,43 @@ TEST(ImageCodecTest, DataTooShortForItsClaimedPictureIsRefusedBeforeAnyWork) {
     putBigEndian(crc, 0, crc32(0, reinterpret_cast<const Bytef*>(covered.data()), covered.size()), 4);
     png += chunk + covered + crc;
   }
-  // A GIF of 35 bytes claiming a 4000 x 4000 picture; its LZW data could give 16384 pixels a byte
-  // at the very most, so 1000 bytes of it still fall short.
+  // GIFs claiming a 4000 x 4000 picture (61 MB of pixels). LZW data of n bytes gives well under
+  // (4n)^2 / 2 pixels (the k-th code stands for k pixels at most, and takes more bits the further
+  // it is), so a kilobyte of it falls far short: as a frame of that size, and as a screen that
+  // size around a one-pixel frame.
   const std::string tinyGif = gifClaiming(4000, 4000, 4000, 4000);
   EXPECT_EQ(tinyGif.size(), 35u);
-  const Case cases[] = {{"baseline JPEG", jpeg},
-                        {"PNG", png},
-                        {"progressive JPEG", progressiveJpegClaiming(6000, 4000)},
-                        {"GIF", tinyGif},
-                        {"GIF with some data", gifClaiming(4000, 4000, 4000, 4000, 900)}};
+  const std::string tinyScreen = gifClaiming(4000, 4000, 1, 1);
+  EXPECT_EQ(tinyScreen.size(), 35u);
+  const std::string kilobyteGif = gifClaiming(4000, 4000, 4000, 4000, 1017);
+  EXPECT_EQ(kilobyteGif.size(), 1056u);
+  const Case cases[] = {
+      {"baseline JPEG", jpeg},
+      {"PNG", png},
+      {"progressive JPEG", progressiveJpegClaiming(6000, 4000)},
+      {"GIF", tinyGif},
+      {"GIF with some data", gifClaiming(4000, 4000, 4000, 4000, 900)},
+      {"GIF with a kilobyte of data", kilobyteGif},
+      {"GIF screen around a one-pixel frame", tinyScreen},
+      {"GIF screen around a one-pixel frame with a kilobyte", gifClaiming(4000, 4000, 1, 1, 1017)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Error error;
     DecodeStats stats;
+    LargestAllocation allocated;
     EXPECT_FALSE(decodeImage(std::string_view(c.data), 1.0, &error, &stats));
     EXPECT_EQ(error.code, kGraphicsErrorCorrupt) << error.localizedDescription;
     EXPECT_EQ(stats.peakBytes, 0u) << "the pixels were allocated";
+    if (const auto largest = allocated.bytes())
+      EXPECT_LT(*largest, 4u << 20) << "a block of the picture's size";
   }
+  // What the bound lets through: a sound GIF whose data gives every pixel of its screen decodes, the
+  // most compressible there is (one colour, as giflib writes it) included.
+  const std::string oneColour = gifOf(2000, 1500, 1, false, false, true);
+  Error error;
+  const auto image = decodeImage(std::string_view(oneColour), 1.0, &error);
+  ASSERT_TRUE(image) << oneColour.size() << " bytes: " << error.localizedDescription;
+  EXPECT_EQ(image->pixelAt(1999, 1499), (Pixel{255, 0, 0, 255}));
 }
 
 TEST(ImageTransformsTest, CropTakesThePixelsOfTheRectClippedToTheBitmap) {

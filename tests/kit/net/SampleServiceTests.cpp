@@ -357,29 +357,62 @@ TEST(SampleService, ReleasedStallGetsItsAnswerAndStopEndsTheOthers) {
 }
 
 // Clients that give up on a held answer one after another, more of them than the service has
-// serving threads: each is let go once its client has gone, so every next request still arrives,
-// and the service's other answers still come while the answer stays held.
+// serving threads: each is let go once its client has gone, whether it closed its connection or
+// reset it, over IPv4 or IPv6, so every next request still arrives, and the service's other answers
+// still come while the answer stays held.
 TEST(SampleService, HeldAnswersWhoseClientsGaveUpTakeNoServingThread) {
-  SampleService service;
-  service.on("GET", "/other", Answer::json(R"({"ret":"0"})"));
-  service.stall("GET", "/held");
-  ASSERT_TRUE(service.start()) << service.lastError();
-  const std::string ask = "GET /held HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  for (size_t client = 1; client <= 12; ++client) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    ASSERT_GE(fd, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(service.httpPort()));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
-    EXPECT_TRUE(service.waitForRequest(client)) << "request " << client << " never reached the service";
-    ::close(fd);  // gives up
+  struct Case {
+    std::string name;
+    std::string host;
+    bool reset;
+  };
+  const Case cases[] = {{"closed, IPv4", "127.0.0.1", false},
+                        {"reset, IPv4", "127.0.0.1", true},
+                        {"closed, IPv6", "::1", false},
+                        {"reset, IPv6", "::1", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sampleservice::Options options;
+    options.host = c.host;
+    SampleService service(options);
+    service.on("GET", "/other", Answer::json(R"({"ret":"0"})"));
+    service.stall("GET", "/held");
+    ASSERT_TRUE(service.start()) << service.lastError();
+    const bool six = c.host.find(':') != std::string::npos;
+    const std::string ask = "GET /held HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n";
+    for (size_t client = 1; client <= 12; ++client) {
+      const int fd = ::socket(six ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+      ASSERT_GE(fd, 0);
+      sockaddr_storage address{};
+      socklen_t length = 0;
+      if (six) {
+        auto& in6 = reinterpret_cast<sockaddr_in6&>(address);
+        in6.sin6_family = AF_INET6;
+        in6.sin6_port = htons(static_cast<uint16_t>(service.httpPort()));
+        in6.sin6_addr = in6addr_loopback;
+        length = sizeof in6;
+      } else {
+        auto& in4 = reinterpret_cast<sockaddr_in&>(address);
+        in4.sin_family = AF_INET;
+        in4.sin_port = htons(static_cast<uint16_t>(service.httpPort()));
+        in4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        length = sizeof in4;
+      }
+      ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
+      ASSERT_EQ(::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
+      EXPECT_TRUE(service.waitForRequest(client)) << "request " << client << " never reached the service";
+      if (c.reset) {
+        // Closing with a zero linger time sends a reset: the connection leaves the tables at once,
+        // never passing through CLOSE_WAIT.
+        const linger abort{1, 0};
+        ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort, sizeof abort), 0);
+      }
+      ::close(fd);  // gives up
+    }
+    auto other = get(service.httpBase() + "/other");
+    EXPECT_EQ(other->responseStatusCode(), 200);
+    service.releaseStalled();
   }
-  auto other = get(service.httpBase() + "/other");
-  EXPECT_EQ(other->responseStatusCode(), 200);
-  service.releaseStalled();
 }
 
 // Run only in a fresh process (the test below): with SIGPIPE at its default, the service starts and

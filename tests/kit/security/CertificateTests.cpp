@@ -169,14 +169,20 @@ TEST_F(CertificateTest, DnsNamesFollowTheRulesOfTls) {
       {plainLeaf, {".bank.example"}, {}, {".bank.example", "bank.example"}},
       // A bracket makes no DNS name, in the certificate or in the host.
       {plainLeaf, {"[bank.example]", "[127.0.0.1]"}, {}, {"[bank.example]", "bank.example", "[127.0.0.1]"}},
-      // A host ending in a numeric label is an address or nothing, never a DNS name.
-      {plainLeaf, {"127.0.0.1", "*.0.0.1", "*.example.10"}, {}, {"127.0.0.1.", "1.0.0.1.", "a.example.10"}},
-      // A wildcard stands for a label of host characters only.
+      // A host ending in a numeric label (decimal, octal or hexadecimal, as address parsers read
+      // them) is an address or nothing, never a DNS name.
       {plainLeaf,
-       {"*.bank.example"},
-       {"a-b_c9.bank.example"},
-       {"a b.bank.example", "a/b.bank.example", "a\\b.bank.example", "a%2f.bank.example",
-        "a:b.bank.example"}},
+       {"127.0.0.1", "*.0.0.1", "*.example.10", "0x7f000001", "*.example.0x1f"},
+       {},
+       {"127.0.0.1.", "1.0.0.1.", "a.example.10", "0x7f000001", "0X7F000001", "0x7f000001.", "a.example.0x1f",
+        "a.example.0x"}},
+      // A wildcard stands for a label of host characters only; a name that holds others matches
+      // only itself.
+      {plainLeaf,
+       {"*.bank.example", "a_b.bank.example"},
+       {"a-b9.bank.example", "a_b.bank.example"},
+       {"a b.bank.example", "a/b.bank.example", "a\\b.bank.example", "a%2f.bank.example", "a:b.bank.example",
+        "c_d.bank.example", "_.bank.example", "_dmarc.bank.example"}},
       // The same rules for a common name standing alone.
       {"C=CN,O=Kestrova Test,CN=*.com", {}, {}, {"bank.com"}},
       {"C=CN,O=Kestrova Test,CN=*.example.com", {}, {"a.example.com"}, {"example.com"}},

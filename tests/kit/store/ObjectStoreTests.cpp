@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -911,6 +912,86 @@ TEST(ObjectStore, AStoreHeldByAHungProcessIsWaitedForOnceThenFailsAtOnceUntilFre
     EXPECT_FALSE(store->wasReset());
     EXPECT_EQ(texts(store->newContext().fetch({"Region"}), "address"), std::vector<std::string>{"Precious"});
   }
+  kit::BusyStores::resetForTesting();
+}
+
+// Whether a thread of this process sleeps in the kernel now (as SQLite does between its tries for a
+// file another connection holds).
+bool sleeping(pid_t thread) {
+  std::ifstream syscall("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  return syscall >> number && (number == SYS_nanosleep || number == SYS_clock_nanosleep);
+}
+
+// An open store that another process holds (a hung process). A worker's read, allowed the store's
+// whole busy time-out, waits for the file holding the connection: a read on the main thread meanwhile
+// waits for it no longer than the main thread's bound. Then the first read waits, on the main thread
+// no longer than its bound however long the store's busy time-out, and fails; later reads and saves,
+// on any thread, fail at once without waiting again; once the holder lets go the next read gets the
+// store, and the store is free again.
+TEST(ObjectStore, AnOpenStoreHeldByAHungProcessIsWaitedForOnceThenFailsAtOnceUntilFree) {
+  TempDir dir;
+  const auto file = dir / "Kestrova.sqlite";
+  makeStoreWithRegions(file, {"Precious"});
+  testsupport::ManualTime time;  // binds the main run loop to this thread
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  StoreError error{};
+  // A minute's busy time-out: only the main thread's bound keeps its waits short.
+  auto store = ObjectStore::open(file, regionModel(), {}, &error, std::chrono::minutes(1));
+  ASSERT_TRUE(store) << error.localizedDescription;
+  {
+    testsupport::LockHolder holder(file, testsupport::LockHolder::Kind::sqlite);
+    std::atomic<pid_t> workerThread{0};
+    std::atomic<bool> workerDone{false};
+    std::vector<std::string> workerRead;
+    std::thread worker([&] {
+      workerThread = static_cast<pid_t>(::syscall(SYS_gettid));
+      workerRead = texts(store->newContext().fetch({"Region"}), "address");
+      workerDone = true;
+    });
+    bool waiting = false;
+    for (long round = 0; round < 10'000'000 && !waiting && !workerDone; ++round) {
+      waiting = workerThread != 0 && sleeping(workerThread);
+      if (!waiting) std::this_thread::yield();
+    }
+    ASSERT_TRUE(waiting) << "the worker's read never waited for the file";
+    error = StoreError{};
+    EXPECT_TRUE(store->newContext().fetch({"Region"}, &error).empty());
+    EXPECT_EQ(error.code, kit::kStoreReadFailed);
+    EXPECT_FALSE(workerDone) << "the main thread's read waited as long as the worker's";
+    EXPECT_TRUE(holder.release());
+    worker.join();
+    EXPECT_EQ(workerRead, std::vector<std::string>{"Precious"})
+        << "the worker's read got the file once let go";
+  }
+  {
+    testsupport::LockHolder holder(file, testsupport::LockHolder::Kind::sqlite);
+    const auto start = std::chrono::steady_clock::now();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      error = StoreError{};
+      EXPECT_TRUE(store->newContext().fetch({"Region"}, &error).empty()) << attempt;
+      EXPECT_EQ(error.code, kit::kStoreReadFailed) << attempt;
+    }
+    std::thread worker([&] {
+      auto context = store->newContext();
+      addRegion(context, "More", "def", 2, 0);
+      const auto failure = context.save();
+      EXPECT_TRUE(failure && failure->code == kit::kStoreWriteFailed);
+      EXPECT_TRUE(context.fetch({"Region"}).empty());
+    });
+    worker.join();
+    // The bound checked is generous (the figure is 50 ms of waiting in all); a wait of the
+    // store's own time-out would be a minute.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1) << "the first read waits, and no read or save after it";
+    EXPECT_TRUE(kit::BusyStores::isBusy(file.string()));
+    EXPECT_TRUE(holder.release());
+  }
+  EXPECT_EQ(texts(store->newContext().fetch({"Region"}), "address"), std::vector<std::string>{"Precious"});
+  EXPECT_FALSE(kit::BusyStores::isBusy(file.string())) << "free again once got";
+  auto context = store->newContext();
+  addRegion(context, "More", "def", 2, 0);
+  EXPECT_EQ(context.save(), std::nullopt);
   kit::BusyStores::resetForTesting();
 }
 

@@ -44,11 +44,92 @@ std::string textIn(const kit::Value& record, const char* key) {
   return found && found->is_string() ? found->get<std::string>() : std::string();
 }
 
-// The items of `list` that `removed` does not hold, in their order.
+// The items of `list`, in their order, once each item of `removed` has taken out one item equal to it.
 kit::Value without(const kit::Value& list, const kit::Value& removed) {
+  std::vector<bool> used(removed.size(), false);
   kit::Value left = kit::Value::array();
-  for (const auto& item : list)
-    if (std::find(removed.begin(), removed.end(), item) == removed.end()) left.push_back(item);
+  for (const auto& item : list) {
+    bool taken = false;
+    for (std::size_t i = 0; i < removed.size() && !taken; ++i) {
+      if (!used[i] && removed[i] == item) used[i] = taken = true;
+    }
+    if (!taken) left.push_back(item);
+  }
+  return left;
+}
+
+// What a record of one of the log's lists is, whatever is added to it later: a session by its id, an
+// event by its id, label and first time (later events of its hour merge into it), anything else
+// (crash records, which never change, and records of no known shape) by its whole content.
+std::string identityOf(const char* list, const kit::Value& record) {
+  if (!record.is_object()) return record.dump();
+  const std::string kind = list;
+  if (kind == "pr") return "pr:" + kit::Value(textIn(record, "i")).dump();
+  if (kind == "ev") {
+    const kit::Value* time = kit::memberOf(record, "t");
+    return "ev:" + kit::Value(textIn(record, "i")).dump() + kit::Value(textIn(record, "l")).dump() +
+           (time ? time->dump() : std::string());
+  }
+  return record.dump();
+}
+
+// What is left of `now`, the present state of a record that was sent as `sent`, once what was sent
+// is taken out: nothing when it has not changed; the page views added since, when another writer
+// added some to a sent session; the events merged since (their count and offsets), when another
+// writer merged some into a sent event; else (replaced by something else) the whole record.
+std::optional<kit::Value> leftOf(const char* list, const kit::Value& now, const kit::Value& sent) {
+  if (now == sent) return std::nullopt;
+  if (!now.is_object() || !sent.is_object()) return now;
+  const std::string kind = list;
+  if (kind == "pr") {
+    const kit::Value* pages = kit::memberOf(now, "p");
+    const kit::Value* sentPages = kit::memberOf(sent, "p");
+    if (!pages || !sentPages || !pages->is_array() || !sentPages->is_array() ||
+        sentPages->size() > pages->size() ||
+        !std::equal(sentPages->begin(), sentPages->end(), pages->begin())) {
+      return now;
+    }
+    kit::Value left = now;
+    left["p"] = kit::Value(
+        kit::Value::array_t(pages->begin() + static_cast<std::ptrdiff_t>(sentPages->size()), pages->end()));
+    return left;
+  }
+  if (kind == "ev") {
+    const kit::Value* count = kit::memberOf(now, "c");
+    const kit::Value* sentCount = kit::memberOf(sent, "c");
+    const kit::Value* offsets = kit::memberOf(now, "s");
+    const kit::Value* sentOffsets = kit::memberOf(sent, "s");
+    if (!count || !sentCount || !count->is_number_integer() || !sentCount->is_number_integer() || !offsets ||
+        !sentOffsets || !offsets->is_string() || !sentOffsets->is_string() ||
+        count->get<std::int64_t>() <= sentCount->get<std::int64_t>() ||
+        !offsets->get_ref<const std::string&>().starts_with(sentOffsets->get_ref<const std::string&>())) {
+      return now;
+    }
+    kit::Value left = now;
+    left["c"] = count->get<std::int64_t>() - sentCount->get<std::int64_t>();
+    left["s"] = offsets->get<std::string>().substr(sentOffsets->get_ref<const std::string&>().size());
+    return left;
+  }
+  return now;
+}
+
+// Takes what was sent out of one list of a log: each record of `sent` not found yet (`found` says
+// which were, in this log or an earlier one) out of the first record of `records` with its identity,
+// leaving what was added to it since.
+kit::Value takeOutSent(const char* list, const kit::Value& records, const kit::Value& sent,
+                       std::vector<bool>& found) {
+  kit::Value left = kit::Value::array();
+  for (const auto& record : records) {
+    const std::string identity = identityOf(list, record);
+    std::optional<kit::Value> kept = record;
+    for (std::size_t i = 0; i < sent.size(); ++i) {
+      if (found[i] || identityOf(list, sent[i]) != identity) continue;
+      found[i] = true;
+      kept = leftOf(list, record, sent[i]);
+      break;
+    }
+    if (kept) left.push_back(std::move(*kept));
+  }
   return left;
 }
 
@@ -150,7 +231,8 @@ kit::Value VarnoMobStatLogManager::logIn(const kit::Value& values) {
 
 void VarnoMobStatLogManager::changeLog(const std::function<void(kit::Value& values)>& change) {
   // The log is read and written back under the store's lock: another process adding to the same
-  // log between the two would otherwise lose what it added.
+  // log between the two would otherwise lose what it added. While another process holds the store,
+  // the store keeps the change and makes it once the store frees: a record made meanwhile is not lost.
   defaults_.update(change);
 }
 
@@ -172,10 +254,12 @@ void VarnoMobStatLogManager::putSession(kit::Value sessionRecord) {
 
 void VarnoMobStatLogManager::syncPutSession(const kit::Value& sessionRecord) {
   std::lock_guard<std::mutex> guard(mutex_);
-  changeLog([&](kit::Value& values) { putSessionIn(values, sessionRecord); });
+  changeLog(
+      [record = sessionRecord, cap = logSizeCap_](kit::Value& values) { putSessionIn(values, record, cap); });
 }
 
-void VarnoMobStatLogManager::putSessionIn(kit::Value& values, const kit::Value& sessionRecord) const {
+void VarnoMobStatLogManager::putSessionIn(kit::Value& values, const kit::Value& sessionRecord,
+                                          std::size_t cap) {
   kit::Value log = logIn(values);
   const std::size_t size = log.dump().size() + sessionRecord.dump().size();
   const std::string id = textIn(sessionRecord, "i");
@@ -186,7 +270,7 @@ void VarnoMobStatLogManager::putSessionIn(kit::Value& values, const kit::Value& 
       break;
     }
   }
-  if (size < logSizeCap_) {
+  if (size < cap) {
     sessions.push_back(sessionRecord);
     values[kLogKey] = std::move(log);
     return;
@@ -216,10 +300,13 @@ void VarnoMobStatLogManager::addToSession(kit::Value sessionRecord) {
 
 void VarnoMobStatLogManager::syncAddToSession(const kit::Value& sessionRecord) {
   std::lock_guard<std::mutex> guard(mutex_);
-  changeLog([&](kit::Value& values) { addToSessionIn(values, sessionRecord); });
+  changeLog([record = sessionRecord, cap = logSizeCap_](kit::Value& values) {
+    addToSessionIn(values, record, cap);
+  });
 }
 
-void VarnoMobStatLogManager::addToSessionIn(kit::Value& values, const kit::Value& sessionRecord) const {
+void VarnoMobStatLogManager::addToSessionIn(kit::Value& values, const kit::Value& sessionRecord,
+                                            std::size_t cap) {
   kit::Value log = logIn(values);
   const std::string id = textIn(sessionRecord, "i");
   kit::Value merged = sessionRecord;
@@ -236,7 +323,7 @@ void VarnoMobStatLogManager::addToSessionIn(kit::Value& values, const kit::Value
   kit::Value pages = std::move(earlier);
   for (auto& page : added) pages.push_back(std::move(page));
   merged["p"] = std::move(pages);
-  if (log.dump().size() + merged.dump().size() < logSizeCap_) {
+  if (log.dump().size() + merged.dump().size() < cap) {
     sessions.push_back(std::move(merged));
     values[kLogKey] = std::move(log);
     return;
@@ -273,10 +360,10 @@ void VarnoMobStatLogManager::putEvent(kit::Value record) {
 
 void VarnoMobStatLogManager::syncPutEvent(const kit::Value& record) {
   std::lock_guard<std::mutex> guard(mutex_);
-  changeLog([&](kit::Value& values) { putEventIn(values, record); });
+  changeLog([record, cap = logSizeCap_](kit::Value& values) { putEventIn(values, record, cap); });
 }
 
-void VarnoMobStatLogManager::putEventIn(kit::Value& values, const kit::Value& record) const {
+void VarnoMobStatLogManager::putEventIn(kit::Value& values, const kit::Value& record, std::size_t cap) {
   kit::Value log = logIn(values);
   auto& events = listIn(log, "ev");
   const double time = numberIn(record, "t");
@@ -307,12 +394,12 @@ void VarnoMobStatLogManager::putEventIn(kit::Value& values, const kit::Value& re
     values[kLogKey] = std::move(log);
     return;
   }
-  appendWithinCap(values, std::move(log), "ev", record);
+  appendWithinCap(values, std::move(log), "ev", record, cap);
 }
 
 void VarnoMobStatLogManager::appendWithinCap(kit::Value& values, kit::Value log, const char* list,
-                                             const kit::Value& record) const {
-  if (log.dump().size() + record.dump().size() < logSizeCap_) {
+                                             const kit::Value& record, std::size_t cap) {
+  if (log.dump().size() + record.dump().size() < cap) {
     listIn(log, list).push_back(record);
     values[kLogKey] = std::move(log);
     return;
@@ -330,12 +417,14 @@ void VarnoMobStatLogManager::putEventWithDurationTime(kit::Value record) {
 
 void VarnoMobStatLogManager::syncPutEventWithDurationTime(const kit::Value& record) {
   std::lock_guard<std::mutex> guard(mutex_);
-  changeLog([&](kit::Value& values) { appendWithinCap(values, logIn(values), "ev", record); });
+  changeLog([record, cap = logSizeCap_](kit::Value& values) {
+    appendWithinCap(values, logIn(values), "ev", record, cap);
+  });
 }
 
 void VarnoMobStatLogManager::putException(const kit::Value& record) {
   std::lock_guard<std::mutex> guard(mutex_);
-  changeLog([&](kit::Value& values) {
+  changeLog([record](kit::Value& values) {
     kit::Value log = logIn(values);
     auto& exceptions = listIn(log, "ex");
     exceptions.push_back(record);
@@ -360,8 +449,9 @@ void VarnoMobStatLogManager::syncSendAllLog() {
   for (const auto& log : old) {
     if (!log.is_object() || syncSendLog(log)) gone.push_back(log);
   }
-  // Only what was sent (or dropped) leaves: another process may have retired a log meanwhile.
-  changeLog([&](kit::Value& values) {
+  // Only what was sent (or dropped) leaves: another process may have retired a log meanwhile. A
+  // retired log never changes, so its content says which it is.
+  changeLog([gone](kit::Value& values) {
     if (!values.contains(kOldLogKey) || !values[kOldLogKey].is_array()) return;
     kit::Value kept = without(values[kOldLogKey], gone);
     if (kept.empty()) {
@@ -372,11 +462,40 @@ void VarnoMobStatLogManager::syncSendAllLog() {
   });
   const kit::Value current = logIn(defaults_.dictionaryRepresentation());
   if (!syncSendLog(current)) return;
-  // The records sent leave the log; those another process added meanwhile stay for the next upload.
-  changeLog([&](kit::Value& values) {
-    kit::Value log = logIn(values);
-    for (const char* key : {"ev", "ex", "pr"}) log[key] = without(listIn(log, key), current[key]);
-    values[kLogKey] = std::move(log);
+  // The records sent leave, each found by what it is rather than by its content: another process
+  // may have added to one meanwhile (events merged into a sent event, page views to a sent session),
+  // and what it added stays for the next upload, as do records it added of its own. Had it retired
+  // the log meanwhile (a full log), the records sent are taken out of the retired log.
+  changeLog([before = without(old, gone), current](kit::Value& values) {
+    std::map<std::string, std::vector<bool>> found;
+    for (const char* key : {"ev", "ex", "pr"}) found[key].assign(current[key].size(), false);
+    auto takeOut = [&](kit::Value log) {
+      for (const char* key : {"ev", "ex", "pr"})
+        log[key] = takeOutSent(key, listIn(log, key), current[key], found[key]);
+      return log;
+    };
+    if (values.contains(kOldLogKey) && values[kOldLogKey].is_array()) {
+      // The old logs this pass did not read were retired since.
+      const kit::Value retired = without(values[kOldLogKey], before);
+      if (!retired.empty()) {
+        kit::Value logs = without(values[kOldLogKey], retired);
+        for (const auto& log : retired) {
+          if (!log.is_object()) {
+            logs.push_back(log);
+            continue;
+          }
+          kit::Value left = takeOut(log);
+          if (!left["ev"].empty() || !left["ex"].empty() || !left["pr"].empty())
+            logs.push_back(std::move(left));
+        }
+        if (logs.empty()) {
+          values.erase(kOldLogKey);
+        } else {
+          values[kOldLogKey] = std::move(logs);
+        }
+      }
+    }
+    values[kLogKey] = takeOut(logIn(values));
   });
 }
 

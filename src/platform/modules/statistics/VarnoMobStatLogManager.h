@@ -7,7 +7,9 @@
 //
 // Puts and uploads run one at a time, in call order, on the manager's own serial queue; crash
 // records are put synchronously. Every change is written through to the defaults file, as a
-// read-modify-write under the file's lock: several processes adding to one log lose nothing.
+// read-modify-write under the file's lock: several processes adding to one log lose nothing, and an
+// upload takes out only what it sent. While another process holds the file, changes wait in the
+// store's memory and are written once it frees.
 
 #include <cstddef>
 #include <filesystem>
@@ -103,16 +105,19 @@ class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatL
  private:
   // The current log among the store's values (a blank one when there is none).
   static kit::Value logIn(const kit::Value& values);
-  // Runs `change` on the store's values as the file holds them now, and writes what it leaves.
+  // Runs `change` on the store's values as the file holds them now, and writes what it leaves. The
+  // store may keep it and run it again later (the file busy), so it owns what it uses.
   void changeLog(const std::function<void(kit::Value& values)>& change);
-  void putSessionIn(kit::Value& values, const kit::Value& sessionRecord) const;
-  void addToSessionIn(kit::Value& values, const kit::Value& sessionRecord) const;
-  void putEventIn(kit::Value& values, const kit::Value& record) const;
+  // `cap`: the bytes of JSON text one log may hold.
+  static void putSessionIn(kit::Value& values, const kit::Value& sessionRecord, std::size_t cap);
+  static void addToSessionIn(kit::Value& values, const kit::Value& sessionRecord, std::size_t cap);
+  static void putEventIn(kit::Value& values, const kit::Value& record, std::size_t cap);
   // Moves `log` to the old-log list, dropping the oldest past kMaxOldLogs.
   static void retireLog(kit::Value& values, kit::Value log);
   // Adds the record to the log's list when the log stays under its cap; else the log retires and a
   // new one starts with the record.
-  void appendWithinCap(kit::Value& values, kit::Value log, const char* list, const kit::Value& record) const;
+  static void appendWithinCap(kit::Value& values, kit::Value log, const char* list, const kit::Value& record,
+                              std::size_t cap);
 
   kit::UserDefaults& defaults_;
   std::shared_ptr<VarnoMobStatSettings> settings_;
