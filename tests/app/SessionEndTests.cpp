@@ -53,7 +53,7 @@ constexpr const char* kFirstTicket = "sample-session-880001";
 constexpr const char* kInfoPath = "/app/user/get_account_info/";
 constexpr const char* kPattern = "01020304";
 
-enum class Ending { MenuLogout, ForgottenPattern, FiveWrongPatterns, RefreshAnswers50000 };
+enum class Ending { MenuLogout, ForgottenPattern, FiveWrongPatterns, RefreshAnswers50000, AnotherLogin };
 const char* nameOf(Ending ending) {
   switch (ending) {
     case Ending::MenuLogout:
@@ -64,11 +64,13 @@ const char* nameOf(Ending ending) {
       return "FiveWrongPatterns";
     case Ending::RefreshAnswers50000:
       return "RefreshAnswers50000";
+    case Ending::AnotherLogin:
+      return "AnotherLogin";
   }
   return "";
 }
 const std::vector<Ending> kEndings = {Ending::MenuLogout, Ending::ForgottenPattern, Ending::FiveWrongPatterns,
-                                      Ending::RefreshAnswers50000};
+                                      Ending::RefreshAnswers50000, Ending::AnotherLogin};
 
 // One screen of the navigator: how the app puts it up, and whether it serves no account.
 struct ScreenRow {
@@ -281,6 +283,13 @@ class SessionEndTest : public sessiontest::SessionTest, public ::testing::WithPa
         service.on("GET", kInfoPath, Answer::json(R"({"ret":"50000","ret_msg":"请重新登录"})"));
         manager.updateAccountInfo();
         break;
+      case Ending::AnotherLogin:
+        // Another account's login is reported while the session is live, as a passport plugin or
+        // an outside login reports one: it ends this session first.
+        hub.setDelegate(AccountManager::shared());
+        kit::NotificationCenter::defaultCenter().post(koru::kLoginSucceedNotification,
+                                                      loginModel("880003", "sample-session-880003"));
+        break;
     }
     ASSERT_TRUE(waitFor(UserDidLogout_Notification, logouts + 1)) << nameOf(ending);
     requestsAtTheEnd_ = service.requests().size();
@@ -480,8 +489,9 @@ TEST_P(SessionEndTest, PublicReadsHeldAcrossTheEndStayAndStillFill) {
 // goes. The lock's ways close every alert as the lock comes up: the notice centre leaves then too.
 TEST_P(SessionEndTest, PublicScreensQuestionsStayWithTheirScreensAndTheAccountsGo) {
   auto& app = kit::Application::shared();
-  const bool throughTheLock =
-      GetParam() == Ending::ForgottenPattern || GetParam() == Ending::FiveWrongPatterns;
+  // Another login brings the lock up too: the account that logs in has no pattern yet.
+  const bool throughTheLock = GetParam() == Ending::ForgottenPattern ||
+                              GetParam() == Ending::FiveWrongPatterns || GetParam() == Ending::AnotherLogin;
   const struct {
     const char* name;
     std::string question;
