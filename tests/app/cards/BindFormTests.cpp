@@ -205,15 +205,8 @@ TEST_F(BindFormTest, ARefusedCodeSendShowsWhyAndStartsNoCountdown) {
   service.on("POST", "/_u/app/card/auth/sendsms",
              sampleservice::Answer::json(R"({"ret":"1","ret_msg":"发送过于频繁"})"));
   auto form = open();
-  form->clickCardIndex(0);
-  tester.pump(1);
-  tester.tap("开户行所在地");
-  tester.pump(1);
-  ASSERT_TRUE(tester.focus("请输入银行卡号"));
-  tester.type("6225880000001234");
-  ASSERT_TRUE(tester.focus("请输入银行预留手机号"));
-  tester.type("13800138000");
-  ASSERT_TRUE(form->resendButton()->isEnabled());
+  fillUpToTheCode(tester, *form);
+  if (HasFatalFailure()) return;
   const std::string normal = form->resendLabel()->text();
   form->clickResendButton();
   ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("发送过于频繁"); }));
