@@ -12,6 +12,7 @@
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/CookieStorage.h"
+#include "passport/KORULoginPlugin.h"
 #include "passport/KORUMainManager.h"
 
 namespace kestrova {
@@ -74,21 +75,21 @@ HeldLogin& held() {
   return value;
 }
 
-std::shared_ptr<const koru::KORULoginModel> completeOrNone(
-    std::shared_ptr<const koru::KORULoginModel> login) {
-  if (!login || !login->uid || login->uid->empty() || !login->vruss || login->vruss->empty()) return nullptr;
-  return login;
+// Holds `login` as who is logged in from now on (nobody unless it has a uid and a ticket), with no
+// ticket of the service's yet (the boundary mutex held).
+void holdLocked(std::shared_ptr<const koru::KORULoginModel> login) {
+  HeldLogin& h = held();
+  h.known = true;
+  h.folder = kit::AppFolders::appDir();
+  h.login = login && koru::KORULoginPlugin::isCompleteLogin(*login) ? std::move(login) : nullptr;
+  h.serviceTicket.clear();
 }
 
 // Reads the stores once more (the boundary mutex held); true when they could tell.
 bool restoreLocked() {
   auto stored = koru::KORUMainManager::sharedManager().storedLoginModel();
   if (!stored) return false;
-  HeldLogin& h = held();
-  h.known = true;
-  h.folder = kit::AppFolders::appDir();
-  h.login = completeOrNone(*stored);
-  h.serviceTicket.clear();
+  holdLocked(std::move(*stored));
   return true;
 }
 
@@ -104,6 +105,8 @@ std::shared_ptr<const koru::KORULoginModel> currentLoginLocked() {
 std::string ticketOf(const std::shared_ptr<const koru::KORULoginModel>& login) {
   return login && login->vruss ? *login->vruss : std::string();
 }
+
+SessionMark currentSessionMarkLocked() { return SessionMark{generation().load(), ticketOf(currentLoginLocked())}; }
 
 // Whether a cookie of `domain` would be sent to `host`: the same name, or a parent domain of it.
 bool domainCovers(std::string domain, const std::string& host) {
@@ -155,12 +158,12 @@ void restoreSession() {
 
 SessionMark currentSessionMark() {
   std::lock_guard lock(boundaryMutex());
-  return SessionMark{generation().load(), ticketOf(currentLoginLocked())};
+  return currentSessionMarkLocked();
 }
 
 std::string sessionTicketFor(const SessionMark& mark) {
   std::lock_guard lock(boundaryMutex());
-  if (mark != SessionMark{generation().load(), ticketOf(currentLoginLocked())}) return {};
+  if (mark != currentSessionMarkLocked()) return {};
   return held().serviceTicket.empty() ? mark.ticket : held().serviceTicket;
 }
 
@@ -183,11 +186,7 @@ void beginSession(std::shared_ptr<const koru::KORULoginModel> login) {
   std::lock_guard lock(boundaryMutex());
   ++generation();
   deleteStoredSessionTickets();
-  HeldLogin& h = held();
-  h.known = true;
-  h.folder = kit::AppFolders::appDir();
-  h.login = completeOrNone(std::move(login));
-  h.serviceTicket.clear();
+  holdLocked(std::move(login));
 }
 
 void beginSession() {
@@ -200,18 +199,14 @@ void endSession(bool announce) {
     std::lock_guard lock(boundaryMutex());
     ++generation();
     deleteStoredSessionTickets();
-    HeldLogin& h = held();
-    h.known = true;
-    h.folder = kit::AppFolders::appDir();
-    h.login.reset();
-    h.serviceTicket.clear();
+    holdLocked(nullptr);
   }
   if (announce) kit::NotificationCenter::defaultCenter().post(SessionDidEnd_Notification);
 }
 
 bool whileSessionIsCurrent(const SessionMark& mark, const std::function<void()>& work) {
   std::lock_guard lock(boundaryMutex());
-  if (mark != SessionMark{generation().load(), ticketOf(currentLoginLocked())}) return false;
+  if (mark != currentSessionMarkLocked()) return false;
   work();
   return true;
 }

@@ -279,16 +279,18 @@ bool KORUMainManager::writeUnwrittenAccountChange() {
   return true;
 }
 
-void KORUMainManager::keepUnwritten(Unwritten change) {
+void KORUMainManager::changeCurrentAccount(Unwritten change) {
   {
+    // Whatever was decided before gives way, written or not.
     std::lock_guard lock(unwrittenMutex_);
-    if (change.loggedOutUid) {
+    unwritten_ = std::move(change);
+    if (writeUnwrittenAccountChange()) return;
+    if (unwritten_->loggedOutUid) {
       // Kept in the settings too, so that a launch before the keychain frees reads nobody.
       auto& defaults = kit::UserDefaults::standard();
-      defaults.setString(kUnwrittenLogoutKey, *change.loggedOutUid);
+      defaults.setString(kUnwrittenLogoutKey, *unwritten_->loggedOutUid);
       defaults.synchronize();
     }
-    unwritten_ = std::move(change);
   }
   scheduleUnwrittenRetry();
 }
@@ -476,16 +478,7 @@ void KORUMainManager::persistentModel(const KORULoginModel& model) {
   store.addLocalLoginModel(model);
   // Whatever the stores answer, this is the account now: one they refuse (the keychain held by
   // another process) is written again until they take it, and no earlier account comes back.
-  {
-    std::lock_guard lock(unwrittenMutex_);
-    unwritten_.reset();
-  }
-  if (!store.saveCurrentLoginModel(model)) {
-    keepUnwritten(Unwritten{KORUTOLoginModel::initWithDictionary(model.toDictionary()), std::nullopt});
-  } else if (kit::UserDefaults::standard().objectForKey(kUnwrittenLogoutKey)) {
-    kit::UserDefaults::standard().removeObjectForKey(kUnwrittenLogoutKey);
-    kit::UserDefaults::standard().synchronize();
-  }
+  changeCurrentAccount(Unwritten{KORUTOLoginModel::initWithDictionary(model.toDictionary()), std::nullopt});
   const long mode = loginShareMode();
   if (mode != 0) store.addSharedLoginModel(model);
   if (mode == 2) store.saveSilenceLoginModel(model);
@@ -523,13 +516,8 @@ void KORUMainManager::registVerifiedSucceed(const kit::Notification& notificatio
 void KORUMainManager::logoutSucceed(const kit::Notification& notification) {
   auto model = loginModelOfNotification(notification);
   auto& store = loginShareService();
-  {
-    std::lock_guard lock(unwrittenMutex_);
-    unwritten_.reset();
-  }
   // A logout the stores refuse is still a logout: written again until they take it.
-  if (!store.removeCurrentLoginModel())
-    keepUnwritten(Unwritten{nullptr, model && model->uid ? model->uid : std::nullopt});
+  changeCurrentAccount(Unwritten{nullptr, model && model->uid ? model->uid : std::nullopt});
   if (model) {
     store.removeLocalLoginModel(*model);
     if (loginShareMode() != 0) store.removeSharedLoginModel(*model);

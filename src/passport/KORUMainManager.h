@@ -219,7 +219,8 @@ class KORUMainManager {
     std::shared_ptr<KORULoginModel> current;
     std::optional<std::string> loggedOutUid;
   };
-  void keepUnwritten(Unwritten change);
+  // Makes `change` the current account in the stores, or keeps it to be written again.
+  void changeCurrentAccount(Unwritten change);
   void scheduleUnwrittenRetry();
   mutable std::recursive_mutex unwrittenMutex_;
   std::optional<Unwritten> unwritten_;

@@ -26,6 +26,7 @@
 #include "kit/net/HttpRequest.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
+#include "passport/KORULoginPlugin.h"
 #include "passport/KORULoginService.h"
 #include "passport/KORULoginShareService.h"
 #include "session/AccountCoreDataHelper.h"
@@ -43,7 +44,7 @@ bool isEmpty(const std::optional<std::string>& text) { return !text || text->emp
 
 // A login model is a session only with both a uid and a ticket.
 bool isCompleteLogin(const koru::KORULoginModel* model) {
-  return model && !isEmpty(model->uid) && !isEmpty(model->vruss);
+  return model && koru::KORULoginPlugin::isCompleteLogin(*model);
 }
 
 // Who is logged in, as a model the passport's services take (a copy of the held one).
