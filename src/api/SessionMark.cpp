@@ -64,7 +64,12 @@ std::recursive_mutex& boundaryMutex() {
 
 // Who is logged in, as the session owner holds it (guarded by the boundary mutex).
 struct HeldLogin {
-  bool known = false;            // false until the stores have told who the last run left logged in
+  enum class Told {
+    notAsked,    // the stores were not asked yet for this app folder
+    cannotTell,  // asked while another process held the keychain: neither an account nor nobody is known
+    told,        // `login` is who is logged in (null: nobody)
+  };
+  Told told = Told::notAsked;
   std::filesystem::path folder;  // the app's folder the login was taken with
   std::shared_ptr<const koru::KORULoginModel> login;
   std::string serviceTicket;  // set by the service during this session; empty: none
@@ -79,26 +84,37 @@ HeldLogin& held() {
 // ticket of the service's yet (the boundary mutex held).
 void holdLocked(std::shared_ptr<const koru::KORULoginModel> login) {
   HeldLogin& h = held();
-  h.known = true;
+  h.told = HeldLogin::Told::told;
   h.folder = kit::AppFolders::appDir();
   h.login = login && koru::KORULoginPlugin::isCompleteLogin(*login) ? std::move(login) : nullptr;
   h.serviceTicket.clear();
 }
 
+// Whether the held login is of the app's folder now: folders configured anew are another launch.
+bool heldForThisFolder(const HeldLogin& h) {
+  return h.told != HeldLogin::Told::notAsked && h.folder == kit::AppFolders::appDir();
+}
+
 // Reads the stores once more (the boundary mutex held); true when they could tell.
 bool restoreLocked() {
   auto stored = koru::KORUMainManager::sharedManager().storedLoginModel();
-  if (!stored) return false;
+  if (!stored) {
+    HeldLogin& h = held();
+    h.told = HeldLogin::Told::cannotTell;
+    h.folder = kit::AppFolders::appDir();
+    h.login.reset();
+    h.serviceTicket.clear();
+    return false;
+  }
   holdLocked(std::move(*stored));
   return true;
 }
 
 std::shared_ptr<const koru::KORULoginModel> currentLoginLocked() {
   HeldLogin& h = held();
-  // App folders configured anew are another launch of the app: who it left logged in is read again.
-  if (!h.known || h.folder != kit::AppFolders::appDir()) {
-    if (!restoreLocked()) return nullptr;
-  }
+  // The first ask of a launch reads the stores. One that could not tell is not read again here: the
+  // session owner takes the stored session up once they answer (restoreSession), and announces it.
+  if (!heldForThisFolder(h)) restoreLocked();
   return h.login;
 }
 
@@ -148,12 +164,18 @@ std::shared_ptr<const koru::KORULoginModel> currentLogin() {
 std::shared_ptr<const koru::KORULoginModel> heldLogin() {
   std::lock_guard lock(boundaryMutex());
   const HeldLogin& h = held();
-  return h.known && h.folder == kit::AppFolders::appDir() ? h.login : nullptr;
+  return heldForThisFolder(h) ? h.login : nullptr;
 }
 
-void restoreSession() {
+bool cannotTellWhoIsLoggedIn() {
   std::lock_guard lock(boundaryMutex());
-  restoreLocked();
+  const HeldLogin& h = held();
+  return heldForThisFolder(h) && h.told == HeldLogin::Told::cannotTell;
+}
+
+bool restoreSession() {
+  std::lock_guard lock(boundaryMutex());
+  return restoreLocked();
 }
 
 SessionMark currentSessionMark() {

@@ -33,10 +33,15 @@ std::shared_ptr<const koru::KORULoginModel> currentLogin();
 // Who is held as logged in, without asking the stores: none before the first ask of this launch.
 std::shared_ptr<const koru::KORULoginModel> heldLogin();
 // Takes who is logged in from the stores, as a launch does: the account the last run left current
-// (none after a logout, even one the stores had not taken yet). While the keychain is held by
-// another process that cannot be told, and it is read again at the next ask. Runs by itself at the
-// first ask, and again for app folders configured anew.
-void restoreSession();
+// (none after a logout, even one the stores had not taken yet). True when the stores could tell.
+// While another process holds the keychain they cannot: who is logged in is then unknown
+// (cannotTellWhoIsLoggedIn), which is not "nobody", until a login, a logout or a later call that the
+// stores answer. Runs by itself at the first ask of a launch (and for app folders configured anew).
+bool restoreSession();
+// Whether the last read of the stores could not tell who is logged in, and no login or logout has
+// decided it since. currentLogin() is then null, but the stores may hold a session: a logout must
+// end it, a login must end it first, and the pattern lock must guard it.
+bool cannotTellWhoIsLoggedIn();
 
 // The session now: the generation and the ticket of who is logged in. Safe on any thread.
 SessionMark currentSessionMark();

@@ -127,14 +127,16 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::Value& op
   // 3. No resign yet: the first activation does nothing.
   resignedAt_ = 0.0;
   defaults().setDouble(kPasswordOutTimeKey, 0.0);
+  // Who the last run left logged in, held in memory from now on (the stores only keep a copy), read
+  // before the screens that show it are made. While another process holds the keychain that cannot
+  // be told yet; the session is taken up, and announced, once it answers.
+  AccountManager::currentAccountManager().takeUpStoredSession();
   // 4. The root screen tree.
   buildRootTree();
   // 5.
   if (systemVersionAtLeast("7.0")) app.setStatusBarStyle(kit::StatusBarStyle::LightContent);
   // 6-7.
   initPass();
-  // Who the last run left logged in, held in memory from now on: the stores only keep a copy.
-  restoreSession();
   initOrbitraWithApplication(app, options);
   // 8.
   appStatus_ = AppStatus::checkAppStatus();

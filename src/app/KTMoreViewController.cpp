@@ -7,7 +7,6 @@
 #include "base/StatisticsRecorder.h"
 #include "base/XJNavigationController.h"
 #include "kit/foundation/Localized.h"
-#include "kit/foundation/UserDefaults.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
@@ -62,7 +61,7 @@ void KTMoreViewController::viewWillAppear(bool animated) {
   BaseViewController::viewWillAppear(animated);
   if (!CheckNetwork::checkNetWorkIsOk()) showNoNetworkToast();
   // Each appearance shows the stored state, also after a lock screen closed without a result.
-  passwordSwitch_ = kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey);
+  passwordSwitch_ = AccountCoreDataHelper::patternLockMayBeOn();
   refresh();
 }
 
@@ -232,11 +231,7 @@ void KTMoreViewController::didSelectRow(kit::TableView& tableView, kit::IndexPat
   }
 }
 
-void KTMoreViewController::storeSwitch() {
-  auto& defaults = kit::UserDefaults::standard();
-  defaults.setBool(AccountCoreDataHelper::kPatternSwitchKey, passwordSwitch_);
-  defaults.synchronize();
-}
+void KTMoreViewController::storeSwitch() { AccountCoreDataHelper::setPatternSwitch(passwordSwitch_); }
 
 void KTMoreViewController::passwordSwitchChanged(kit::Control& sender) {
   auto* toggle = dynamic_cast<kit::Switch*>(&sender);

@@ -1,7 +1,10 @@
 #include "passport/KORUMainManager.h"
 
 #include <algorithm>
+#include <filesystem>
 
+#include "kit/foundation/AppFolders.h"
+#include "kit/foundation/FileIO.h"
 #include "kit/foundation/Regex.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
@@ -230,6 +233,42 @@ KORULoginShareService& KORUMainManager::loginShareService() {
   return KORULoginShareService::sharedInstance();
 }
 
+namespace {
+
+// The note of a logout the stores have not taken yet: a file of its own, written whole (temporary
+// file and rename), so that neither the keychain nor the settings' lock can keep it from being
+// written before the process ends.
+std::filesystem::path unwrittenLogoutNote() { return KORUMainManager::unwrittenLogoutNotePath(); }
+
+bool hasUnwrittenLogoutNote() {
+  std::error_code ec;
+  if (std::filesystem::exists(unwrittenLogoutNote(), ec)) return true;
+  // An earlier version kept the note in the settings.
+  return kit::UserDefaults::standard().objectForKey(KORUMainManager::kUnwrittenLogoutKey).has_value();
+}
+
+void writeUnwrittenLogoutNote(const std::optional<std::string>& uid) {
+  std::error_code ec;
+  std::filesystem::create_directories(unwrittenLogoutNote().parent_path(), ec);
+  kit::writeFileAtomically(unwrittenLogoutNote(), uid.value_or(""));
+}
+
+void removeUnwrittenLogoutNote() {
+  std::error_code ec;
+  std::filesystem::remove(unwrittenLogoutNote(), ec);
+  auto& defaults = kit::UserDefaults::standard();
+  if (defaults.objectForKey(KORUMainManager::kUnwrittenLogoutKey)) {
+    defaults.removeObjectForKey(KORUMainManager::kUnwrittenLogoutKey);
+    defaults.synchronize();
+  }
+}
+
+}  // namespace
+
+std::filesystem::path KORUMainManager::unwrittenLogoutNotePath() {
+  return kit::AppFolders::documents() / "koru" / kUnwrittenLogoutNoteName;
+}
+
 std::optional<std::shared_ptr<KORULoginModel>> KORUMainManager::storedLoginModel() {
   {
     std::lock_guard lock(unwrittenMutex_);
@@ -237,21 +276,16 @@ std::optional<std::shared_ptr<KORULoginModel>> KORUMainManager::storedLoginModel
       // What this process decided last stands until the stores have it.
       if (!writeUnwrittenAccountChange())
         return KORUUtils::apiModelFromTransferLoginModel(unwritten_->current.get());
+    } else if (hasUnwrittenLogoutNote()) {
+      // A logout the stores did not take before the app last ended: nobody is logged in, whoever
+      // the stores name and whatever came after it, and that is known without asking them.
+      changeCurrentAccount(Unwritten{nullptr, std::nullopt});
+      return nullptr;
     }
   }
   auto stored = loginShareService().readCurrentLoginModelIfKnown();
   if (!stored) return std::nullopt;
-  auto model = KORUUtils::apiModelFromTransferLoginModel(stored->get());
-  // A logout the stores did not take before the app last ended: that account is no longer current.
-  const auto unwrittenLogout = kit::UserDefaults::standard().stringForKey(kUnwrittenLogoutKey);
-  if (model && model->uid && unwrittenLogout &&
-      KORULoginShareService::sameUid(*model->uid, *unwrittenLogout)) {
-    std::lock_guard lock(unwrittenMutex_);
-    if (!unwritten_) unwritten_ = Unwritten{nullptr, *unwrittenLogout};
-    writeUnwrittenAccountChange();
-    return nullptr;
-  }
-  return model;
+  return KORUUtils::apiModelFromTransferLoginModel(stored->get());
 }
 
 std::shared_ptr<KORULoginModel> KORUMainManager::currentLoginModel() {
@@ -271,12 +305,15 @@ bool KORUMainManager::writeUnwrittenAccountChange() {
                                            : store.removeCurrentLoginModel();
   if (!written) return false;
   unwritten_.reset();
-  auto& defaults = kit::UserDefaults::standard();
-  if (defaults.objectForKey(kUnwrittenLogoutKey)) {
-    defaults.removeObjectForKey(kUnwrittenLogoutKey);
-    defaults.synchronize();
-  }
+  // The stores now say what was decided last: no earlier logout is left to undo.
+  removeUnwrittenLogoutNote();
   return true;
+}
+
+void KORUMainManager::forgetUnwrittenAccountChangeForTesting() {
+  std::lock_guard lock(unwrittenMutex_);
+  unwritten_.reset();
+  unwrittenRetry_.cancel();
 }
 
 void KORUMainManager::changeCurrentAccount(Unwritten change) {
@@ -285,20 +322,18 @@ void KORUMainManager::changeCurrentAccount(Unwritten change) {
     std::lock_guard lock(unwrittenMutex_);
     unwritten_ = std::move(change);
     if (writeUnwrittenAccountChange()) return;
-    if (unwritten_->loggedOutUid) {
-      // Kept in the settings too, so that a launch before the keychain frees reads nobody.
-      auto& defaults = kit::UserDefaults::standard();
-      defaults.setString(kUnwrittenLogoutKey, *unwritten_->loggedOutUid);
-      defaults.synchronize();
-    }
+    // Noted where no lock stands in the way, so that a launch before the keychain frees reads
+    // nobody. The note stays through later logins until the stores take the last change.
+    if (!unwritten_->current) writeUnwrittenLogoutNote(unwritten_->loggedOutUid);
+    scheduleUnwrittenRetry();
   }
-  scheduleUnwrittenRetry();
 }
 
 void KORUMainManager::scheduleUnwrittenRetry() {
   unwrittenRetry_ = kit::DelayedCall::after(
       std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kUnwrittenRetrySeconds)),
       [this] {
+        std::lock_guard lock(unwrittenMutex_);
         if (!writeUnwrittenAccountChange()) scheduleUnwrittenRetry();
       });
 }
@@ -516,9 +551,10 @@ void KORUMainManager::registVerifiedSucceed(const kit::Notification& notificatio
 void KORUMainManager::logoutSucceed(const kit::Notification& notification) {
   auto model = loginModelOfNotification(notification);
   auto& store = loginShareService();
-  // A logout the stores refuse is still a logout: written again until they take it.
+  // A logout the stores refuse is still a logout: written again until they take it. One that names
+  // no account (the app could not tell who is logged in) ends whoever the stores hold as current.
   changeCurrentAccount(Unwritten{nullptr, model && model->uid ? model->uid : std::nullopt});
-  if (model) {
+  if (model && model->uid) {
     store.removeLocalLoginModel(*model);
     if (loginShareMode() != 0) store.removeSharedLoginModel(*model);
   }

@@ -2,6 +2,7 @@
 // The one object through which an app uses the passport library: its configuration, the addresses
 // of the passport's web pages, its services, and the passport notifications turned into delegate
 // calls (storing the logged-in account on the way, clearing it on logout).
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -141,9 +142,13 @@ class KORUMainManager {
   void clearCachePage();
 
   // --- Accounts ---
-  // The settings key naming the account whose logout has not reached the stores yet: a launch that
-  // finds it still current there takes nobody as logged in.
+  // The note of a logout that has not reached the stores yet (a file of the passport's folder): a
+  // launch that finds it takes nobody as logged in, however many logins and logouts came after it,
+  // until the stores have taken the last of them. An earlier version kept it in the settings, under
+  // kUnwrittenLogoutKey, which is read the same way.
+  static constexpr const char* kUnwrittenLogoutNoteName = "unwritten_logout";
   static constexpr const char* kUnwrittenLogoutKey = "koru_unwritten_logout_uid";
+  static std::filesystem::path unwrittenLogoutNotePath();
   // How often a login or logout the stores refused is written again, until it is.
   static constexpr double kUnwrittenRetrySeconds = 1.0;
 
@@ -157,6 +162,8 @@ class KORUMainManager {
   bool hasUnwrittenAccountChange() const;
   // Writes it now if the stores take it; true when nothing is left unwritten.
   bool writeUnwrittenAccountChange();
+  // Drops a change not written yet, as the end of the process does (tests); its note stays.
+  void forgetUnwrittenAccountChangeForTesting();
   LoginModels localLoginModelList();
   // None when sharing is off.
   std::optional<LoginModels> sharedLoginModelList();

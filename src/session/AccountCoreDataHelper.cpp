@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include "kit/foundation/AppFolders.h"
+#include "kit/foundation/FileIO.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Digest.h"
 #include "kit/security/Keychain.h"
@@ -20,7 +22,18 @@ struct HeldAccount {
   std::optional<std::string> uid;   // none: not known yet
   std::optional<bool> hasPassword;  // none: not known yet
   bool unwritten = false;           // the store has not taken the last change
+  // The lock's switch, as this session set it (a launch starts from the settings' copy): what
+  // decides while the store cannot tell whether the account has a pattern. None: not known, which
+  // guards as on.
+  std::optional<bool> patternSwitch;
+  bool switchRead = false;  // the settings' copy was read (or the switch set) for this store
 };
+
+HeldAccount nothingHeldFor(const std::filesystem::path& store) {
+  HeldAccount account;
+  account.store = store;
+  return account;
+}
 
 std::mutex& heldMutex() {
   static std::mutex mutex;
@@ -31,8 +44,48 @@ HeldAccount& held() {
   static HeldAccount value;
   const auto path = CoreDataHelper::storePath();
   // Another data folder is another device: nothing held for the last one holds for it.
-  if (value.store != path) value = HeldAccount{.store = path};
+  if (value.store != path) value = nothingHeldFor(path);
   return value;
+}
+
+// The switch's own copy: a file written whole (temporary file and rename), which no lock of another
+// process keeps from being written before the process ends. "1" on, "0" off, empty: not known.
+std::filesystem::path switchNote() { return kit::AppFolders::library() / "pattern_switch"; }
+
+std::optional<bool> readSwitchCopy() {
+  if (auto text = kit::readRegularFile(switchNote(), 1)) {
+    if (*text == "1") return true;
+    if (*text == "0") return false;
+    return std::nullopt;  // not known (or not ours): guards as on
+  }
+  // None yet (an earlier version): the settings' copy.
+  auto& defaults = kit::UserDefaults::standard();
+  if (!defaults.objectForKey(AccountCoreDataHelper::kPatternSwitchKey)) return std::nullopt;
+  return defaults.boolForKey(AccountCoreDataHelper::kPatternSwitchKey);
+}
+
+// The switch as this session holds it; the first ask of a launch takes the last copy.
+std::optional<bool> heldSwitchLocked(HeldAccount& account) {
+  if (!account.switchRead) {
+    account.switchRead = true;
+    account.patternSwitch = readSwitchCopy();
+  }
+  return account.patternSwitch;
+}
+
+// Holds the switch and writes its copies: its own file, and the settings' (kept by them until they
+// can write it). The user was told what it is: a kill before the settings free must not undo it.
+void setSwitchLocked(HeldAccount& account, std::optional<bool> on) {
+  account.switchRead = true;
+  account.patternSwitch = on;
+  kit::writeFileAtomically(switchNote(), on ? (*on ? "1" : "0") : "");
+  auto& defaults = kit::UserDefaults::standard();
+  if (on) {
+    defaults.setBool(AccountCoreDataHelper::kPatternSwitchKey, *on);
+  } else {
+    defaults.removeObjectForKey(AccountCoreDataHelper::kPatternSwitchKey);
+  }
+  defaults.synchronize();
 }
 
 // The records marked active, by uid descending; the last of them counts. None when the store could
@@ -150,9 +203,7 @@ bool AccountCoreDataHelper::setCurrentPassword(const std::optional<std::string>&
     // while the account has no pattern, and the next pattern replaces it.
     kit::Keychain::shared().remove(kPatternService, *uid);
   }
-  auto& defaults = kit::UserDefaults::standard();
-  defaults.setBool(kPatternSwitchKey, storing);
-  defaults.synchronize();
+  setSwitchLocked(account, storing);
   // Without an account only the switch follows.
   if (!uid) return CoreDataHelper::sharedCoreDataHelper().context().has_value();
   account.hasPassword = storing;
@@ -185,6 +236,26 @@ AccountCoreDataHelper::PatternState AccountCoreDataHelper::currentPasswordState(
   return account.hasPassword.value_or(false) ? PatternState::set : PatternState::none;
 }
 
+bool AccountCoreDataHelper::patternLockMayBeOn() {
+  std::lock_guard lock(heldMutex());
+  HeldAccount& account = held();
+  if (learnLocked(account) && !account.uid) return false;  // no account has logged in here
+  // What cannot be told guards: a pattern the store cannot confirm may be there, and a switch not
+  // set since the login follows the pattern.
+  const bool mayHavePattern = account.hasPassword.value_or(true);
+  return mayHavePattern && heldSwitchLocked(account).value_or(mayHavePattern);
+}
+
+std::optional<bool> AccountCoreDataHelper::patternSwitch() {
+  std::lock_guard lock(heldMutex());
+  return heldSwitchLocked(held());
+}
+
+void AccountCoreDataHelper::setPatternSwitch(std::optional<bool> on) {
+  std::lock_guard lock(heldMutex());
+  setSwitchLocked(held(), on);
+}
+
 std::optional<std::string> AccountCoreDataHelper::activeAccountUid() {
   std::lock_guard lock(heldMutex());
   HeldAccount& account = held();
@@ -194,7 +265,7 @@ std::optional<std::string> AccountCoreDataHelper::activeAccountUid() {
 
 void AccountCoreDataHelper::forgetHeldAccount() {
   std::lock_guard lock(heldMutex());
-  held() = HeldAccount{.store = CoreDataHelper::storePath()};
+  held() = nothingHeldFor(CoreDataHelper::storePath());
 }
 
 bool AccountCoreDataHelper::hasUnwrittenChange() {

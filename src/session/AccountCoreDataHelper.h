@@ -47,6 +47,15 @@ class AccountCoreDataHelper {
     unknown,  // the store cannot be read now (another process holds it)
   };
   static PatternState currentPasswordState();
+  // Whether the lock must guard the active account: it has a pattern; or, while the store cannot
+  // tell, the switch as this session holds it is on (or not known). Whoever is logged in is the
+  // caller's question.
+  static bool patternLockMayBeOn();
+  // The lock's switch as this session holds it (none: not known). The settings keep a copy, which a
+  // launch starts from; a second process that changes that copy changes nothing here.
+  static std::optional<bool> patternSwitch();
+  // Holds the switch (none: not known, which guards as on) and gives the settings their copy.
+  static void setPatternSwitch(std::optional<bool> on);
   // Whether the active account has a pattern; false without an active account, or while unknown.
   static bool hasCurrentPassword() { return currentPasswordState() == PatternState::set; }
   // The active account's uid, if there is one.

@@ -145,6 +145,7 @@ std::string AccountManager::avatarHost() {
 void AccountManager::resetForTesting() {
   ++generation_;
   pendingLogin_.cancel();
+  untoldRetry_.cancel();
   setAccountInfo(nullptr);
   accountAsset_.reset();
   forgetAccountImage();
@@ -239,9 +240,40 @@ void AccountManager::loginAccount() {
 void AccountManager::logoutAccount() {
   auto& hub = koru::KORUMainManager::sharedManager();
   hub.setDelegate(weak_from_this());
+  auto model = loggedInModel();
+  // A launch that could not tell who is logged in: whoever the stores hold is logged out, as any
+  // logout is (a logout that names no account ends the stores' current one).
+  if (!model && cannotTellWhoIsLoggedIn()) model = std::make_shared<koru::KORULoginModel>();
   // With nobody logged in the passport reports nothing; what is held here still goes, quietly, as
   // there was no session to end.
-  if (!hub.loginService().logout(loggedInModel())) clearLocalSession(false);
+  if (!hub.loginService().logout(model)) clearLocalSession(false);
+}
+
+void AccountManager::takeUpStoredSession() {
+  untoldRetry_.cancel();
+  if (restoreSession() || !cannotTellWhoIsLoggedIn()) return;
+  // Another process holds the keychain: asked again on the app's clock until it answers, unless a
+  // login or a logout decides first.
+  std::weak_ptr<AccountManager> weak = weak_from_this();
+  untoldRetry_ = kit::DelayedCall::after(
+      std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kUntoldRetrySeconds)),
+      [weak] {
+        auto self = weak.lock();
+        if (!self || !cannotTellWhoIsLoggedIn()) return;
+        if (!restoreSession()) {
+          self->takeUpStoredSession();
+          return;
+        }
+        if (self->hasLogin()) self->announceTakenUpSession();
+      });
+}
+
+void AccountManager::announceTakenUpSession() {
+  // The stored session is this launch's from now on: every screen shows it as after a login, and
+  // the lock guards it if it has a pattern (it is up already when the last copy said so).
+  post(UserDidLogin_Notification);
+  updateAccountInfo();
+  checkPassword();
 }
 
 void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
@@ -255,21 +287,26 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
   // A login over a session still on screen, from wherever it came, ends that session first, as a
   // logout does: nothing of it stays for the account that logs in now. (The same login reported
   // again, with the same ticket, is that session.)
+  // A launch that could not tell who was logged in may have a session of another account on its
+  // stores and in its caches: it ends the same way.
   if (auto held = heldLogin();
-      isCompleteLogin(held.get()) && (held->uid != model->uid || held->vruss != model->vruss))
+      cannotTellWhoIsLoggedIn() ||
+      (isCompleteLogin(held.get()) && (held->uid != model->uid || held->vruss != model->vruss)))
     clearLocalSession(true);
   // A new session: requests and answers of any earlier one are no longer this one's, nor is a
   // ticket stored for it. Who is logged in is held from now on, whatever the stores answer.
   beginSession(model);
   AccountCoreDataHelper::addAccount(*model->uid);
-  // A store another process holds cannot tell: the switch stays as it was and no pattern is offered.
+  // A store another process holds cannot tell: the switch is not known (it guards as on until the
+  // store answers) and no pattern is offered.
   const auto patternState = AccountCoreDataHelper::currentPasswordState();
   const bool hasPattern = patternState != AccountCoreDataHelper::PatternState::none;
   auto& defaults = kit::UserDefaults::standard();
   DrawPatternLockViewController::setStoredTries(DrawPatternLockViewController::kFullTryCount);
   forgetStoredAvatar(defaults);
-  if (patternState != AccountCoreDataHelper::PatternState::unknown)
-    defaults.setBool(kPatternSwitchKey, hasPattern);
+  AccountCoreDataHelper::setPatternSwitch(patternState == AccountCoreDataHelper::PatternState::unknown
+                                              ? std::nullopt
+                                              : std::optional<bool>(hasPattern));
   defaults.synchronize();
   post(UserDidLogin_Notification);
 
@@ -333,9 +370,10 @@ void AccountManager::koruManagerDidLogOut(koru::KORUMainManager&, std::shared_pt
 }
 
 void AccountManager::clearLocalSession(bool announce) {
+  untoldRetry_.cancel();
   KestrovaRequest::removeAllCache();
   auto& defaults = kit::UserDefaults::standard();
-  defaults.setBool(kPatternSwitchKey, false);
+  AccountCoreDataHelper::setPatternSwitch(false);
   defaults.removeObjectForKey(kNewIncomeDateKey);
   forgetStoredAvatar(defaults);
   defaults.synchronize();
@@ -407,10 +445,9 @@ void AccountManager::createPassword() {
 }
 
 void AccountManager::checkPassword() {
-  // With the store held by another process the pattern is not known: the lock shows (see the lock).
-  if (!kit::UserDefaults::standard().boolForKey(kPatternSwitchKey) ||
-      AccountCoreDataHelper::currentPasswordState() == AccountCoreDataHelper::PatternState::none)
-    return;
+  // Whenever the last copy says the pattern may be on, also while the launch cannot tell who is
+  // logged in (the stores may hold a session) or the store cannot tell whether there is a pattern:
+  // the lock decides.
   patternLock().checkPassword();
 }
 

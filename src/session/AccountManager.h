@@ -84,8 +84,15 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   bool hasLogin() const;
   // Presents the passport login over the window's root screen (a toast only, without network).
   void loginAccount();
-  // Asks the passport to log the current account out; the local state follows in didLogOut.
+  // Asks the passport to log the current account out; the local state follows in didLogOut. When
+  // the launch could not tell who is logged in, whoever the stores hold is logged out.
   void logoutAccount();
+  // What a launch does: takes who is logged in from the stores. While another process holds the
+  // keychain that cannot be told: it asks again every kUntoldRetrySeconds on the app's clock until a
+  // login or a logout decides, or the stores answer; a session they hold then is announced as a
+  // login (UserDidLogin_Notification), and the lock guards it.
+  void takeUpStoredSession();
+  static constexpr double kUntoldRetrySeconds = 1.0;
   // Whether the passport login flow is up now.
   bool isShowingLogin() const;
 
@@ -176,6 +183,8 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   template <class Work, class Reply, class Ended = std::nullptr_t>
   void postTaskAndReply(Work work, Reply reply, Ended ended = nullptr);
 
+  // A session taken up from the stores once they answered: shown as after a login.
+  void announceTakenUpSession();
   // The server no longer accepts the session: log out and present the login once.
   void sessionExpired(bool cancelPending);
   // Presents the login on the next turn of the loop, unless it is up or about to be.
@@ -203,6 +212,7 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   std::map<std::string, bool> notRealTimeTaDic_;
   std::shared_ptr<AddressModel> contactAddress_;
   kit::DelayedCall pendingLogin_;
+  kit::DelayedCall untoldRetry_;  // asks the stores again while the launch cannot tell
   std::shared_ptr<AccountPatternLock> patternLock_;
   // Answers of work started before the last reset are dropped (tests share the one manager).
   uint64_t generation_ = 0;

@@ -4,7 +4,6 @@
 #include "base/XJNavigationController.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/NotificationCenter.h"
-#include "kit/foundation/UserDefaults.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
 #include "session/AccountCoreDataHelper.h"
@@ -44,10 +43,9 @@ void AccountPatternLock::present(std::int32_t mode, bool animated) {
 }
 
 void AccountPatternLock::checkPassword() {
-  if (!kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey)) return;
-  // A store another process holds cannot say whether there is a pattern: with the switch on, the
-  // lock shows rather than letting the account in unchecked.
-  if (AccountCoreDataHelper::currentPasswordState() == AccountCoreDataHelper::PatternState::none) return;
+  // A store another process holds cannot say whether there is a pattern: the lock shows rather than
+  // letting the account in unchecked.
+  if (!AccountCoreDataHelper::patternLockMayBeOn()) return;
   present(DrawPatternLockViewController::kDrawModeCheck, false);
 }
 

@@ -81,7 +81,7 @@ TEST_F(AccountPatternLockTest, CheckShowsOnlyWithTheSwitchOnAndAStoredPattern) {
   EXPECT_FALSE(lockShown());
   EXPECT_EQ(appearances, 0);
 
-  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, true);
+  AccountCoreDataHelper::setPatternSwitch(true);
   owner->checkPassword();
   EXPECT_FALSE(lockShown());
   EXPECT_EQ(appearances, 0);
@@ -96,7 +96,7 @@ TEST_F(AccountPatternLockTest, CheckShowsOnlyWithTheSwitchOnAndAStoredPattern) {
   nav = nullptr;
   home->dismissViewController(false);
   tester.pump();
-  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, false);
+  AccountCoreDataHelper::setPatternSwitch(false);
   owner->checkPassword();
   EXPECT_FALSE(lockShown());
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -14,10 +15,15 @@
 #include "api/SessionMark.h"
 #include "api/TradingRequests.h"
 #include "app/account/SessionTestSupport.h"
+#include "kit/foundation/AppFolders.h"
 #include "kit/foundation/BusyStores.h"
+#include "kit/foundation/FileIO.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Keychain.h"
 #include "kit/ui/AlertView.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/CoreDataHelper.h"
+#include "session/DrawPatternLockViewController.h"
 #include "support/LockHolder.h"
 
 using namespace kestrova;
@@ -27,6 +33,8 @@ namespace {
 
 constexpr const char* kPayPath = "/_u/app/cashdesk/pay";
 constexpr const char* kAssetPath = "/app/0/account/0/get_asset_info/0";
+constexpr const char* kInfoPath = "/app/user/get_account_info/";
+constexpr const char* kPattern = "0102030406";
 
 class HeldSessionTest : public sessiontest::SessionTest {
  protected:
@@ -91,6 +99,44 @@ class HeldSessionTest : public sessiontest::SessionTest {
     return {form, alert};
   }
 
+  // Another process holds the object store, or the settings' lock, until the holder goes.
+  std::unique_ptr<testsupport::LockHolder> holdObjectStore() {
+    return std::make_unique<testsupport::LockHolder>(CoreDataHelper::storePath(),
+                                                     testsupport::LockHolder::Kind::sqlite);
+  }
+  std::unique_ptr<testsupport::LockHolder> holdSettings() {
+    return std::make_unique<testsupport::LockHolder>(kit::UserDefaults::standard().path().string() + ".lock",
+                                                     testsupport::LockHolder::Kind::flock);
+  }
+
+  // The app starts again over the same data folder, as `kestrova` launches it: what the last run held
+  // in memory (changes the stores had not taken yet among it) is gone.
+  void relaunch() {
+    tester.pump();
+    hub.forgetUnwrittenAccountChangeForTesting();
+    kit::UserDefaults::resetStandard();
+    AccountCoreDataHelper::forgetHeldAccount();
+    manager.resetForTesting();
+    window->setRootViewController(nullptr);
+    root = std::make_shared<kestrova::XJNavigationController>(std::make_shared<kit::ViewController>());
+    window->setRootViewController(root);
+    manager.takeUpStoredSession();
+    tester.pump();
+  }
+
+  // The lock over the window's root, if it is up.
+  DrawPatternLockViewController* lockShown() const {
+    return dynamic_cast<DrawPatternLockViewController*>(presentedRoot());
+  }
+  bool noteOfAnUnwrittenLogout() const {
+    return std::filesystem::exists(koru::KORUMainManager::unwrittenLogoutNotePath());
+  }
+  // Who the keychain names as current, read as another process would.
+  std::optional<std::string> storedCurrentUid() const {
+    auto stored = hub.loginShareService().readCurrentLoginModel();
+    return stored ? stored->uid : std::nullopt;
+  }
+
   std::unique_ptr<testsupport::LockHolder> holder_;
   std::chrono::milliseconds savedLimit_{};
 };
@@ -144,28 +190,37 @@ TEST_F(HeldSessionTest, ALogoutAndALoginWhileTheKeychainIsHeldStandAndReachTheSt
   EXPECT_EQ(currentLogin()->vruss, std::optional<std::string>("ticket-B"));
 }
 
-// A run that ended before its logout reached the keychain left the account current there, and its
-// name in the settings: the next launch takes nobody as logged in, and the stores follow.
+// A run that ended before its logout reached the keychain left the account current there, and a
+// note of the logout (its own file; an earlier version kept it in the settings): the next launch
+// takes nobody as logged in, and the stores follow.
 TEST_F(HeldSessionTest, ALaunchAfterAnUnwrittenLogoutReadsNobody) {
   passportLogin("880001", "ticket-A");
   holdKeychain();
   manager.logoutAccount();
-  EXPECT_EQ(kit::UserDefaults::standard().stringForKey(koru::KORUMainManager::kUnwrittenLogoutKey),
-            std::optional<std::string>("880001"));
+  EXPECT_TRUE(noteOfAnUnwrittenLogout());
   releaseKeychain();
   tester.pump(koru::KORUMainManager::kUnwrittenRetrySeconds);
   ASSERT_FALSE(hub.hasUnwrittenAccountChange());
-  // The files as that run left them, had it ended before the keychain freed: the account still
-  // current in the stores, and its logout named in the settings.
-  ASSERT_TRUE(hub.loginShareService().saveCurrentLoginModel(*loginModel("880001", "ticket-A")));
-  kit::UserDefaults::standard().setString(koru::KORUMainManager::kUnwrittenLogoutKey, "880001");
-  restoreSession();
-  EXPECT_EQ(currentLogin(), nullptr);
-  EXPECT_EQ(hub.loginShareService().readCurrentLoginModel(), nullptr);
-  EXPECT_FALSE(kit::UserDefaults::standard().objectForKey(koru::KORUMainManager::kUnwrittenLogoutKey));
+  EXPECT_FALSE(noteOfAnUnwrittenLogout()) << "the stores took it: the note goes";
+  for (const bool earlierVersion : {false, true}) {
+    SCOPED_TRACE(earlierVersion ? "noted in the settings" : "noted in its file");
+    // The files as that run left them, had it ended before the keychain freed: the account still
+    // current in the stores, and its logout noted.
+    ASSERT_TRUE(hub.loginShareService().saveCurrentLoginModel(*loginModel("880001", "ticket-A")));
+    if (earlierVersion) {
+      kit::UserDefaults::standard().setString(koru::KORUMainManager::kUnwrittenLogoutKey, "880001");
+    } else {
+      ASSERT_TRUE(kit::writeFileAtomically(koru::KORUMainManager::unwrittenLogoutNotePath(), "880001"));
+    }
+    relaunch();
+    EXPECT_EQ(currentLogin(), nullptr);
+    EXPECT_EQ(hub.loginShareService().readCurrentLoginModel(), nullptr);
+    EXPECT_FALSE(noteOfAnUnwrittenLogout());
+    EXPECT_FALSE(kit::UserDefaults::standard().objectForKey(koru::KORUMainManager::kUnwrittenLogoutKey));
+  }
   // A later login clears the way as usual.
   passportLogin("880001", "ticket-A2");
-  restoreSession();
+  relaunch();
   ASSERT_NE(currentLogin(), nullptr);
   EXPECT_EQ(currentLogin()->vruss, std::optional<std::string>("ticket-A2"));
 }
@@ -201,6 +256,191 @@ TEST_F(HeldSessionTest, ASessionEndWhileAnotherWindowIsKeySweepsTheAppsWindowToo
   EXPECT_EQ(form->navigationController(), nullptr);
   EXPECT_EQ(alert->window(), nullptr);
   window->makeKey();
+}
+
+// --- A launch while another process holds the keychain: who is logged in cannot be told ----------
+
+// The user forgets the pattern at the lock of such a launch: whoever the stores hold is logged out,
+// and stays so at the next launch, whether the keychain frees first or the app ends first, and with
+// the settings held too (the note of the logout needs neither).
+TEST_F(HeldSessionTest, AForgottenPatternAtALaunchThatCannotTellLogsOutWhoeverTheStoresHold) {
+  for (const bool settingsHeld : {false, true}) {
+    for (const bool endsFirst : {false, true}) {
+      SCOPED_TRACE(std::string(settingsHeld ? "settings held too, " : "") +
+                   (endsFirst ? "the app ends first" : "the keychain frees first"));
+      passportLogin("880001", "ticket-A");
+      ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string(kPattern)));
+      holdKeychain();
+      relaunch();
+      ASSERT_TRUE(cannotTellWhoIsLoggedIn());
+      EXPECT_FALSE(manager.hasLogin()) << "no account is shown while it cannot be told";
+      manager.checkPassword();
+      tester.pump(1.0);
+      ASSERT_NE(lockShown(), nullptr) << "the pattern may be on: the lock guards whoever it is";
+      auto settings = settingsHeld ? holdSettings() : nullptr;
+
+      ASSERT_NE(tester.tap(kit::find::text("忘记手势密码？")), nullptr);
+      ASSERT_NE(tester.tap(kit::find::text(DrawPatternLockViewController::kForgotConfirmTitle)), nullptr);
+      tester.pump(1.0);
+      EXPECT_FALSE(cannotTellWhoIsLoggedIn()) << "the logout decided it: nobody";
+      EXPECT_EQ(count(UserDidLogout_Notification), 1u);
+      EXPECT_TRUE(noteOfAnUnwrittenLogout());
+      EXPECT_NE(loginScreen(), nullptr) << "the login page is offered";
+
+      if (endsFirst) {
+        relaunch();  // before the keychain frees
+        EXPECT_FALSE(cannotTellWhoIsLoggedIn()) << "an unwritten logout is known without the keychain";
+        EXPECT_EQ(currentLogin(), nullptr);
+      }
+      settings.reset();
+      releaseKeychain();
+      tester.pump(koru::KORUMainManager::kUnwrittenRetrySeconds);
+      tester.pump(koru::KORUMainManager::kUnwrittenRetrySeconds);
+      EXPECT_EQ(storedCurrentUid(), std::nullopt) << "the logout reached the keychain";
+      EXPECT_FALSE(noteOfAnUnwrittenLogout());
+      relaunch();
+      EXPECT_EQ(currentLogin(), nullptr) << "nobody at the next launch";
+      EXPECT_EQ(lockShown(), nullptr);
+      posted.clear();
+    }
+  }
+}
+
+// However many logins and logouts follow an unwritten logout, the next launch finds nobody until
+// the stores have taken the last of them.
+TEST_F(HeldSessionTest, TwoUnwrittenLogoutsLeaveNobodyAtTheNextLaunch) {
+  for (const bool settingsHeld : {false, true}) {
+    SCOPED_TRACE(settingsHeld ? "settings held at the first logout" : "settings free");
+    passportLogin("880001", "ticket-A");
+    holdKeychain();
+    {
+      auto settings = settingsHeld ? holdSettings() : nullptr;
+      manager.logoutAccount();
+    }
+    passportLogin("880003", "ticket-B");
+    manager.logoutAccount();
+    relaunch();  // the app ends before the keychain frees
+    EXPECT_EQ(currentLogin(), nullptr);
+    EXPECT_FALSE(cannotTellWhoIsLoggedIn());
+    releaseKeychain();
+    relaunch();
+    EXPECT_EQ(currentLogin(), nullptr) << "the first logout is not undone";
+    EXPECT_FALSE(manager.hasLogin());
+    EXPECT_EQ(storedCurrentUid(), std::nullopt);
+    EXPECT_FALSE(noteOfAnUnwrittenLogout());
+  }
+}
+
+// A login after such a launch ends whatever session the stores may hold, as a login over a live
+// session does: none of the first user's name or figures shows for the next one, even while the
+// next one's own answers are still out.
+TEST_F(HeldSessionTest, ALoginAfterALaunchThatCannotTellShowsNothingOfTheFirstUser) {
+  passportLogin("880001", "ticket-A");
+  manager.updateAccountInfo();
+  manager.updateAccountAsset();
+  ASSERT_TRUE(waitFor(AccountInfoDidUpdate_Notification));
+  ASSERT_TRUE(waitFor(AccountAssetDidUpdate_Notification));
+  ASSERT_EQ(manager.accountInfo()->itemDisplayName, "测试用户");
+  holdKeychain();
+  relaunch();
+  ASSERT_TRUE(cannotTellWhoIsLoggedIn());
+
+  service.stall("GET", kInfoPath);
+  service.stall("GET", kAssetPath);
+  passportLogin("880003", "ticket-B");
+  ASSERT_TRUE(manager.hasLogin());
+  EXPECT_EQ(count(UserDidLogout_Notification), 1u) << "whatever session was there ended first";
+  const auto info = manager.accountInfo();
+  EXPECT_TRUE(!info || info->itemDisplayName.empty()) << info->itemDisplayName;
+  const auto asset = manager.accountAsset();
+  EXPECT_TRUE(!asset || !asset->assetItemArray || asset->assetItemArray->empty());
+  service.releaseStalled();
+}
+
+// Once the keychain answers, the session it holds is taken up and announced as a login, so that
+// every screen shows the user; the lock that guarded it meanwhile stays until the pattern is drawn.
+TEST_F(HeldSessionTest, TheSessionTheStoresHoldIsTakenUpAndAnnouncedOnceTheyAnswer) {
+  passportLogin("880001", "ticket-A");
+  ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string(kPattern)));
+  holdKeychain();
+  relaunch();
+  manager.checkPassword();
+  tester.pump(1.0);
+  ASSERT_NE(lockShown(), nullptr);
+  posted.clear();
+  tester.pump(3 * AccountManager::kUntoldRetrySeconds);
+  EXPECT_TRUE(cannotTellWhoIsLoggedIn()) << "still held";
+  EXPECT_EQ(count(UserDidLogin_Notification), 0u);
+
+  releaseKeychain();
+  tester.pump(AccountManager::kUntoldRetrySeconds);
+  EXPECT_FALSE(cannotTellWhoIsLoggedIn());
+  ASSERT_TRUE(manager.hasLogin());
+  EXPECT_EQ(currentLogin()->uid, std::optional<std::string>("880001"));
+  EXPECT_EQ(count(UserDidLogin_Notification), 1u) << "announced as a login";
+  EXPECT_TRUE(waitFor(AccountInfoDidUpdate_Notification)) << "and refreshed";
+  const auto tickets = ticketsSentTo("GET", kInfoPath);
+  ASSERT_FALSE(tickets.empty());
+  EXPECT_EQ(tickets.back(), "ticket-A");
+  EXPECT_NE(lockShown(), nullptr) << "the lock still guards it";
+}
+
+// Another account that has a pattern on this device logs in while another process holds the object
+// store: its pattern cannot be read then, and the lock guards it from the first return on, also once
+// the store frees.
+TEST_F(HeldSessionTest, AnotherAccountsLoginWhileTheObjectStoreIsHeldKeepsItsLock) {
+  passportLogin("880003", "ticket-B");
+  ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string(kPattern)));
+  passportLogin("880001", "ticket-A");
+  manager.logoutAccount();
+  tester.pump(1.0);
+  {
+    auto store = holdObjectStore();
+    passportLogin("880003", "ticket-B2");
+    ASSERT_TRUE(manager.hasLogin());
+    manager.checkPassword();
+    tester.pump(1.0);
+    EXPECT_NE(lockShown(), nullptr) << "while the store cannot tell";
+    if (auto* lock = lockShown()) lock->dismissViewController(false);
+    tester.pump(1.0);
+  }
+  tester.pump(1.0);
+  manager.checkPassword();
+  tester.pump(1.0);
+  EXPECT_NE(lockShown(), nullptr) << "and once it frees";
+  relaunch();
+  manager.checkPassword();
+  tester.pump(1.0);
+  EXPECT_NE(lockShown(), nullptr) << "and at the next launch";
+}
+
+// The switch is held with the session: a second process over the same data folder (another launch
+// of the app) that logs this account out and turns its copies off changes no lock here.
+TEST_F(HeldSessionTest, ASecondProcessThatTurnsTheSwitchsCopiesOffChangesNoLockHere) {
+  passportLogin("880001", "ticket-A");
+  ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string(kPattern)));
+  // What the other launch writes: its logout's switch, in the settings and in the switch's own file.
+  kit::UserDefaults other(kit::UserDefaults::standard().path());
+  ASSERT_TRUE(other.setBool(kPatternSwitchKey, false));
+  ASSERT_TRUE(kit::writeFileAtomically(kit::AppFolders::library() / "pattern_switch", "0"));
+  kit::UserDefaults::standard().setString("unrelated", "a write that reads the file again");
+  manager.checkPassword();
+  tester.pump(1.0);
+  EXPECT_NE(lockShown(), nullptr);
+}
+
+// What the user was told is stored survives a kill: a pattern set while another process holds the
+// settings' lock, then the app ends before they free: the next launch asks for it.
+TEST_F(HeldSessionTest, APatternSetWhileTheSettingsAreHeldIsAskedForAfterAKill) {
+  passportLogin("880001", "ticket-A");
+  {
+    auto settings = holdSettings();
+    ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string(kPattern)));
+    relaunch();  // the settings' memory goes with the process
+  }
+  manager.checkPassword();
+  tester.pump(1.0);
+  EXPECT_NE(lockShown(), nullptr);
 }
 
 }  // namespace

@@ -383,6 +383,43 @@ TEST_F(StartUpTest, ASameVersionLaunchAsksForTheRealPatternLock) {
   EXPECT_EQ(lock->drawMode(), kestrova::DrawPatternLockViewController::kDrawModeCheck);
 }
 
+// A logged-in relaunch while another process holds the keychain: who is logged in cannot be told, so
+// no account shows; once the keychain answers, the session it holds is taken up and every screen
+// shows it, as after a login.
+TEST_F(StartUpTest, ALaunchThatCannotTellWhoIsLoggedInShowsTheUserOnceTheKeychainAnswers) {
+  holdSession();
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  defaults().synchronize();
+  launch();  // a clean launch first: every store exists before one is held
+  settle();
+  auto& keychain = kit::Keychain::shared();
+  const auto savedLimit = keychain.waitLimit();
+  keychain.setWaitLimit(std::chrono::milliseconds(300));
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  auto& account = kestrova::AccountManager::currentAccountManager();
+  {
+    testsupport::LockHolder holder(keychain.folder() / kit::Keychain::kFileName,
+                                   testsupport::LockHolder::Kind::sqlite);
+    launch();
+    settle();
+    screen->pump(2.0);
+    settle();
+    screen->pump(2.5);
+    EXPECT_TRUE(kestrova::cannotTellWhoIsLoggedIn());
+    EXPECT_FALSE(account.hasLogin());
+    EXPECT_TRUE(screen->isShown("马上开启金融之旅")) << screen->dump();
+  }
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  screen->pump(kestrova::AccountManager::kUntoldRetrySeconds);
+  settle();
+  screen->pump(1.0);
+  EXPECT_FALSE(kestrova::cannotTellWhoIsLoggedIn());
+  EXPECT_TRUE(account.hasLogin());
+  EXPECT_FALSE(screen->isShown("马上开启金融之旅")) << screen->dump();
+  keychain.setWaitLimit(savedLimit);
+  kit::BusyStores::resetForTesting();
+}
+
 // A logged-in relaunch with a pattern while another process holds one of the app's four stores and
 // does not let go (a hung process): the keychain, the settings, the statistics store, or the object
 // store's opening lock. The launch waits for the held store at most once (on the main thread no
