@@ -114,7 +114,7 @@ TEST_F(ShellScreensTest, ALoggedInUserSeesThePatternRowsAndLogsOutAfterConfirmin
   EXPECT_TRUE(tester.isShown("修改手势密码"));
 
   // With the switch off the change row goes.
-  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, false);
+  AccountCoreDataHelper::setPatternSwitch(false);
   more->viewWillAppear(false);
   tester.pump(0.5);
   EXPECT_EQ(visibleRows(*more), (std::vector<std::string>{"手势密码", "帮助中心", "客服电话", "意见反馈", "关于我们"}));
@@ -138,7 +138,7 @@ TEST_F(ShellScreensTest, ALoggedInUserSeesThePatternRowsAndLogsOutAfterConfirmin
 TEST_F(ShellScreensTest, TheSwitchTurnsTheLockOnThroughANewPatternAndOffOnlyAfterTheCurrentOne) {
   logIn();
   ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::nullopt));
-  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, false);
+  AccountCoreDataHelper::setPatternSwitch(false);
   auto more = push(std::make_shared<KTMoreViewController>());
 
   // On without a pattern: the pattern screen asks for a new one.
@@ -182,7 +182,7 @@ TEST_F(ShellScreensTest, TheSwitchTurnsTheLockOnThroughANewPatternAndOffOnlyAfte
 
   // Skipping a new pattern leaves the lock off and no pattern stored.
   ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::nullopt));
-  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, false);
+  AccountCoreDataHelper::setPatternSwitch(false);
   more->viewWillAppear(false);
   tester.pump(0.5);
   flipSwitch(true);
@@ -200,7 +200,7 @@ TEST_F(ShellScreensTest, TheSwitchTurnsTheLockOnThroughANewPatternAndOffOnlyAfte
 TEST_F(ShellScreensTest, ANewPatternTheKeychainCannotStoreLeavesTheLockOff) {
   logIn();
   ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::nullopt));
-  kit::UserDefaults::standard().setBool(AccountCoreDataHelper::kPatternSwitchKey, false);
+  AccountCoreDataHelper::setPatternSwitch(false);
   auto& keychain = kit::Keychain::shared();
   const auto savedLimit = keychain.waitLimit();
   keychain.setWaitLimit(std::chrono::milliseconds(50));
