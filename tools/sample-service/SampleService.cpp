@@ -1,7 +1,10 @@
 #include "sample-service/SampleService.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <strings.h>
 #include <zlib.h>
 
@@ -25,16 +28,27 @@ namespace {
 
 using Key = std::pair<std::string, std::string>;
 
-// Whether the client of a connection this service is serving has gone, whatever way it went: it
-// closed its end (this side then waits in CLOSE_WAIT), or the connection is in none of the kernel's
-// tables any more (reset, or gone with its process). Read from the kernel's tables of connections,
-// IPv4 and IPv6, as the server library does not hand a handler its socket. While neither table can
-// be read, nothing is known and the client counts as there.
-bool clientGone(int localPort, int remotePort) {
-  const auto portOf = [](const std::string& address) {
+long portOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  return -1;
+}
+
+// Where the client of a connection this service is serving stands. Gone, whatever way it went: the
+// connection is in none of the kernel's tables any more (reset, or gone with its process), or the
+// client closed its socket (this side then waits in CLOSE_WAIT) and that socket, on this machine, is
+// no process's any more (a closed socket stays in the tables a while, its inode 0) or has left the
+// tables. Half-closed: it only shut its sending side, and still reads. Read from the kernel's tables
+// of connections, IPv4 and IPv6, as the server library does not hand a handler its socket. While
+// neither table can be read, nothing is known and the client counts as there.
+enum class Client { there, halfClosed, gone };
+
+Client clientState(int localPort, int remotePort) {
+  const auto portIn = [](const std::string& address) {
     const auto colon = address.rfind(':');
     return colon == std::string::npos ? -1L : std::strtol(address.c_str() + colon + 1, nullptr, 16);
   };
+  std::optional<std::string> ourState, theirInode;
   bool readable = false;
   for (const char* path : {"/proc/net/tcp", "/proc/net/tcp6"}) {
     std::ifstream table(path);
@@ -44,12 +58,58 @@ bool clientGone(int localPort, int remotePort) {
     std::getline(table, line);  // the heading
     while (std::getline(table, line)) {
       std::istringstream fields(line);
-      std::string slot, local, remote, state;
-      fields >> slot >> local >> remote >> state;
-      if (portOf(local) == localPort && portOf(remote) == remotePort) return state == "08";
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      fields >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      const long from = portIn(local), to = portIn(remote);
+      if (from == localPort && to == remotePort) ourState = state;
+      if (from == remotePort && to == localPort) theirInode = inode;
     }
   }
-  return readable;
+  if (!readable) return Client::there;
+  if (!ourState) return Client::gone;
+  constexpr const char* kCloseWait = "08";
+  if (*ourState != kCloseWait) return Client::there;
+  return theirInode && *theirInode != "0" ? Client::halfClosed : Client::gone;
+}
+
+// This process's socket of the connection between these ports, on the side whose own port is
+// `localPort`; -1 when there is none.
+int socketOf(int localPort, int remotePort) {
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_storage local{}, remote{};
+    socklen_t localSize = sizeof local, remoteSize = sizeof remote;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) == 0 &&
+        ::getpeername(fd, reinterpret_cast<sockaddr*>(&remote), &remoteSize) == 0 &&
+        portOf(local) == localPort && portOf(remote) == remotePort) {
+      return fd;
+    }
+  }
+  return -1;
+}
+
+// Writes an answer to a half-closed client, which the server library takes for gone and writes
+// nothing to, then ends the connection's sending side so that nothing else follows it.
+void answerHalfClosed(const httplib::Request& request, const Answer& answer) {
+  std::string bytes = "HTTP/1.1 " + std::to_string(answer.status) + " \r\n";
+  for (const auto& [name, value] : answer.headers) bytes += name + ": " + value + "\r\n";
+  bytes += "Content-Length: " + std::to_string(answer.body.size()) + "\r\nConnection: close\r\n\r\n";
+  if (request.method != "HEAD") bytes += answer.body;
+  if (auto* ssl = const_cast<SSL*>(request.ssl)) {
+    SSL_write(ssl, bytes.data(), static_cast<int>(bytes.size()));
+    SSL_shutdown(ssl);
+    ::shutdown(SSL_get_fd(ssl), SHUT_WR);
+    return;
+  }
+  const int fd = socketOf(request.local_port, request.remote_port);
+  if (fd < 0) return;
+  for (size_t sent = 0; sent < bytes.size();) {
+    const ssize_t wrote = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (wrote <= 0) break;
+    sent += static_cast<size_t>(wrote);
+  }
+  ::shutdown(fd, SHUT_WR);
 }
 
 std::string upper(std::string text) {
@@ -127,6 +187,7 @@ struct SampleService::Impl {
   std::set<Key> stalls;
   uint64_t releases = 0;
   size_t holding = 0;  // requests waiting for releaseStalled()
+  uint64_t clientChecks = 0;  // looks at whether held requests' clients are there
   bool stopping = false;
   // The latest requests (Options::keptRequests of them, or all), and how many arrived in all.
   std::deque<RecordedRequest> requests;
@@ -192,6 +253,7 @@ struct SampleService::Impl {
     record.body = request.body;
 
     std::shared_ptr<Handler> handler;
+    bool held = false;
     {
       std::unique_lock<std::mutex> lock(mutex);
       this->record(record);
@@ -202,19 +264,23 @@ struct SampleService::Impl {
         // A held answer keeps one of the few serving threads: once its client has gone (given up,
         // timed out) it is not held any longer, so answers held for clients that keep asking
         // cannot take every thread and stop the service's other answers.
-        bool gone = false;
+        Client client = Client::there;
         while (!changed.wait_for(lock, std::chrono::milliseconds(100),
                                  [&] { return stopping || releases != seen; })) {
           lock.unlock();
-          gone = clientGone(request.local_port, request.remote_port);
+          client = clientState(request.local_port, request.remote_port);
           lock.lock();
-          if (gone) break;
+          ++clientChecks;
+          changed.notify_all();
+          if (client == Client::gone) break;
         }
         --holding;
-        if (stopping || gone) {
+        changed.notify_all();
+        if (stopping || client == Client::gone) {
           response.status = 503;
           return;
         }
+        held = true;
       }
       auto found = routes.find(Key{record.method, record.path});
       if (found == routes.end() && record.method == "HEAD") found = routes.find(Key{"GET", record.path});
@@ -224,6 +290,9 @@ struct SampleService::Impl {
                             : Answer{404,
                                      {{"Content-Type", "text/plain; charset=utf-8"}},
                                      "no answer for " + record.method + " " + record.path + "\n"};
+    // A client held long enough may have shut its sending side meanwhile, and still read.
+    if (held && clientState(request.local_port, request.remote_port) == Client::halfClosed)
+      answerHalfClosed(request, answer);
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers) response.set_header(name, value);
     response.body = std::move(answer.body);
@@ -564,6 +633,13 @@ void SampleService::clearRequests() {
   impl_->requests.clear();
   impl_->arrivals = 0;
   for (const auto& trigger : impl_->triggers) trigger->lastArrival = 0;
+}
+
+bool SampleService::waitForClientChecks(size_t count, std::chrono::milliseconds timeout) const {
+  std::unique_lock<std::mutex> lock(impl_->mutex);
+  impl_->changed.wait_for(lock, timeout,
+                          [&] { return impl_->clientChecks >= count || impl_->holding == 0; });
+  return impl_->clientChecks >= count;
 }
 
 std::optional<RecordedRequest> SampleService::waitForRequest(size_t count,

@@ -84,6 +84,10 @@ class SampleService {
   void releaseStalled();
   // How many requests are being held now (a client may have given up on one meanwhile).
   size_t heldRequests() const;
+  // Waits (in real time, at most `timeout`) until the service has looked `count` times in all
+  // whether the clients of held requests are still there, or holds none any more; whether it looked
+  // that often.
+  bool waitForClientChecks(size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
   // Whether a request for the method and path would be held now.
   bool holds(const std::string& method, const std::string& path) const;
 

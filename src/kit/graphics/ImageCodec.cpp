@@ -415,6 +415,21 @@ int gifRead(GifFileType* gif, GifByteType* out, int length) {
   return static_cast<int>(count);
 }
 
+// How many bytes of LZW data a frame holds: its sub-blocks from `offset` (just past its code size) up
+// to the empty one that ends them, or to the end of the data. Only these can give its pixels; what
+// follows them (comments, later frames, bytes past the trailer) gives none of them.
+std::uint64_t gifFrameDataBytes(const GifSource& source) {
+  std::uint64_t bytes = 0;
+  for (std::size_t at = source.offset; at < source.size;) {
+    const std::size_t length = source.data[at];
+    if (length == 0) break;
+    const std::size_t present = std::min(length, source.size - at - 1);
+    bytes += present;
+    at += 1 + present;
+  }
+  return bytes;
+}
+
 struct GifCloser {
   void operator()(GifFileType* gif) const {
     int ignored = 0;
@@ -478,7 +493,7 @@ std::optional<Image> decodeGif(std::string_view data, double scale, std::uint64_
     // Data that cannot give the frame's pixels ends before the frame does; data that cannot give as
     // many pixels as the screen has claims a screen it cannot fill (a few bytes claiming megabytes
     // of nothing). Either is refused before the screen is made.
-    const std::uint64_t canGive = maxGifPixelsFrom(source.size - source.offset);
+    const std::uint64_t canGive = maxGifPixelsFrom(gifFrameDataBytes(source));
     if (frameWidth * frameHeight > canGive || screenWidth * screenHeight > canGive) {
       fail(error, kGraphicsErrorCorrupt, "GIF data ends before its picture");
       return std::nullopt;

@@ -507,10 +507,18 @@ std::optional<ObjectStore::Turn> ObjectStore::takeTurn() {
   // The file as opening named it in BusyStores: an opening and a read wait once between them.
   auto wait = BusyStores::waitFor(path_.string(), busyTimeout_);
   if (isMainThread()) {
-    // What the main thread waits for another thread's turn comes out of its bound.
+    // What the main thread waits for another thread's turn comes out of its bound. Once such a wait
+    // has run out it only tries, until it gets the turn again: a worker's long turn costs the main
+    // thread one bound, not one a read.
+    const std::string turnName = path_.string() + " (turn)";
     const auto bound = BusyStores::mainThreadWait();
     const auto start = std::chrono::steady_clock::now();
-    if (!lock.try_lock_for(bound)) return std::nullopt;
+    const auto turnWait = BusyStores::waitFor(turnName, bound);
+    if (!lock.try_lock_for(turnWait)) {
+      BusyStores::noteBusy(turnName, turnWait);
+      return std::nullopt;
+    }
+    BusyStores::noteFree(turnName);
     const auto spent =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     wait = std::max(std::chrono::milliseconds(0), std::min(wait, bound - spent));

@@ -14,7 +14,9 @@
 // opening fails and says why; once such a wait has run out, later openings of the file try without
 // waiting until it is free (see kit/foundation/BusyStores.h). Every later read and save waits the
 // same way: for the busy time-out (on the main thread no longer than its bound), and once such a wait
-// has run out, not at all until a read or save gets the file again.
+// has run out, not at all until a read or save gets the file again. The main thread waits for
+// another thread's turn on the connection the same way: within its bound, and once such a wait has
+// run out, not at all until it gets the turn again.
 //
 // Work happens in contexts (StoreContext), one unit of work each on one thread at a time; the
 // store itself may be shared between threads.
@@ -105,7 +107,8 @@ class ObjectStore : public std::enable_shared_from_this<ObjectStore> {
     std::chrono::milliseconds wait;
   };
   // Takes the connection. None when the main thread would wait longer than its bound for another
-  // thread's sequence (which may itself be waiting for another process).
+  // thread's sequence (which may itself be waiting for another process), or has already waited that
+  // long for it and the sequence still holds the connection.
   std::optional<Turn> takeTurn();
   // During a turn: what the statements' outcome `rc` says of the file (busy past the wait, or got).
   void noteOutcome(int rc, std::chrono::milliseconds waited);

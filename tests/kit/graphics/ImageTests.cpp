@@ -580,11 +580,22 @@ std::string gifOf(int width, int height, int frames, bool interlaced, bool trans
   return out;
 }
 
+// `bytes` as GIF sub-blocks (at most 255 bytes each), without the empty block that ends them.
+std::string gifSubBlocks(std::string_view bytes) {
+  std::string out;
+  for (std::size_t at = 0; at < bytes.size(); at += 255) {
+    const std::string_view block = bytes.substr(at, 255);
+    out += static_cast<char>(block.size());
+    out += block;
+  }
+  return out;
+}
+
 // A GIF written byte by byte: a two-colour screen of the given size and one frame of its own size
 // at the top left, whose LZW data is one pixel of colour 0 (clear, 0, end), padded with `padding`
-// more bytes of data.
+// more bytes of data; `afterFrame` goes between the frame and the trailer.
 std::string gifClaiming(int screenWidth, int screenHeight, int frameWidth, int frameHeight,
-                        std::size_t padding = 0) {
+                        std::size_t padding = 0, std::string_view afterFrame = {}) {
   auto le16 = [](int v) {
     return std::string{static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff)};
   };
@@ -593,12 +604,33 @@ std::string gifClaiming(int screenWidth, int screenHeight, int frameWidth, int f
   out += std::string("\x00\x00\x00\xff\xff\xff", 6);  // black, white
   out += "\x2c" + le16(0) + le16(0) + le16(frameWidth) + le16(frameHeight) + std::string(1, '\0');
   out += std::string("\x02\x02\x44\x01", 4);  // code size 2; clear, 0, end
-  for (std::size_t left = padding; left > 0;) {
-    const std::size_t block = std::min<std::size_t>(left, 255);
-    out += static_cast<char>(block) + std::string(block, '\0');
-    left -= block;
+  out += gifSubBlocks(std::string(padding, '\0'));
+  return out + '\0' + std::string(afterFrame) + ';';
+}
+
+// A comment extension holding `size` bytes of text.
+std::string gifComment(std::size_t size) { return "\x21\xfe" + gifSubBlocks(std::string(size, 'c')) + '\0'; }
+
+// The GIF with the last `cut` bytes of its first frame's LZW data left out, what is left of it in
+// sub-blocks again.
+std::string withFrameDataCut(std::string_view gif, std::size_t cut) {
+  const auto byte = [&](std::size_t at) { return static_cast<unsigned char>(gif.at(at)); };
+  const auto mapBytes = [](unsigned flags) -> std::size_t { return flags & 0x80 ? 3u << ((flags & 7) + 1) : 0; };
+  std::size_t at = 13 + mapBytes(byte(10));
+  const auto skipSubBlocks = [&] {
+    while (byte(at)) at += 1 + byte(at);
+    ++at;
+  };
+  while (byte(at) == 0x21) {  // extensions before the frame
+    at += 2;
+    skipSubBlocks();
   }
-  return out + std::string("\x00\x3b", 2);
+  at += 10 + mapBytes(byte(at + 9)) + 1;  // the image descriptor, its map, the code size
+  const std::size_t start = at;
+  std::string data;
+  for (; byte(at); at += 1 + byte(at)) data += gif.substr(at + 1, byte(at));
+  data.resize(data.size() - cut);
+  return std::string(gif.substr(0, start)) + gifSubBlocks(data) + std::string(gif.substr(at));
 }
 
 TEST(ImageCodecTest, GifDecodesItsFirstFrameWithItsTransparency) {
@@ -725,7 +757,11 @@ TEST(ImageCodecTest, DataTooShortForItsClaimedPictureIsRefusedBeforeAnyWork) {
       {"GIF with some data", gifClaiming(4000, 4000, 4000, 4000, 900)},
       {"GIF with a kilobyte of data", kilobyteGif},
       {"GIF screen around a one-pixel frame", tinyScreen},
-      {"GIF screen around a one-pixel frame with a kilobyte", gifClaiming(4000, 4000, 1, 1, 1017)}};
+      {"GIF screen around a one-pixel frame with a kilobyte", gifClaiming(4000, 4000, 1, 1, 1017)},
+      // Bytes that are not the frame's data give none of its pixels, however many there are.
+      {"GIF with bytes past its trailer", gifClaiming(4000, 4000, 1, 1) + std::string(16 << 10, '\xff')},
+      {"GIF with a comment after its frame", gifClaiming(4000, 4000, 1, 1, 0, gifComment(16 << 10))},
+      {"GIF frame with a comment after it", gifClaiming(4000, 4000, 4000, 4000, 1017, gifComment(16 << 10))}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Error error;
@@ -744,6 +780,38 @@ TEST(ImageCodecTest, DataTooShortForItsClaimedPictureIsRefusedBeforeAnyWork) {
   const auto image = decodeImage(std::string_view(oneColour), 1.0, &error);
   ASSERT_TRUE(image) << oneColour.size() << " bytes: " << error.localizedDescription;
   EXPECT_EQ(image->pixelAt(1999, 1499), (Pixel{255, 0, 0, 255}));
+}
+
+// The bound's generous side. The most compressible picture there is (one colour, as giflib writes
+// it) decodes; with its data a few bytes short, or on a screen a few rows taller than its data can
+// fill, it is refused before any work. (The bound holds for every code size, so it lets through a
+// few bytes less than this picture needs at its own: its last two bytes are not yet refused.)
+TEST(ImageCodecTest, GifDataAFewBytesShortOfItsPictureIsRefusedBeforeAnyWork) {
+  const std::string whole = gifOf(800, 600, 1, false, false, true);
+  std::string taller = whole;
+  taller[8] = static_cast<char>(608 & 0xff);  // the screen's height
+  taller[9] = static_cast<char>(608 >> 8);
+  struct Case {
+    std::string name;
+    std::string data;
+    bool decodes;
+  };
+  const Case cases[] = {{"the whole picture", whole, true},
+                        {"its data eight bytes short", withFrameDataCut(whole, 8), false},
+                        {"on a screen eight rows taller", taller, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Error error;
+    DecodeStats stats;
+    const auto image = decodeImage(std::string_view(c.data), 1.0, &error, &stats);
+    EXPECT_EQ(image.has_value(), c.decodes) << error.localizedDescription;
+    if (c.decodes) {
+      EXPECT_EQ(image->pixelAt(799, 599), (Pixel{255, 0, 0, 255}));
+    } else {
+      EXPECT_EQ(error.localizedDescription, "GIF data ends before its picture");
+      EXPECT_EQ(stats.peakBytes, 0u) << "the pixels were allocated";
+    }
+  }
 }
 
 TEST(ImageTransformsTest, CropTakesThePixelsOfTheRectClippedToTheBitmap) {

@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/ssl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -356,6 +357,115 @@ TEST(SampleService, ReleasedStallGetsItsAnswerAndStopEndsTheOthers) {
   EXPECT_FALSE(service.waitForRequest(3, std::chrono::milliseconds(1)));
 }
 
+// A socket connected to `port` on loopback (`host` "127.0.0.1" or "::1"), or -1.
+int connectTo(const std::string& host, int port) {
+  const bool six = host.find(':') != std::string::npos;
+  const int fd = ::socket(six ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+  if (fd < 0) return -1;
+  sockaddr_storage address{};
+  socklen_t length = 0;
+  if (six) {
+    auto& in6 = reinterpret_cast<sockaddr_in6&>(address);
+    in6.sin6_family = AF_INET6;
+    in6.sin6_port = htons(static_cast<uint16_t>(port));
+    in6.sin6_addr = in6addr_loopback;
+    length = sizeof in6;
+  } else {
+    auto& in4 = reinterpret_cast<sockaddr_in&>(address);
+    in4.sin_family = AF_INET;
+    in4.sin_port = htons(static_cast<uint16_t>(port));
+    in4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    length = sizeof in4;
+  }
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A client that has asked the service on `host` for GET `path`, in the clear or over TLS.
+class Asking {
+ public:
+  Asking(const SampleService& service, const std::string& host, const std::string& path, bool tls)
+      : fd(connectTo(host, tls ? service.httpsPort() : service.httpPort())) {
+    const std::string ask = "GET " + path + " HTTP/1.1\r\nHost: " + host + "\r\n\r\n";
+    if (fd < 0) return;
+    if (!tls) {
+      sent = ::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(ask.size());
+      return;
+    }
+    context_ = SSL_CTX_new(TLS_client_method());
+    ssl_ = SSL_new(context_);
+    SSL_set_fd(ssl_, fd);
+    sent = SSL_connect(ssl_) == 1 && SSL_write(ssl_, ask.data(), static_cast<int>(ask.size())) > 0;
+  }
+  ~Asking() {
+    if (ssl_) SSL_free(ssl_);
+    if (context_) SSL_CTX_free(context_);
+    if (fd >= 0) ::close(fd);
+  }
+  Asking(const Asking&) = delete;
+  Asking& operator=(const Asking&) = delete;
+
+  // Everything that arrives until the service ends the connection.
+  std::string readToEnd() {
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+      const int got = ssl_ ? SSL_read(ssl_, buffer, sizeof buffer)
+                           : static_cast<int>(::recv(fd, buffer, sizeof buffer, 0));
+      if (got <= 0) return out;
+      out.append(buffer, static_cast<size_t>(got));
+    }
+  }
+
+  const int fd;
+  bool sent = false;
+
+ private:
+  SSL_CTX* context_ = nullptr;
+  SSL* ssl_ = nullptr;
+};
+
+// A held answer reaches a client that is still there, however many times the service has looked
+// for it meanwhile, over IPv4 and IPv6: also one that has shut its sending side (it still reads),
+// in the clear or over TLS. It arrives once, and the connection ends after it.
+TEST(SampleService, AHeldAnswerReachesAClientThatIsStillThere) {
+  struct Case {
+    std::string name;
+    std::string host;
+    bool tls;
+    bool halfClosed;
+  };
+  const Case cases[] = {{"IPv4", "127.0.0.1", false, false},
+                        {"IPv6", "::1", false, false},
+                        {"half-closed, IPv4", "127.0.0.1", false, true},
+                        {"half-closed, IPv6", "::1", false, true},
+                        {"half-closed, TLS", "127.0.0.1", true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sampleservice::Options options;
+    options.host = c.host;
+    SampleService service(options);
+    service.on("GET", "/held", Answer::json(R"({"ret":"held"})"));
+    service.stall("GET", "/held");
+    ASSERT_TRUE(service.start()) << service.lastError();
+    Asking client(service, c.host, "/held", c.tls);
+    ASSERT_TRUE(client.sent);
+    ASSERT_TRUE(service.waitForRequest(1));
+    if (c.halfClosed) ASSERT_EQ(::shutdown(client.fd, SHUT_WR), 0);
+    EXPECT_TRUE(service.waitForClientChecks(3)) << "the service let the client go";
+    EXPECT_EQ(service.heldRequests(), 1u);
+    service.releaseStalled();
+    const std::string answer = client.readToEnd();
+    EXPECT_EQ(answer.substr(0, 13), "HTTP/1.1 200 ") << answer;
+    const auto body = answer.find(R"({"ret":"held"})");
+    EXPECT_NE(body, std::string::npos) << answer;
+    EXPECT_EQ(answer.find("HTTP/1.1", 1), std::string::npos) << "a second answer: " << answer;
+  }
+}
+
 // Clients that give up on a held answer one after another, more of them than the service has
 // serving threads: each is let go once its client has gone, whether it closed its connection or
 // reset it, over IPv4 or IPv6, so every next request still arrives, and the service's other answers
@@ -378,27 +488,10 @@ TEST(SampleService, HeldAnswersWhoseClientsGaveUpTakeNoServingThread) {
     service.on("GET", "/other", Answer::json(R"({"ret":"0"})"));
     service.stall("GET", "/held");
     ASSERT_TRUE(service.start()) << service.lastError();
-    const bool six = c.host.find(':') != std::string::npos;
     const std::string ask = "GET /held HTTP/1.1\r\nHost: " + c.host + "\r\n\r\n";
     for (size_t client = 1; client <= 12; ++client) {
-      const int fd = ::socket(six ? AF_INET6 : AF_INET, SOCK_STREAM, 0);
+      const int fd = connectTo(c.host, service.httpPort());
       ASSERT_GE(fd, 0);
-      sockaddr_storage address{};
-      socklen_t length = 0;
-      if (six) {
-        auto& in6 = reinterpret_cast<sockaddr_in6&>(address);
-        in6.sin6_family = AF_INET6;
-        in6.sin6_port = htons(static_cast<uint16_t>(service.httpPort()));
-        in6.sin6_addr = in6addr_loopback;
-        length = sizeof in6;
-      } else {
-        auto& in4 = reinterpret_cast<sockaddr_in&>(address);
-        in4.sin_family = AF_INET;
-        in4.sin_port = htons(static_cast<uint16_t>(service.httpPort()));
-        in4.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        length = sizeof in4;
-      }
-      ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), length), 0);
       ASSERT_EQ(::send(fd, ask.data(), ask.size(), MSG_NOSIGNAL), static_cast<ssize_t>(ask.size()));
       EXPECT_TRUE(service.waitForRequest(client)) << "request " << client << " never reached the service";
       if (c.reset) {

@@ -923,6 +923,33 @@ bool sleeping(pid_t thread) {
   return syscall >> number && (number == SYS_nanosleep || number == SYS_clock_nanosleep);
 }
 
+// A read of the store's regions on a worker thread, started by waitForTheFile(): it returns once the
+// read sleeps waiting for the file another process holds, with the store's turn in its hands.
+struct WorkerRead {
+  std::thread thread;
+  std::atomic<pid_t> threadId{0};
+  std::atomic<bool> done{false};
+  std::vector<std::string> read;
+
+  ~WorkerRead() {
+    if (thread.joinable()) thread.join();
+  }
+
+  bool waitForTheFile(const std::shared_ptr<ObjectStore>& store) {
+    thread = std::thread([this, store] {
+      threadId = static_cast<pid_t>(::syscall(SYS_gettid));
+      read = texts(store->newContext().fetch({"Region"}), "address");
+      done = true;
+    });
+    bool waiting = false;
+    for (long round = 0; round < 10'000'000 && !waiting && !done; ++round) {
+      waiting = threadId != 0 && sleeping(threadId);
+      if (!waiting) std::this_thread::yield();
+    }
+    return waiting;
+  }
+};
+
 // An open store that another process holds (a hung process). A worker's read, allowed the store's
 // whole busy time-out, waits for the file holding the connection: a read on the main thread meanwhile
 // waits for it no longer than the main thread's bound. Then the first read waits, on the main thread
@@ -941,31 +968,19 @@ TEST(ObjectStore, AnOpenStoreHeldByAHungProcessIsWaitedForOnceThenFailsAtOnceUnt
   ASSERT_TRUE(store) << error.localizedDescription;
   {
     testsupport::LockHolder holder(file, testsupport::LockHolder::Kind::sqlite);
-    std::atomic<pid_t> workerThread{0};
-    std::atomic<bool> workerDone{false};
-    std::vector<std::string> workerRead;
-    std::thread worker([&] {
-      workerThread = static_cast<pid_t>(::syscall(SYS_gettid));
-      workerRead = texts(store->newContext().fetch({"Region"}), "address");
-      workerDone = true;
-    });
-    bool waiting = false;
-    for (long round = 0; round < 10'000'000 && !waiting && !workerDone; ++round) {
-      waiting = workerThread != 0 && sleeping(workerThread);
-      if (!waiting) std::this_thread::yield();
-    }
-    ASSERT_TRUE(waiting) << "the worker's read never waited for the file";
+    WorkerRead worker;
+    ASSERT_TRUE(worker.waitForTheFile(store)) << "the worker's read never waited for the file";
     error = StoreError{};
     EXPECT_TRUE(store->newContext().fetch({"Region"}, &error).empty());
     EXPECT_EQ(error.code, kit::kStoreReadFailed);
-    EXPECT_FALSE(workerDone) << "the main thread's read waited as long as the worker's";
+    EXPECT_FALSE(worker.done) << "the main thread's read waited as long as the worker's";
     EXPECT_TRUE(holder.release());
-    worker.join();
-    EXPECT_EQ(workerRead, std::vector<std::string>{"Precious"})
-        << "the worker's read got the file once let go";
+    worker.thread.join();
+    EXPECT_EQ(worker.read, std::vector<std::string>{"Precious"}) << "the worker's read got the file once let go";
   }
   {
     testsupport::LockHolder holder(file, testsupport::LockHolder::Kind::sqlite);
+    const int waitsBefore = kit::BusyStores::waitsRunOut();
     const auto start = std::chrono::steady_clock::now();
     for (int attempt = 0; attempt < 5; ++attempt) {
       error = StoreError{};
@@ -983,7 +998,7 @@ TEST(ObjectStore, AnOpenStoreHeldByAHungProcessIsWaitedForOnceThenFailsAtOnceUnt
     // The bound checked is generous (the figure is 50 ms of waiting in all); a wait of the
     // store's own time-out would be a minute.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1) << "the first read waits, and no read or save after it";
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), waitsBefore + 1) << "the first read waits, and no read or save after it";
     EXPECT_TRUE(kit::BusyStores::isBusy(file.string()));
     EXPECT_TRUE(holder.release());
   }
@@ -992,6 +1007,40 @@ TEST(ObjectStore, AnOpenStoreHeldByAHungProcessIsWaitedForOnceThenFailsAtOnceUnt
   auto context = store->newContext();
   addRegion(context, "More", "def", 2, 0);
   EXPECT_EQ(context.save(), std::nullopt);
+  kit::BusyStores::resetForTesting();
+}
+
+// A worker's read that waits for the file (another process holds it) keeps the store's turn all the
+// while. The main thread's reads meanwhile wait for the turn once, within their bound, and then fail
+// at once without waiting again; once the worker is done the next read gets the turn, and a later
+// worker's turn is waited for again.
+TEST(ObjectStore, MainThreadReadsWaitForAWorkersTurnOnceWhileItLasts) {
+  TempDir dir;
+  const auto file = dir / "Kestrova.sqlite";
+  makeStoreWithRegions(file, {"Precious"});
+  testsupport::ManualTime time;  // binds the main run loop to this thread
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  StoreError error{};
+  auto store = ObjectStore::open(file, regionModel(), {}, &error, std::chrono::minutes(1));
+  ASSERT_TRUE(store) << error.localizedDescription;
+  for (int stretch = 1; stretch <= 2; ++stretch) {
+    SCOPED_TRACE(stretch);
+    testsupport::LockHolder holder(file, testsupport::LockHolder::Kind::sqlite);
+    WorkerRead worker;
+    ASSERT_TRUE(worker.waitForTheFile(store)) << "the worker's read never waited for the file";
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      error = StoreError{};
+      EXPECT_TRUE(store->newContext().fetch({"Region"}, &error).empty()) << attempt;
+      EXPECT_EQ(error.code, kit::kStoreReadFailed) << attempt;
+    }
+    EXPECT_FALSE(worker.done);
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), stretch) << "the main thread waited for the same turn again";
+    EXPECT_TRUE(holder.release());
+    worker.thread.join();
+    EXPECT_EQ(worker.read, std::vector<std::string>{"Precious"});
+    EXPECT_EQ(texts(store->newContext().fetch({"Region"}), "address"), std::vector<std::string>{"Precious"})
+        << "the turn, once free, is taken";
+  }
   kit::BusyStores::resetForTesting();
 }
 
