@@ -13,6 +13,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -286,32 +287,75 @@ bool usableFolder(const std::filesystem::path& folder) {
   return !ec && status.type() == std::filesystem::file_type::directory;
 }
 
-// The text of a value file, when it is a regular file (no link followed, no FIFO or device), within
-// the cap, and holds the text its name is the hash of: a file replaced or changed behind the store's
-// back reads as no file.
-std::optional<std::string> readValueFile(const std::filesystem::path& folder, const std::string& name) {
-  if (!usableFolder(folder)) return std::nullopt;
-  auto text = readRegularFile(folder / name, UserDefaults::kMaxFileBytes);
-  if (!text || sha256Hex(*text) != name) return std::nullopt;
-  return text;
-}
-
-// One raw entry as its value: a reference reads its file (none when the file is gone or is not the
-// one written: the entry was replaced or removed meanwhile by another writer, or the file was
-// changed, and the key reads as missing).
-std::optional<Value> decodeEntry(const Value& raw, const std::filesystem::path& folder) {
-  if (const auto name = referenceName(raw)) {
-    const auto text = readValueFile(folder, *name);
-    if (!text) return std::nullopt;
-    Value parsed = Value::parse(*text, nullptr, false);
-    if (parsed.is_discarded()) return std::nullopt;
-    auto decoded = decodeFromFile(parsed, 1);
-    if (!decoded || !storable(*decoded)) return std::nullopt;
-    return decoded;
-  }
-  auto decoded = decodeFromFile(raw, 1);
+// A value as the file holds it (not a reference), when it reads back as a setter would have stored it.
+std::optional<Value> decodeStored(const Value& v) {
+  auto decoded = decodeFromFile(v, 1);
   if (!decoded || !storable(*decoded)) return std::nullopt;
   return decoded;
+}
+
+// The value files one reading of the store's entries takes values from (a load, or a write's). Each
+// file is read at most once, however many entries name it, and what the reading takes counts against
+// kMaxLoadBytes in all: the bytes of each file read, and the value of each further key that names a
+// file already taken. An entry past what is left reads as missing, and its file is not opened; so a
+// planted file that many keys name, or many planted files, cost one bounded reading.
+class ValueFiles {
+ public:
+  explicit ValueFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+  // One raw entry as its value: a reference reads its file (none when the file is gone or is not the
+  // one written: the entry was replaced or removed meanwhile by another writer, or the file was
+  // changed, and the key reads as missing).
+  std::optional<Value> decode(const Value& raw) {
+    const auto name = referenceName(raw);
+    if (!name) return decodeStored(raw);
+    File& file = read(*name);
+    if (!file.value) return std::nullopt;
+    if (file.paidFor) {
+      file.paidFor = false;  // reading it paid for its first key
+    } else if (file.size > left_) {
+      return std::nullopt;
+    } else {
+      left_ -= file.size;
+    }
+    return file.value;
+  }
+
+ private:
+  struct File {
+    std::optional<Value> value;
+    std::uint64_t size = 0;
+    bool paidFor = false;
+  };
+
+  // A value file is used when it is a regular file (no link followed, no FIFO or device) in the
+  // store's own folder, within the caps, and holds the text its name is the hash of: a file replaced
+  // or changed behind the store's back reads as no file.
+  File& read(const std::string& name) {
+    if (const auto it = files_.find(name); it != files_.end()) return it->second;
+    File& file = files_[name];
+    if (!usableFolder(folder_)) return file;
+    const auto text = readRegularFile(folder_ / name, std::min(UserDefaults::kMaxFileBytes, left_));
+    if (!text) return file;
+    left_ -= text->size();
+    if (sha256Hex(*text) != name) return file;
+    const Value parsed = Value::parse(*text, nullptr, false);
+    if (parsed.is_discarded()) return file;
+    file.value = decodeStored(parsed);
+    file.size = text->size();
+    file.paidFor = true;
+    return file;
+  }
+
+  std::filesystem::path folder_;
+  std::map<std::string, File> files_;
+  std::uint64_t left_ = UserDefaults::kMaxLoadBytes;
+};
+
+// Whether the value file of that name holds `text` (it is used as it stands rather than written
+// again).
+bool holdsText(const std::filesystem::path& folder, const std::string& name, const std::string& text) {
+  return readRegularFile(folder / name, text.size()) == text;
 }
 
 RawContents readRawContents(std::string_view text) {
@@ -327,8 +371,7 @@ RawContents readRawContents(std::string_view text) {
       if (referenceName(item)) {
         good = true;
       } else {
-        const auto decoded = decodeFromFile(item, 1);
-        good = decoded && storable(*decoded);
+        good = decodeStored(item).has_value();
       }
     }
     if (good) {
@@ -353,8 +396,7 @@ FileContents readContents(std::string_view text) {
   FileContents out;
   out.damaged = raw.damaged;
   for (auto& [name, item] : raw.raw.items()) {
-    auto decoded = decodeFromFile(item, 1);
-    if (decoded && storable(*decoded)) {
+    if (auto decoded = decodeStored(item)) {
       out.values[userKeyOf(name)] = std::move(*decoded);
     } else {
       out.damaged = true;
@@ -557,8 +599,9 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
       removeStaleTemporariesIn(folder, [](std::string_view name) { return isValueFileName(name); });
     if (const auto text = readRegularFile(file, kMaxFileBytes, LinkRule::follow)) {
       RawContents contents = readRawContents(*text);
+      ValueFiles files(folder);
       for (const auto& [name, item] : contents.raw.items()) {
-        if (auto decoded = decodeEntry(item, folder)) disk[userKeyOf(name)] = std::move(*decoded);
+        if (auto decoded = files.decode(item)) disk[userKeyOf(name)] = std::move(*decoded);
       }
       rawSeen = std::move(contents.raw);
       if (contents.damaged) keepAside(file, *text);
@@ -641,7 +684,6 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     }
     std::vector<Change> changes;
     Value seen;
-    std::set<std::string> known;
     std::function<bool(const std::filesystem::path&)> hook;
     {
       std::lock_guard<std::mutex> guard(mutex);
@@ -649,10 +691,9 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
       if (kept.empty()) return Flush::written;  // another thread's write took them
       changes = kept;
       seen = rawSeen;
-      for (const auto& [key, item] : disk.items()) known.insert(key);
       hook = commitHook;
     }
-    const auto written = write(target, changes, seen, known, hook);
+    const auto written = write(target, changes, seen, hook);
     if (!written) return Flush::failed;
     std::lock_guard<std::mutex> guard(mutex);
     std::set<std::uint64_t> done;
@@ -697,7 +738,7 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
   // their own files: only the changed entries are encoded, and the file written holds the other
   // large values' names alone. None when the file cannot be written.
   static std::optional<Written> write(const std::filesystem::path& target, const std::vector<Change>& changes,
-                                      const Value& seen, const std::set<std::string>& known,
+                                      const Value& seen,
                                       const std::function<bool(const std::filesystem::path&)>& hook) {
     const auto folder = valuesFolder(target);
     RawContents disk;
@@ -708,10 +749,11 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     const bool updates = std::any_of(changes.begin(), changes.end(),
                                      [](const Change& c) { return c.kind == Change::Kind::update; });
     // With updates, every value as the file holds it now: an update may read any of them.
+    ValueFiles files(folder);
     Value before = Value::object();
     if (updates) {
       for (const auto& [name, item] : disk.raw.items()) {
-        if (auto decoded = decodeEntry(item, folder)) before[userKeyOf(name)] = std::move(*decoded);
+        if (auto decoded = files.decode(item)) before[userKeyOf(name)] = std::move(*decoded);
       }
     }
     Written out;
@@ -775,7 +817,7 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
         }
         const std::string valueName = sha256Hex(text);
         // A file of that name is used only when it still holds this text.
-        if (!readValueFile(folder, valueName) && !writeFileAtomically(folder / valueName, text))
+        if (!holdsText(folder, valueName, text) && !writeFileAtomically(folder / valueName, text))
           return std::nullopt;
         raw[name] = Value{{kFileTag, valueName}};
       }
@@ -792,7 +834,8 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     }
     removeUnreferencedValues(folder, raw);
     // The entries to take from the file: the changed ones as they were written, and those another
-    // writer changed since this store last saw them read again.
+    // writer changed since this store last saw them read again (or taken from the values an update
+    // read). An entry seen before as it stands is not read again, whether it could be read or not.
     for (const auto& [name, item] : raw.items()) {
       const std::string key = userKeyOf(name);
       if (const auto mine = finals.find(key); mine != finals.end() && mine->second) {
@@ -800,11 +843,17 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
         continue;
       }
       const auto earlier = seen.find(name);
-      if (earlier != seen.end() && *earlier == item && known.count(key)) continue;
-      out.fresh[key] = decodeEntry(item, folder);
+      if (earlier != seen.end() && *earlier == item) continue;
+      if (!updates) {
+        out.fresh[key] = files.decode(item);
+      } else if (const auto it = before.find(key); it != before.end()) {
+        out.fresh[key] = *it;
+      } else {
+        out.fresh[key] = std::nullopt;
+      }
     }
-    for (const auto& key : known) {
-      if (!raw.contains(fileKeyOf(key))) out.fresh[key] = std::nullopt;
+    for (const auto& [name, item] : seen.items()) {
+      if (!raw.contains(name)) out.fresh[userKeyOf(name)] = std::nullopt;
     }
     out.raw = std::move(raw);
     return out;

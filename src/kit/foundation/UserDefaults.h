@@ -52,6 +52,9 @@ class UserDefaults {
   static constexpr int kLockWaitSeconds = 10;
   // The largest file the store reads: its own file, and each value file. A larger value is refused.
   static constexpr std::uint64_t kMaxFileBytes = 64ull * 1024 * 1024;
+  // The most one reading of the store takes from value files in all (each key's value counted, each
+  // file read once): a key whose value would go past it reads as missing.
+  static constexpr std::uint64_t kMaxLoadBytes = kMaxFileBytes;
   // How often a store keeping changes the file was too busy to take tries to write them again.
   static constexpr int kRetrySeconds = 1;
 

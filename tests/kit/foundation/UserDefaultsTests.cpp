@@ -835,3 +835,95 @@ TEST(UserDefaults, TemporaryValueFilesOfADeadWriterAreCleanedAtOpening) {
   for (const auto& other : others) EXPECT_TRUE(std::filesystem::exists(other)) << other;
   EXPECT_EQ(reopened.stringForKey("large"), std::string(40 * 1024, 'v'));
 }
+
+namespace {
+
+// The bytes this process has read through read(2) and its kin so far.
+std::uint64_t bytesReadSoFar() {
+  std::ifstream io("/proc/self/io");
+  std::string field;
+  std::uint64_t count = 0;
+  while (io >> field >> count) {
+    if (field == "rchar:") return count;
+  }
+  ADD_FAILURE() << "no read count in /proc/self/io";
+  return 0;
+}
+
+// A file of `size` bytes of zeros, written as a hole: a planted file that costs no disk.
+void plantZeros(const std::filesystem::path& path, std::uint64_t size) {
+  writeText(path, "");
+  std::filesystem::resize_file(path, size);
+}
+
+}  // namespace
+
+// A store's file whose keys name large value files, many keys one file, many files in all: opening
+// it reads each file once at most and no more bytes of them in all than kMaxLoadBytes, the keys a
+// value would take past that bound read as missing, and a later write reads none of them again.
+TEST(UserDefaults, OpeningReadsEachValueFileOnceAndAtMostTheLoadsBound) {
+  constexpr std::uint64_t kBound = UserDefaults::kMaxLoadBytes;
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  struct Case {
+    const char* name;
+    int keys;                 // entries of the store's file, the first `files` naming one file each
+    int files;                // the others name the first file again
+    std::uint64_t size;       // of each file
+    bool valid;               // each holds the text its name is the hash of (or zeros)
+    std::uint64_t maxRead;    // of value files, at opening
+    int readable;             // keys that read their value
+  };
+  const std::uint64_t validSize = 4 * kMiB + 2;  // a quoted text of 4 MiB
+  const Case cases[] = {
+      {"fifty keys naming one valid file", 50, 1, validSize, true, validSize,
+       static_cast<int>(kBound / validSize)},
+      {"fifty keys naming one file of the wrong text", 50, 1, 20 * kMiB, false, 20 * kMiB, 0},
+      {"ten files past the bound in all", 10, 10, 20 * kMiB, false, kBound, 0},
+      {"one file over the bound", 5, 1, kBound + 1, false, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto path = dir / "prefs.json";
+    const auto folder = std::filesystem::path(path.string() + ".values");
+    std::vector<std::string> names;
+    for (int f = 0; f < c.files; ++f) {
+      if (c.valid) {
+        const std::string text = "\"" + std::string(c.size - 2, static_cast<char>('a' + f)) + "\"";
+        names.push_back(sha256Hex(text));
+        writeText(folder / names.back(), text);
+      } else {
+        names.push_back(std::string(63, 'a') + "0123456789"[f]);
+        plantZeros(folder / names.back(), c.size);
+      }
+    }
+    Value entries = {{"small", "kept"}};
+    for (int k = 0; k < c.keys; ++k) {
+      entries["k" + std::to_string(100 + k)] = {{"$file", names[k < c.files ? k : 0]}};
+    }
+    writeText(path, entries.dump());
+    const std::uint64_t storeFile = std::filesystem::file_size(path);
+    constexpr std::uint64_t kSlack = 256 * 1024;  // the folder listings and the like
+
+    const std::uint64_t before = bytesReadSoFar();
+    UserDefaults defaults(path);
+    const std::uint64_t read = bytesReadSoFar() - before;
+    EXPECT_LE(read, c.maxRead + storeFile + kSlack);
+    EXPECT_EQ(defaults.stringForKey("small"), "kept");
+    int readable = 0;
+    for (int k = 0; k < c.keys; ++k) {
+      if (const auto value = defaults.stringForKey("k" + std::to_string(100 + k))) {
+        EXPECT_EQ(value->size(), c.size - 2);
+        ++readable;
+      }
+    }
+    EXPECT_EQ(readable, c.readable);
+
+    // A write reads the store's file again, and no value file: none it changes, none it read before.
+    const std::uint64_t beforeWrite = bytesReadSoFar();
+    ASSERT_TRUE(defaults.setString("small", "changed"));
+    EXPECT_LE(bytesReadSoFar() - beforeWrite, 2 * storeFile + kSlack);
+    // What was refused is still on disk, named as before.
+    EXPECT_EQ(Value::parse(*kit::readFile(path)).size(), static_cast<std::size_t>(c.keys) + 1);
+  }
+}
