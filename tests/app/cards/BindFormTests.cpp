@@ -1,6 +1,7 @@
 // The bind-card form as a user meets it: the SMS-code button against the two region rows, the
 // agreement names as links to their pages, the keyboard moving the form, the opaque headers, the
-// code field beside its button, the address length, and its answers across the end of a session.
+// code field beside its button, what the next step checks (the address length, the phone number
+// again), and its answers across the end of a session.
 #include <gtest/gtest.h>
 
 #include "api/ApiHosts.h"
@@ -266,31 +267,44 @@ TEST_F(BindFormTest, TheCodeFieldEndsBeforeItsButton) {
   EXPECT_LE(shown.maxX(), title.x());
 }
 
-// Province, city and address together: 30 characters are sent, 31 are refused.
-TEST_F(BindFormTest, TheContactAddressHoldsThirtyCharactersWithItsProvinceAndCity) {
+// What 下一步 checks once the code is sent: province, city and address together hold 30 characters
+// (31 are refused), and a phone number changed since the code went out must still be a mobile one.
+TEST_F(BindFormTest, TheNextStepChecksTheAddressLengthAndThePhoneAgain) {
   holdSession();
   const std::string street = "海淀区中关村大街二十七号中关村大厦北楼十二层一二零八室及其附属楼";
   const struct {
-    size_t characters;  // with "北京" and "北京市"
-    bool sent;
-  } cases[] = {{30, true}, {31, false}};
+    size_t characters;           // with "北京" and "北京市"
+    std::string phoneAfterCode;  // typed in place of the number once the code is sent; empty: kept
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {30, "", std::nullopt},
+      {31, "", "联系地址包含省市最长30个汉字，请重新输入"},
+      {30, "23800138000", "手机号格式不正确"},  // eleven digits, but no mobile number
+  };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.characters);
+    SCOPED_TRACE(std::to_string(c.characters) + " " + c.phoneAfterCode);
     service.clearRequests();
     auto form = open();
     fillUpToTheCode(tester, *form);
     form->clickResendButton();
     ASSERT_TRUE(tester.pumpUntil([&] { return form->hasSendSms(); }));
     tester.pump(1);
+    if (!c.phoneAfterCode.empty()) {
+      ASSERT_TRUE(tester.focus("13800138000"));
+      while (tester.deleteBackward()) {
+      }
+      tester.type(c.phoneAfterCode);
+      ASSERT_EQ(form->inputCellPhone()->resultText(), c.phoneAfterCode);
+    }
     fillTheRest(tester, firstCharacters(street, c.characters - 5));
     form->clickNextButton();
-    if (c.sent) {
-      EXPECT_TRUE(tester.pumpUntil([&] { return !received("POST", kBind).empty(); }));
-      EXPECT_FALSE(tester.isShown("联系地址包含省市最长30个汉字，请重新输入"));
-    } else {
-      EXPECT_TRUE(tester.isShown("联系地址包含省市最长30个汉字，请重新输入"));
+    if (c.refusal) {
+      EXPECT_TRUE(tester.isShown(*c.refusal));
       tester.pump(4);
       EXPECT_TRUE(received("POST", kBind).empty());
+    } else {
+      EXPECT_TRUE(tester.pumpUntil([&] { return !received("POST", kBind).empty(); }));
+      EXPECT_FALSE(tester.isShown("联系地址包含省市最长30个汉字，请重新输入"));
     }
     tester.pump(4);
     root->popToRootViewController(false);
@@ -328,12 +342,16 @@ class BindFormSessionTest : public sessiontest::SessionEndTest {
 };
 
 // The sweep takes the form away; here someone still holds it, so its answers arrive: the banks
-// offered, the code sent or the binding. They show the next user nothing and tell nobody.
+// offered, the contact kept, the code sent or the binding. They show the next user nothing, tell
+// nobody, and leave the form without the first user's banks.
 TEST_F(BindFormSessionTest, AHeldAnswerReleasedAfterTheNextLoginShowsNothing) {
   const struct Case {
     const char* method;
     const char* path;
-  } cases[] = {{"GET", "/app/card/auth/query"}, {"POST", kSendSms}, {"POST", kBind}};
+  } cases[] = {{"GET", "/app/card/auth/query"},
+               {"GET", "/app/user/query_contact/"},
+               {"POST", kSendSms},
+               {"POST", kBind}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     const std::string held = c.path;
@@ -377,6 +395,7 @@ TEST_F(BindFormSessionTest, AHeldAnswerReleasedAfterTheNextLoginShowsNothing) {
     EXPECT_EQ(delegate->told, 0);
     if (held != kBind) EXPECT_FALSE(form->isCounting());
     EXPECT_EQ(form->hasSendSms(), hadSentTheCode);
+    if (held != kSendSms && held != kBind) EXPECT_FALSE(form->bindCardInfo());
     EXPECT_EQ(root->viewControllers().size(), 1u);
 
     logOut();

@@ -11,6 +11,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/PickerView.h"
 #include "kit/ui/Toast.h"
+#include "support/PercentDecoding.h"
 
 using namespace kestrova;
 using sampleservice::Answer;
@@ -149,8 +150,9 @@ TEST_F(GateTest, TheFormChecksItsFieldsAndCountsDownAfterTheCode) {
   bind->clickCardIndex(0);
   tester.pump(1);
   EXPECT_NE(bind->labelArgreement()->text().find("招商银行借记卡快捷支付线上服务协议"), std::string::npos);
-  chooseRegion("开户行所在地", "北京市");
-  EXPECT_TRUE(tester.isShown("北京市 北京市"));
+  // A province whose first city has another name: the bank's province and city are told apart.
+  chooseRegion("开户行所在地", "河北省");
+  EXPECT_TRUE(tester.isShown("河北省 石家庄市"));
   ASSERT_TRUE(tester.focus("请输入银行卡号"));
   tester.type("6225880000001234");
   ASSERT_TRUE(tester.focus("请输入银行预留手机号"));
@@ -190,6 +192,13 @@ TEST_F(GateTest, TheFormChecksItsFieldsAndCountsDownAfterTheCode) {
   ASSERT_EQ(bound.size(), 1u);
   EXPECT_NE(bound[0].body.find("card_no=6225880000001234"), std::string::npos);
   EXPECT_NE(bound[0].body.find("trans_place_mobile=3"), std::string::npos);
+  const std::pair<const char*, const char*> regions[] = {{"bank_province_name", "河北省"},
+                                                         {"bank_city_name", "石家庄市"},
+                                                         {"contact_province_name", "北京市"},
+                                                         {"contact_city_name", "北京市"}};
+  for (const auto& [key, value] : regions) {
+    EXPECT_EQ(testsupport::percentDecode(testsupport::queryValue(bound[0].body, key)), value) << key;
+  }
 }
 
 TEST_F(GateTest, ABindTheServiceRefusesKeepsTheForm) {

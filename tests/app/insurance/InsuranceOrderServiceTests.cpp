@@ -142,13 +142,32 @@ TEST_F(InsuranceOrderServiceTest, ANetworkFailureWhileFollowingTheOpeningIsNoHot
       << out.error->domain;
 }
 
-TEST_F(InsuranceOrderServiceTest, AFailedFirstAccountQueryOpensNothing) {
-  service.on("GET", kAccountPath, sampleservice::Answer::json("{}", 500));
-  const auto out = checkAccount("SP1");
-  ASSERT_TRUE(out.error);
-  EXPECT_EQ(out.error->code, kestrova::KTResultCodeHttpFailure);
-  EXPECT_EQ(out.error->domain, "获取开户结果失败，请稍后再试");
-  EXPECT_TRUE(received("POST", kOpenPath).empty());
+// The account's first steps failing: a first query that fails opens nothing; an opening the
+// insurer refuses ends the chain with its own message, and nothing follows it.
+TEST_F(InsuranceOrderServiceTest, AFailedFirstAccountStepEndsTheChain) {
+  const struct {
+    std::string query;
+    int queryStatus;
+    std::string open;  // the opening's answer; empty: none is asked for
+    long code;
+    std::string message;
+  } cases[] = {
+      {"{}", 500, "", kestrova::KTResultCodeHttpFailure, "获取开户结果失败，请稍后再试"},
+      {R"({"ret":"1","ret_msg":"未开户"})", 200, R"({"ret":"1","ret_msg":"保险公司开户失败，请核对证件信息"})", 1,
+       "保险公司开户失败，请核对证件信息"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    service.clearRequests();
+    service.on("GET", kAccountPath, sampleservice::Answer::json(c.query, c.queryStatus));
+    if (!c.open.empty()) service.on("POST", kOpenPath, sampleservice::Answer::json(c.open));
+    const auto out = checkAccount("SP1");
+    ASSERT_TRUE(out.error);
+    EXPECT_EQ(out.error->code, c.code);
+    EXPECT_EQ(out.error->domain, c.message);
+    EXPECT_EQ(received("POST", kOpenPath).size(), c.open.empty() ? 0u : 1u);
+    EXPECT_EQ(received("GET", kAccountPath).size(), 1u);  // no following of an account not opened
+  }
 }
 
 TEST_F(InsuranceOrderServiceTest, APayLoopAfterAShortAccountLoopKeepsItsOwnThirtySeconds) {
