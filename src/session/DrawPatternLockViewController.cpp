@@ -261,23 +261,34 @@ void DrawPatternLockViewController::touchesCancelled(const kit::Touches& /*touch
 
 void DrawPatternLockViewController::evaluateStroke() {
   const std::string key = patternKey(paths_);
-  // A pattern that could not be checked (the keychain or the store busy) counts for nothing: the
-  // lock asks for it again, with the tries left as they were.
-  using Check = AccountCoreDataHelper::PasswordCheck;
-  if (drawMode_ == kDrawModeUpdate && createCount_ >= 3) {
-    const Check check = checkKey(key);
-    if (check == Check::match) --createCount_;
-    updateHintAndButton(check != Check::mismatch);
+  if (drawMode_ == kDrawModeCheck || (drawMode_ == kDrawModeUpdate && createCount_ >= 3)) {
+    checkStep(key);
   } else if (drawMode_ == kDrawModeCreate || drawMode_ == kDrawModeUpdate) {
     creationStep(key);
-  } else if (drawMode_ == kDrawModeCheck) {
-    const Check check = checkKey(key);
+  }
+}
+
+void DrawPatternLockViewController::checkStep(const std::string& key) {
+  using Check = AccountCoreDataHelper::PasswordCheck;
+  const Check check = checkKey(key);
+  if (check == Check::unavailable) {
+    // A pattern that could not be checked (the keychain or the store busy) counts for nothing, and
+    // the user hears why nothing happened: the lock asks again later, with the tries left as they
+    // were.
+    updateHintAndButton(true);
+    if (hintLabel_) hintLabel_->setText(localizedText(kUncheckedHintKey));
+    return;
+  }
+  if (drawMode_ == kDrawModeCheck) {
     if (check == Check::match) {
       if (auto d = delegate()) d->checkSuccessBy(*this);
     } else {
-      updateHintAndButton(check == Check::unavailable);
+      updateHintAndButton(false);
     }
+    return;
   }
+  if (check == Check::match) --createCount_;
+  updateHintAndButton(check == Check::match);
 }
 
 void DrawPatternLockViewController::creationStep(const std::string& key) {

@@ -44,6 +44,8 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
   static constexpr std::int64_t kFullTryCount = 5;
   // A new pattern needs at least four dots (two digits each).
   static constexpr size_t kMinimumKeyLength = 8;
+  // The hint for a pattern that cannot be checked now (the keychain or the store held elsewhere).
+  static constexpr const char* kUncheckedHintKey = "password_hint_unavailable";
   static constexpr const char* kForgotMessage = "忘记手势密码，需要重新登录，并设置手势密码";
   static constexpr const char* kForgotCancelTitle = "取消";
   static constexpr const char* kForgotConfirmTitle = "确定";
@@ -97,6 +99,8 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
   void endStroke();
   void evaluateStroke();
   void creationStep(const std::string& key);
+  // The check of the current pattern (check mode, the old-pattern step of update mode).
+  void checkStep(const std::string& key);
   // Counts a mismatch against the tries; an unchecked pattern (a store busy) counts nothing.
   AccountCoreDataHelper::PasswordCheck checkKey(const std::string& key);
   void removePatternAndRelogin(bool isForgot);
