@@ -73,14 +73,16 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
 
   // Two decimal digits per dot, in stroke order: {1, 5, 9} gives "010509".
   static std::string patternKey(const std::vector<int>& paths);
-  // The stored tries as their integer value (0 when absent); tries the settings could not take yet
-  // count, and are written once they can be.
+  // The tries left, held in memory for the running app (per app folder): the settings keep a copy
+  // for the next launch, which reads it once (0 when absent). What the settings say later (another
+  // process writing them, a file too busy to take a change) changes nothing here.
   static std::int64_t storedTries();
+  // Holds `tries` and writes the settings' copy (once they can take it).
   static void setStoredTries(std::int64_t tries);
 
   void loadView() override;
   void viewDidLoad() override;
-  // Dismisses the navigation controller the lock was presented in; the check has no way back.
+  // Dismisses the navigation controller the lock was presented in, when it can be closed.
   void backAction() override;
 
   // The stroke, from the screen's touches.
