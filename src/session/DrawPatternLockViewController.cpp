@@ -66,48 +66,42 @@ std::string DrawPatternLockViewController::patternKey(const std::vector<int>& pa
 
 namespace {
 
-// Tries the settings could not take (another process holds their lock): held here, counted on from
-// here, and written once the settings free, so a busy store never gives back tries.
+// The tries left, held for one app folder (another data folder is another device). Counting on
+// from the settings would let another process, or a file that could not take the last miss, give
+// tries back.
+struct HeldTries {
+  std::filesystem::path folder;
+  std::optional<std::int64_t> tries;
+};
 std::mutex& triesMutex() {
   static std::mutex mutex;
   return mutex;
 }
-std::optional<std::int64_t>& unwrittenTries() {
-  static std::optional<std::int64_t> tries;
-  static std::filesystem::path settings;
-  // Held for one app folder: another data folder is another device.
-  if (const auto path = kit::AppFolders::appDir(); path != settings) {
-    settings = path;
-    tries.reset();
-  }
-  return tries;
-}
-
-// Writes the tries; true when the settings took them.
-bool writeTries(std::int64_t tries) {
-  auto& defaults = kit::UserDefaults::standard();
-  return defaults.setString(DrawPatternLockViewController::kErrorCountKey, std::to_string(tries)) &&
-         defaults.synchronize();
+std::optional<std::int64_t>& heldTries() {
+  static HeldTries held;
+  if (const auto folder = kit::AppFolders::appDir(); folder != held.folder)
+    held = HeldTries{folder, std::nullopt};
+  return held.tries;
 }
 
 }  // namespace
 
 std::int64_t DrawPatternLockViewController::storedTries() {
   std::lock_guard lock(triesMutex());
-  if (auto& unwritten = unwrittenTries()) {
-    if (!writeTries(*unwritten)) return *unwritten;
-    unwritten.reset();
-  }
-  return kit::UserDefaults::standard().integerForKey(kErrorCountKey);
+  auto& held = heldTries();
+  // The launch's first read takes what the last run left.
+  if (!held) held = kit::UserDefaults::standard().integerForKey(kErrorCountKey);
+  return *held;
 }
 
 void DrawPatternLockViewController::setStoredTries(std::int64_t tries) {
   std::lock_guard lock(triesMutex());
-  if (writeTries(tries)) {
-    unwrittenTries().reset();
-  } else {
-    unwrittenTries() = tries;
-  }
+  heldTries() = tries;
+  // The copy for the next launch: a file another process holds keeps the change and takes it
+  // once it frees.
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.setString(kErrorCountKey, std::to_string(tries));
+  defaults.synchronize();
 }
 
 void DrawPatternLockViewController::loadView() {
@@ -261,23 +255,34 @@ void DrawPatternLockViewController::touchesCancelled(const kit::Touches& /*touch
 
 void DrawPatternLockViewController::evaluateStroke() {
   const std::string key = patternKey(paths_);
-  // A pattern that could not be checked (the keychain or the store busy) counts for nothing: the
-  // lock asks for it again, with the tries left as they were.
-  using Check = AccountCoreDataHelper::PasswordCheck;
-  if (drawMode_ == kDrawModeUpdate && createCount_ >= 3) {
-    const Check check = checkKey(key);
-    if (check == Check::match) --createCount_;
-    updateHintAndButton(check != Check::mismatch);
+  if (drawMode_ == kDrawModeCheck || (drawMode_ == kDrawModeUpdate && createCount_ >= 3)) {
+    checkStep(key);
   } else if (drawMode_ == kDrawModeCreate || drawMode_ == kDrawModeUpdate) {
     creationStep(key);
-  } else if (drawMode_ == kDrawModeCheck) {
-    const Check check = checkKey(key);
+  }
+}
+
+void DrawPatternLockViewController::checkStep(const std::string& key) {
+  using Check = AccountCoreDataHelper::PasswordCheck;
+  const Check check = checkKey(key);
+  if (check == Check::unavailable) {
+    // A pattern that could not be checked (the keychain or the store busy) counts for nothing, and
+    // the user hears why nothing happened: the lock asks again later, with the tries left as they
+    // were.
+    updateHintAndButton(true);
+    if (hintLabel_) hintLabel_->setText(localizedText(kUncheckedHintKey));
+    return;
+  }
+  if (drawMode_ == kDrawModeCheck) {
     if (check == Check::match) {
       if (auto d = delegate()) d->checkSuccessBy(*this);
     } else {
-      updateHintAndButton(check == Check::unavailable);
+      updateHintAndButton(false);
     }
+    return;
   }
+  if (check == Check::match) --createCount_;
+  updateHintAndButton(check == Check::match);
 }
 
 void DrawPatternLockViewController::creationStep(const std::string& key) {

@@ -44,6 +44,8 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
   static constexpr std::int64_t kFullTryCount = 5;
   // A new pattern needs at least four dots (two digits each).
   static constexpr size_t kMinimumKeyLength = 8;
+  // The hint for a pattern that cannot be checked now (the keychain or the store held elsewhere).
+  static constexpr const char* kUncheckedHintKey = "password_hint_unavailable";
   static constexpr const char* kForgotMessage = "忘记手势密码，需要重新登录，并设置手势密码";
   static constexpr const char* kForgotCancelTitle = "取消";
   static constexpr const char* kForgotConfirmTitle = "确定";
@@ -71,14 +73,16 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
 
   // Two decimal digits per dot, in stroke order: {1, 5, 9} gives "010509".
   static std::string patternKey(const std::vector<int>& paths);
-  // The stored tries as their integer value (0 when absent); tries the settings could not take yet
-  // count, and are written once they can be.
+  // The tries left, held in memory for the running app (per app folder): the settings keep a copy
+  // for the next launch, which reads it once (0 when absent). What the settings say later (another
+  // process writing them, a file too busy to take a change) changes nothing here.
   static std::int64_t storedTries();
+  // Holds `tries` and writes the settings' copy (once they can take it).
   static void setStoredTries(std::int64_t tries);
 
   void loadView() override;
   void viewDidLoad() override;
-  // Dismisses the navigation controller the lock was presented in; the check has no way back.
+  // Dismisses the navigation controller the lock was presented in, when it can be closed.
   void backAction() override;
 
   // The stroke, from the screen's touches.
@@ -97,6 +101,8 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
   void endStroke();
   void evaluateStroke();
   void creationStep(const std::string& key);
+  // The check of the current pattern (check mode, the old-pattern step of update mode).
+  void checkStep(const std::string& key);
   // Counts a mismatch against the tries; an unchecked pattern (a store busy) counts nothing.
   AccountCoreDataHelper::PasswordCheck checkKey(const std::string& key);
   void removePatternAndRelogin(bool isForgot);

@@ -25,6 +25,7 @@ using patternlocktest::PatternLockFixture;
 using Calls = std::vector<std::string>;
 const std::vector<int> kPattern = {1, 4, 7, 8};
 const std::vector<int> kOtherPattern = {3, 6, 9, 8};
+const std::string kUncheckedHint = "暂时无法验证手势密码，请稍后再试";
 
 class AccountPatternLockTest : public PatternLockFixture {
  protected:
@@ -63,6 +64,10 @@ class AccountPatternLockTest : public PatternLockFixture {
     return lock && home->presentedViewController() != nullptr;
   }
   bool lockShown() const { return home->presentedViewController() != nullptr; }
+  std::string triesText(int tries) const {
+    return kit::localizedString("password_hint_error_header") + std::to_string(tries) +
+           kit::localizedString("password_hint_error_footer");
+  }
   std::vector<std::string> toasts() const {
     std::vector<std::string> texts;
     for (const auto& toast : kit::Toast::toastsIn(*window)) texts.push_back(toast->text());
@@ -217,7 +222,7 @@ TEST_F(AccountPatternLockTest, ABusyKeychainIsNoWrongPatternAndTurnsNoPatternOn)
   EXPECT_TRUE(calls.empty()) << "no logout";
   EXPECT_TRUE(lockShown());
   EXPECT_EQ(storedTries(), "5");
-  EXPECT_EQ(hint(), kit::localizedString("password_hint_draw"));
+  EXPECT_EQ(hint(), kUncheckedHint);
   EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
 
   draw(kPattern);
@@ -226,6 +231,84 @@ TEST_F(AccountPatternLockTest, ABusyKeychainIsNoWrongPatternAndTurnsNoPatternOn)
   EXPECT_EQ(calls, Calls{"updateAccountInfo"});
   keychain.setWaitLimit(savedLimit);
   kit::BusyStores::resetForTesting();
+}
+
+// A draw the keychain cannot check (another process holds it) says so rather than nothing, on the
+// guard and on the settings' change alike, with the tries as they were; once the keychain frees
+// the next draw is checked as usual.
+TEST_F(AccountPatternLockTest, ADrawTheKeychainCannotCheckSaysSo) {
+  auto& keychain = kit::Keychain::shared();
+  const auto file = keychain.folder() / kit::Keychain::kFileName;
+  struct Case {
+    const char* name;
+    bool guard;  // the owner's lock, else the change of the settings
+  };
+  for (const Case c : {Case{"guard", true}, Case{"change", false}}) {
+    SCOPED_TRACE(c.name);
+    calls.clear();
+    storePattern();
+    if (c.guard) {
+      owner->checkPassword();
+      ASSERT_TRUE(adoptPresentedLock());
+    } else {
+      present(DrawPatternLockViewController::kDrawModeUpdate);
+    }
+    const auto savedLimit = shortenKeychainWaits();
+    {
+      testsupport::LockHolder holder(file, testsupport::LockHolder::Kind::sqlite);
+      draw(kOtherPattern);
+      EXPECT_EQ(hint(), kUncheckedHint);
+      draw(kPattern);
+      EXPECT_EQ(hint(), kUncheckedHint);
+    }
+    // The holder has ended: the keychain is waited for as usual again.
+    keychain.setWaitLimit(savedLimit);
+    kit::BusyStores::resetForTesting();
+    EXPECT_EQ(storedTries(), "5");
+    EXPECT_TRUE(lockShown());
+    EXPECT_EQ(lock->createCount(), c.guard ? 2 : 3) << "the old pattern is still to be drawn";
+    draw(kOtherPattern);
+    EXPECT_EQ(hint(), triesText(4));
+    draw(kPattern);
+    tester.pump(1);
+    if (c.guard) {
+      EXPECT_FALSE(lockShown());
+      EXPECT_EQ(calls, Calls{"updateAccountInfo"});
+    } else {
+      EXPECT_EQ(lock->createCount(), 2);
+      EXPECT_EQ(hint(), kit::localizedString("password_hint_draw"));
+      home->dismissViewController(false);
+      tester.pump(1);
+    }
+  }
+}
+
+// A launch's first read of the object store finds it held by another process: whether the account
+// has a pattern cannot be told, and that is not "no account". With the switch on the lock shows,
+// a draw it cannot check counts nothing, and once the store frees the pattern opens it.
+TEST_F(AccountPatternLockTest, AStoreHeldAtTheLaunchsFirstReadShowsTheLock) {
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  storePattern();
+  ASSERT_TRUE(kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey));
+  AccountCoreDataHelper::forgetHeldAccount();  // a new launch
+  {
+    testsupport::LockHolder holder(kestrova::CoreDataHelper::storePath(),
+                                   testsupport::LockHolder::Kind::sqlite);
+    EXPECT_EQ(AccountCoreDataHelper::currentPasswordState(), AccountCoreDataHelper::PatternState::unknown);
+    owner->checkPassword();
+    ASSERT_TRUE(adoptPresentedLock()) << "the lock shows";
+    EXPECT_EQ(lock->drawMode(), DrawPatternLockViewController::kDrawModeCheck);
+    draw(kPattern);
+    tester.pump(1);
+    EXPECT_TRUE(lockShown());
+    EXPECT_EQ(hint(), kUncheckedHint);
+    EXPECT_TRUE(calls.empty());
+  }
+  kit::BusyStores::resetForTesting();
+  draw(kPattern);
+  tester.pump(1);
+  EXPECT_FALSE(lockShown());
+  EXPECT_EQ(calls, Calls{"updateAccountInfo"});
 }
 
 // Another process holds a store after the account and its pattern are known: the object store (in

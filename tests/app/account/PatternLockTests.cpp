@@ -195,6 +195,40 @@ TEST_F(PatternLockTest, FifthMissRemovesThePatternAndAsksForANewLogin) {
   EXPECT_EQ(hint(), triesText(1));
 }
 
+// The tries left are held by the running app; the settings only keep a copy. Another writer of the
+// settings (a second process over the same data folder) gives no tries back and takes none away.
+TEST_F(PatternLockTest, TheTriesLeftAreHeldWhateverTheSettingsSayLater) {
+  storePattern();
+  present(DrawPatternLockViewController::kDrawModeCheck);
+  draw(kOtherPattern);
+  draw(kOtherPattern);
+  ASSERT_EQ(hint(), triesText(3));
+  // Another store over the same file writes the tries, and this app's store reads the file again
+  // at its next write.
+  auto writeElsewhere = [&](const std::string& tries) {
+    kit::UserDefaults other(kit::UserDefaults::standard().path());
+    ASSERT_TRUE(other.setString(DrawPatternLockViewController::kErrorCountKey, tries));
+    ASSERT_TRUE(kit::UserDefaults::standard().setBool("another_setting", true));
+    ASSERT_EQ(storedTries(), tries) << "the settings' copy now says so";
+  };
+  writeElsewhere("5");
+  draw(kOtherPattern);
+  EXPECT_EQ(hint(), triesText(2));
+  EXPECT_EQ(DrawPatternLockViewController::storedTries(), 2);
+  EXPECT_EQ(storedTries(), "2") << "the copy follows what is held";
+
+  // A right pattern gives the five back; a copy that says one then takes none away.
+  draw(kPattern);
+  EXPECT_EQ(delegate->calls, Calls{"checkSuccess"});
+  writeElsewhere("1");
+  nav->dismissViewController(false);
+  tester.pump();
+  present(DrawPatternLockViewController::kDrawModeCheck);
+  draw(kOtherPattern);
+  EXPECT_EQ(hint(), triesText(4));
+  EXPECT_EQ(delegate->calls, Calls{"checkSuccess"}) << "no end of the session";
+}
+
 TEST_F(PatternLockTest, MissWithoutStoredTriesEndsTheSessionAtOnce) {
   storePattern();
   kit::UserDefaults::standard().removeObjectForKey(DrawPatternLockViewController::kErrorCountKey);
