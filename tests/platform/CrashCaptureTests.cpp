@@ -212,19 +212,12 @@ TEST(CrashCapture, DISABLED_AbandonedAnswerChild) {
 
 TEST(CrashCapture, AnAnswerGivenUpOnIsNoCrash) {
   PlatformWorld world;
-  std::vector<char*> environment;
-  for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
-  std::string dir = "ORBITRA_ABANDONED_DATA_DIR=" + world.dir().path().string();
-  environment.push_back(dir.data());
-  environment.push_back(nullptr);
-  char program[] = "/proc/self/exe";
-  char filter[] = "--gtest_filter=CrashCapture.DISABLED_AbandonedAnswerChild";
-  char alsoDisabled[] = "--gtest_also_run_disabled_tests";
-  char* arguments[] = {program, filter, alsoDisabled, nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, arguments, environment.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const pid_t child =
+      platformtest::spawnChildTest("CrashCapture.DISABLED_AbandonedAnswerChild",
+                                   {"ORBITRA_ABANDONED_DATA_DIR=" + world.dir().path().string()});
+  ASSERT_GT(child, 0);
+  const int status = platformtest::waitForChild(child);
+  ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(VarnoMobStatExceptionHandler::takePendingRecords().empty());
