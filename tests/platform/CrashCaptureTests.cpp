@@ -4,7 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -226,4 +231,85 @@ TEST(CrashCapture, AnAnswerGivenUpOnIsNoCrash) {
 TEST(CrashCapture, CrashTextHasTheFixedFrame) {
   EXPECT_EQ(VarnoMobStatExceptionHandler::crashText("why", "a\nb\n"),
             "Hi \n使用app时发生了崩溃, 详细错误信息如下:\nwhy\n\n详细错误信息:\n ( \na\nb\n) \n");
+}
+
+// Record files are read back as outside bytes: one that is cut short, not a record, too large, or not
+// a regular file is refused without harm (removed, or left when it is a folder); a record in another
+// encoding keeps what can be read. Files of other names are not touched.
+TEST(CrashCapture, HostileRecordFilesAreRefusedWithoutHarm) {
+  PlatformWorld world;
+  const std::string text = VarnoMobStatExceptionHandler::crashText("why", "a\nb\n");
+  const std::string whole = "1425549600000\n" + text;
+  auto write = [](const std::string& content) {
+    return [content](const std::filesystem::path& file) { std::ofstream(file, std::ios::binary) << content; };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::optional<std::string> taken;  // the crash text taken, if any
+    bool stays;
+  };
+  const Case cases[] = {
+      {"a whole record", write(whole), text, true},
+      {"a reason in another encoding",
+       write("1\n" + VarnoMobStatExceptionHandler::crashText("\xff\xfe"
+                                                             "caf\xc3\xa9",
+                                                             "")),
+       VarnoMobStatExceptionHandler::crashText("??caf\xc3\xa9", ""), true},
+      {"cut short", write(whole.substr(0, whole.size() - 2)), std::nullopt, false},
+      {"no time line", write(text), std::nullopt, false},
+      {"a time that is no number", write("14255496a0000\n" + text), std::nullopt, false},
+      {"a time too long", write(std::string(25, '9') + "\n" + text), std::nullopt, false},
+      {"empty", write(""), std::nullopt, false},
+      {"larger than a record can be",
+       [](const std::filesystem::path& file) {
+         std::ofstream(file) << "1\n";
+         std::filesystem::resize_file(file, VarnoMobStatExceptionHandler::kMaxRecordFileBytes + 1);
+       },
+       std::nullopt, false},
+      {"a FIFO", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       std::nullopt, false},
+      {"a link to a record",
+       [&](const std::filesystem::path& file) {
+         write(whole)(file.parent_path().parent_path() / "elsewhere.crash");
+         std::filesystem::create_symlink(file.parent_path().parent_path() / "elsewhere.crash", file);
+       },
+       std::nullopt, false},
+      {"a folder",
+       [&](const std::filesystem::path& file) {
+         std::filesystem::create_directory(file);
+         write(whole)(file / "inside");
+       },
+       std::nullopt, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = world.dir() / ("crashes-" + std::to_string(++n));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "crash-12-0123abcd.crash";
+    c.make(file);
+    const auto pending = VarnoMobStatExceptionHandler::pendingRecords(folder);
+    if (c.taken) {
+      ASSERT_EQ(pending.size(), 1u);
+      EXPECT_EQ(pending[0].file, file);
+      EXPECT_EQ(pending[0].record["c"], *c.taken);
+      EXPECT_GT(pending[0].record["t"].get<double>(), 0);
+    } else {
+      EXPECT_TRUE(pending.empty());
+    }
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(file, ec)), c.stays);
+  }
+  EXPECT_TRUE(std::filesystem::exists(world.dir() / "elsewhere.crash"));
+
+  // A record still being written, and names no record has: left as they are.
+  const auto folder = world.dir() / "others";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"crash-12-0123abcd.crash.tmp", "notes.txt", "crash-x-0123abcd.crash",
+                           "crash-12-0123ABCD.crash", "crash-12-0123abc.crash"})
+    write(whole)(folder / name);
+  EXPECT_TRUE(VarnoMobStatExceptionHandler::pendingRecords(folder).empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+            5);
 }
