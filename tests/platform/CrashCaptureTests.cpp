@@ -15,11 +15,14 @@
 #include <vector>
 
 #include "PlatformTestSupport.h"
+#include "kit/foundation/BusyStores.h"
+#include "kit/foundation/FileIO.h"
 #include "kit/net/HttpRequest.h"
-#include "support/AbandonedAnswer.h"
 #include "platform/modules/statistics/VarnoMobStat.h"
 #include "platform/modules/statistics/VarnoMobStatExceptionHandler.h"
 #include "platform/modules/statistics/VarnoMobStatLogManager.h"
+#include "support/AbandonedAnswer.h"
+#include "support/LockHolder.h"
 
 using orbitra::VarnoMobStat;
 using orbitra::VarnoMobStatExceptionHandler;
@@ -231,6 +234,66 @@ TEST(CrashCapture, AnAnswerGivenUpOnIsNoCrash) {
 TEST(CrashCapture, CrashTextHasTheFixedFrame) {
   EXPECT_EQ(VarnoMobStatExceptionHandler::crashText("why", "a\nb\n"),
             "Hi \n使用app时发生了崩溃, 详细错误信息如下:\nwhy\n\n详细错误信息:\n ( \na\nb\n) \n");
+}
+
+// Run only in a fresh process (the test below): the app's statistics start while another process holds
+// the statistics store past the main thread's wait; then the process ends, losing what it kept in memory.
+TEST(CrashCapture, DISABLED_LaunchChild) {
+  const char* dataDir = std::getenv("ORBITRA_LAUNCH_DATA_DIR");
+  if (!dataDir) GTEST_SKIP();
+  alarm(60);  // a child that hangs ends with SIGALRM
+  kit::AppFolders::configure(dataDir, "com.varno.finance");
+  kit::RunLoop::main().bindToCurrentThread();
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  VarnoMobStatLogManager::sharedManager(nullptr);
+  _exit(kit::BusyStores::waitsRunOut() > 0 ? 0 : 3);
+}
+
+// A crash record is taken up by a start that finds the statistics store held by another process, and
+// that start ends before the store frees: the record is not lost. The next start finds it, and the
+// one after that does not take it again.
+TEST(CrashCapture, ARecordTakenUpWhileAnotherProcessHoldsTheStoreReachesTheLogOnce) {
+  PlatformWorld world;
+  const int crashed = crashInChild("segv", world.dir().path());
+  ASSERT_TRUE(WIFSIGNALED(crashed)) << crashed;
+  {
+    std::filesystem::create_directories(VarnoMobStatLogManager::statisticsStorePath().parent_path());
+    testsupport::LockHolder holder(VarnoMobStatLogManager::statisticsStorePath().string() + ".lock",
+                                   testsupport::LockHolder::Kind::flock);
+    const pid_t launch = platformtest::spawnChildTest(
+        "CrashCapture.DISABLED_LaunchChild", {"ORBITRA_LAUNCH_DATA_DIR=" + world.dir().path().string()});
+    EXPECT_TRUE(platformtest::endedWell(platformtest::waitForChild(launch)));
+    EXPECT_TRUE(holder.release());
+  }
+  for (const char* start : {"the next start", "the start after it"}) {
+    SCOPED_TRACE(start);
+    VarnoMobStatLogManager::resetShared();
+    const kit::Value crashes = VarnoMobStatLogManager::sharedManager(nullptr)->currentLog()["ex"];
+    ASSERT_EQ(crashes.size(), 1u);
+    EXPECT_EQ(crashes[0]["c"].get<std::string>().rfind("Hi \n", 0), 0u);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(VarnoMobStatExceptionHandler::crashFolder()));
+}
+
+// A start that ended after its crash records reached the store but before their files were removed:
+// the next start removes the files without taking their records again.
+TEST(CrashCapture, ARecordFileLeftAfterItsRecordWasTakenIsNotTakenAgain) {
+  PlatformWorld world;
+  const int crashed = crashInChild("segv", world.dir().path());
+  ASSERT_TRUE(WIFSIGNALED(crashed)) << crashed;
+  const auto folder = VarnoMobStatExceptionHandler::crashFolder();
+  std::vector<std::pair<std::filesystem::path, std::string>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files.emplace_back(entry.path(), *kit::readFile(entry.path()));
+  ASSERT_EQ(files.size(), 1u);
+
+  EXPECT_EQ(VarnoMobStatLogManager::sharedManager(nullptr)->currentLog()["ex"].size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  std::ofstream(files[0].first, std::ios::binary) << files[0].second;
+
+  VarnoMobStatLogManager::resetShared();
+  EXPECT_EQ(VarnoMobStatLogManager::sharedManager(nullptr)->currentLog()["ex"].size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
 // Record files are read back as outside bytes: one that is cut short, not a record, too large, or not
