@@ -4,17 +4,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "PlatformTestSupport.h"
+#include "kit/foundation/BusyStores.h"
+#include "kit/foundation/FileIO.h"
 #include "kit/net/HttpRequest.h"
-#include "support/AbandonedAnswer.h"
 #include "platform/modules/statistics/VarnoMobStat.h"
 #include "platform/modules/statistics/VarnoMobStatExceptionHandler.h"
 #include "platform/modules/statistics/VarnoMobStatLogManager.h"
+#include "support/AbandonedAnswer.h"
+#include "support/LockHolder.h"
 
 using orbitra::VarnoMobStat;
 using orbitra::VarnoMobStatExceptionHandler;
@@ -212,19 +220,12 @@ TEST(CrashCapture, DISABLED_AbandonedAnswerChild) {
 
 TEST(CrashCapture, AnAnswerGivenUpOnIsNoCrash) {
   PlatformWorld world;
-  std::vector<char*> environment;
-  for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
-  std::string dir = "ORBITRA_ABANDONED_DATA_DIR=" + world.dir().path().string();
-  environment.push_back(dir.data());
-  environment.push_back(nullptr);
-  char program[] = "/proc/self/exe";
-  char filter[] = "--gtest_filter=CrashCapture.DISABLED_AbandonedAnswerChild";
-  char alsoDisabled[] = "--gtest_also_run_disabled_tests";
-  char* arguments[] = {program, filter, alsoDisabled, nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, arguments, environment.data()), 0);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
+  const pid_t child =
+      platformtest::spawnChildTest("CrashCapture.DISABLED_AbandonedAnswerChild",
+                                   {"ORBITRA_ABANDONED_DATA_DIR=" + world.dir().path().string()});
+  ASSERT_GT(child, 0);
+  const int status = platformtest::waitForChild(child);
+  ASSERT_NE(status, -1);
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(VarnoMobStatExceptionHandler::takePendingRecords().empty());
@@ -233,4 +234,145 @@ TEST(CrashCapture, AnAnswerGivenUpOnIsNoCrash) {
 TEST(CrashCapture, CrashTextHasTheFixedFrame) {
   EXPECT_EQ(VarnoMobStatExceptionHandler::crashText("why", "a\nb\n"),
             "Hi \n使用app时发生了崩溃, 详细错误信息如下:\nwhy\n\n详细错误信息:\n ( \na\nb\n) \n");
+}
+
+// Run only in a fresh process (the test below): the app's statistics start while another process holds
+// the statistics store past the main thread's wait; then the process ends, losing what it kept in memory.
+TEST(CrashCapture, DISABLED_LaunchChild) {
+  const char* dataDir = std::getenv("ORBITRA_LAUNCH_DATA_DIR");
+  if (!dataDir) GTEST_SKIP();
+  alarm(60);  // a child that hangs ends with SIGALRM
+  kit::AppFolders::configure(dataDir, "com.varno.finance");
+  kit::RunLoop::main().bindToCurrentThread();
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  VarnoMobStatLogManager::sharedManager(nullptr);
+  _exit(kit::BusyStores::waitsRunOut() > 0 ? 0 : 3);
+}
+
+// A crash record is taken up by a start that finds the statistics store held by another process, and
+// that start ends before the store frees: the record is not lost. The next start finds it, and the
+// one after that does not take it again.
+TEST(CrashCapture, ARecordTakenUpWhileAnotherProcessHoldsTheStoreReachesTheLogOnce) {
+  PlatformWorld world;
+  const int crashed = crashInChild("segv", world.dir().path());
+  ASSERT_TRUE(WIFSIGNALED(crashed)) << crashed;
+  {
+    std::filesystem::create_directories(VarnoMobStatLogManager::statisticsStorePath().parent_path());
+    testsupport::LockHolder holder(VarnoMobStatLogManager::statisticsStorePath().string() + ".lock",
+                                   testsupport::LockHolder::Kind::flock);
+    const pid_t launch = platformtest::spawnChildTest(
+        "CrashCapture.DISABLED_LaunchChild", {"ORBITRA_LAUNCH_DATA_DIR=" + world.dir().path().string()});
+    EXPECT_TRUE(platformtest::endedWell(platformtest::waitForChild(launch)));
+    EXPECT_TRUE(holder.release());
+  }
+  for (const char* start : {"the next start", "the start after it"}) {
+    SCOPED_TRACE(start);
+    VarnoMobStatLogManager::resetShared();
+    const kit::Value crashes = VarnoMobStatLogManager::sharedManager(nullptr)->currentLog()["ex"];
+    ASSERT_EQ(crashes.size(), 1u);
+    EXPECT_EQ(crashes[0]["c"].get<std::string>().rfind("Hi \n", 0), 0u);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(VarnoMobStatExceptionHandler::crashFolder()));
+}
+
+// A start that ended after its crash records reached the store but before their files were removed:
+// the next start removes the files without taking their records again.
+TEST(CrashCapture, ARecordFileLeftAfterItsRecordWasTakenIsNotTakenAgain) {
+  PlatformWorld world;
+  const int crashed = crashInChild("segv", world.dir().path());
+  ASSERT_TRUE(WIFSIGNALED(crashed)) << crashed;
+  const auto folder = VarnoMobStatExceptionHandler::crashFolder();
+  std::vector<std::pair<std::filesystem::path, std::string>> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    files.emplace_back(entry.path(), *kit::readFile(entry.path()));
+  ASSERT_EQ(files.size(), 1u);
+
+  EXPECT_EQ(VarnoMobStatLogManager::sharedManager(nullptr)->currentLog()["ex"].size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+  std::ofstream(files[0].first, std::ios::binary) << files[0].second;
+
+  VarnoMobStatLogManager::resetShared();
+  EXPECT_EQ(VarnoMobStatLogManager::sharedManager(nullptr)->currentLog()["ex"].size(), 1u);
+  EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// Record files are read back as outside bytes: one that is cut short, not a record, too large, or not
+// a regular file is refused without harm (removed, or left when it is a folder); a record in another
+// encoding keeps what can be read. Files of other names are not touched.
+TEST(CrashCapture, HostileRecordFilesAreRefusedWithoutHarm) {
+  PlatformWorld world;
+  const std::string text = VarnoMobStatExceptionHandler::crashText("why", "a\nb\n");
+  const std::string whole = "1425549600000\n" + text;
+  auto write = [](const std::string& content) {
+    return [content](const std::filesystem::path& file) { std::ofstream(file, std::ios::binary) << content; };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    std::optional<std::string> taken;  // the crash text taken, if any
+    bool stays;
+  };
+  const Case cases[] = {
+      {"a whole record", write(whole), text, true},
+      {"a reason in another encoding",
+       write("1\n" + VarnoMobStatExceptionHandler::crashText("\xff\xfe"
+                                                             "caf\xc3\xa9",
+                                                             "")),
+       VarnoMobStatExceptionHandler::crashText("??caf\xc3\xa9", ""), true},
+      {"cut short", write(whole.substr(0, whole.size() - 2)), std::nullopt, false},
+      {"no time line", write(text), std::nullopt, false},
+      {"a time that is no number", write("14255496a0000\n" + text), std::nullopt, false},
+      {"a time too long", write(std::string(25, '9') + "\n" + text), std::nullopt, false},
+      {"empty", write(""), std::nullopt, false},
+      {"larger than a record can be",
+       [](const std::filesystem::path& file) {
+         std::ofstream(file) << "1\n";
+         std::filesystem::resize_file(file, VarnoMobStatExceptionHandler::kMaxRecordFileBytes + 1);
+       },
+       std::nullopt, false},
+      {"a FIFO", [](const std::filesystem::path& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); },
+       std::nullopt, false},
+      {"a link to a record",
+       [&](const std::filesystem::path& file) {
+         write(whole)(file.parent_path().parent_path() / "elsewhere.crash");
+         std::filesystem::create_symlink(file.parent_path().parent_path() / "elsewhere.crash", file);
+       },
+       std::nullopt, false},
+      {"a folder",
+       [&](const std::filesystem::path& file) {
+         std::filesystem::create_directory(file);
+         write(whole)(file / "inside");
+       },
+       std::nullopt, true},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto folder = world.dir() / ("crashes-" + std::to_string(++n));
+    std::filesystem::create_directories(folder);
+    const auto file = folder / "crash-12-0123abcd.crash";
+    c.make(file);
+    const auto pending = VarnoMobStatExceptionHandler::pendingRecords(folder);
+    if (c.taken) {
+      ASSERT_EQ(pending.size(), 1u);
+      EXPECT_EQ(pending[0].file, file);
+      EXPECT_EQ(pending[0].record["c"], *c.taken);
+      EXPECT_GT(pending[0].record["t"].get<double>(), 0);
+    } else {
+      EXPECT_TRUE(pending.empty());
+    }
+    std::error_code ec;
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(file, ec)), c.stays);
+  }
+  EXPECT_TRUE(std::filesystem::exists(world.dir() / "elsewhere.crash"));
+
+  // A record still being written, and names no record has: left as they are.
+  const auto folder = world.dir() / "others";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"crash-12-0123abcd.crash.tmp", "notes.txt", "crash-x-0123abcd.crash",
+                           "crash-12-0123ABCD.crash", "crash-12-0123abc.crash"})
+    write(whole)(folder / name);
+  EXPECT_TRUE(VarnoMobStatExceptionHandler::pendingRecords(folder).empty());
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
+            5);
 }

@@ -2,9 +2,14 @@
 // A fresh simulated device (data folder, defaults, keychain), the sample service on loopback with
 // the platform and statistics hosts pointed at it, a manual clock and a network that is up.
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
@@ -62,5 +67,30 @@ class PlatformWorld {
   ScopedEnvironment statsHost_;
   ScopedEnvironment caFile_;
 };
+
+// Runs this test program afresh, a fresh process rather than a fork of this one (whose other threads
+// may hold locks), with only the test `test` (a DISABLED_ one, run on purpose) and the environment
+// with `settings` ("NAME=value") added. The child's process id, or -1.
+inline pid_t spawnChildTest(const std::string& test, std::vector<std::string> settings) {
+  std::vector<char*> environment;
+  for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
+  for (auto& setting : settings) environment.push_back(setting.data());
+  environment.push_back(nullptr);
+  std::string filter = "--gtest_filter=" + test;
+  char program[] = "/proc/self/exe";
+  char alsoDisabled[] = "--gtest_also_run_disabled_tests";
+  char* arguments[] = {program, filter.data(), alsoDisabled, nullptr};
+  pid_t child = 0;
+  if (posix_spawn(&child, program, nullptr, nullptr, arguments, environment.data()) != 0) return -1;
+  return child;
+}
+
+// Waits for the child to end; its wait status (-1 when it cannot be waited for).
+inline int waitForChild(pid_t child) {
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child ? status : -1;
+}
+
+inline bool endedWell(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 
 }  // namespace platformtest

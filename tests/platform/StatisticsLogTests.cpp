@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -383,26 +382,14 @@ TEST(StatisticsLog, TwoProcessesAddingAtOnceLoseNothing) {
   constexpr int kEach = kLogWriterRecords;
   std::vector<pid_t> writers;
   for (const std::string name : {"A", "B"}) {
-    std::vector<std::string> settings = {"STAT_LOG_STORE=" + path.string(), "STAT_LOG_WRITER=" + name,
-                                         "STAT_LOG_START=" + start.string()};
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry) environment.push_back(*entry);
-    for (auto& setting : settings) environment.push_back(setting.data());
-    environment.push_back(nullptr);
-    char program[] = "/proc/self/exe";
-    char filter[] = "--gtest_filter=StatisticsLog.DISABLED_WriterChild";
-    char alsoDisabled[] = "--gtest_also_run_disabled_tests";
-    char* arguments[] = {program, filter, alsoDisabled, nullptr};
-    pid_t writer = 0;
-    ASSERT_EQ(posix_spawn(&writer, program, nullptr, nullptr, arguments, environment.data()), 0);
+    const pid_t writer = platformtest::spawnChildTest(
+        "StatisticsLog.DISABLED_WriterChild",
+        {"STAT_LOG_STORE=" + path.string(), "STAT_LOG_WRITER=" + name, "STAT_LOG_START=" + start.string()});
+    ASSERT_GT(writer, 0);
     writers.push_back(writer);
   }
   std::ofstream(start) << "go";
-  for (pid_t writer : writers) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(writer, &status, 0), writer);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+  for (pid_t writer : writers) EXPECT_TRUE(platformtest::endedWell(platformtest::waitForChild(writer)));
 
   kit::UserDefaults after(path);
   kit::Value logs = after.arrayForKey(VarnoMobStatLogManager::kOldLogKey).value_or(kit::Value::array());

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <iterator>
@@ -28,15 +30,22 @@ constexpr int kMaxFrames = 128;
 constexpr char kHead[] = "Hi \n使用app时发生了崩溃, 详细错误信息如下:\n";
 constexpr char kMiddle[] = "\n\n详细错误信息:\n ( \n";
 constexpr char kTail[] = ") \n";
+constexpr char kRecordPrefix[] = "crash-";
 constexpr char kRecordSuffix[] = ".crash";
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr std::size_t kTokenLength = 8;
+constexpr char kTokenAlphabet[] = "0123456789abcdef";
+// The time line: milliseconds since 1970, in decimal digits.
+constexpr std::size_t kMaxTimeDigits = 20;
 
 // Touched by the handlers: plain values and atomics only.
 std::atomic<int> crashCount{0};
 std::atomic<bool> recordWritten{false};
 std::atomic<bool> installed{false};
-// The record file's path, made at installation; the file itself is created only by a crash, so a
-// normal run leaves nothing behind.
+// The record file's path and the path it is written at first, made at installation; the files
+// themselves are created only by a crash, so a normal run leaves nothing behind.
 char recordPath[4096] = {};
+char recordTemporaryPath[4096] = {};
 std::atomic<bool> recordPathSet{false};
 
 // Touched only outside the handlers, under the mutex.
@@ -44,6 +53,7 @@ std::mutex registrationMutex;
 std::terminate_handler previousTerminate = nullptr;
 struct sigaction previousActions[std::size(kSignals)];
 std::filesystem::path ownRecordFile;
+std::filesystem::path ownTemporaryFile;
 
 void writeAll(int fd, const char* data, size_t size) {
   while (size > 0) {
@@ -54,7 +64,9 @@ void writeAll(int fd, const char* data, size_t size) {
   }
 }
 
-void writeText(int fd, const char* text) { writeAll(fd, text, std::strlen(text)); }
+void writeText(int fd, const char* text, size_t maxBytes = SIZE_MAX) {
+  writeAll(fd, text, strnlen(text, maxBytes));
+}
 
 // Milliseconds since 1970 as decimal digits, without allocating.
 void writeTimeMs(int fd) {
@@ -78,18 +90,20 @@ void writeTimeMs(int fd) {
 void writeRecord(const char* reason, int skip) {
   if (recordWritten.exchange(true)) return;
   if (!recordPathSet.load()) return;
-  const int fd = ::open(recordPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  const int fd = ::open(recordTemporaryPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   writeTimeMs(fd);
   writeText(fd, kHead);
-  writeText(fd, reason);
+  writeText(fd, reason, VarnoMobStatExceptionHandler::kMaxReasonBytes);
   writeText(fd, kMiddle);
   void* frames[kMaxFrames];
   const int count = backtrace(frames, kMaxFrames);
   if (count > skip) backtrace_symbols_fd(frames + skip, count - skip, fd);
   writeText(fd, kTail);
-  fsync(fd);
+  const bool written = fsync(fd) == 0;
   ::close(fd);
+  // Complete: only now does it take the name the next start looks for.
+  if (written) rename(recordTemporaryPath, recordPath);
 }
 
 // Default actions back for the crash path, async-signal-safe.
@@ -132,8 +146,32 @@ void handleUncaughtStatException() {
 }
 
 std::string uniqueRecordName() {
-  const auto token = kit::randomString(8, "0123456789abcdef").value_or("00000000");
-  return "crash-" + std::to_string(::getpid()) + "-" + token + kRecordSuffix;
+  const auto token = kit::randomString(kTokenLength, kTokenAlphabet).value_or(std::string(kTokenLength, '0'));
+  return kRecordPrefix + std::to_string(::getpid()) + "-" + token + kRecordSuffix;
+}
+
+bool allOf(std::string_view text, std::string_view alphabet) {
+  return !text.empty() && text.find_first_not_of(alphabet) == std::string_view::npos;
+}
+
+// The text with each byte that does not start a well-formed UTF-8 sequence made '?': the log keeps
+// only valid UTF-8, and a reason in another encoding keeps what can be read of it.
+std::string validUtf8(std::string_view text) {
+  if (kit::isValidUtf8(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (i + length <= text.size() && kit::isValidUtf8(text.substr(i, length))) {
+      out.append(text.substr(i, length));
+      i += length;
+    } else {
+      out.push_back('?');
+      ++i;
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -152,10 +190,13 @@ void VarnoMobStatExceptionHandler::registerUncaughtExceptionHandler(const std::f
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   ownRecordFile = folder / uniqueRecordName();
+  ownTemporaryFile = ownRecordFile.string() + kTemporarySuffix;
   const std::string path = ownRecordFile.string();
+  const std::string temporary = ownTemporaryFile.string();
   recordPathSet.store(false);
-  if (path.size() < sizeof(recordPath)) {
+  if (temporary.size() < sizeof(recordTemporaryPath)) {
     std::memcpy(recordPath, path.c_str(), path.size() + 1);
+    std::memcpy(recordTemporaryPath, temporary.c_str(), temporary.size() + 1);
     recordPathSet.store(true);
   }
   recordWritten.store(false);
@@ -183,7 +224,9 @@ void VarnoMobStatExceptionHandler::unregisterUncaughtExceptionHandler() {
   if (!ownRecordFile.empty()) {
     std::error_code ec;
     std::filesystem::remove(ownRecordFile, ec);
+    std::filesystem::remove(ownTemporaryFile, ec);
     ownRecordFile.clear();
+    ownTemporaryFile.clear();
   }
 }
 
@@ -195,36 +238,68 @@ std::vector<kit::Value> VarnoMobStatExceptionHandler::takePendingRecords() {
 
 std::vector<kit::Value> VarnoMobStatExceptionHandler::takePendingRecords(
     const std::filesystem::path& folder) {
+  std::vector<kit::Value> records;
+  for (auto& pending : pendingRecords(folder)) {
+    std::error_code ec;
+    std::filesystem::remove(pending.file, ec);
+    records.push_back(std::move(pending.record));
+  }
+  return records;
+}
+
+std::vector<VarnoMobStatExceptionHandler::PendingRecord> VarnoMobStatExceptionHandler::pendingRecords(
+    const std::filesystem::path& folder) {
   std::filesystem::path own;
   {
     std::lock_guard<std::mutex> guard(registrationMutex);
     own = ownRecordFile;
   }
-  std::vector<kit::Value> records;
+  std::vector<PendingRecord> records;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    if (records.size() >= kMaxRecordsTaken) break;
     const auto& path = entry.path();
-    if (path.extension() != kRecordSuffix || path == own) continue;
-    const auto content = kit::readFile(path);
-    std::filesystem::remove(path, ec);
-    if (!content) continue;
-    const auto newline = content->find('\n');
-    if (newline == std::string::npos) continue;
-    std::string text = content->substr(newline + 1);
-    if (text.empty()) continue;
-    // The log keeps only valid UTF-8; a reason in another encoding keeps its ASCII part.
-    if (!kit::isValidUtf8(text)) {
-      for (char& c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80) c = '?';
-      }
+    if (!isRecordFileName(path.filename().string()) || path == own) continue;
+    const auto content = kit::readRegularFile(path, kMaxRecordFileBytes);
+    auto record = content ? readRecordFile(*content) : std::nullopt;
+    if (!record) {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+      continue;
     }
-    const double time = kit::doubleValueOfText(content->substr(0, newline));
-    records.push_back(kit::Value{{"t", time}, {"c", text}});
+    records.push_back({path, std::move(*record)});
   }
-  std::stable_sort(records.begin(), records.end(), [](const kit::Value& a, const kit::Value& b) {
-    return a["t"].get<double>() < b["t"].get<double>();
+  std::stable_sort(records.begin(), records.end(), [](const PendingRecord& a, const PendingRecord& b) {
+    return a.record["t"].get<double>() < b.record["t"].get<double>();
   });
   return records;
+}
+
+bool VarnoMobStatExceptionHandler::isRecordFileName(std::string_view name) {
+  if (!name.starts_with(kRecordPrefix) || !name.ends_with(kRecordSuffix)) return false;
+  name.remove_prefix(std::strlen(kRecordPrefix));
+  name.remove_suffix(std::strlen(kRecordSuffix));
+  const auto dash = name.find('-');
+  if (dash == std::string_view::npos) return false;
+  const std::string_view token = name.substr(dash + 1);
+  return allOf(name.substr(0, dash), "0123456789") && token.size() == kTokenLength &&
+         allOf(token, kTokenAlphabet);
+}
+
+std::optional<kit::Value> VarnoMobStatExceptionHandler::readRecordFile(std::string_view content) {
+  const auto newline = content.find('\n');
+  if (newline == std::string_view::npos || newline > kMaxTimeDigits) return std::nullopt;
+  const std::string_view timeLine = content.substr(0, newline);
+  std::uint64_t ms = 0;
+  if (!allOf(timeLine, "0123456789") ||
+      std::from_chars(timeLine.data(), timeLine.data() + timeLine.size(), ms).ec != std::errc())
+    return std::nullopt;
+  const std::string_view text = content.substr(newline + 1);
+  // A record cut short lacks its end.
+  if (text.size() < std::strlen(kHead) + std::strlen(kTail) || !text.starts_with(kHead) ||
+      !text.ends_with(kTail))
+    return std::nullopt;
+  return kit::Value{{"t", static_cast<double>(ms)}, {"c", validUtf8(text)}};
 }
 
 std::string VarnoMobStatExceptionHandler::crashText(const std::string& reason, const std::string& stack) {

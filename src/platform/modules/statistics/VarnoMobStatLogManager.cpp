@@ -6,12 +6,14 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <set>
 
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/HttpRequest.h"
 #include "platform/modules/statistics/VarnoMobStatExceptionHandler.h"
+#include "platform/modules/statistics/VarnoMobStatLogSending.h"
 #include "platform/modules/statistics/VarnoMobStatSession.h"
 #include "platform/modules/statistics/VarnoMobStatSettings.h"
 #include "platform/modules/statistics/VarnoUDID.h"
@@ -23,14 +25,10 @@ namespace orbitra {
 
 namespace {
 
+using statlog::listIn;
+
 std::mutex sharedMutex;
 std::shared_ptr<VarnoMobStatLogManager> sharedInstance;
-
-kit::Value& listIn(kit::Value& log, const char* key) {
-  auto& list = log[key];
-  if (!list.is_array()) list = kit::Value::array();
-  return list;
-}
 
 // Stored records are read back type-checked: whatever an older build or a damaged store left
 // there reads as 0 or empty text, never as an exception.
@@ -42,95 +40,6 @@ double numberIn(const kit::Value& record, const char* key) {
 std::string textIn(const kit::Value& record, const char* key) {
   const kit::Value* found = kit::memberOf(record, key);
   return found && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-// The items of `list`, in their order, once each item of `removed` has taken out one item equal to it.
-kit::Value without(const kit::Value& list, const kit::Value& removed) {
-  std::vector<bool> used(removed.size(), false);
-  kit::Value left = kit::Value::array();
-  for (const auto& item : list) {
-    bool taken = false;
-    for (std::size_t i = 0; i < removed.size() && !taken; ++i) {
-      if (!used[i] && removed[i] == item) used[i] = taken = true;
-    }
-    if (!taken) left.push_back(item);
-  }
-  return left;
-}
-
-// What a record of one of the log's lists is, whatever is added to it later: a session by its id, an
-// event by its id, label and first time (later events of its hour merge into it), anything else
-// (crash records, which never change, and records of no known shape) by its whole content.
-std::string identityOf(const char* list, const kit::Value& record) {
-  if (!record.is_object()) return record.dump();
-  const std::string kind = list;
-  if (kind == "pr") return "pr:" + kit::Value(textIn(record, "i")).dump();
-  if (kind == "ev") {
-    const kit::Value* time = kit::memberOf(record, "t");
-    return "ev:" + kit::Value(textIn(record, "i")).dump() + kit::Value(textIn(record, "l")).dump() +
-           (time ? time->dump() : std::string());
-  }
-  return record.dump();
-}
-
-// What is left of `now`, the present state of a record that was sent as `sent`, once what was sent
-// is taken out: nothing when it has not changed; the page views added since, when another writer
-// added some to a sent session; the events merged since (their count and offsets), when another
-// writer merged some into a sent event; else (replaced by something else) the whole record.
-std::optional<kit::Value> leftOf(const char* list, const kit::Value& now, const kit::Value& sent) {
-  if (now == sent) return std::nullopt;
-  if (!now.is_object() || !sent.is_object()) return now;
-  const std::string kind = list;
-  if (kind == "pr") {
-    const kit::Value* pages = kit::memberOf(now, "p");
-    const kit::Value* sentPages = kit::memberOf(sent, "p");
-    if (!pages || !sentPages || !pages->is_array() || !sentPages->is_array() ||
-        sentPages->size() > pages->size() ||
-        !std::equal(sentPages->begin(), sentPages->end(), pages->begin())) {
-      return now;
-    }
-    kit::Value left = now;
-    left["p"] = kit::Value(
-        kit::Value::array_t(pages->begin() + static_cast<std::ptrdiff_t>(sentPages->size()), pages->end()));
-    return left;
-  }
-  if (kind == "ev") {
-    const kit::Value* count = kit::memberOf(now, "c");
-    const kit::Value* sentCount = kit::memberOf(sent, "c");
-    const kit::Value* offsets = kit::memberOf(now, "s");
-    const kit::Value* sentOffsets = kit::memberOf(sent, "s");
-    if (!count || !sentCount || !count->is_number_integer() || !sentCount->is_number_integer() || !offsets ||
-        !sentOffsets || !offsets->is_string() || !sentOffsets->is_string() ||
-        count->get<std::int64_t>() <= sentCount->get<std::int64_t>() ||
-        !offsets->get_ref<const std::string&>().starts_with(sentOffsets->get_ref<const std::string&>())) {
-      return now;
-    }
-    kit::Value left = now;
-    left["c"] = count->get<std::int64_t>() - sentCount->get<std::int64_t>();
-    left["s"] = offsets->get<std::string>().substr(sentOffsets->get_ref<const std::string&>().size());
-    return left;
-  }
-  return now;
-}
-
-// Takes what was sent out of one list of a log: each record of `sent` not found yet (`found` says
-// which were, in this log or an earlier one) out of the first record of `records` with its identity,
-// leaving what was added to it since.
-kit::Value takeOutSent(const char* list, const kit::Value& records, const kit::Value& sent,
-                       std::vector<bool>& found) {
-  kit::Value left = kit::Value::array();
-  for (const auto& record : records) {
-    const std::string identity = identityOf(list, record);
-    std::optional<kit::Value> kept = record;
-    for (std::size_t i = 0; i < sent.size(); ++i) {
-      if (found[i] || identityOf(list, sent[i]) != identity) continue;
-      found[i] = true;
-      kept = leftOf(list, record, sent[i]);
-      break;
-    }
-    if (kept) left.push_back(std::move(*kept));
-  }
-  return left;
 }
 
 std::int64_t plusOne(std::int64_t count) {
@@ -191,8 +100,7 @@ std::shared_ptr<VarnoMobStatLogManager> VarnoMobStatLogManager::sharedManager(
     auto& store = statisticsStore(statisticsStorePath());
     moveFromStandardDefaults(store);
     sharedInstance = std::make_shared<VarnoMobStatLogManager>(store, std::move(settings), VarnoUDID::value());
-    for (const auto& record : VarnoMobStatExceptionHandler::takePendingRecords())
-      sharedInstance->putException(record);
+    sharedInstance->takeUpCrashRecordsFrom(VarnoMobStatExceptionHandler::crashFolder());
   }
   return sharedInstance;
 }
@@ -422,16 +330,84 @@ void VarnoMobStatLogManager::syncPutEventWithDurationTime(const kit::Value& reco
   });
 }
 
+void VarnoMobStatLogManager::appendException(kit::Value& log, const kit::Value& record) {
+  auto& exceptions = listIn(log, "ex");
+  exceptions.push_back(record);
+  if (exceptions.size() > 1 && exceptions.dump().size() > kExceptionListCap)
+    exceptions.erase(exceptions.begin());
+}
+
 void VarnoMobStatLogManager::putException(const kit::Value& record) {
   std::lock_guard<std::mutex> guard(mutex_);
   changeLog([record](kit::Value& values) {
     kit::Value log = logIn(values);
-    auto& exceptions = listIn(log, "ex");
-    exceptions.push_back(record);
-    if (exceptions.size() > 1 && exceptions.dump().size() > kExceptionListCap)
-      exceptions.erase(exceptions.begin());
+    appendException(log, record);
     values[kLogKey] = std::move(log);
   });
+}
+
+void VarnoMobStatLogManager::takeUpCrashRecordsFrom(std::filesystem::path folder) {
+  std::lock_guard<std::mutex> guard(mutex_);
+  crashFolder_ = std::move(folder);
+  takeUpCrashRecords();
+}
+
+namespace {
+
+// A change of the store that must reach its file now or not at all: when the file is busy the store
+// keeps the change to run later, and once abandoned those later runs do nothing. `result` is what
+// its last run found.
+template <class Result>
+struct ChangeNowOrNever {
+  std::mutex mutex;
+  bool abandoned = false;
+  Result result{};
+
+  void abandon() {
+    std::lock_guard<std::mutex> guard(mutex);
+    abandoned = true;
+  }
+};
+
+}  // namespace
+
+void VarnoMobStatLogManager::takeUpCrashRecords() {
+  if (crashFolder_.empty()) return;
+  const auto pending = VarnoMobStatExceptionHandler::pendingRecords(crashFolder_);
+  if (pending.empty()) return;
+  auto change = std::make_shared<ChangeNowOrNever<bool>>();
+  const bool landed = defaults_.update([change, pending, folder = crashFolder_](kit::Value& values) {
+    std::lock_guard<std::mutex> guard(change->mutex);
+    if (change->abandoned) return;
+    // The names taken earlier whose files are still there (their removal did not happen).
+    kit::Value taken = kit::Value::array();
+    if (const kit::Value* earlier = kit::memberOf(values, kTakenCrashesKey); earlier && earlier->is_array()) {
+      for (const auto& name : *earlier) {
+        std::error_code ec;
+        if (name.is_string() && VarnoMobStatExceptionHandler::isRecordFileName(name.get<std::string>()) &&
+            std::filesystem::exists(folder / name.get<std::string>(), ec))
+          taken.push_back(name);
+      }
+    }
+    kit::Value log = logIn(values);
+    for (const auto& record : pending) {
+      const kit::Value name = record.file.filename().string();
+      if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+      appendException(log, record.record);
+      taken.push_back(name);
+    }
+    values[kLogKey] = std::move(log);
+    values[kTakenCrashesKey] = std::move(taken);
+  });
+  if (!landed) {
+    // The files stay for a later take-up.
+    change->abandon();
+    return;
+  }
+  for (const auto& record : pending) {
+    std::error_code ec;
+    std::filesystem::remove(record.file, ec);
+  }
 }
 
 void VarnoMobStatLogManager::sendLog() {
@@ -439,64 +415,130 @@ void VarnoMobStatLogManager::sendLog() {
   queue_->async([self] { self->syncSendAllLog(); });
 }
 
-void VarnoMobStatLogManager::syncSendAllLog() {
-  std::lock_guard<std::mutex> guard(mutex_);
-  setLastSendTimestamp(statNowMs());
-  if (settings_->logSendWifiOnly() && DeviceInfo::getInternetConnection() != "wifi") return;
-  const kit::Value old = defaults_.arrayForKey(kOldLogKey).value_or(kit::Value::array());
-  // Sent, or dropped: a stored log that is not a dictionary cannot be sent.
-  kit::Value gone = kit::Value::array();
-  for (const auto& log : old) {
-    if (!log.is_object() || syncSendLog(log)) gone.push_back(log);
-  }
-  // Only what was sent (or dropped) leaves: another process may have retired a log meanwhile. A
-  // retired log never changes, so its content says which it is.
-  changeLog([gone](kit::Value& values) {
-    if (!values.contains(kOldLogKey) || !values[kOldLogKey].is_array()) return;
-    kit::Value kept = without(values[kOldLogKey], gone);
+std::vector<VarnoMobStatLogManager::Upload> VarnoMobStatLogManager::claimIn(
+    kit::Value& values, const VarnoMobStatSender& sender) {
+  kit::Value claims = values.contains(kSendingKey) ? values[kSendingKey] : kit::Value::array();
+  const std::set<std::string> held = sender.keepOthersLiveClaims(claims);
+  // The part of `log` no other sender holds; none for an old log all of whose records another holds.
+  auto unclaimed = [&held](const kit::Value& log, bool current) -> std::optional<Upload> {
+    Upload upload{log, current, {}};
+    bool withheld = false;
+    for (const char* list : statlog::kLists) {
+      auto& records = listIn(upload.log, list);
+      kit::Value mine = kit::Value::array();
+      for (auto& record : records) {
+        std::string identity = statlog::identityOf(list, record);
+        if (held.count(identity)) {
+          withheld = true;
+          continue;
+        }
+        upload.identities.push_back(std::move(identity));
+        mine.push_back(std::move(record));
+      }
+      records = std::move(mine);
+    }
+    if (!current && withheld && statlog::isEmptyLog(upload.log)) return std::nullopt;
+    return upload;
+  };
+  std::vector<Upload> uploads;
+  if (values.contains(kOldLogKey) && values[kOldLogKey].is_array()) {
+    // A stored log that is not a dictionary cannot be sent: it goes.
+    kit::Value kept = kit::Value::array();
+    for (const auto& log : values[kOldLogKey]) {
+      if (!log.is_object()) continue;
+      kept.push_back(log);
+      if (auto upload = unclaimed(log, false)) uploads.push_back(std::move(*upload));
+    }
     if (kept.empty()) {
       values.erase(kOldLogKey);
     } else {
       values[kOldLogKey] = std::move(kept);
     }
-  });
-  const kit::Value current = logIn(defaults_.dictionaryRepresentation());
-  if (!syncSendLog(current)) return;
-  // The records sent leave, each found by what it is rather than by its content: another process
-  // may have added to one meanwhile (events merged into a sent event, page views to a sent session),
-  // and what it added stays for the next upload, as do records it added of its own. Had it retired
-  // the log meanwhile (a full log), the records sent are taken out of the retired log.
-  changeLog([before = without(old, gone), current](kit::Value& values) {
-    std::map<std::string, std::vector<bool>> found;
-    for (const char* key : {"ev", "ex", "pr"}) found[key].assign(current[key].size(), false);
-    auto takeOut = [&](kit::Value log) {
-      for (const char* key : {"ev", "ex", "pr"})
-        log[key] = takeOutSent(key, listIn(log, key), current[key], found[key]);
-      return log;
-    };
-    if (values.contains(kOldLogKey) && values[kOldLogKey].is_array()) {
-      // The old logs this pass did not read were retired since.
-      const kit::Value retired = without(values[kOldLogKey], before);
-      if (!retired.empty()) {
-        kit::Value logs = without(values[kOldLogKey], retired);
-        for (const auto& log : retired) {
-          if (!log.is_object()) {
-            logs.push_back(log);
-            continue;
-          }
-          kit::Value left = takeOut(log);
-          if (!left["ev"].empty() || !left["ex"].empty() || !left["pr"].empty())
-            logs.push_back(std::move(left));
-        }
-        if (logs.empty()) {
-          values.erase(kOldLogKey);
-        } else {
-          values[kOldLogKey] = std::move(logs);
-        }
-      }
+  }
+  uploads.push_back(*unclaimed(logIn(values), true));
+  std::vector<std::string> claimed;
+  for (const auto& upload : uploads)
+    claimed.insert(claimed.end(), upload.identities.begin(), upload.identities.end());
+  claims.push_back(sender.claimOf(claimed));
+  values[kSendingKey] = std::move(claims);
+  return uploads;
+}
+
+void VarnoMobStatLogManager::settleIn(kit::Value& values, const VarnoMobStatSender& sender,
+                                      const Upload& upload, bool sent, const std::vector<std::string>& rest,
+                                      const kit::Value& spared) {
+  if (sent) {
+    kit::Value current = logIn(values);
+    std::vector<kit::Value*> logs;
+    kit::Value* old =
+        values.contains(kOldLogKey) && values[kOldLogKey].is_array() ? &values[kOldLogKey] : nullptr;
+    if (old) {
+      for (auto& log : *old) logs.push_back(&log);
     }
-    values[kLogKey] = takeOut(logIn(values));
+    if (upload.current) {
+      // Searched in the order the records were made: a log retired since the claim may hold them,
+      // with what was added to them before it retired.
+      logs.push_back(&current);
+      statlog::takeOutSent(logs, upload.log, statlog::Match::identity, spared);
+    } else {
+      statlog::takeOutSent(logs, upload.log, statlog::Match::exact);
+    }
+    if (old) {
+      std::erase_if(old->get_ref<kit::Value::array_t&>(),
+                    [](const kit::Value& log) { return statlog::isEmptyLog(log); });
+      if (old->empty()) values.erase(kOldLogKey);
+    }
+    values[kLogKey] = std::move(current);
+  }
+  kit::Value claims = values.contains(kSendingKey) ? values[kSendingKey] : kit::Value::array();
+  sender.keepOthersLiveClaims(claims);
+  if (!rest.empty()) claims.push_back(sender.claimOf(rest));
+  if (claims.empty()) {
+    values.erase(kSendingKey);
+  } else {
+    values[kSendingKey] = std::move(claims);
+  }
+}
+
+void VarnoMobStatLogManager::syncSendAllLog() {
+  std::lock_guard<std::mutex> guard(mutex_);
+  setLastSendTimestamp(statNowMs());
+  if (settings_->logSendWifiOnly() && DeviceInfo::getInternetConnection() != "wifi") return;
+  takeUpCrashRecords();
+  if (!sender_) sender_ = VarnoMobStatSender::make(defaults_.path());
+  // Without a slot no claim can be made: the log waits for a later upload.
+  if (!sender_) return;
+  auto claim = std::make_shared<ChangeNowOrNever<std::vector<Upload>>>();
+  const bool claimed = defaults_.update([claim, sender = sender_](kit::Value& values) {
+    std::lock_guard<std::mutex> guard(claim->mutex);
+    if (claim->abandoned) return;
+    claim->result = claimIn(values, *sender);
   });
+  // A claim that is not in the file keeps no other sender away: nothing is sent.
+  if (!claimed) {
+    claim->abandon();
+    return;
+  }
+  std::vector<Upload> uploads;
+  {
+    std::lock_guard<std::mutex> guard(claim->mutex);
+    uploads = std::move(claim->result);
+  }
+  kit::Value spared = createBlankLog();
+  for (const auto& upload : uploads) {
+    if (upload.current) continue;
+    for (const char* list : statlog::kLists) {
+      for (const auto& record : upload.log[list]) spared[list].push_back(record);
+    }
+  }
+  for (std::size_t i = 0; i < uploads.size(); ++i) {
+    const bool sent = syncSendLog(uploads[i].log);
+    std::vector<std::string> rest;
+    for (std::size_t j = i + 1; j < uploads.size(); ++j)
+      rest.insert(rest.end(), uploads[j].identities.begin(), uploads[j].identities.end());
+    changeLog([sender = sender_, upload = uploads[i], sent, rest = std::move(rest),
+               spared](kit::Value& values) { settleIn(values, *sender, upload, sent, rest, spared); });
+  }
 }
 
 bool VarnoMobStatLogManager::syncSendLog(const kit::Value& log) {
@@ -512,7 +554,7 @@ bool VarnoMobStatLogManager::syncSendLog(const kit::Value& log) {
   request->startSynchronous();
   if (request->responseStatusCode() != 200) return false;
   kit::NotificationCenter::defaultCenter().post(kSuccessSendNotification);
-  defaults_.setInteger(kIndexPerSessionKey, defaults_.integerForKey(kIndexPerSessionKey) + 1);
+  defaults_.setInteger(kIndexPerSessionKey, plusOne(defaults_.integerForKey(kIndexPerSessionKey)));
   return true;
 }
 

@@ -10,6 +10,15 @@
 // read-modify-write under the file's lock: several processes adding to one log lose nothing, and an
 // upload takes out only what it sent. While another process holds the file, changes wait in the
 // store's memory and are written once it frees.
+//
+// Several processes may upload one log at once: each sends only what no other is sending, by claims
+// kept in the store (see VarnoMobStatLogSending.h). What an upload could not claim or send stays for a
+// later one; so does what a sender that died had claimed.
+//
+// Crash records reach the log from the files the crash capture writes (no lock stands in the way of
+// a dying process): they are taken up when the app's manager is made and before each upload, and a
+// file goes only once its record is in the store's file. The names of the files taken are kept in the
+// store until the files are gone, so that a record is never taken twice.
 
 #include <cstddef>
 #include <filesystem>
@@ -18,6 +27,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/UserDefaults.h"
@@ -25,6 +35,7 @@
 
 namespace orbitra {
 
+class VarnoMobStatSender;
 class VarnoMobStatSettings;
 
 class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatLogManager> {
@@ -34,6 +45,10 @@ class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatL
   static constexpr const char* kInprogressSessionKey = "VarnoMobStatLogInprogressSession";
   static constexpr const char* kLastSendKey = "VarnoMobStatLogLastTS";
   static constexpr const char* kIndexPerSessionKey = "VarnoMobStatLogIndexPerSession";
+  // The uploads under way: the claims of their senders.
+  static constexpr const char* kSendingKey = "VarnoMobStatLogSendingKey";
+  // The crash record files taken into the log and not yet removed.
+  static constexpr const char* kTakenCrashesKey = "VarnoMobStatLogTakenCrashes";
   static constexpr const char* kSuccessSendNotification = "VaroMobStatSuccessSendLong";
   static constexpr std::size_t kLogSizeCap = 204800;
   static constexpr std::size_t kExceptionListCap = 5120;
@@ -77,6 +92,8 @@ class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatL
   void putEventWithDurationTime(kit::Value record);
   // Synchronous: a crash record, appended; the oldest goes when the list grows past its cap.
   void putException(const kit::Value& record);
+  // Synchronous: takes the crash record files of `folder` into the log, now and before each upload.
+  void takeUpCrashRecordsFrom(std::filesystem::path folder);
   // Queued: uploads the old logs and the current one.
   void sendLog();
 
@@ -103,6 +120,13 @@ class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatL
   void flush();
 
  private:
+  // One log an upload pass sends: an old log, or the current one; with the identities of its records.
+  struct Upload {
+    kit::Value log;
+    bool current = false;
+    std::vector<std::string> identities;
+  };
+
   // The current log among the store's values (a blank one when there is none).
   static kit::Value logIn(const kit::Value& values);
   // Runs `change` on the store's values as the file holds them now, and writes what it leaves. The
@@ -112,6 +136,17 @@ class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatL
   static void putSessionIn(kit::Value& values, const kit::Value& sessionRecord, std::size_t cap);
   static void addToSessionIn(kit::Value& values, const kit::Value& sessionRecord, std::size_t cap);
   static void putEventIn(kit::Value& values, const kit::Value& record, std::size_t cap);
+  // Appends a crash record to the log's list, dropping the oldest when the list grows past its cap.
+  static void appendException(kit::Value& log, const kit::Value& record);
+  // Takes up the crash record files of crashFolder_ (under the manager's lock).
+  void takeUpCrashRecords();
+  // Under the store's lock: claims for `sender` what no other live claim holds, and answers the logs to
+  // send (the old ones that hold anything unclaimed, then the current one, even empty).
+  static std::vector<Upload> claimIn(kit::Value& values, const VarnoMobStatSender& sender);
+  // Under the store's lock, once `upload` went (`sent`) or failed: what it sent is taken out, and the
+  // sender's claim holds only `rest`. `spared`: the old logs of the same upload pass.
+  static void settleIn(kit::Value& values, const VarnoMobStatSender& sender, const Upload& upload, bool sent,
+                       const std::vector<std::string>& rest, const kit::Value& spared);
   // Moves `log` to the old-log list, dropping the oldest past kMaxOldLogs.
   static void retireLog(kit::Value& values, kit::Value log);
   // Adds the record to the log's list when the log stays under its cap; else the log retires and a
@@ -128,6 +163,9 @@ class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatL
   mutable std::mutex propertiesMutex_;
   std::string appId_;
   std::function<double()> sessionStartSource_;
+  // Made at the first upload, under mutex_.
+  std::shared_ptr<VarnoMobStatSender> sender_;
+  std::filesystem::path crashFolder_;
 };
 
 }  // namespace orbitra
