@@ -11,13 +11,38 @@ namespace kestrova {
 
 namespace {
 
-// The answer as the cache keeps it, stored under `key`.
-kit::Value storeCache(const kit::Value& answer, const char* key) {
+std::optional<std::string> uidLoggedIn() {
+  const auto login = currentLogin();
+  if (!login || !login->uid || login->uid->empty()) return std::nullopt;
+  return login->uid;
+}
+
+// The answer as the cache keeps it, stored under `key` for the account of the request's session:
+// nothing is stored once that session has ended, or when nobody was logged in.
+kit::Value storeAccountCache(const KestrovaRequest& request, const kit::Value& answer, const char* key) {
   kit::Value cache = cacheDictionaryOf(answer);
-  auto& defaults = kit::UserDefaults::standard();
-  defaults.setObject(key, cache);
-  defaults.synchronize();
+  whileSessionIsCurrent(request.sessionMark(), [&] {
+    const auto uid = uidLoggedIn();
+    if (!uid) return;
+    kit::Value stored = cache;
+    stored[kAccountCacheUidKey] = *uid;
+    auto& defaults = kit::UserDefaults::standard();
+    defaults.setObject(key, stored);
+    defaults.synchronize();
+  });
   return cache;
+}
+
+// The cache under `key` when it was stored for the account logged in now; none for another
+// account's, nobody's (stored before caches named their account) or with nobody logged in.
+std::optional<kit::Value> accountCache(const char* key) {
+  const auto uid = uidLoggedIn();
+  if (!uid) return std::nullopt;
+  auto stored = kit::UserDefaults::standard().dictionaryForKey(key);
+  if (!stored) return std::nullopt;
+  const auto owner = stored->find(kAccountCacheUidKey);
+  if (owner == stored->end() || !owner->is_string() || owner->get<std::string>() != *uid) return std::nullopt;
+  return stored;
 }
 
 std::shared_ptr<AccountInfoModel> accountInfoFrom(const kit::Value& dictionary) {
@@ -67,11 +92,11 @@ std::optional<RequestParams> KestrovaAccountInfoRequest::requestParams() const {
 std::shared_ptr<AccountInfoModel> KestrovaAccountInfoRequest::accountInfoItem() const {
   const kit::Value* answer = successAnswer();
   if (!answer || !answer->is_object()) return nullptr;
-  return accountInfoFrom(storeCache(*answer, kAccountInfoRequestCacheKey));
+  return accountInfoFrom(storeAccountCache(*this, *answer, kAccountInfoRequestCacheKey));
 }
 
 std::shared_ptr<AccountInfoModel> KestrovaAccountInfoRequest::getAccountInfoItemFromCache() {
-  const auto stored = kit::UserDefaults::standard().dictionaryForKey(kAccountInfoRequestCacheKey);
+  const auto stored = accountCache(kAccountInfoRequestCacheKey);
   if (!stored) return std::make_shared<AccountInfoModel>();
   return accountInfoFrom(*stored);
 }
@@ -83,7 +108,7 @@ std::optional<RequestParams> KestrovaAccountAssetRequest::requestParams() const 
 std::shared_ptr<AccountAssetModel> KestrovaAccountAssetRequest::accountAssetModel() const {
   const kit::Value* answer = successAnswer();
   if (!answer || !answer->is_object()) return nullptr;
-  return getAccountAssetFromDic(storeCache(*answer, kAccountAssetRequestCacheKey));
+  return getAccountAssetFromDic(storeAccountCache(*this, *answer, kAccountAssetRequestCacheKey));
 }
 
 double KestrovaAccountAssetRequest::getDoubleFromString(const std::optional<kit::Value>& value) {
@@ -134,7 +159,7 @@ std::shared_ptr<AccountAssetModel> KestrovaAccountAssetRequest::getAccountAssetF
 }
 
 std::shared_ptr<AccountAssetModel> KestrovaAccountAssetRequest::getAccountAssetModelFromCache() {
-  return getAccountAssetFromDic(kit::UserDefaults::standard().dictionaryForKey(kAccountAssetRequestCacheKey));
+  return getAccountAssetFromDic(accountCache(kAccountAssetRequestCacheKey));
 }
 
 // --- Sign-up status, certificate status ------------------------------------------------------------

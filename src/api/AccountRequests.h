@@ -22,9 +22,11 @@ class KestrovaAccountInfoRequest : public KestrovaRequest {
   }
   std::optional<RequestParams> requestParams() const override;
 
-  // Each read with a successful answer also stores it under "account_info_request_cache".
+  // Each read with a successful answer also stores it under "account_info_request_cache", for the
+  // account of the request's session (see kAccountCacheUidKey).
   std::shared_ptr<AccountInfoModel> accountInfoItem() const;
-  // The model rebuilt from the cache; a fresh model when nothing is cached (never none).
+  // The model rebuilt from the cache of the account logged in now; a fresh model when there is
+  // none (never none).
   static std::shared_ptr<AccountInfoModel> getAccountInfoItemFromCache();
 };
 
@@ -35,7 +37,8 @@ class KestrovaAccountAssetRequest : public KestrovaRequest {
   }
   std::optional<RequestParams> requestParams() const override;
 
-  // Each read with a successful answer also stores it under "account_asset_request_cache".
+  // Each read with a successful answer also stores it under "account_asset_request_cache", for the
+  // account of the request's session.
   std::shared_ptr<AccountAssetModel> accountAssetModel() const;
 
   // An amount text: missing, not text, empty or "--" give the no-value mark.
@@ -44,6 +47,7 @@ class KestrovaAccountAssetRequest : public KestrovaRequest {
   // yields from the cached yield table.
   static std::shared_ptr<AccountAssetModel> getAccountAssetFromDic(
       const std::optional<kit::Value>& dictionary);
+  // The summary from the cache of the account logged in now (as an empty answer when there is none).
   static std::shared_ptr<AccountAssetModel> getAccountAssetModelFromCache();
 
   RateDictionary rateDic;  // kept for the caller, not read

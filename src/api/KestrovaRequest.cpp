@@ -12,6 +12,7 @@
 #include "api/CheckNetwork.h"
 #include "api/JSONExtensions.h"
 #include "api/SafeValue.h"
+#include "api/SessionCookieGate.h"
 #include "kit/dispatch/Queue.h"
 #include "kit/foundation/Bundle.h"
 #include "kit/foundation/Json.h"
@@ -90,16 +91,9 @@ int32_t codeForRet(int64_t ret) {
 
 // Whether one of an answer's Set-Cookie values sets (or clears) a cookie of that name.
 bool setsCookieNamed(const std::vector<std::string>& values, std::string_view name) {
-  for (const auto& value : values) {
-    const auto first = value.find_first_not_of(" \t");
-    if (first == std::string::npos) continue;
-    const auto equals = value.find('=', first);
-    if (equals == std::string::npos) continue;
-    std::string_view cookie(value.data() + first, equals - first);
-    while (!cookie.empty() && (cookie.back() == ' ' || cookie.back() == '\t')) cookie.remove_suffix(1);
-    if (cookie == name) return true;
-  }
-  return false;
+  return std::any_of(values.begin(), values.end(), [name](const std::string& value) {
+    return kit::CookieStorage::nameInSetCookie(value) == name;
+  });
 }
 
 }  // namespace
@@ -209,6 +203,7 @@ std::shared_ptr<kit::HttpRequest> KestrovaRequest::buildRequest() {
   // request goes over HTTPS with the server's certificate checked.
   request->setValidatesCertificate(true);
   installSessionCookiePolicy();
+  installSessionCookieGate();
   // The ticket the request carries is decided here, once: a stored one is never picked up later by
   // the client, when another login may have stored its own.
   request->withholdStoredCookie(kSessionCookieName);

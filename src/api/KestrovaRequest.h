@@ -46,6 +46,9 @@ inline constexpr int32_t KTResultCodeSessionEnded = 900003;
 inline constexpr const char* kAccountInfoRequestCacheKey = "account_info_request_cache";
 inline constexpr const char* kAccountAssetRequestCacheKey = "account_asset_request_cache";
 inline constexpr const char* kRateItemRequestCacheKey = "rate_item_request_cache";
+// In an account cache (info, asset): the uid of the account it was answered for. A cache without
+// it, or of another uid, is nobody's to read.
+inline constexpr const char* kAccountCacheUidKey = "cache_uid";
 
 inline constexpr double kRequestTimeoutSeconds = 15.0;
 

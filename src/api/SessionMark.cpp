@@ -136,24 +136,9 @@ bool domainCovers(std::string domain, const std::string& host) {
 }  // namespace
 
 void deleteStoredSessionTickets() {
-  // Every host the ticket may have been stored for: the API host itself and where each scheme goes.
-  std::vector<std::string> hosts = {apiHostName(), hostWithoutPort(apiHttpsHost()),
-                                    hostWithoutPort(apiHttpHost())};
-  // An IPv6 address may stand in a cookie's domain with or without its brackets.
-  for (size_t i = 1; i < 3; ++i) {
-    if (hosts[i].size() > 2 && hosts[i].front() == '[')
-      hosts.push_back(hosts[i].substr(1, hosts[i].size() - 2));
-  }
-  auto& storage = kit::CookieStorage::shared();
-  for (const auto& cookie : storage.allCookies()) {
-    if (cookie.name != kSessionCookieName) continue;
-    for (const auto& host : hosts) {
-      if (domainCovers(cookie.domain, host)) {
-        storage.deleteCookie(cookie);
-        break;
-      }
-    }
-  }
+  // Whatever host it was stored for (a redirect hop, a plain fetch, a page elsewhere): a ticket
+  // cookie would go to that host with every later request, whoever is logged in by then.
+  kit::CookieStorage::shared().deleteCookies(kSessionCookieName);
 }
 
 std::shared_ptr<const koru::KORULoginModel> currentLogin() {

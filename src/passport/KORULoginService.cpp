@@ -22,6 +22,8 @@ namespace koru {
 namespace {
 
 constexpr const char* kBoundary = "1HBLsZjnOf";
+// The cookie the service keeps the passport's session ticket in.
+constexpr const char* kTicketCookieName = "VRUSS";
 
 void add(KORULoginService::Params& params, const char* key, const std::optional<std::string>& value) {
   if (value) params.emplace_back(key, *value);
@@ -104,16 +106,27 @@ void KORULoginService::send(const std::shared_ptr<kit::HttpRequest>& request, Ro
 
 void KORULoginService::postRequestWithURL(const std::string& url, Params params, Callback onCompletion,
                                           Callback onError) {
-  params.emplace_back("sig", sigFor(params));
-  auto request = kit::HttpRequest::make(url);
-  request->setMethod("POST");
-  request->setBody(encodeDictionary(params), "application/x-www-form-urlencoded; charset=utf-8");
-  send(request, Route::form, std::move(onCompletion), std::move(onError));
+  send(formRequest(url, std::move(params)), Route::form, std::move(onCompletion), std::move(onError));
 }
 
 void KORULoginService::postFileWithURL(const std::string& url, const kit::Bytes& fileData,
                                        const std::string& mimeType, Params params, Callback onCompletion,
                                        Callback onError) {
+  send(fileRequest(url, fileData, mimeType, std::move(params)), Route::multipart, std::move(onCompletion),
+       std::move(onError));
+}
+
+std::shared_ptr<kit::HttpRequest> KORULoginService::formRequest(const std::string& url, Params params) {
+  params.emplace_back("sig", sigFor(params));
+  auto request = kit::HttpRequest::make(url);
+  request->setMethod("POST");
+  request->setBody(encodeDictionary(params), "application/x-www-form-urlencoded; charset=utf-8");
+  return request;
+}
+
+std::shared_ptr<kit::HttpRequest> KORULoginService::fileRequest(const std::string& url,
+                                                                const kit::Bytes& fileData,
+                                                                const std::string& mimeType, Params params) {
   params.emplace_back("sig", sigFor(params));
   const std::string boundary = kBoundary;
   std::string head;
@@ -130,7 +143,14 @@ void KORULoginService::postFileWithURL(const std::string& url, const kit::Bytes&
   auto request = kit::HttpRequest::make(url);
   request->setMethod("POST");
   request->setBody(std::move(body), "multipart/form-data; charset=utf-8; boundary=" + boundary);
-  send(request, Route::multipart, std::move(onCompletion), std::move(onError));
+  return request;
+}
+
+std::shared_ptr<kit::HttpRequest> KORULoginService::forAccount(std::shared_ptr<kit::HttpRequest> request) {
+  // The account's ticket travels in the body; a ticket cookie stored for the host may be another
+  // account's (set by an answer of an earlier session), and the service would read the two as one.
+  request->withholdStoredCookie(kTicketCookieName);
+  return request;
 }
 
 KORULoginService::Params KORULoginService::baseParams(const KORULoginModel& model) const {
@@ -149,8 +169,8 @@ bool KORULoginService::getPortraitInfo(const std::shared_ptr<KORULoginModel>& mo
   Params params = baseParams(*model);
   add(params, "vruss", model->vruss);
   auto url = KORUInterfaceFactory::factory().getPortraitUrl.value_or("");
-  postRequestWithURL(
-      url, std::move(params),
+  send(
+      forAccount(formRequest(url, std::move(params))), Route::form,
       [onCompletion, onError](const kit::Value& reply) {
         if (errnoOf(reply) != 0) {
           if (onError) onError(reply);
@@ -170,8 +190,9 @@ bool KORULoginService::uploadPortrait(const std::optional<kit::Bytes>& image,
   Params params = baseParams(*model);
   add(params, "stoken", model->stoken);
   add(params, "vruss", model->vruss);
-  postFileWithURL(KORUInterfaceFactory::factory().uploadPortraitUrl.value_or(""), *image, *mimeType,
-                  std::move(params), std::move(onCompletion), std::move(onError));
+  send(forAccount(fileRequest(KORUInterfaceFactory::factory().uploadPortraitUrl.value_or(""), *image,
+                              *mimeType, std::move(params))),
+       Route::multipart, std::move(onCompletion), std::move(onError));
   return true;
 }
 
@@ -182,8 +203,9 @@ bool KORULoginService::fillUname(const std::optional<std::string>& username,
   Params params = baseParams(*model);
   add(params, "vruss", model->vruss);
   add(params, "username", username);
-  postRequestWithURL(
-      KORUInterfaceFactory::factory().fillUnameUrl.value_or(""), std::move(params),
+  send(
+      forAccount(formRequest(KORUInterfaceFactory::factory().fillUnameUrl.value_or(""), std::move(params))),
+      Route::form,
       [this, onCompletion, onError](const kit::Value& reply) {
         if (errnoOf(reply) != 110000) {
           if (onError) onError(reply);

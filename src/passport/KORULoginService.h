@@ -105,6 +105,13 @@ class KORULoginService {
 
  private:
   enum class Route { form, multipart };
+  // The signed form post and the multipart post of a file, made but not sent.
+  static std::shared_ptr<kit::HttpRequest> formRequest(const std::string& url, Params params);
+  static std::shared_ptr<kit::HttpRequest> fileRequest(const std::string& url, const kit::Bytes& fileData,
+                                                       const std::string& mimeType, Params params);
+  // A request for the model's own account, which carries its ticket in the body: no stored ticket
+  // cookie goes with it.
+  static std::shared_ptr<kit::HttpRequest> forAccount(std::shared_ptr<kit::HttpRequest> request);
   void send(const std::shared_ptr<kit::HttpRequest>& request, Route route, Callback onCompletion,
             Callback onError);
   Params baseParams(const KORULoginModel& model) const;

@@ -4,6 +4,7 @@
 #include "api/AccountRequests.h"
 #include "api/AnswerReading.h"
 #include "api/ProductRequests.h"
+#include "api/SessionMark.h"
 
 using apitest::answer;
 using apitest::ParserTest;
@@ -23,6 +24,18 @@ constexpr const char* kAccountInfo = R"({
     {"item_id": "1003", "open_flag": null}
   ]
 })";
+
+// The account caches belong to the account logged in when the answer came.
+class AccountCacheTest : public ParserTest {
+ protected:
+  void TearDown() override { endSession(false); }
+  static void logIn(const std::string& uid) {
+    auto login = std::make_shared<koru::KORULoginModel>();
+    login->uid = uid;
+    login->vruss = "T-" + uid;
+    beginSession(login);
+  }
+};
 
 TEST_F(ParserTest, AccountInfoReadsNullsNumbersAndDashes) {
   KestrovaAccountInfoRequest request;
@@ -45,7 +58,8 @@ TEST_F(ParserTest, AccountInfoReadsNullsNumbersAndDashes) {
   EXPECT_EQ(*info->itemOpenFlagDic, flags);
 }
 
-TEST_F(ParserTest, AccountInfoCacheSurvivesARestartAndIsClearedByRemoveAllCache) {
+TEST_F(AccountCacheTest, AccountInfoCacheSurvivesARestartAndIsClearedByRemoveAllCache) {
+  logIn("10001");
   EXPECT_EQ(*KestrovaAccountInfoRequest::getAccountInfoItemFromCache(), AccountInfoModel());
 
   KestrovaAccountInfoRequest request;
@@ -84,7 +98,8 @@ TEST_F(ParserTest, AFailedExchangeGivesNothingAndWritesNoCache) {
   EXPECT_FALSE(kit::UserDefaults::standard().objectForKey(kAccountAssetRequestCacheKey));
 }
 
-TEST_F(ParserTest, AssetAmountsAndHoldings) {
+TEST_F(AccountCacheTest, AssetAmountsAndHoldings) {
+  logIn("10001");
   // The yield table the holdings take their yields from.
   KestrovaRateRequest rates;
   answer(
@@ -168,6 +183,87 @@ TEST_F(ParserTest, AssetAmountsAndHoldings) {
   EXPECT_EQ(empty->assetTotalIncome, kNoValueMark);
   EXPECT_EQ(empty->assetTotalMoney, 0);
   EXPECT_FALSE(KestrovaRateRequest::getRateDicFromCache());
+}
+
+TEST_F(AccountCacheTest, TheAccountCachesAreReadOnlyForTheAccountTheyWereAnsweredFor) {
+  logIn("10001");
+  KestrovaAccountInfoRequest info;
+  answer(info, kAccountInfo);
+  ASSERT_TRUE(info.accountInfoItem());
+  KestrovaAccountAssetRequest asset;
+  answer(asset, R"({"ret":"0","total_asset":"1000","total_income":"20","prepay_amount":"30"})");
+  ASSERT_TRUE(asset.accountAssetModel());
+
+  struct Case {
+    const char* who;
+    std::optional<std::string> uid;  // none: nobody logged in
+    bool reads;
+  };
+  for (const auto& c : std::vector<Case>{{"another account", "10002", false},
+                                         {"nobody", std::nullopt, false},
+                                         {"an account whose uid has the same digits", "010001", false},
+                                         {"its own account", "10001", true}}) {
+    SCOPED_TRACE(c.who);
+    restart();
+    if (c.uid) {
+      logIn(*c.uid);
+    } else {
+      endSession(false);
+    }
+    const auto cachedInfo = KestrovaAccountInfoRequest::getAccountInfoItemFromCache();
+    const auto cachedAsset = KestrovaAccountAssetRequest::getAccountAssetModelFromCache();
+    ASSERT_TRUE(cachedInfo && cachedAsset);
+    if (c.reads) {
+      EXPECT_EQ(cachedInfo->itemDisplayName, "张三");
+      EXPECT_EQ(cachedAsset->assetTotalAsset, 1000);
+    } else {
+      EXPECT_EQ(*cachedInfo, AccountInfoModel());
+      EXPECT_EQ(cachedAsset->assetTotalAsset, kNoValueMark);
+      EXPECT_EQ(cachedAsset->assetTotalMoney, 0);
+    }
+  }
+}
+
+TEST_F(AccountCacheTest, ACacheThatNamesNoAccountOrNotAsTextIsNobodys) {
+  logIn("10001");
+  auto& defaults = kit::UserDefaults::standard();
+  struct Case {
+    const char* what;
+    kit::Value owner;  // null: no uid at all, as caches were stored before they named their account
+  };
+  for (const auto& c : std::vector<Case>{{"no uid", nullptr},
+                                         {"a number", 10001},
+                                         {"a list", kit::Value::array({"10001"})},
+                                         {"empty text", ""}}) {
+    SCOPED_TRACE(c.what);
+    kit::Value infoCache = apitest::json(kAccountInfo);
+    kit::Value assetCache = kit::Value{{"ret", "0"}, {"total_asset", "1000"}};
+    if (!c.owner.is_null()) {
+      infoCache[kAccountCacheUidKey] = c.owner;
+      assetCache[kAccountCacheUidKey] = c.owner;
+    }
+    defaults.setDictionary(kAccountInfoRequestCacheKey, infoCache);
+    defaults.setDictionary(kAccountAssetRequestCacheKey, assetCache);
+    restart();
+    EXPECT_EQ(*KestrovaAccountInfoRequest::getAccountInfoItemFromCache(), AccountInfoModel());
+    EXPECT_EQ(KestrovaAccountAssetRequest::getAccountAssetModelFromCache()->assetTotalAsset, kNoValueMark);
+  }
+}
+
+// The answer is cached for the account whose session asked, never for whoever is logged in when it
+// is read: once that session has ended it is not cached at all.
+TEST_F(AccountCacheTest, AnAnswerReadAfterItsSessionEndedIsNotCached) {
+  logIn("10001");
+  KestrovaAccountInfoRequest info;
+  answer(info, kAccountInfo);
+  KestrovaAccountAssetRequest asset;
+  answer(asset, R"({"ret":"0","total_asset":"1000"})");
+  logIn("10002");
+  info.accountInfoItem();
+  asset.accountAssetModel();
+  EXPECT_FALSE(kit::UserDefaults::standard().objectForKey(kAccountInfoRequestCacheKey));
+  EXPECT_FALSE(kit::UserDefaults::standard().objectForKey(kAccountAssetRequestCacheKey));
+  EXPECT_EQ(*KestrovaAccountInfoRequest::getAccountInfoItemFromCache(), AccountInfoModel());
 }
 
 TEST_F(ParserTest, ConstraintAndAuthenticationFlags) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "ApiTestSupport.h"
@@ -39,6 +40,14 @@ class SessionTicketWireTest : public ApiServiceTest {
     std::thread worker([&] { request->startSynchronous(); });
     worker.join();
     return request;
+  }
+
+  // Every cookie the shared store holds, as "name=value", in the order first stored.
+  static std::vector<std::string> storedCookies() {
+    std::vector<std::string> out;
+    for (const auto& cookie : kit::CookieStorage::shared().allCookies())
+      out.push_back(cookie.name + "=" + cookie.value);
+    return out;
   }
 
   std::vector<std::string> cookiesOf(size_t index) {
@@ -113,6 +122,84 @@ TEST_F(SessionTicketWireTest, ATicketAPlainAnswerStoresIsNeverSentForAnotherSess
   ProbeRequest after;
   apitest::sendOffMain(after);
   EXPECT_EQ(cookiesOf(3), std::vector<std::string>{"VRUSS=T-NEXT-2"});
+}
+
+// A plain request the first user's session made (an avatar, say) is answered only after that user
+// left and the next one logged in, with the first user's ticket: the ticket is not stored, for
+// whichever client made the request; the answer's other cookies are, as ever.
+TEST_F(SessionTicketWireTest, APlainAnswerOfAnEndedSessionStoresNoTicket) {
+  Answer late{
+      200, {{"Set-Cookie", "VRUSS=T-FIRST; Path=/; Secure"}, {"Set-Cookie", "lang=zh; Path=/"}}, "{}"};
+  service.on("GET", "/avatar", late);
+  setTicket("T-FIRST");
+  kestrova::beginSession();
+  service.stall("GET", "/avatar");
+  auto held = kit::HttpRequest::make(kestrova::apiAddress() + "/avatar");
+  std::thread worker([&] { held->startSynchronous(); });
+  ASSERT_TRUE(service.waitForRequest(1));
+  kestrova::endSession(false);
+  setTicket("T-NEXT");
+  kestrova::beginSession();
+  service.releaseStalled();
+  worker.join();
+  ASSERT_EQ(held->responseStatusCode(), 200);
+  EXPECT_EQ(storedCookies(), std::vector<std::string>{"lang=zh"});
+
+  // The same answer to a request of the session now is kept whole.
+  auto current = kit::HttpRequest::make(kestrova::apiAddress() + "/avatar");
+  std::thread([&] { current->startSynchronous(); }).join();
+  ASSERT_EQ(current->responseStatusCode(), 200);
+  EXPECT_EQ(storedCookies(), (std::vector<std::string>{"lang=zh", "VRUSS=T-FIRST"}));
+}
+
+// A ticket stored during a session for another host than the API's (a plain answer from it, or an
+// API request's redirect hop through it) would go there with every later request: the session's
+// end removes it, whatever its host, and leaves the other cookies.
+TEST_F(SessionTicketWireTest, ATicketStoredForAnyHostGoesWithItsSession) {
+  const std::string elsewhere = "https://localhost:" + std::to_string(service.httpsPort());
+  service.on("GET", "/page",
+             Answer{200, {{"Set-Cookie", "VRUSS=T-PAGE; Path=/"}, {"Set-Cookie", "lang=zh; Path=/"}}, "{}"});
+  service.on(
+      "GET", "/hop",
+      Answer{
+          200, {{"Set-Cookie", "VRUSS=T-HOP; Path=/"}, {"Set-Cookie", "lang=zh; Path=/"}}, R"({"ret":"0"})"});
+  struct Case {
+    const char* way;
+    std::function<void()> storeElsewhere;
+  };
+  const std::vector<Case> cases{
+      {"a plain answer",
+       [&] {
+         auto page = kit::HttpRequest::make(elsewhere + "/page");
+         std::thread([&] { page->startSynchronous(); }).join();
+         ASSERT_EQ(page->responseStatusCode(), 200);
+       }},
+      {"an API request's redirect hop",
+       [&] {
+         service.on("GET", "/probe", Answer{302, {{"Location", elsewhere + "/hop"}}, ""});
+         ProbeRequest api;
+         apitest::sendOffMain(api);
+         ASSERT_EQ(api.resultCode(), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.way);
+    kit::CookieStorage::shared().clear();
+    setTicket("T-FIRST");
+    kestrova::beginSession();
+    c.storeElsewhere();
+    bool storedForLocalhost = false;
+    for (const auto& cookie : kit::CookieStorage::shared().allCookies())
+      storedForLocalhost = storedForLocalhost || (cookie.name == "VRUSS" && cookie.domain == "localhost");
+    ASSERT_TRUE(storedForLocalhost) << "the session's own answer keeps what it sets";
+
+    kestrova::endSession(false);
+    EXPECT_EQ(storedCookies(), std::vector<std::string>{"lang=zh"});
+    service.clearRequests();
+    auto later = kit::HttpRequest::make(elsewhere + "/page");
+    std::thread([&] { later->startSynchronous(); }).join();
+    EXPECT_EQ(cookiesOf(0), std::vector<std::string>{"lang=zh"});
+  }
 }
 
 TEST_F(SessionTicketWireTest, APlainHttpAnswerCannotPlantATicketForHttps) {

@@ -5,6 +5,7 @@
 #include "PassportTestSupport.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/net/CookieStorage.h"
 #include "kit/security/Digest.h"
 #include "passport/KORULoginService.h"
 #include "passport/KORULoginShareService.h"
@@ -159,6 +160,35 @@ TEST_F(LoginServiceTest, MultipartUploadCarriesSignedPartsAndTheFile) {
             std::string::npos);
   EXPECT_NE(request.body.find("name=\"sig\""), std::string::npos);
   EXPECT_FALSE(login.uploadPortrait(std::nullopt, "jpeg", model(), nullptr, nullptr));
+}
+
+// The calls made for an account carry its ticket in the body; a ticket cookie stored for the host
+// may be another account's, so it stays home. Other stored cookies go as ever, and a signed post
+// made for no account still sends what the store holds.
+TEST_F(LoginServiceTest, CallsForAnAccountSendNoStoredTicketCookie) {
+  auto& cookies = kit::CookieStorage::shared();
+  cookies.clear();
+  cookies.setCookie(kit::Cookie{"VRUSS", "OTHER-ACCOUNT", "127.0.0.1", "/", true, false, std::nullopt});
+  cookies.setCookie(kit::Cookie{"lang", "zh", "127.0.0.1", "/", true, false, std::nullopt});
+  for (const char* path : {"/v2/koru/center/getportrait", "/v2/koru/center/setportrait",
+                           "/v2/koru/center/filluname", "/v2/koru/login"}) {
+    service.on("POST", path, Answer::json(R"({"errno":0})"));
+  }
+  Outcome portrait, upload, uname, plain;
+  login.getPortraitInfo(model(), finish(portrait, true), finish(portrait, false));
+  login.uploadPortrait(kit::Bytes{0xFF, 0xD8}, "jpeg", model(), finish(upload, true), finish(upload, false));
+  login.fillUname("zhang san", model(), finish(uname, true), finish(uname, false));
+  login.postRequestWithURL(service.httpsBase() + "/v2/koru/login", {{"a", "b"}}, finish(plain, true),
+                           finish(plain, false));
+  ASSERT_TRUE(kit::RunLoop::main().runUntil(
+      [&] { return portrait.done && upload.done && uname.done && plain.done; }));
+  std::map<std::string, std::string> sent;
+  for (const auto& request : service.requests()) sent[request.path] = request.header("Cookie").value_or("");
+  EXPECT_EQ(sent["/v2/koru/center/getportrait"], "lang=zh");
+  EXPECT_EQ(sent["/v2/koru/center/setportrait"], "lang=zh");
+  EXPECT_EQ(sent["/v2/koru/center/filluname"], "lang=zh");
+  EXPECT_EQ(sent["/v2/koru/login"], "VRUSS=OTHER-ACCOUNT; lang=zh");
+  cookies.clear();
 }
 
 TEST_F(LoginServiceTest, FillUnameReportsTheCompletedName) {

@@ -109,11 +109,11 @@ bool sameIdentity(const Cookie& a, const Cookie& b) {
 std::optional<Cookie> parseSetCookie(std::string_view header, const ParsedURL& url, Clock::WallTime now) {
   const size_t firstSemicolon = header.find(';');
   const std::string_view pair = header.substr(0, firstSemicolon);
-  const size_t equals = pair.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
+  auto name = CookieStorage::nameInSetCookie(header);
+  if (!name) return std::nullopt;
   Cookie cookie;
-  cookie.name = std::string(trim(pair.substr(0, equals)));
-  cookie.value = std::string(trim(pair.substr(equals + 1)));
+  cookie.name = std::move(*name);
+  cookie.value = std::string(trim(pair.substr(pair.find('=') + 1)));
   if (!CookieStorage::isValidCookie(cookie.name, cookie.value)) return std::nullopt;
   const std::string host = normalisedDomain(url.host);
   if (host.empty()) return std::nullopt;
@@ -319,6 +319,13 @@ void CookieStorage::deleteCookies(std::string_view name) {
 void CookieStorage::clear() {
   std::lock_guard<std::mutex> guard(mutex_);
   cookies_.clear();
+}
+
+std::optional<std::string> CookieStorage::nameInSetCookie(std::string_view setCookieValue) {
+  const std::string_view pair = setCookieValue.substr(0, setCookieValue.find(';'));
+  const size_t equals = pair.find('=');
+  if (equals == std::string_view::npos) return std::nullopt;
+  return std::string(trim(pair.substr(0, equals)));
 }
 
 bool CookieStorage::isValidCookie(std::string_view name, std::string_view value) {

@@ -59,6 +59,9 @@ class CookieStorage {
   void deleteCookies(std::string_view name);
   void clear();
 
+  // The name a Set-Cookie value sets, read as setCookiesFromHeaders reads it; none when the value
+  // has no name=value pair at all (the name itself may still be one the store refuses).
+  static std::optional<std::string> nameInSetCookie(std::string_view setCookieValue);
   // The value of a Cookie request header for the given cookies: "a=1; b=2".
   static std::string headerValue(const std::vector<Cookie>& cookies);
   // True when the name is a token (no control character, space, separator or '=') and the value

@@ -194,6 +194,8 @@ struct Transfer {
   std::vector<std::string> setCookies;
   // Where the answer's cookies go; the shared store when empty.
   HttpRequest::CookieSink cookieSink;
+  // Which of them are kept; every one when empty.
+  HttpRequest::CookieGate cookieGate;
   std::string contentEncoding;
   Bytes body;
   std::uint64_t maxBody = 0;
@@ -214,6 +216,24 @@ struct Transfer {
   // they left. The server may see them, and the clock be moved on, before this thread reads the
   // clock again; a later reading would lose that move.
   void sent() { waker->extendDeadline(stepStart + timeout); }
+
+  // Keeps the cookies the answer set, those the request's gate lets through.
+  void keepCookies() {
+    const HttpRequest::KeepCookies keep = [this](const std::vector<std::string>& values) {
+      if (values.empty()) return;
+      if (cookieSink) {
+        cookieSink(url, values);
+      } else {
+        CookieStorage::shared().setCookiesFromHeaders(url, values);
+      }
+    };
+    if (cookieGate) {
+      cookieGate(setCookies, keep);
+    } else {
+      keep(setCookies);
+    }
+    setCookies.clear();
+  }
 };
 
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
@@ -232,14 +252,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
       t->status = std::atoi(std::string(line.substr(space + 1, 3)).c_str());
   } else if (line.empty()) {
     // The end of an answer's headers: its cookies are kept even if the body never arrives.
-    if (t->status >= 200 && !t->setCookies.empty()) {
-      if (t->cookieSink) {
-        t->cookieSink(t->url, t->setCookies);
-      } else {
-        CookieStorage::shared().setCookiesFromHeaders(t->url, t->setCookies);
-      }
-      t->setCookies.clear();
-    }
+    if (t->status >= 200 && !t->setCookies.empty()) t->keepCookies();
   } else {
     const size_t colon = line.find(':');
     if (colon != std::string_view::npos) {
@@ -604,6 +617,7 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
     t.timeout = timeout;
     t.url = out.url;
     t.cookieSink = request.cookieSink();
+    t.cookieGate = request.cookieGate();
     t.maxBody = request.maxResponseSize();
 
     curl_easy_setopt(easy, CURLOPT_URL, out.url.c_str());

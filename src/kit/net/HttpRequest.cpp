@@ -48,11 +48,40 @@ std::optional<std::string> charsetOf(std::string_view contentType) {
 
 }  // namespace
 
+namespace {
+
+std::mutex& gateMakerMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::function<HttpRequest::CookieGate()>& gateMaker() {
+  static std::function<HttpRequest::CookieGate()> maker;
+  return maker;
+}
+
+HttpRequest::CookieGate madeCookieGate() {
+  std::function<HttpRequest::CookieGate()> maker;
+  {
+    std::lock_guard<std::mutex> guard(gateMakerMutex());
+    maker = gateMaker();
+  }
+  // Called outside the lock: the maker may ask its own layer about the moment the request is made.
+  return maker ? maker() : HttpRequest::CookieGate();
+}
+
+}  // namespace
+
 std::shared_ptr<HttpRequest> HttpRequest::make(std::string url) {
   return std::make_shared<HttpRequest>(Token{}, std::move(url));
 }
 
-HttpRequest::HttpRequest(Token, std::string url) : url_(std::move(url)) {}
+HttpRequest::HttpRequest(Token, std::string url) : url_(std::move(url)), cookieGate_(madeCookieGate()) {}
+
+void HttpRequest::setCookieGateMaker(std::function<CookieGate()> maker) {
+  std::lock_guard<std::mutex> guard(gateMakerMutex());
+  gateMaker() = std::move(maker);
+}
 
 HttpRequest::~HttpRequest() = default;
 

@@ -4,7 +4,8 @@
 // Set the inputs, then either startSynchronous() (blocks the calling thread, never the main one
 // in the app) or startAsynchronous() (callbacks on the main queue). Outputs are read once the
 // exchange has ended. Redirects are followed, compressed answers are decoded, the shared cookie
-// store's cookies are sent and every cookie an answer sets is stored. Nothing is retried.
+// store's cookies are sent and every cookie an answer sets is stored (as far as the process's
+// cookie gate lets it, see setCookieGateMaker). Nothing is retried.
 //
 // Redirects: an exchange that has reached https never continues over plain http (it fails). A hop
 // to another origin (scheme, host or port) carries neither the request's own cookies nor its
@@ -102,6 +103,17 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   using CookieSink = std::function<void(const std::string& url, const std::vector<std::string>& setCookies)>;
   void setCookieSink(CookieSink sink) { cookieSink_ = std::move(sink); }
   const CookieSink& cookieSink() const { return cookieSink_; }
+  // Which of the cookies an answer sets are kept. A gate gets the answer's Set-Cookie values and
+  // `keep`, which keeps the values handed to it (in the shared store, or through the cookie sink);
+  // it hands over those it lets through, and may do so under a lock of its own, so that what it
+  // checked cannot change before they are kept.
+  using KeepCookies = std::function<void(const std::vector<std::string>& setCookies)>;
+  using CookieGate = std::function<void(const std::vector<std::string>& setCookies, const KeepCookies& keep)>;
+  // The rule of the whole process, installed by a layer that knows what a cookie may mean: each
+  // request asks it once, when it is made, for its own gate. With none (or an empty gate) every
+  // cookie is kept.
+  static void setCookieGateMaker(std::function<CookieGate()> maker);
+  const CookieGate& cookieGate() const { return cookieGate_; }
 
   // A form: text fields, and file parts. With any file part the body is multipart form data,
   // else a URL-encoded form. Names, values and file names are sent in the form's encoding
@@ -207,6 +219,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   std::vector<Cookie> cookies_;
   std::vector<std::string> withheldStoredCookies_;
   CookieSink cookieSink_;
+  CookieGate cookieGate_;
   std::vector<std::pair<std::string, std::string>> formFields_;
   std::vector<HttpFilePart> files_;
   TextEncoding formEncoding_ = TextEncoding::kUTF8;

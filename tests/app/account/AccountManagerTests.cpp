@@ -227,7 +227,7 @@ TEST_F(AccountManagerTest, LoggingOutClearsTheSessionButKeepsTheIndicators) {
   EXPECT_EQ(defaults().dictionaryForKey(kNewIncomeIndicatorKey), (kit::Value{{"1001", true}}));
   std::vector<std::string> left;
   for (const auto& cookie : cookies.allCookies()) left.push_back(cookie.name + "=" + cookie.value);
-  EXPECT_EQ(left, (std::vector<std::string>{"VRUSS=elsewhere", "lang=zh"}));
+  EXPECT_EQ(left, (std::vector<std::string>{"lang=zh"})) << "no ticket of the session, whatever its host";
   EXPECT_FALSE(manager.holdsAccountInfo());
   EXPECT_FALSE(manager.holdsAccountAsset());
   EXPECT_FALSE(manager.holdsAccountImage());
@@ -593,6 +593,51 @@ TEST_F(AccountManagerTest, AnAvatarFetchOrDecodeThatEndsAfterTheLogoutLeavesNoTr
     EXPECT_FALSE(avatarStored());
     EXPECT_FALSE(manager.holdsAccountImage());
   }
+}
+
+// The avatar fetch of the first user is answered after the next user logged in, with the first
+// user's ticket in a cookie: it is not kept, and the next user's passport calls carry no ticket of
+// the first (their own travels in the body).
+TEST_F(AccountManagerTest, ALateAvatarAnswerPlantsNoTicketForTheNextUser) {
+  const auto avatar = kit::readFile(sampleservice::defaultDataDir() / "portrait-880001.jpg");
+  ASSERT_TRUE(avatar);
+  constexpr const char* kAvatarPath = "/sys/portrait/item/880001.jpg";
+  service.on("GET", kAvatarPath,
+             Answer{200,
+                    {{"Content-Type", "image/jpeg"}, {"Set-Cookie", "VRUSS=ticket-1; Path=/; Secure"}},
+                    std::string(avatar->begin(), avatar->end())});
+  holdCurrentAccount("880001", std::string("ticket-1"));
+  service.stall("GET", kAvatarPath);
+  manager.updateAccountImage();
+  ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", kAvatarPath).empty(); }));
+  manager.logoutAccount();
+  holdCurrentAccount("880003", std::string("sample-session-880003"));
+  manager.koruManagerDidLoginSucceed(hub, loginModel("880003", std::string("sample-session-880003")));
+  ASSERT_TRUE(waitFor(UserDidLogin_Notification));
+  tester.pump();
+  const size_t queued = kit::RunLoop::main().pendingTaskCount();
+  service.releaseStalled();
+  ASSERT_TRUE(waitForQueuedTasks(queued + 1));
+  ASSERT_TRUE(tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); }));
+  ASSERT_TRUE(testsupport::answersHandled(tester));
+  for (const auto& cookie : kit::CookieStorage::shared().allCookies())
+    EXPECT_FALSE(cookie.name == "VRUSS" && cookie.value == "ticket-1") << "kept for " << cookie.domain;
+
+  service.clearRequests();
+  manager.updateAccountImage();
+  manager.uploadAccountImage(std::make_shared<kit::Image>(8, 8));
+  ASSERT_TRUE(tester.pumpUntil([&] {
+    return !received("POST", "/v2/koru/center/getportrait").empty() &&
+           !received("POST", "/v2/koru/center/setportrait").empty();
+  }));
+  for (const char* path : {"/v2/koru/center/getportrait", "/v2/koru/center/setportrait"}) {
+    const auto sent = received("POST", path);
+    ASSERT_EQ(sent.size(), 1u) << path;
+    EXPECT_EQ(tickets(sent[0]), std::vector<std::string>{}) << path;
+    EXPECT_NE(sent[0].body.find("sample-session-880003"), std::string::npos) << path;
+  }
+  ASSERT_TRUE(tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); }));
+  ASSERT_TRUE(testsupport::answersHandled(tester));
 }
 
 // An upload that fails after its user left tells nobody: the next screens would show its failure

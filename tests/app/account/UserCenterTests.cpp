@@ -270,9 +270,12 @@ TEST_F(UserCenterTest, TheHeaderFollowsTheAccountInfo) {
   holdCurrentAccount("880001", std::string("ticket-1"));
   center->didLogin();
   auto& defaults = kit::UserDefaults::standard();
-  // A VIP of risk type 5.
-  defaults.setDictionary(kAccountInfoRequestCacheKey,
-                         kit::Value{{"display_name", "王小明"}, {"login_name", "xm"}, {"is_vip", "1"}, {"risk_type", "5"}});
+  // A VIP of risk type 5, as cached for this account.
+  defaults.setDictionary(kAccountInfoRequestCacheKey, kit::Value{{"display_name", "王小明"},
+                                                                 {"login_name", "xm"},
+                                                                 {"is_vip", "1"},
+                                                                 {"risk_type", "5"},
+                                                                 {kAccountCacheUidKey, "880001"}});
   manager.resetForTesting();
   center->updateHeader();
   const auto& header = *center->headerView();
@@ -283,7 +286,8 @@ TEST_F(UserCenterTest, TheHeaderFollowsTheAccountInfo) {
   EXPECT_DOUBLE_EQ(header.flagImageView()->frame().minX(), header.nameLabel()->frame().width() / 2 + nameWidth / 2 + 5);
 
   // An account info without either name leaves the header as it was.
-  defaults.setDictionary(kAccountInfoRequestCacheKey, kit::Value{{"risk_type", "1"}});
+  defaults.setDictionary(kAccountInfoRequestCacheKey,
+                         kit::Value{{"risk_type", "1"}, {kAccountCacheUidKey, "880001"}});
   manager.resetForTesting();
   center->updateHeader();
   EXPECT_EQ(header.nameLabel()->text(), "王小明");

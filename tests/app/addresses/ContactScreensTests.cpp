@@ -7,6 +7,8 @@
 #include "addresses/AddContactsController.h"
 #include "addresses/EditContactsController.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
+#include "api/KestrovaRequest.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/net/TextEncoding.h"
 #include "kit/ui/Toast.h"
 #include "support/PercentDecoding.h"
@@ -165,6 +167,28 @@ TEST_F(ContactScreensTest, AddingAContactSendsPhoneAndEmailAndHandsTheRecordBack
   EXPECT_EQ(sentField("/_u/app/user/set_contact", "mobile"), "13900001111");
   EXPECT_EQ(toastText(), "添加成功");
   EXPECT_EQ(root->topViewController(), home.get());
+}
+
+// A new contact starts with the account's name; from the cached account answer only when it was
+// cached for this account.
+TEST_F(ContactScreensTest, ANewContactTakesTheCachedNameOnlyFromTheAccountsOwnCache) {
+  struct Case {
+    const char* cachedFor;
+    bool named;
+  };
+  for (const auto& c : {Case{"880002", false}, Case{"880001", true}}) {
+    SCOPED_TRACE(c.cachedFor);
+    kit::UserDefaults::standard().setDictionary(
+        kestrova::kAccountInfoRequestCacheKey,
+        kit::Value{{"display_name", "王小明"}, {kestrova::kAccountCacheUidKey, c.cachedFor}});
+    manager.resetForTesting();
+    auto screen = std::make_shared<AddContactsController>();
+    screen->setEditType(0);
+    push(screen);
+    EXPECT_EQ(tester.isShown("王小明"), c.named);
+    root->popToRootViewController(false);
+    tester.pump(1);
+  }
 }
 
 TEST_F(ContactScreensTest, ChangeModeKeepsTheButtonOffForTheSameValuesAndUpdatesTheCallersRecord) {

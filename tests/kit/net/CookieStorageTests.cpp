@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "kit/net/CookieStorage.h"
 #include "support/TestSupport.h"
@@ -275,6 +276,37 @@ TEST(CookieStorage, NamesAndValuesThatCouldBreakTheHeaderAreRefused) {
                                 {"a=x\x01y", "b\x02=1", "c=\x7f", "foo=x, VRUSS=evil"});
   EXPECT_TRUE(storage.allCookies().empty());
   EXPECT_TRUE(kit::CookieStorage::isValidCookie("VRUSS", "ab-_~.+/=%C3"));
+}
+
+// A rule that sorts an answer's cookies by name must read the name the store keeps, or a cookie
+// could pass it under one name and be stored under another.
+TEST(CookieStorage, TheNameOfASetCookieValueIsTheOneTheStoreKeeps) {
+  struct Case {
+    std::string value;
+    std::optional<std::string> name;
+  };
+  const std::vector<Case> table{
+      {"VRUSS=t; Path=/", "VRUSS"},
+      {" \tVRUSS \t= t", "VRUSS"},
+      {"VRUSS=a=b", "VRUSS"},
+      {"VRUSS=;Max-Age=0", "VRUSS"},
+      {"VRUSS", std::nullopt},
+      {"a; VRUSS=t", std::nullopt},
+      {";VRUSS=t", std::nullopt},
+      {"=VRUSS", ""},
+      {"vruss=t", "vruss"},
+      {"VR USS=t", "VR USS"},
+      {std::string("VRUSS\0=t", 8), std::string("VRUSS\0", 6)},
+      {"", std::nullopt},
+  };
+  for (const auto& c : table) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(kit::CookieStorage::nameInSetCookie(c.value), c.name);
+    kit::CookieStorage storage;
+    storage.setCookiesFromHeaders("https://example.com/", {c.value});
+    for (const auto& stored : storage.allCookies())
+      EXPECT_EQ(std::optional<std::string>(stored.name), c.name);
+  }
 }
 
 TEST(CookieStorage, ATrailingDotOrCapitalsPassNoCheck) {

@@ -403,6 +403,63 @@ TEST_F(HttpClientTest, RedirectsAreFollowedAndTheirCookiesKept) {
   EXPECT_EQ(landing->header("Cookie"), "hop=1");
 }
 
+// The process's cookie rule: each request takes its gate when it is made, and the gate decides
+// which cookies of each answer are kept, a redirect hop's and a cookie sink's alike.
+TEST_F(HttpClientTest, TheCookieGateTakenWhenTheRequestIsMadeDecidesWhatEachAnswerKeeps) {
+  struct Seen {
+    std::string madeIn;
+    std::vector<std::string> values;
+    bool operator==(const Seen&) const = default;
+  };
+  std::mutex mutex;
+  std::vector<Seen> seen;
+  std::string moment = "made";
+  // Keeps every cookie but those named "ticket", and notes what it was shown.
+  HttpRequest::setCookieGateMaker([&] {
+    const std::string madeIn = moment;
+    return [&, madeIn](const std::vector<std::string>& values, const HttpRequest::KeepCookies& keep) {
+      {
+        std::lock_guard<std::mutex> guard(mutex);
+        seen.push_back(Seen{madeIn, values});
+      }
+      std::vector<std::string> kept;
+      for (const auto& value : values) {
+        if (kit::CookieStorage::nameInSetCookie(value) != "ticket") kept.push_back(value);
+      }
+      keep(kept);
+    };
+  });
+  struct NoGateAfter {
+    ~NoGateAfter() { HttpRequest::setCookieGateMaker(nullptr); }
+  } noGateAfter;
+  service.on(
+      "GET", "/start",
+      Answer{302, {{"Location", "/landing"}, {"Set-Cookie", "ticket=hop"}, {"Set-Cookie", "hop=1"}}, ""});
+  service.on("GET", "/landing",
+             Answer{200, {{"Set-Cookie", "ticket=end; Path=/"}, {"Set-Cookie", "lang=zh"}}, "ok"});
+
+  auto request = HttpRequest::make(url("/start"));
+  moment = "sent";  // a gate made now would say so
+  sendSync(request);
+  ASSERT_FALSE(request->error());
+  std::vector<std::string> stored;
+  for (const auto& cookie : kit::CookieStorage::shared().allCookies())
+    stored.push_back(cookie.name + "=" + cookie.value);
+  EXPECT_EQ(stored, (std::vector<std::string>{"hop=1", "lang=zh"}));
+  EXPECT_EQ(seen, (std::vector<Seen>{{"made", {"ticket=hop", "hop=1"}},
+                                     {"made", {"ticket=end; Path=/", "lang=zh"}}}));
+
+  // A request that takes its answers' cookies itself gets what the gate lets through, no more.
+  std::vector<std::string> sunk;
+  auto own = HttpRequest::make(url("/landing"));
+  own->setCookieSink([&](const std::string&, const std::vector<std::string>& values) {
+    sunk.insert(sunk.end(), values.begin(), values.end());
+  });
+  sendSync(own);
+  ASSERT_FALSE(own->error());
+  EXPECT_EQ(sunk, std::vector<std::string>{"lang=zh"});
+}
+
 TEST_F(HttpClientTest, TheRequestsOwnCookiesAndAuthorizationStayWithItsHost) {
   // Same server, another host name: the redirect leaves the request's host.
   const std::string elsewhere = "http://localhost:" + std::to_string(service.httpPort()) + "/landing";
