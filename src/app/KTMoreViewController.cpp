@@ -251,6 +251,9 @@ void KTMoreViewController::passwordSwitchChanged(kit::Control& sender) {
 void KTMoreViewController::presentPatternLock(int drawMode) {
   auto lock = std::make_shared<DrawPatternLockViewController>();
   lock->setDrawMode(drawMode);
+  // The settings' own pattern screens ask for a change the user may give up: closed by the back
+  // arrow they change nothing, and the next appearance shows the stored state.
+  lock->setCanBeClosed(true);
   lock->setDelegate(std::dynamic_pointer_cast<DrawPatternLockDelegate>(shared_from_this()));
   presentViewController(std::make_shared<XJNavigationController>(lock), true);
 }

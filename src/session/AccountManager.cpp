@@ -204,8 +204,9 @@ auto endedFor(const KTCompletionBlock<Result>& completion, Result none) {
 }  // namespace
 
 std::shared_ptr<kit::ViewController> AccountManager::rootViewController() {
-  auto window = kit::Window::keyWindow();
-  return window ? window->rootViewController() : nullptr;
+  // The app's own window, as the lock's: an SDK's key window goes with its screen, and the login
+  // page with it.
+  return appRootScreen();
 }
 
 // --- Session ------------------------------------------------------------------------------------------

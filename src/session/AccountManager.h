@@ -160,7 +160,8 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   // Hands the API records the lookups of this subsystem (done when the manager is made).
   static void installLookups();
 
-  // The root screen of the key window, from which the login and the lock are presented.
+  // The root screen of the app's own window (never an SDK's), from which the login and the lock are
+  // presented.
   static std::shared_ptr<kit::ViewController> rootViewController();
 
   // Whether requests started here have not yet been answered on the main queue (work on other

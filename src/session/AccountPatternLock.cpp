@@ -4,6 +4,7 @@
 #include "base/XJNavigationController.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Toast.h"
 #include "kit/ui/Window.h"
 #include "session/AccountCoreDataHelper.h"
@@ -11,12 +12,14 @@
 
 namespace kestrova {
 
-namespace {
-
-std::shared_ptr<kit::ViewController> rootScreen() {
-  auto window = kit::Window::keyWindow();
+std::shared_ptr<kit::ViewController> appRootScreen() {
+  const auto& delegate = kit::Application::shared().delegate();
+  auto window = delegate ? delegate->window() : nullptr;
+  if (!window) window = kit::Window::keyWindow();
   return window ? window->rootViewController() : nullptr;
 }
+
+namespace {
 
 // Takes away the lock's own presentation: the screens it was laid over stay as they were.
 void dismissLock(kit::ViewController& lock, bool animated, std::function<void()> completion = {}) {
@@ -31,11 +34,20 @@ std::shared_ptr<AccountPatternLock> AccountPatternLock::create(Hooks hooks) {
   return lock;
 }
 
-void AccountPatternLock::present(std::int32_t mode, bool animated) {
-  auto root = rootScreen();
+bool AccountPatternLock::isLockUp() const {
+  auto lock = lock_.lock();
+  auto* navigation = lock ? lock->navigationController() : nullptr;
+  return navigation && navigation->presentingViewController() && !navigation->isBeingDismissed();
+}
+
+void AccountPatternLock::present(std::int32_t mode, bool canBeClosed, bool animated) {
+  // A second lock would stay behind when the right pattern takes the first away.
+  if (isLockUp()) return;
+  auto root = appRootScreen();
   if (!root) return;
   auto lock = std::make_shared<DrawPatternLockViewController>();
   lock->setDrawMode(mode);
+  lock->setCanBeClosed(canBeClosed);
   lock->setDelegate(weak_from_this());
   lock_ = lock;
   root->presentViewController(std::make_shared<XJNavigationController>(lock), animated);
@@ -46,12 +58,13 @@ void AccountPatternLock::checkPassword() {
   // A store another process holds cannot say whether there is a pattern: the lock shows rather than
   // letting the account in unchecked.
   if (!AccountCoreDataHelper::patternLockMayBeOn()) return;
-  present(DrawPatternLockViewController::kDrawModeCheck, false);
+  present(DrawPatternLockViewController::kDrawModeCheck, /*canBeClosed=*/false, /*animated=*/false);
 }
 
 void AccountPatternLock::createPassword() {
   if (AccountCoreDataHelper::currentPasswordState() != AccountCoreDataHelper::PatternState::none) return;
-  present(DrawPatternLockViewController::kDrawModeCreate, true);
+  // The offer after a login may be closed: the account goes on without a pattern.
+  present(DrawPatternLockViewController::kDrawModeCreate, /*canBeClosed=*/true, /*animated=*/true);
 }
 
 void AccountPatternLock::showSaveFailedToast() {

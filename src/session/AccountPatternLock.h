@@ -11,6 +11,11 @@
 
 namespace kestrova {
 
+// The root screen of the app's own window (the application delegate's; the key window's when the
+// app has made none), where the lock and the login page go: never an SDK's window, which may be key
+// for a while and goes with its screen.
+std::shared_ptr<kit::ViewController> appRootScreen();
+
 class AccountPatternLock : public DrawPatternLockDelegate, public std::enable_shared_from_this<AccountPatternLock> {
  public:
   static constexpr const char* kTriesRunOutToast = "5次解锁失败，退出登录";
@@ -29,8 +34,9 @@ class AccountPatternLock : public DrawPatternLockDelegate, public std::enable_sh
 
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
-  // When the lock is switched on and the active account has a pattern: the lock in check mode over
-  // the window's root screen, without animation, then LockDidAppear_Notification. Else nothing.
+  // When the lock is switched on and the active account has a pattern: the lock in check mode, with
+  // no way back, over the app's root screen, without animation, then LockDidAppear_Notification.
+  // Else nothing.
   void checkPassword();
   // When the active account has no pattern: the lock in create mode, animated, then
   // LockDidAppear_Notification. Else nothing.
@@ -47,7 +53,10 @@ class AccountPatternLock : public DrawPatternLockDelegate, public std::enable_sh
 
  private:
   AccountPatternLock() = default;
-  void present(std::int32_t mode, bool animated);
+  // The lock is up at most once: while one of this owner's is on screen (and not on its way out),
+  // neither checkPassword nor createPassword presents another.
+  bool isLockUp() const;
+  void present(std::int32_t mode, bool canBeClosed, bool animated);
   static void showNoNetworkToast();
   static void showSaveFailedToast();
 

@@ -122,9 +122,9 @@ void DrawPatternLockViewController::viewDidLoad() {
   static const char* const kTitleKeys[] = {"password_view_check_title", "password_view_create_title",
                                            "password_view_update_title"};
   if (drawMode_ >= 0 && drawMode_ <= 2) setTitle(localizedText(kTitleKeys[drawMode_]));
-  // The check guards the account: it has no way back, only the pattern, the forgot button (which
-  // logs out) or the last miss end it.
-  if (drawMode_ == kDrawModeCheck) setLeftBarButton(nullptr);
+  // A lock that guards the account has no way back: only the pattern, the forgot button (which logs
+  // out) or the last miss end it.
+  if (!canBeClosed_) setLeftBarButton(nullptr);
 
   backgroundView_ = std::make_shared<kit::ImageView>(root->bounds());
   backgroundView_->setImage(kit::imageNamed(shortScreen ? "bg_640x1010.png" : "bg_640x1136.png"));
@@ -184,7 +184,7 @@ void DrawPatternLockViewController::viewDidLoad() {
 }
 
 void DrawPatternLockViewController::backAction() {
-  if (drawMode_ == kDrawModeCheck) return;
+  if (!canBeClosed_) return;
   if (auto* nav = navigationController()) {
     nav->dismissViewController(true);
   } else {

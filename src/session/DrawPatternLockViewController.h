@@ -59,6 +59,11 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
   // Set before the screen is shown; fixed for its life.
   std::int32_t drawMode() const { return drawMode_; }
   void setDrawMode(std::int32_t mode) { drawMode_ = mode; }
+  // Whether the bar's back arrow closes the screen (with no result), the presenter's choice, set
+  // before the screen is shown. Off unless asked for: a lock that guards the account must have no
+  // way around it.
+  bool canBeClosed() const { return canBeClosed_; }
+  void setCanBeClosed(bool canBeClosed) { canBeClosed_ = canBeClosed; }
 
   const std::vector<int>& paths() const { return paths_; }
   // Steps left: 3 old pattern to check, 2 new pattern to draw, 1 new pattern to repeat.
@@ -114,6 +119,7 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
 
   std::weak_ptr<DrawPatternLockDelegate> delegate_;
   std::int32_t drawMode_ = kDrawModeCheck;
+  bool canBeClosed_ = false;
   std::vector<int> paths_;
   std::int32_t createCount_ = 2;
   std::string recordKey_;

@@ -21,6 +21,7 @@
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Keychain.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "session/AccountCoreDataHelper.h"
 #include "session/CoreDataHelper.h"
 #include "session/DrawPatternLockViewController.h"
@@ -137,8 +138,41 @@ class HeldSessionTest : public sessiontest::SessionTest {
     return stored ? stored->uid : std::nullopt;
   }
 
+  // An SDK's screen (the compose sheet) in a window of its own, made key over the app's.
+  std::shared_ptr<kit::Window> openSdkWindow() {
+    auto sdk = std::make_shared<kit::Window>();
+    sdk->setWindowLevel(kit::Window::kLevelAlert);
+    sdk->setRootViewController(std::make_shared<kit::ViewController>());
+    sdk->makeKeyAndVisible();
+    tester.pump(0.5);
+    return sdk;
+  }
+  // The SDK's screen closes, and its window with it: the app's is key again.
+  void closeSdkWindow(std::shared_ptr<kit::Window>& sdk) {
+    sdk->setHidden(true);
+    sdk.reset();
+    window->makeKey();
+    tester.pump(1.0);
+  }
+
   std::unique_ptr<testsupport::LockHolder> holder_;
   std::chrono::milliseconds savedLimit_{};
+};
+
+// The application delegate, naming the app's own window (for the time of one test).
+class AppWindow : public kit::ApplicationDelegate {
+ public:
+  explicit AppWindow(std::shared_ptr<kit::Window> window) : window_(std::move(window)) {}
+  std::shared_ptr<kit::Window> window() const override { return window_; }
+
+ private:
+  std::shared_ptr<kit::Window> window_;
+};
+struct InstalledAppWindow {
+  explicit InstalledAppWindow(std::shared_ptr<kit::Window> window) {
+    kit::Application::shared().setDelegate(std::make_shared<AppWindow>(std::move(window)));
+  }
+  ~InstalledAppWindow() { kit::Application::shared().setDelegate(nullptr); }
 };
 
 TEST_F(HeldSessionTest, APaymentAnsweredWhileTheKeychainIsHeldReachesTheUserWhoPaid) {
@@ -441,6 +475,62 @@ TEST_F(HeldSessionTest, APatternSetWhileTheSettingsAreHeldIsAskedForAfterAKill) 
   manager.checkPassword();
   tester.pump(1.0);
   EXPECT_NE(lockShown(), nullptr);
+}
+
+// Every login starts with the full tries, whatever the last session left and whether or not the
+// settings can take the copy now (another process holding them).
+TEST_F(HeldSessionTest, ALoginStartsWithFullTries) {
+  for (const bool settingsHeld : {false, true}) {
+    SCOPED_TRACE(settingsHeld ? "settings held elsewhere" : "settings free");
+    manager.logoutAccount();
+    tester.pump(1.0);
+    DrawPatternLockViewController::setStoredTries(1);
+    std::unique_ptr<testsupport::LockHolder> settings;
+    if (settingsHeld)
+      settings = std::make_unique<testsupport::LockHolder>(
+          kit::UserDefaults::standard().path().string() + ".lock", testsupport::LockHolder::Kind::flock);
+    passportLogin("880001", "ticket-A");
+    ASSERT_TRUE(manager.hasLogin());
+    EXPECT_EQ(DrawPatternLockViewController::storedTries(), DrawPatternLockViewController::kFullTryCount);
+    settings.reset();
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    EXPECT_EQ(kit::UserDefaults::standard().stringForKey(DrawPatternLockViewController::kErrorCountKey),
+              std::optional<std::string>("5"));
+  }
+}
+
+// An SDK's window is key (its compose sheet shows over the app) when the lock is asked and when
+// the session ends: the lock and then the login page go on the app's own window, and stay there
+// once the SDK's window has closed.
+TEST_F(HeldSessionTest, TheLockAndTheLoginPageGoOnTheAppsWindowWhileAnSdkWindowIsKey) {
+  InstalledAppWindow appWindow(window);
+  ASSERT_TRUE(AccountCoreDataHelper::addAccount("880001"));
+  ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
+  passportLogin("880001", "ticket-A");
+  ASSERT_TRUE(manager.hasLogin());
+  ASSERT_TRUE(tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); }));
+  ASSERT_EQ(root->presentedViewController(), nullptr) << "no pattern offered: the account has one";
+
+  auto sdk = openSdkWindow();
+  manager.checkPassword();
+  tester.pump(1.0);
+  EXPECT_EQ(sdk->rootViewController()->presentedViewController(), nullptr) << "nothing on the SDK's window";
+  closeSdkWindow(sdk);
+  auto* lock = dynamic_cast<DrawPatternLockViewController*>(presentedRoot());
+  ASSERT_NE(lock, nullptr) << "the lock is on the app's window";
+  EXPECT_EQ(lock->view()->window(), window.get());
+
+  sdk = openSdkWindow();
+  service.on("GET", "/app/user/get_account_info/",
+             Answer::json(R"({"ret":"50000","ret_msg":"登录已失效，请重新登录"})"));
+  manager.updateAccountInfo(nullptr);
+  ASSERT_TRUE(waitFor(UserDidLogout_Notification));
+  tester.pump(1.0);
+  EXPECT_EQ(sdk->rootViewController()->presentedViewController(), nullptr) << "nothing on the SDK's window";
+  closeSdkWindow(sdk);
+  ASSERT_NE(loginScreen(), nullptr) << "the login page is on the app's window";
+  EXPECT_EQ(loginScreen()->view()->window(), window.get());
+  EXPECT_EQ(root->presentedViewController()->presentedViewController(), nullptr) << "alone on top";
 }
 
 }  // namespace

@@ -62,10 +62,12 @@ class PatternLockFixture : public ::testing::Test {
     kit::UserDefaults::resetStandard();
   }
 
-  // A lock screen in `mode`, presented the way the app presents it.
-  std::shared_ptr<DrawPatternLockViewController> present(int mode) {
+  // A lock screen in `mode`, presented the way the app presents it (with a way back when
+  // `canBeClosed`).
+  std::shared_ptr<DrawPatternLockViewController> present(int mode, bool canBeClosed = false) {
     lock = std::make_shared<DrawPatternLockViewController>();
     lock->setDrawMode(mode);
+    lock->setCanBeClosed(canBeClosed);
     lock->setDelegate(delegate);
     nav = std::make_shared<kestrova::XJNavigationController>(lock);
     home->presentViewController(nav, false);

@@ -349,7 +349,7 @@ TEST_F(PatternLockTest, ForgotAsksFirstThenRemovesThePatternForANewLogin) {
 }
 
 TEST_F(PatternLockTest, BackDismissesTheLockAndItsNavigation) {
-  present(DrawPatternLockViewController::kDrawModeCreate);
+  present(DrawPatternLockViewController::kDrawModeCreate, /*canBeClosed=*/true);
   ASSERT_EQ(home->presentedViewController(), nav.get());
   lock->backAction();
   tester.pump(1);
@@ -357,24 +357,29 @@ TEST_F(PatternLockTest, BackDismissesTheLockAndItsNavigation) {
   EXPECT_TRUE(delegate->calls.empty());
 }
 
-// The check guards the account: no way back, neither the bar's arrow nor its action; the other
-// modes keep the arrow.
-TEST_F(PatternLockTest, OnlyTheCheckHasNoWayBack) {
+// Whether the screen has a way back is its presenter's choice, whatever the mode: a lock that
+// guards the account has none, neither the bar's arrow nor its action; a screen the settings opened
+// for a change the user may give up has one.
+TEST_F(PatternLockTest, TheWayBackIsThePresentersChoice) {
   struct Case {
     int mode;
-    bool arrow;
+    bool canBeClosed;
   } cases[] = {{DrawPatternLockViewController::kDrawModeCheck, false},
+               {DrawPatternLockViewController::kDrawModeCheck, true},
+               {DrawPatternLockViewController::kDrawModeCreate, false},
                {DrawPatternLockViewController::kDrawModeCreate, true},
                {DrawPatternLockViewController::kDrawModeUpdate, true}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.mode);
+    SCOPED_TRACE(std::to_string(c.mode) + (c.canBeClosed ? " closable" : " guarding"));
     AccountCoreDataHelper::setCurrentPassword("01040708");
-    present(c.mode);
-    EXPECT_EQ(lock->navigationBar()->leftButton() != nullptr, c.arrow);
+    present(c.mode, c.canBeClosed);
+    EXPECT_EQ(lock->navigationBar()->leftButton() != nullptr, c.canBeClosed);
     tester.tapAt(kit::Point{22, 42});  // where the arrow shows
+    tester.pump(1);
+    EXPECT_EQ(home->presentedViewController() == nullptr, c.canBeClosed) << "the arrow";
     lock->backAction();
     tester.pump(1);
-    EXPECT_EQ(home->presentedViewController() != nullptr, !c.arrow);
+    EXPECT_EQ(home->presentedViewController() == nullptr, c.canBeClosed) << "the bar's action";
     EXPECT_TRUE(delegate->calls.empty());
     if (home->presentedViewController()) home->dismissViewController(false);
     tester.pump(1);

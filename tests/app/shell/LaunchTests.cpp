@@ -9,6 +9,7 @@
 #include "app/account/SessionTestSupport.h"
 #include "base/BaseViewController.h"
 #include "base/StatisticsRecorder.h"
+#include "kit/dispatch/Clock.h"
 #include "kit/dispatch/Queue.h"
 #include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
@@ -20,6 +21,7 @@
 #include "kit/ui/Window.h"
 #include "platform/Orbitra.h"
 #include "session/AccountCoreDataHelper.h"
+#include "session/AccountPatternLock.h"
 #include "session/DrawPatternLockViewController.h"
 #include "social/bridges/OrbitraShare.h"
 #include "support/LockHolder.h"
@@ -96,7 +98,45 @@ class LaunchTest : public sessiontest::SessionTest {
     settle();
     tester.pump(2.5);  // a launch image, when one shows
   }
+  // The pattern locks on the app's window, bottom to top.
+  std::vector<kestrova::DrawPatternLockViewController*> locksOnAppWindow() const {
+    std::vector<kestrova::DrawPatternLockViewController*> locks;
+    auto root = delegate->window()->rootViewController();
+    for (auto* shown = root ? root->presentedViewController() : nullptr; shown;
+         shown = shown->presentedViewController()) {
+      auto* nav = dynamic_cast<kit::NavigationController*>(shown);
+      if (auto* lock = nav ? dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->topViewController())
+                           : nullptr)
+        locks.push_back(lock);
+    }
+    return locks;
+  }
+  // A finger draws `dots` on the top lock.
+  void drawOnLock(const std::vector<int>& dots) {
+    const auto locks = locksOnAppWindow();
+    ASSERT_FALSE(locks.empty());
+    const auto& lockView = locks.back()->lockView();
+    std::vector<kit::Point> points;
+    for (int n : dots)
+      points.push_back(lockView->convertPointTo(lockView->viewWithTag(n)->center(), nullptr));
+    delegate->window()->dragThrough(points);
+    tester.pump(1);
+  }
+  // The launch's lock, opened with the stored pattern.
+  void openLaunchLock() {
+    ASSERT_EQ(locksOnAppWindow().size(), 1u);
+    drawOnLock(kStoredPatternDots);
+    ASSERT_TRUE(locksOnAppWindow().empty());
+  }
+  // The app goes away for `seconds` and comes back.
+  void stayAway(double seconds) {
+    auto& app = kit::Application::shared();
+    app.resignActive();
+    tester.pump(seconds);
+    app.becomeActive();
+  }
   kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
+  static inline const std::vector<int> kStoredPatternDots = {1, 2, 3, 4};
   void storePattern() {
     ASSERT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
     ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
@@ -202,6 +242,7 @@ TEST_F(LaunchTest, AReturnWithin180SecondsRefreshesTheAccountAndFrom180SecondsAs
   storePattern();
   launch();
   playLaunchScreens();
+  openLaunchLock();
   lockModes.clear();
   auto& app = kit::Application::shared();
   // The first activation after the launch found 0 stored and did nothing.
@@ -231,6 +272,7 @@ TEST_F(LaunchTest, AStayAwayWhileTheSettingsAreHeldElsewhereStillAsksForTheLock)
   storePattern();
   launch();
   playLaunchScreens();
+  openLaunchLock();
   holdCurrentAccount("880001", std::string("ticket-1"));
   lockModes.clear();
   auto& app = kit::Application::shared();
@@ -244,6 +286,68 @@ TEST_F(LaunchTest, AStayAwayWhileTheSettingsAreHeldElsewhereStillAsksForTheLock)
   }
   kit::BusyStores::resetForTesting();
   EXPECT_EQ(lockModes, std::vector<int>{0});
+}
+
+// The lock is up at most once: returns while it is up ask for no second one, so the right pattern,
+// or the last wrong one, leaves none behind. The launch's lock has no way back.
+TEST_F(LaunchTest, ReturnsWhileTheLockIsUpLeaveOneLock) {
+  struct Case {
+    const char* name;
+    bool rightPattern;
+  };
+  for (const Case c : {Case{"the right pattern", true}, Case{"five wrong ones", false}}) {
+    SCOPED_TRACE(c.name);
+    defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+    storePattern();
+    holdCurrentAccount("880001", std::string("ticket-1"));
+    launch();
+    playLaunchScreens();
+    ASSERT_EQ(locksOnAppWindow().size(), 1u);
+    auto* guard = locksOnAppWindow().front();
+    EXPECT_EQ(guard->navigationBar()->leftButton(), nullptr) << "the guard has no way back";
+    guard->backAction();
+    tester.pump(1);
+    ASSERT_EQ(locksOnAppWindow().size(), 1u);
+
+    stayAway(300);
+    stayAway(300);
+    tester.pump(1);
+    EXPECT_EQ(locksOnAppWindow().size(), 1u) << "one lock after two returns";
+    if (c.rightPattern) {
+      drawOnLock(kStoredPatternDots);
+    } else {
+      for (int miss = 0; miss < 5; ++miss) drawOnLock({9, 8, 7, 4});
+      EXPECT_TRUE(screen->isShown(kestrova::AccountPatternLock::kTriesRunOutToast));
+    }
+    tester.pump(1);
+    EXPECT_TRUE(locksOnAppWindow().empty());
+    EXPECT_EQ(manager.hasLogin(), c.rightPattern);
+  }
+}
+
+// The time the app went away is held by the app: the settings' copy changed meanwhile (another
+// process over the same data folder writes it) does not shorten the stay.
+TEST_F(LaunchTest, ALongStayAsksForTheLockWhateverTheSettingsSayOfIt) {
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  storePattern();
+  holdCurrentAccount("880001", std::string("ticket-1"));
+  launch();
+  playLaunchScreens();
+  openLaunchLock();
+  lockModes.clear();
+  auto& app = kit::Application::shared();
+  app.resignActive();
+  tester.pump(300);
+  {
+    kit::UserDefaults other(defaults().path());
+    ASSERT_TRUE(other.setDouble(kestrova::kPasswordOutTimeKey, kit::clock().timeIntervalSince1970()));
+  }
+  // This app's store reads the file again at its next write.
+  ASSERT_TRUE(defaults().setBool("another_setting", true));
+  ASSERT_EQ(defaults().doubleForKey(kestrova::kPasswordOutTimeKey), kit::clock().timeIntervalSince1970());
+  app.becomeActive();
+  EXPECT_EQ(lockModes, std::vector<int>{0});
+  EXPECT_EQ(locksOnAppWindow().size(), 1u);
 }
 
 TEST_F(LaunchTest, NoActivationRuleDuringAFirstRunUntilTheGuideCloses) {

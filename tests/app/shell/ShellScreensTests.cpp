@@ -195,6 +195,33 @@ TEST_F(ShellScreensTest, TheSwitchTurnsTheLockOnThroughANewPatternAndOffOnlyAfte
   EXPECT_EQ(more->rowCount(), 5);
 }
 
+// Turning the lock off asks for the current pattern; giving up there by the check's back arrow
+// changes nothing: the switch shows on and the change row is still there.
+TEST_F(ShellScreensTest, TheSwitchOffCheckClosedByItsBackArrowLeavesTheLockOn) {
+  logIn();
+  auto more = push(std::make_shared<KTMoreViewController>());
+  ASSERT_TRUE(more->passwordSwitch());
+  flipSwitch(false);
+  auto* lock = presentedLock();
+  ASSERT_NE(lock, nullptr);
+  ASSERT_EQ(lock->drawMode(), DrawPatternLockViewController::kDrawModeCheck);
+  auto arrow = lock->navigationBar()->leftButton();
+  ASSERT_NE(arrow, nullptr) << "the settings' own check has a way back";
+  tester.tap(*arrow);
+  tester.pump(1);
+  EXPECT_EQ(presentedLock(), nullptr);
+  EXPECT_TRUE(storedSwitch());
+  EXPECT_TRUE(more->passwordSwitch());
+  auto toggle = std::dynamic_pointer_cast<kit::Switch>(tester.findOne(kit::find::byClass<kit::Switch>()));
+  ASSERT_NE(toggle, nullptr);
+  EXPECT_TRUE(toggle->isOn());
+  EXPECT_EQ(visibleRows(*more), (std::vector<std::string>{"手势密码", "修改手势密码", "帮助中心", "客服电话",
+                                                          "意见反馈", "关于我们"}));
+  EXPECT_TRUE(tester.isShown("修改手势密码"));
+  EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
+  EXPECT_TRUE(manager.hasLogin());
+}
+
 // Another process holds the keychain when a new pattern is drawn: it cannot be stored, so the
 // switch goes back off and no lock is on; once the keychain is free the switch works again.
 TEST_F(ShellScreensTest, ANewPatternTheKeychainCannotStoreLeavesTheLockOff) {
