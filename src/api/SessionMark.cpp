@@ -124,15 +124,6 @@ std::string ticketOf(const std::shared_ptr<const koru::KORULoginModel>& login) {
 
 SessionMark currentSessionMarkLocked() { return SessionMark{generation().load(), ticketOf(currentLoginLocked())}; }
 
-// Whether a cookie of `domain` would be sent to `host`: the same name, or a parent domain of it.
-bool domainCovers(std::string domain, const std::string& host) {
-  if (!domain.empty() && domain.front() == '.') domain.erase(0, 1);
-  if (domain == host) return true;
-  return host.size() > domain.size() &&
-         host.compare(host.size() - domain.size(), domain.size(), domain) == 0 &&
-         host[host.size() - domain.size() - 1] == '.';
-}
-
 }  // namespace
 
 void deleteStoredSessionTickets() {
