@@ -541,6 +541,10 @@ struct UserDefaults::Change {
   std::string key;  // set, remove
   Value value;      // set
   std::function<void(Value&)> update;
+  // For a set or a removal that outlived the write meant to take it: the file's entry for its key
+  // when it was kept (null when there was none). It is written only while the file still holds that
+  // entry; another writer's change of the key since then is the later one, and stands.
+  std::optional<Value> madeOver;
   // What became of it, for the call that made it (read under the state's mutex).
   std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>(Outcome::pending);
 
@@ -666,6 +670,31 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     std::set<std::uint64_t> dropped;  // changes that could not be kept
   };
 
+  // The entry of `key` in a file's raw entries; null when it has none.
+  static Value entryOf(const Value& raw, const std::string& key) {
+    const auto it = raw.find(fileKeyOf(key));
+    return it == raw.end() ? Value() : *it;
+  }
+
+  // Notes what the file holds now under the keys of the sets and removals kept without that note yet:
+  // each is written later only over that. The file is read without the writers' lock (writers replace
+  // it whole). A write of this store's that ends meanwhile notes what it wrote first, and that stands.
+  void noteWhatKeptChangesAreOver(const std::filesystem::path& target, std::uint64_t opened) {
+    const auto unnoted = [](const Change& c) { return c.kind != Change::Kind::update && !c.madeOver; };
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      if (generation != opened || std::none_of(kept.begin(), kept.end(), unnoted)) return;
+    }
+    Value raw = Value::object();
+    if (const auto text = readRegularFile(target, kMaxFileBytes, LinkRule::follow))
+      raw = readRawContents(*text).raw;
+    std::lock_guard<std::mutex> guard(mutex);
+    if (generation != opened) return;
+    for (auto& change : kept) {
+      if (unnoted(change)) change.madeOver = entryOf(raw, change.key);
+    }
+  }
+
   // Writes the kept changes over what the file holds now: under the writers' lock, without the mutex.
   Flush flush(bool mayWait) {
     std::filesystem::path target;
@@ -678,6 +707,7 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     }
     WriterLock lock(target, mayWait);
     if (!lock.held()) {
+      noteWhatKeptChangesAreOver(target, opened);
       if (!lock.busy()) return Flush::failed;
       scheduleRetry();
       return Flush::busy;
@@ -694,7 +724,10 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
       hook = commitHook;
     }
     const auto written = write(target, changes, seen, hook);
-    if (!written) return Flush::failed;
+    if (!written) {
+      noteWhatKeptChangesAreOver(target, opened);
+      return Flush::failed;
+    }
     std::lock_guard<std::mutex> guard(mutex);
     std::set<std::uint64_t> done;
     for (const auto& change : changes) {
@@ -712,6 +745,10 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     }
     rawSeen = written->raw;
     std::erase_if(kept, [&](const Change& c) { return done.count(c.serial) > 0; });
+    // A change still kept was made while this write held the file: over what it wrote.
+    for (auto& change : kept) {
+      if (change.kind != Change::Kind::update) change.madeOver = entryOf(written->raw, change.key);
+    }
     // What reads answer follows the file, but for the changes kept since the write began.
     const bool updated = std::any_of(changes.begin(), changes.end(),
                                      [](const Change& c) { return c.kind == Change::Kind::update; });
@@ -757,6 +794,11 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
       }
     }
     Written out;
+    // A change kept over an entry the file no longer holds gives way to the later one.
+    for (const auto& change : changes) {
+      if (change.madeOver && *change.madeOver != entryOf(disk.raw, change.key))
+        out.dropped.insert(change.serial);
+    }
     Value raw;
     // The entries the changes give, as the file will hold them. A value that cannot be written
     // (a large one, when the value folder is not ours) drops every change that made it, and the

@@ -13,9 +13,11 @@
 // than anything else on disk: the folder must be a real folder (never a link), each file a regular
 // file (no link followed, no FIFO or device) within kMaxFileBytes that holds the text its name is
 // the hash of. A value whose file is missing or fails those checks reads as missing (as if it had
-// never been set: false, 0, none), and the next write of its key makes the file again. Only files
-// named as the store names them are ever removed there, and temporary files of writers that died
-// are cleaned when a store opens. The store's own file is read only when it is a regular file
+// never been set: false, 0, none), and the next write of its key makes the file again. A reading of
+// the store reads each value file once at most, however many keys name it, and takes no more than
+// kMaxLoadBytes from them in all: a key past that reads as missing too (its entry stays on disk).
+// Only files named as the store names them are ever removed there, and temporary files of writers
+// that died are cleaned when a store opens. The store's own file is read only when it is a regular file
 // (a link to one is followed) within kMaxFileBytes; anything else reads as an empty store.
 //
 // Several stores (in this process or others) may share one file: a write takes a lock on
@@ -28,7 +30,9 @@
 // BusyStores), and no thread is left waiting for it. A change made while the file is busy is not
 // lost: the store keeps it in memory (its reads answer it at once) and writes it, in order with its
 // other changes, at its next write or, with no call needed, once the file frees (it tries again
-// every kRetrySeconds of the app clock while it keeps any).
+// every kRetrySeconds of the app clock while it keeps any). A kept set or removal is written only over
+// what the file held under its key when it was kept: when another writer changed that key since, that
+// later change stands, and the store reads it from then on.
 
 #include <cstdint>
 #include <filesystem>
@@ -77,7 +81,8 @@ class UserDefaults {
   // container, text that is not valid UTF-8, nesting deeper than kMaxNesting, a large value when the
   // value folder is not a real folder or past kMaxFileBytes) or when the file cannot be written (the
   // disk fails). While the file is busy (another writer holds its lock past the wait) they answer
-  // false too, but the value is kept: read back at once, and written once the file frees.
+  // false too, but the value is kept: read back at once, and written once the file frees (unless
+  // another writer changes the key first).
   bool setBool(const std::string& key, bool value);
   bool setInteger(const std::string& key, std::int64_t value);
   bool setDouble(const std::string& key, double value);

@@ -866,12 +866,12 @@ TEST(UserDefaults, OpeningReadsEachValueFileOnceAndAtMostTheLoadsBound) {
   constexpr std::uint64_t kMiB = 1024 * 1024;
   struct Case {
     const char* name;
-    int keys;                 // entries of the store's file, the first `files` naming one file each
-    int files;                // the others name the first file again
-    std::uint64_t size;       // of each file
-    bool valid;               // each holds the text its name is the hash of (or zeros)
-    std::uint64_t maxRead;    // of value files, at opening
-    int readable;             // keys that read their value
+    int keys;               // entries of the store's file, the first `files` naming one file each
+    int files;              // the others name the first file again
+    std::uint64_t size;     // of each file
+    bool valid;             // each holds the text its name is the hash of (or zeros)
+    std::uint64_t maxRead;  // of value files, at opening
+    int readable;           // keys that read their value
   };
   const std::uint64_t validSize = 4 * kMiB + 2;  // a quoted text of 4 MiB
   const Case cases[] = {
@@ -926,4 +926,131 @@ TEST(UserDefaults, OpeningReadsEachValueFileOnceAndAtMostTheLoadsBound) {
     // What was refused is still on disk, named as before.
     EXPECT_EQ(Value::parse(*kit::readFile(path)).size(), static_cast<std::size_t>(c.keys) + 1);
   }
+}
+
+namespace {
+
+// Runs `work` in a process of its own; true when it answered true there.
+bool inAnotherProcess(const std::function<bool()>& work) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) ::_exit(work() ? 0 : 1);
+  int status = 0;
+  return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A change kept while a third process holds the file is written only over what the file held when
+// it was made: when another process changed that key meanwhile, the later change stands, and the
+// store that kept the older one reads the later one. A change of the key the store had not seen
+// before its own was made is older than its own, and its own stands.
+TEST(UserDefaults, AKeptChangeDoesNotOverwriteALaterChangeOfAnotherProcess) {
+  struct Case {
+    const char* name;
+    std::function<bool(UserDefaults&)> otherBefore;  // before the file is held, unseen by `one`
+    std::function<void(UserDefaults&)> kept;         // by `one`, while the file is held
+    std::function<bool(UserDefaults&)> otherAfter;   // once the file is free, before `one` retries
+    Value expected;
+  };
+  const auto none = [](UserDefaults&) { return true; };
+  const auto setOld = [](UserDefaults& d) { d.setString("k", "old"); };
+  const auto setNew = [](UserDefaults& d) { return d.setString("k", "new"); };
+  const Case cases[] = {
+      {"another process sets the key later", none, setOld, setNew, {{"k", "new"}, {"j", "j"}}},
+      {"another process removes the key later",
+       none,
+       setOld,
+       [](UserDefaults& d) {
+         d.removeObjectForKey("k");
+         return d.synchronize();
+       },
+       {{"j", "j"}}},
+      {"a kept removal, and another process sets the key later",
+       none,
+       [](UserDefaults& d) { d.removeObjectForKey("k"); },
+       setNew,
+       {{"k", "new"}, {"j", "j"}}},
+      {"another process set the key earlier",
+       [](UserDefaults& d) { return d.setString("k", "mid"); },
+       setOld,
+       none,
+       {{"k", "old"}, {"j", "j"}}},
+      {"another process sets another key later",
+       none,
+       setOld,
+       [](UserDefaults& d) { return d.setString("j", "other"); },
+       {{"k", "old"}, {"j", "other"}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto path = dir / "prefs.json";
+    testsupport::ManualTime time;
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    UserDefaults one(path);
+    ASSERT_TRUE(one.setString("k", "before"));
+    ASSERT_TRUE(one.setString("j", "j"));
+    ASSERT_TRUE(inAnotherProcess([&] {
+      UserDefaults other(path);
+      return c.otherBefore(other);
+    }));
+    {
+      testsupport::LockHolder holder(path.string() + ".lock", testsupport::LockHolder::Kind::flock);
+      c.kept(one);
+      EXPECT_FALSE(one.synchronize()) << "the change was written while the file was held";
+      EXPECT_TRUE(holder.release());
+    }
+    ASSERT_TRUE(inAnotherProcess([&] {
+      UserDefaults other(path);
+      return c.otherAfter(other);
+    }));
+    // The store's own try, once the file has freed.
+    time.clock().advance(std::chrono::seconds(UserDefaults::kRetrySeconds));
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([] { return kit::globalQueueTaskCount() == 0; }));
+    EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(), c.expected);
+    EXPECT_EQ(one.dictionaryRepresentation(), c.expected);
+    EXPECT_TRUE(one.synchronize()) << "something is left unwritten";
+    // Its next write leaves the key as it stands.
+    ASSERT_TRUE(one.setString("next", "1"));
+    Value after = c.expected;
+    after["next"] = "1";
+    EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(), after);
+    kit::BusyStores::resetForTesting();
+  }
+}
+
+// A change kept while another thread's write of the same store holds the file is later than what that
+// write puts there: it is written over it once the file frees, not taken for an older one.
+TEST(UserDefaults, AChangeKeptBehindThisStoresOwnWriteIsWrittenOverIt) {
+  TempDir dir;
+  const auto path = dir / "prefs.json";
+  testsupport::ManualTime time;
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  UserDefaults defaults(path);
+  ASSERT_TRUE(defaults.setString("k", "before"));
+  int atCommit[2], goOn[2];
+  ASSERT_EQ(::pipe(atCommit), 0);
+  ASSERT_EQ(::pipe(goOn), 0);
+  defaults.setCommitHookForTesting([&](const std::filesystem::path&) {
+    char byte = 'C';
+    return ::write(atCommit[1], &byte, 1) == 1 && ::read(goOn[0], &byte, 1) == 1;
+  });
+  std::atomic<int> first{-1};
+  std::thread writer([&] { first = defaults.setString("k", "first") ? 1 : 0; });
+  char byte = 0;
+  ASSERT_EQ(::read(atCommit[0], &byte, 1), 1);  // the first write holds the file, not yet renamed
+  defaults.setCommitHookForTesting(nullptr);
+  EXPECT_FALSE(defaults.setString("k", "second")) << "written while the file was held";
+  ASSERT_EQ(::write(goOn[1], "G", 1), 1);
+  writer.join();
+  for (int fd : {atCommit[0], atCommit[1], goOn[0], goOn[1]}) ::close(fd);
+  EXPECT_EQ(first, 1);
+
+  time.clock().advance(std::chrono::seconds(UserDefaults::kRetrySeconds));
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([] { return kit::globalQueueTaskCount() == 0; }));
+  EXPECT_EQ(UserDefaults(path).stringForKey("k"), "second");
+  EXPECT_EQ(defaults.stringForKey("k"), "second");
+  EXPECT_TRUE(defaults.synchronize());
+  kit::BusyStores::resetForTesting();
 }
