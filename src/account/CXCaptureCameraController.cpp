@@ -175,13 +175,13 @@ void CXCaptureCameraController::flashBtnPressed() {
     case kit::CameraSession::FlashSwitch::Switched:
       break;
     case kit::CameraSession::FlashSwitch::NoFlash:
-      std::make_shared<KTAlertView>("提示信息", "您的设备没有闪光灯功能", std::weak_ptr<kit::AlertViewDelegate>(),
-                                    std::string("噢T_T"))
+      std::make_shared<KTAlertView>(*this, "提示信息", "您的设备没有闪光灯功能",
+                                    std::weak_ptr<kit::AlertViewDelegate>(), std::string("噢T_T"))
           ->show();
       break;
     case kit::CameraSession::FlashSwitch::NoCamera:
-      std::make_shared<KTAlertView>("提示信息", "您的设备没有拍照功能", std::weak_ptr<kit::AlertViewDelegate>(),
-                                    kit::localizedString("Sure"))
+      std::make_shared<KTAlertView>(*this, "提示信息", "您的设备没有拍照功能",
+                                    std::weak_ptr<kit::AlertViewDelegate>(), kit::localizedString("Sure"))
           ->show();
       break;
   }

@@ -249,8 +249,9 @@ void KTEvaluationResultViewController::reloadStarData(int32_t count) {
 
 void KTEvaluationResultViewController::handleGradeAction() {
   std::weak_ptr<KTEvaluationResultViewController> weak = self();
-  auto alert = std::make_shared<KTAlertView>("风险测评", kGradeAlertMessage, std::weak_ptr<kit::AlertViewDelegate>(),
-                                             "取消", std::vector<std::string>{"确认"});
+  auto alert = std::make_shared<KTAlertView>(*this, "风险测评", kGradeAlertMessage,
+                                             std::weak_ptr<kit::AlertViewDelegate>(), "取消",
+                                             std::vector<std::string>{"确认"});
   alert->setHandler([weak](kit::AlertView&, int index) {
     auto s = weak.lock();
     if (!s || index != 1 || !s->navigationController()) return;

@@ -112,8 +112,9 @@ void KTEvaluationViewController::handleCallback(const std::string& address) {
 void KTEvaluationViewController::backAction() {
   std::weak_ptr<KTEvaluationViewController> weak =
       std::static_pointer_cast<KTEvaluationViewController>(shared_from_this());
-  auto alert = std::make_shared<KTAlertView>("提示", kLeaveMessage, std::weak_ptr<kit::AlertViewDelegate>(), "取消",
-                                             std::vector<std::string>{"确定"});
+  auto alert =
+      std::make_shared<KTAlertView>(*this, "提示", kLeaveMessage, std::weak_ptr<kit::AlertViewDelegate>(),
+                                    "取消", std::vector<std::string>{"确定"});
   alert->setHandler([weak](kit::AlertView&, int index) {
     if (auto s = weak.lock(); s && index == 1) s->BaseViewController::backAction();
   });

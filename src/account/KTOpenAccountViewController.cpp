@@ -502,7 +502,7 @@ void KTOpenAccountViewController::afterOpenAccountRequest(std::shared_ptr<Kestro
         // The session ended while the refresh was out: the opening was another user's.
         if (!isCurrentSession(session)) return;
         if (code != 0) {
-          auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message,
+          auto alert = std::make_shared<KTAlertView>(form, kit::localizedString("alert_title"), message,
                                                      std::weak_ptr<kit::AlertViewDelegate>(),
                                                      kit::localizedString("alert_confirm"));
           alert->show();
@@ -537,10 +537,9 @@ void KTOpenAccountViewController::errorBindCardFromBindCard() {
 
 void KTOpenAccountViewController::backAction() {
   std::weak_ptr<KTOpenAccountViewController> weak = self();
-  auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"),
-                                             kit::localizedString("string_alert_open_account_cancel"),
-                                             std::weak_ptr<kit::AlertViewDelegate>(), "取消",
-                                             std::vector<std::string>{"确定"});
+  auto alert = std::make_shared<KTAlertView>(
+      *this, kit::localizedString("alert_title"), kit::localizedString("string_alert_open_account_cancel"),
+      std::weak_ptr<kit::AlertViewDelegate>(), "取消", std::vector<std::string>{"确定"});
   alert->setHandler([weak](kit::AlertView&, int index) {
     if (auto s = weak.lock(); s && index == 1) {
       if (auto d = s->delegate()) d->cancelBindCardFromOpenAccount();

@@ -230,14 +230,14 @@ void PersonalCenterViewController::didClickToChangeAvartar() {
 
 void PersonalCenterViewController::showUploadActionSheet() {
   if (kit::Camera::shared()->authorizationStatus() == kit::CaptureAccess::Denied) {
-    std::make_shared<kit::AlertView>("提示", "请在设备的“设置-隐私-相机”中允许访问相机。",
+    std::make_shared<kit::AlertView>(*this, "提示", "请在设备的“设置-隐私-相机”中允许访问相机。",
                                      std::weak_ptr<kit::AlertViewDelegate>(), std::string("确定"))
         ->show();
     return;
   }
-  actionSheet_ = std::make_shared<KTActionSheet>("", std::static_pointer_cast<kit::ActionSheetDelegate>(self()),
-                                                 std::string("取消"), std::nullopt,
-                                                 std::vector<std::string>{"拍照", "从相册选择"});
+  actionSheet_ = std::make_shared<KTActionSheet>(
+      *this, "", std::static_pointer_cast<kit::ActionSheetDelegate>(self()), std::string("取消"),
+      std::nullopt, std::vector<std::string>{"拍照", "从相册选择"});
   auto* nav = navigationController();
   actionSheet_->showInView(nav ? *nav->view() : *view());
 }

@@ -151,15 +151,15 @@ void UploadCardViewController::viewWillAppear(bool animated) {
 
 void UploadCardViewController::selectOperation(UploadCardButton& button) {
   if (kit::Camera::shared()->authorizationStatus() == kit::CaptureAccess::Denied) {
-    std::make_shared<kit::AlertView>("提示", kCameraDeniedMessage, std::weak_ptr<kit::AlertViewDelegate>(),
-                                     std::string("确定"))
+    std::make_shared<kit::AlertView>(*this, "提示", kCameraDeniedMessage,
+                                     std::weak_ptr<kit::AlertViewDelegate>(), std::string("确定"))
         ->show();
     return;
   }
   cardFace = button.tag();
-  actionSheet_ = std::make_shared<KTActionSheet>("", std::static_pointer_cast<kit::ActionSheetDelegate>(self()),
-                                                 std::string("取消"), std::nullopt,
-                                                 std::vector<std::string>{"拍照", "从相册选择"});
+  actionSheet_ = std::make_shared<KTActionSheet>(
+      *this, "", std::static_pointer_cast<kit::ActionSheetDelegate>(self()), std::string("取消"),
+      std::nullopt, std::vector<std::string>{"拍照", "从相册选择"});
   auto* nav = navigationController();
   actionSheet_->showInView(nav ? *nav->view() : *view());
 }
@@ -315,8 +315,8 @@ void UploadCardViewController::submitAction() {
           kit::ProgressOverlay::hideAllOn(*screen->view(), true);
           // Closing this alert leaves the user here to submit again; only the success alert ends
           // the flow.
-          std::make_shared<KTAlertView>("提示", error->domain, std::weak_ptr<kit::AlertViewDelegate>(),
-                                        std::string("知道了"))
+          std::make_shared<KTAlertView>(screen, "提示", error->domain,
+                                        std::weak_ptr<kit::AlertViewDelegate>(), std::string("知道了"))
               ->show();
           return;
         }
@@ -326,7 +326,7 @@ void UploadCardViewController::submitAction() {
               if (!screen) return;
               kit::ProgressOverlay::hideAllOn(*screen->view(), true);
               auto alert = std::make_shared<KTAlertView>(
-                  "提示", kSuccessMessage, std::static_pointer_cast<kit::AlertViewDelegate>(screen),
+                  screen, "提示", kSuccessMessage, std::static_pointer_cast<kit::AlertViewDelegate>(screen),
                   std::string("我知道了"));
               alert->setTag(kSuccessAlertTag);
               alert->show();
@@ -335,8 +335,9 @@ void UploadCardViewController::submitAction() {
 }
 
 void UploadCardViewController::backAction() {
-  std::make_shared<KTAlertView>("提示", kLeaveMessage, std::static_pointer_cast<kit::AlertViewDelegate>(self()),
-                                std::string("取消"), std::vector<std::string>{"确认"})
+  std::make_shared<KTAlertView>(*this, "提示", kLeaveMessage,
+                                std::static_pointer_cast<kit::AlertViewDelegate>(self()), std::string("取消"),
+                                std::vector<std::string>{"确认"})
       ->show();
 }
 

@@ -208,10 +208,11 @@ bool readyToSend(const std::optional<std::string>& problem) {
   return networkAvailable();
 }
 
-std::shared_ptr<kit::AlertView> showConfirmAlert(const std::string& message, const std::string& confirm,
+std::shared_ptr<kit::AlertView> showConfirmAlert(kit::Asker asker, const std::string& message,
+                                                 const std::string& confirm,
                                                  std::weak_ptr<kit::AlertViewDelegate> delegate, int tag) {
-  auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message, std::move(delegate),
-                                             "取消", std::vector<std::string>{confirm});
+  auto alert = std::make_shared<KTAlertView>(std::move(asker), kit::localizedString("alert_title"), message,
+                                             std::move(delegate), "取消", std::vector<std::string>{confirm});
   alert->setTag(tag);
   alert->show();
   return alert;

@@ -112,7 +112,8 @@ bool networkAvailable();
 // False, after the problem's check toast or the no-network toast, when the input may not be sent.
 bool readyToSend(const std::optional<std::string>& problem);
 // Shows an alert with "取消" and `confirm`, tagged so the screen can tell its alerts apart.
-std::shared_ptr<kit::AlertView> showConfirmAlert(const std::string& message, const std::string& confirm,
+std::shared_ptr<kit::AlertView> showConfirmAlert(kit::Asker asker, const std::string& message,
+                                                 const std::string& confirm,
                                                  std::weak_ptr<kit::AlertViewDelegate> delegate, int tag = 0);
 
 // The start of a save or delete: false while the screen's earlier request is still out (the tap

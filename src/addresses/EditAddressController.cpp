@@ -327,8 +327,8 @@ void EditAddressController::backToMyAddress() {
     backAction();
     return;
   }
-  alert_ = addressui::showConfirmAlert("收货地址已修改，是否保存？", "保存",
-                                      std::weak_ptr<kit::AlertViewDelegate>(self()), kLeaveAlertTag);
+  alert_ = addressui::showConfirmAlert(*this, "收货地址已修改，是否保存？", "保存",
+                                       std::weak_ptr<kit::AlertViewDelegate>(self()), kLeaveAlertTag);
 }
 
 void EditAddressController::backAction() { BaseViewController::backAction(); }
@@ -408,8 +408,8 @@ void EditAddressController::saveAddress() {
 // --- Delete and default --------------------------------------------------------------------------
 
 void EditAddressController::pressToDeleteAddress() {
-  alert_ = addressui::showConfirmAlert("确认删除收货地址？", "确定",
-                                      std::weak_ptr<kit::AlertViewDelegate>(self()), kDeleteAlertTag);
+  alert_ = addressui::showConfirmAlert(*this, "确认删除收货地址？", "确定",
+                                       std::weak_ptr<kit::AlertViewDelegate>(self()), kDeleteAlertTag);
 }
 
 void EditAddressController::deleteAddress() {

@@ -353,8 +353,8 @@ void EditContactsController::backToMyAddress() {
     backAction();
     return;
   }
-  alert_ = addressui::showConfirmAlert("账户信息已修改，是否保存？", "保存",
-                                      std::weak_ptr<kit::AlertViewDelegate>(self()), kLeaveAlertTag);
+  alert_ = addressui::showConfirmAlert(*this, "账户信息已修改，是否保存？", "保存",
+                                       std::weak_ptr<kit::AlertViewDelegate>(self()), kLeaveAlertTag);
 }
 
 void EditContactsController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {

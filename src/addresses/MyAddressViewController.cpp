@@ -237,8 +237,8 @@ kit::View* MyAddressViewController::overlayViewDidHitTest(MyAddressOverlayView& 
 
 void MyAddressViewController::addressCellClickToDelete(MyAddressCell& cell) {
   if (!addressui::networkAvailable() || editingCell_.get() != &cell) return;
-  deleteAlert_ = addressui::showConfirmAlert("确认删除收货地址？", "确定",
-                                            std::weak_ptr<kit::AlertViewDelegate>(self()));
+  deleteAlert_ = addressui::showConfirmAlert(*this, "确认删除收货地址？", "确定",
+                                             std::weak_ptr<kit::AlertViewDelegate>(self()));
 }
 
 void MyAddressViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {

@@ -292,10 +292,10 @@ void AppDelegate::didReceiveRemoteNotification(kit::Application& app, const kit:
     }
   }
   if (app.state() == kit::ApplicationState::Active) {
-    notificationAlert_ = std::make_shared<KTAlertView>(AppStatus::checkCurrentAppName(), message,
-                                                       weak_from_this(), kit::localizedString("alert_confirm"));
     // The app's own notice: it outlives a session's end.
-    notificationAlert_->setServesAccount(false);
+    notificationAlert_ =
+        std::make_shared<KTAlertView>(kit::Asker::app(false), AppStatus::checkCurrentAppName(), message,
+                                      weak_from_this(), kit::localizedString("alert_confirm"));
     notificationAlert_->show();
   }
   app.setApplicationIconBadgeNumber(0);
@@ -324,10 +324,9 @@ void AppDelegate::afterCheckUpdate(const UpdateItem& item) {
   UpdateCheck::storeJumpUrl(item);
   if (!UpdateCheck::offersUpdate(AppStatus::checkCurrentVersion(), item.versionString)) return;
   // Both buttons whatever the service says about forcing: the app keeps running either way.
-  alertViewUpdate_ = std::make_shared<KTAlertView>(kUpdateAlertTitle, kUpdateAlertMessage, weak_from_this(),
-                                                   kit::localizedString("alert_confirm"),
-                                                   std::vector<std::string>{kUpdateNowTitle});
-  alertViewUpdate_->setServesAccount(false);
+  alertViewUpdate_ = std::make_shared<KTAlertView>(
+      kit::Asker::app(false), kUpdateAlertTitle, kUpdateAlertMessage, weak_from_this(),
+      kit::localizedString("alert_confirm"), std::vector<std::string>{kUpdateNowTitle});
   alertViewUpdate_->show();
 }
 

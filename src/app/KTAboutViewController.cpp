@@ -154,10 +154,10 @@ void KTAboutViewController::afterCheckUpdate(KestrovaUpdateRequest& request) {
   if (!item) return;
   UpdateCheck::storeJumpUrl(*item);
   if (UpdateCheck::offersUpdate(AppStatus::checkCurrentVersion(), item->versionString)) {
-    alertViewUpdate_ = std::make_shared<KTAlertView>(kUpdateAlertTitle, kUpdateAlertMessage,
-                                                     std::dynamic_pointer_cast<kit::AlertViewDelegate>(shared_from_this()),
-                                                     kit::localizedString("alert_confirm"),
-                                                     std::vector<std::string>{kUpdateNowTitle});
+    alertViewUpdate_ = std::make_shared<KTAlertView>(
+        *this, kUpdateAlertTitle, kUpdateAlertMessage,
+        std::dynamic_pointer_cast<kit::AlertViewDelegate>(shared_from_this()),
+        kit::localizedString("alert_confirm"), std::vector<std::string>{kUpdateNowTitle});
     alertViewUpdate_->show();
   } else {
     kit::Toast::show(kit::localizedString(kLatestVersionKey), 3.0, kit::ToastPosition::Center);

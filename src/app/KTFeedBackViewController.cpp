@@ -102,7 +102,8 @@ bool KTFeedBackViewController::isValidateEmail(const std::string& text) {
 }
 
 void KTFeedBackViewController::showAlert(const std::string& title, const std::string& message) {
-  alert_ = std::make_shared<KTAlertView>(title, message, std::weak_ptr<kit::AlertViewDelegate>(), std::string("确定"));
+  alert_ = std::make_shared<KTAlertView>(*this, title, message, std::weak_ptr<kit::AlertViewDelegate>(),
+                                         std::string("确定"));
   alert_->show();
 }
 
@@ -151,9 +152,11 @@ void KTFeedBackViewController::didFinishedFeedback(const kit::Bytes& reply) {
   // with an action the client does not know.
   if (const auto answer = feedback::FeedbackParser::decodeAnswer(reply)) {
     const feedback::NetResponedInfo info(*answer);
-    if (info.errNo != 0)
-      return didFailedFeedback(info.errDescring.empty() ? std::string(kRefused)
-                                                        : std::string(kRefused) + "：" + info.errDescring);
+    if (info.errNo != 0) {
+      std::string reason = kRefused;
+      if (!info.errDescring.empty()) reason.append("：").append(info.errDescring);
+      return didFailedFeedback(reason);
+    }
   }
   sendGuard_.release();
   progressHUD_->hide(true);

@@ -319,11 +319,11 @@ void KTMoreViewController::updateButton() {
 }
 
 void KTMoreViewController::clickLogOut() {
-  logoutAlert_ = std::make_shared<KTAlertView>(kLogoutTitle, kLogoutMessage,
-                                               std::dynamic_pointer_cast<kit::AlertViewDelegate>(shared_from_this()),
-                                               std::string("取消"), std::vector<std::string>{"确定"});
   // Settings stay between sessions; this question is the account's and goes when its session ends.
-  logoutAlert_->setServesAccount(true);
+  logoutAlert_ =
+      std::make_shared<KTAlertView>(kit::Asker::aboutAccount(*this), kLogoutTitle, kLogoutMessage,
+                                    std::dynamic_pointer_cast<kit::AlertViewDelegate>(shared_from_this()),
+                                    std::string("取消"), std::vector<std::string>{"确定"});
   logoutAlert_->show();
 }
 

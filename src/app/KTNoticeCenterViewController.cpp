@@ -81,9 +81,10 @@ void KTNoticeCenterViewController::getNoticeList() {
 void KTNoticeCenterViewController::handleNoticeListResult(NoticeList list, const std::optional<kit::Error>& error) {
   kit::ProgressOverlay::hideAllOn(*view(), true);
   auto showAlert = [this](const std::string& message) {
-    alert_ = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message,
-                                           std::dynamic_pointer_cast<kit::AlertViewDelegate>(shared_from_this()),
-                                           kit::localizedString("alert_confirm"));
+    alert_ =
+        std::make_shared<KTAlertView>(*this, kit::localizedString("alert_title"), message,
+                                      std::dynamic_pointer_cast<kit::AlertViewDelegate>(shared_from_this()),
+                                      kit::localizedString("alert_confirm"));
     alert_->show();
   };
   if (error) return showAlert(error->domain);

@@ -12,8 +12,12 @@ namespace kestrova {
 
 namespace {
 
+// The gate's questions are about the account whichever screen started it (a public product page
+// among them): they go when the session ends.
+const kit::Asker kGateAsks = kit::Asker::app(true);
+
 void showPlainAlert(const std::string& message) {
-  auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message,
+  auto alert = std::make_shared<KTAlertView>(kGateAsks, kit::localizedString("alert_title"), message,
                                              std::weak_ptr<kit::AlertViewDelegate>(),
                                              kit::localizedString("alert_confirm"));
   alert->show();
@@ -56,9 +60,9 @@ void AccountAndCardManager::afterUserCompleteInfoRequest(const Checked& checked)
     if (intoType_ == KTIntoTypeMyCards) {
       pushBindCard();
     } else if (intoType_ != KTIntoTypeRealName) {
-      auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), "您尚未添加银行卡，无法完成支付",
-                                                 std::weak_ptr<kit::AlertViewDelegate>(), "取消",
-                                                 std::vector<std::string>{"添加"});
+      auto alert = std::make_shared<KTAlertView>(
+          kGateAsks, kit::localizedString("alert_title"), "您尚未添加银行卡，无法完成支付",
+          std::weak_ptr<kit::AlertViewDelegate>(), "取消", std::vector<std::string>{"添加"});
       alert->setHandler([weak](kit::AlertView&, int index) {
         if (auto self = weak.lock(); self && index == 1) self->pushBindCard();
       });
@@ -72,9 +76,11 @@ void AccountAndCardManager::afterUserCompleteInfoRequest(const Checked& checked)
     return;
   }
   const std::string prefix = intoType_ == KTIntoTypeMyCards ? "" : "购买前";
-  auto alert = std::make_shared<KTAlertView>(
-      kit::localizedString("alert_title"), prefix + kit::localizedString("string_alert_open_account_to_bind"),
-      std::weak_ptr<kit::AlertViewDelegate>(), "取消", std::vector<std::string>{kit::localizedString("alert_confirm")});
+  auto alert =
+      std::make_shared<KTAlertView>(kGateAsks, kit::localizedString("alert_title"),
+                                    prefix + kit::localizedString("string_alert_open_account_to_bind"),
+                                    std::weak_ptr<kit::AlertViewDelegate>(), "取消",
+                                    std::vector<std::string>{kit::localizedString("alert_confirm")});
   alert->setHandler([weak](kit::AlertView&, int index) {
     if (auto self = weak.lock(); self && index == 1) self->pushOpenAccount();
   });

@@ -112,7 +112,7 @@ void ChangeCardChannelVC::clickResendButton() {
     self->smsGuard_.release();
     kit::ProgressOverlay::hideAllOn(*self->view(), true);
     if (sent.resultCode() != 0) {
-      auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), sent.retMsg(),
+      auto alert = std::make_shared<KTAlertView>(self, kit::localizedString("alert_title"), sent.retMsg(),
                                                  std::weak_ptr<kit::AlertViewDelegate>(),
                                                  kit::localizedString("alert_confirm"));
       alert->show();
@@ -136,7 +136,7 @@ void ChangeCardChannelVC::clickNextButton() {
 void ChangeCardChannelVC::backAction() {
   hideKeyBoard();
   std::weak_ptr<ChangeCardChannelVC> weak = selfOf(*this);
-  auto alert = std::make_shared<KTAlertView>("提示", "未完成校验，投钱会失败，确定退出？",
+  auto alert = std::make_shared<KTAlertView>(*this, "提示", "未完成校验，投钱会失败，确定退出？",
                                              std::weak_ptr<kit::AlertViewDelegate>(), "取消",
                                              std::vector<std::string>{"确定"});
   alert->setTag(200);

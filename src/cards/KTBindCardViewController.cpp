@@ -48,8 +48,8 @@ const SeamRegistration kRegionChooserSeam("bind-card region chooser", [] {
   return static_cast<bool>(regionChooser());
 });
 
-void plainAlert(const std::string& message, std::function<void()> then = nullptr) {
-  auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message,
+void plainAlert(kit::Asker asker, const std::string& message, std::function<void()> then = nullptr) {
+  auto alert = std::make_shared<KTAlertView>(std::move(asker), kit::localizedString("alert_title"), message,
                                              std::weak_ptr<kit::AlertViewDelegate>(),
                                              kit::localizedString("alert_confirm"));
   if (then) alert->setHandler([then](kit::AlertView&, int) { then(); });
@@ -274,12 +274,12 @@ void KTBindCardViewController::loadBindCardData() {
         if (auto s = weak.lock(); s && s->delegate()) s->delegate()->errorBindCardFromBindCard();
       };
       if (code != 0) {
-        plainAlert(message, fail);
+        plainAlert(form, message, fail);
         return;
       }
       form->bindCardInfo_ = item;
       if (!form->bindCardInfo_ || form->bindCardInfo_->bankArray.empty()) {
-        plainAlert("每家银行仅能添加一张银行卡", fail);
+        plainAlert(form, "每家银行仅能添加一张银行卡", fail);
       }
     });
   });
@@ -500,7 +500,7 @@ void KTBindCardViewController::clickResendButton() {
     // Sent for a user who has left: no alert and no countdown for whoever is in now.
     if (!isCurrentSession(sent.sessionMark())) return;
     if (sent.resultCode() != 0) {
-      plainAlert(sent.retMsg());
+      plainAlert(self, sent.retMsg());
       return;
     }
     self->startCountdown();
@@ -570,7 +570,7 @@ void KTBindCardViewController::clickNextButton() {
     } else if (sent.resultCode() == 900000) {
       self->showToast(kit::localizedString("no_network_string"));
     } else {
-      plainAlert(sent.retMsg());
+      plainAlert(self, sent.retMsg());
     }
   });
 }
@@ -579,10 +579,9 @@ void KTBindCardViewController::backAction() {
   hideKeyBoard();
   if (bindCardInfo_ && bindCardInfo_->notBindCard) {
     std::weak_ptr<KTBindCardViewController> weak = selfOf(*this);
-    auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"),
-                                               kit::localizedString("string_alert_bind_card_cancel"),
-                                               std::weak_ptr<kit::AlertViewDelegate>(), "取消",
-                                               std::vector<std::string>{"确定"});
+    auto alert = std::make_shared<KTAlertView>(
+        *this, kit::localizedString("alert_title"), kit::localizedString("string_alert_bind_card_cancel"),
+        std::weak_ptr<kit::AlertViewDelegate>(), "取消", std::vector<std::string>{"确定"});
     alert->setHandler([weak](kit::AlertView&, int index) {
       if (auto s = weak.lock(); s && index == 1 && s->delegate()) s->delegate()->cancelBindCardFromBindCard();
     });

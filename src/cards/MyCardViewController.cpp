@@ -108,7 +108,8 @@ void MyCardViewController::tipError(const kit::Error& error) {
   view()->bringSubviewToFront(coverView_.get());
   bringNavigationBarToFront();
   if (error.code == kNoNetwork) return;
-  auto alert = std::make_shared<KTAlertView>("提示", error.domain, std::weak_ptr<kit::AlertViewDelegate>(), "我知道了");
+  auto alert = std::make_shared<KTAlertView>(*this, "提示", error.domain,
+                                             std::weak_ptr<kit::AlertViewDelegate>(), "我知道了");
   alert->show();
 }
 

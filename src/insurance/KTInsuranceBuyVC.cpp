@@ -95,8 +95,9 @@ void KTInsuranceBuyVC::alert(const std::string& message, const std::string& butt
     cancelTitle = cancel;
     others.push_back(button);
   }
-  auto alert = std::make_shared<KTAlertView>(title.empty() ? kit::localizedString("alert_title") : title, message,
-                                             std::weak_ptr<kit::AlertViewDelegate>(), cancelTitle, others);
+  auto alert =
+      std::make_shared<KTAlertView>(*this, title.empty() ? kit::localizedString("alert_title") : title,
+                                    message, std::weak_ptr<kit::AlertViewDelegate>(), cancelTitle, others);
   if (handler) {
     alert->setHandler([handler](kit::AlertView&, int index) { handler(index); });
   }

@@ -217,7 +217,7 @@ void KTInsuranceDetailVC::showBillConfirmIfNeed() {
 }
 
 void KTInsuranceDetailVC::launchDialogWithData(const std::shared_ptr<BillConfirmInfo>& info) {
-  dialog_ = std::make_shared<VelumAlertView>();
+  dialog_ = std::make_shared<VelumAlertView>(*this);
   dialog_->setContainerView(createContainerView(*info));
   dialog_->setButtonTitles({"取消", "我知道了"});
   dialog_->setDelegate(std::static_pointer_cast<VelumAlertViewDelegate>(

@@ -95,8 +95,9 @@ void MyInsuranceDetailVC::logEvent(const std::string& eventId, const std::option
 }
 
 void MyInsuranceDetailVC::alert(const std::string& message) {
-  auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message,
-                                             std::weak_ptr<kit::AlertViewDelegate>(), kit::localizedString("alert_confirm"));
+  auto alert = std::make_shared<KTAlertView>(*this, kit::localizedString("alert_title"), message,
+                                             std::weak_ptr<kit::AlertViewDelegate>(),
+                                             kit::localizedString("alert_confirm"));
   alert->show();
 }
 

@@ -111,8 +111,10 @@ void checkToast(const std::string& text) { kit::Toast::show(text, 1.0, kit::Toas
 void outcomeToast(const std::string& text) { kit::Toast::show(text, 3.0, kit::ToastPosition::Center); }
 void noNetworkToast() { outcomeToast(kit::localizedString("no_network_string")); }
 
-void alert(const std::string& title, const std::string& message, const std::string& button) {
-  auto view = std::make_shared<KTAlertView>(title, message, std::weak_ptr<kit::AlertViewDelegate>(), button);
+void alert(kit::Asker asker, const std::string& title, const std::string& message,
+           const std::string& button) {
+  auto view = std::make_shared<KTAlertView>(std::move(asker), title, message,
+                                            std::weak_ptr<kit::AlertViewDelegate>(), button);
   view->show();
 }
 
@@ -120,10 +122,11 @@ bool ofEndedSession(const kit::Error& error) {
   return error.code == KTResultCodeSessionEnded || error.code == -KTResultCodeSessionEnded;
 }
 
-void tipError(const kit::Error& error) {
+void tipError(kit::Asker asker, const kit::Error& error) {
   if (error.code == KTResultCodeSessionInvalid || ofEndedSession(error)) return;
   if (error.code == KTResultCodeNoNetwork) return noNetworkToast();
-  alert(kit::localizedString("alert_title"), error.domain, kit::localizedString("alert_confirm"));
+  alert(std::move(asker), kit::localizedString("alert_title"), error.domain,
+        kit::localizedString("alert_confirm"));
 }
 
 std::string projectPictureURL(const std::string& projectId) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kit/foundation/Error.h"
+#include "kit/ui/Asker.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
@@ -63,11 +64,11 @@ void checkToast(const std::string& text);
 void outcomeToast(const std::string& text);
 void noNetworkToast();
 // An alert with one button; `title` and `button` are shown as given.
-void alert(const std::string& title, const std::string& message, const std::string& button);
+void alert(kit::Asker asker, const std::string& title, const std::string& message, const std::string& button);
 // The screens' way of showing a failed request: nothing for an ended session (the account
 // service already brings up the login) or for a request of a session that has since ended, the
 // no-network toast, else the alert with the message.
-void tipError(const kit::Error& error);
+void tipError(kit::Asker asker, const kit::Error& error);
 // Whether a request was refused or its answer dropped because its session had ended (the order
 // requests carry the code negated).
 bool ofEndedSession(const kit::Error& error);

@@ -679,7 +679,7 @@ void KTHomeViewController::pushScreen(const std::shared_ptr<kit::ViewController>
 }
 
 void KTHomeViewController::showAlert(const std::string& message) {
-  auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), message,
+  auto alert = std::make_shared<KTAlertView>(*this, kit::localizedString("alert_title"), message,
                                              std::weak_ptr<kit::AlertViewDelegate>(),
                                              kit::localizedString("alert_confirm"));
   alert->show();

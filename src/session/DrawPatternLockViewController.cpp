@@ -374,9 +374,9 @@ void DrawPatternLockViewController::forgotAction() {
   if (forgotAlert_) forgotAlert_->setDelegate({});
   std::weak_ptr<kit::AlertViewDelegate> self =
       std::static_pointer_cast<DrawPatternLockViewController>(shared_from_this());
-  forgotAlert_ = std::make_shared<KTAlertView>(
-      localizedText("alert_title"), kForgotMessage, self, kForgotCancelTitle,
-      std::vector<std::string>{kForgotConfirmTitle});
+  forgotAlert_ =
+      std::make_shared<KTAlertView>(*this, localizedText("alert_title"), kForgotMessage, self,
+                                    kForgotCancelTitle, std::vector<std::string>{kForgotConfirmTitle});
   forgotAlert_->show();
 }
 

@@ -102,7 +102,7 @@ void VRSocialShareMenuViewController::shareMenuResultHandler(int status, std::op
     std::vector<std::string> others;
     if (text->other) others.emplace_back(text->other);
     auto alert = std::make_shared<kit::AlertView>(
-        "提示", text->message,
+        *this, "提示", text->message,
         std::static_pointer_cast<kit::AlertViewDelegate>(
             std::static_pointer_cast<VRSocialShareMenuViewController>(shared_from_this())),
         std::string(text->cancel), others);

@@ -336,7 +336,7 @@ std::string VRSocialUtility::errorAlertMessage(const kit::Error& error) {
 }
 
 void VRSocialUtility::showErrorAlertWithError(const kit::Error& error) {
-  auto alert = std::make_shared<kit::AlertView>("发生错误", errorAlertMessage(error),
+  auto alert = std::make_shared<kit::AlertView>(kit::Asker::app(false), "发生错误", errorAlertMessage(error),
                                                 std::weak_ptr<kit::AlertViewDelegate>(), "确定");
   alert->show();
 }

@@ -262,7 +262,7 @@ void FundOrderFormViewController::dealResult(const std::optional<kit::Error>& er
                                              std::shared_ptr<KestrovaTransactionStateRequest> request) {
   const FundOrderOutcome outcome = fundOrderOutcome(error, successState());
   if (outcome.alert) {
-    showPlainAlert(outcome.alertTitle, outcome.alertMessage);
+    showPlainAlert(*this, outcome.alertTitle, outcome.alertMessage);
     return;
   }
   auto shown = resultScreen_.lock();

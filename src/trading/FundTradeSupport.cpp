@@ -63,9 +63,11 @@ std::shared_ptr<BankInfoItem> chooseDefaultCard(const std::vector<std::shared_pt
   return chosen;
 }
 
-void showPlainAlert(const std::string& title, const std::string& message, std::function<void()> then) {
-  auto alert = std::make_shared<KTAlertView>(title, message, std::weak_ptr<kit::AlertViewDelegate>(),
-                                             kit::localizedString("alert_confirm"));
+void showPlainAlert(kit::Asker asker, const std::string& title, const std::string& message,
+                    std::function<void()> then) {
+  auto alert =
+      std::make_shared<KTAlertView>(std::move(asker), title, message, std::weak_ptr<kit::AlertViewDelegate>(),
+                                    kit::localizedString("alert_confirm"));
   if (then) alert->setHandler([then](kit::AlertView&, int) { then(); });
   alert->show();
 }

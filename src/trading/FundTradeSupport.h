@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "api/CardRecords.h"
+#include "kit/ui/Asker.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"
 #include "ui/StyledText.h"
@@ -32,7 +33,9 @@ std::shared_ptr<kit::View> footerWith(const std::shared_ptr<kit::Button>& button
 std::shared_ptr<BankInfoItem> chooseDefaultCard(const std::vector<std::shared_ptr<BankInfoItem>>& cards);
 
 // An alert with one "alert_confirm" button; `then` runs when it is tapped.
-void showPlainAlert(const std::string& title, const std::string& message, std::function<void()> then = nullptr);
+// `asker`: the screen whose question it is (kit::Asker).
+void showPlainAlert(kit::Asker asker, const std::string& title, const std::string& message,
+                    std::function<void()> then = nullptr);
 
 void logStatistics(const std::string& event, const std::string& label);
 

@@ -194,11 +194,12 @@ void KTBuyViewController::parseItemBankList(const std::vector<std::shared_ptr<Ba
 void KTBuyViewController::updateView() {
   if (!defaultBankInfo_) {
     std::weak_ptr<KTBuyViewController> weak = self();
-    showPlainAlert(kit::localizedString("alert_title"), kit::localizedString("string_request_error"), [weak] {
-      auto s = weak.lock();
-      if (!s) return;
-      if (auto* nav = s->navigationController()) nav->popViewController(true);
-    });
+    showPlainAlert(*this, kit::localizedString("alert_title"), kit::localizedString("string_request_error"),
+                   [weak] {
+                     auto s = weak.lock();
+                     if (!s) return;
+                     if (auto* nav = s->navigationController()) nav->popViewController(true);
+                   });
     return;
   }
   dataSource_->bankInfoItem = defaultBankInfo_;
@@ -234,7 +235,8 @@ void KTBuyViewController::clickBuyButton() {
   dataSource_->resignKeyBoard();
   const ParsedAmount amount = parseAmountFen(dataSource_->moneyCell()->valueText());
   if (!amount.fen || *amount.fen <= 0) {
-    showPlainAlert(kit::localizedString("alert_title"), amount.fen ? "请输入投钱金额" : amount.message);
+    showPlainAlert(*this, kit::localizedString("alert_title"),
+                   amount.fen ? "请输入投钱金额" : amount.message);
     return;
   }
   if (!defaultBankInfo_) return;

@@ -220,7 +220,7 @@ void KTSellMoneyViewController::clickNext() {
   dataSource_->resignKeyBoard();
   const ParsedAmount amount = parseAmountFen(dataSource_->moneyCell()->valueText());
   if (!amount.fen) {
-    showPlainAlert(kit::localizedString("alert_title"), amount.message);
+    showPlainAlert(*this, kit::localizedString("alert_title"), amount.message);
     return;
   }
   if (!defaultAssetInfo_ || !itemAsset_ || *amount.fen <= 0 || *amount.fen > dataSource_->getCurrentAsset()) return;

@@ -277,8 +277,8 @@ void KTSellPassViewController::selectPicker(KTProvincePickerViewController& pick
 
 void KTSellPassViewController::clickTimeCell() {
   dataSource_->resignKeyBoard();
-  auto sheet = std::make_shared<KTActionSheet>("", std::weak_ptr<kit::ActionSheetDelegate>(), "取消", std::nullopt,
-                                               std::vector<std::string>{kNormalWay, kQuickWay});
+  auto sheet = std::make_shared<KTActionSheet>(*this, "", std::weak_ptr<kit::ActionSheetDelegate>(), "取消",
+                                               std::nullopt, std::vector<std::string>{kNormalWay, kQuickWay});
   std::weak_ptr<KTSellPassViewController> weak = self();
   sheet->setHandler([weak](kit::ActionSheet& shown, int index) {
     auto s = weak.lock();

@@ -216,7 +216,7 @@ void MyFinanceAllTransationOrIncomeVC::displayFirstSection() {
 
 void MyFinanceAllTransationOrIncomeVC::alertNullData() {
   if (view()->isHidden()) return;
-  auto alert = std::make_shared<KTAlertView>(kit::localizedString("alert_title"), nullAlertText,
+  auto alert = std::make_shared<KTAlertView>(*this, kit::localizedString("alert_title"), nullAlertText,
                                              std::weak_ptr<kit::AlertViewDelegate>(),
                                              kit::localizedString("alert_confirm"));
   alert->show();

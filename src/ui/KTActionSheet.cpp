@@ -4,11 +4,12 @@
 
 namespace kestrova {
 
-KTActionSheet::KTActionSheet(std::string title, std::weak_ptr<kit::ActionSheetDelegate> delegate,
+KTActionSheet::KTActionSheet(kit::Asker asker, std::string title,
+                             std::weak_ptr<kit::ActionSheetDelegate> delegate,
                              std::optional<std::string> cancelButtonTitle,
                              std::optional<std::string> destructiveButtonTitle,
                              std::vector<std::string> otherButtonTitles)
-    : kit::ActionSheet(std::move(title), std::move(delegate), std::nullopt,
+    : kit::ActionSheet(std::move(asker), std::move(title), std::move(delegate), std::nullopt,
                        std::move(destructiveButtonTitle)) {
   for (auto& other : otherButtonTitles) addButton(std::move(other));
   if (cancelButtonTitle) {

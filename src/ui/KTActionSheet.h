@@ -13,7 +13,7 @@ namespace kestrova {
 
 class KTActionSheet : public kit::ActionSheet {
  public:
-  KTActionSheet(std::string title, std::weak_ptr<kit::ActionSheetDelegate> delegate,
+  KTActionSheet(kit::Asker asker, std::string title, std::weak_ptr<kit::ActionSheetDelegate> delegate,
                 std::optional<std::string> cancelButtonTitle,
                 std::optional<std::string> destructiveButtonTitle,
                 std::vector<std::string> otherButtonTitles = {});

@@ -4,11 +4,11 @@
 
 namespace kestrova {
 
-KTAlertView::KTAlertView(std::string title, std::string message,
+KTAlertView::KTAlertView(kit::Asker asker, std::string title, std::string message,
                          std::weak_ptr<kit::AlertViewDelegate> delegate,
                          std::optional<std::string> cancelButtonTitle,
                          std::vector<std::string> otherButtonTitles)
-    : kit::AlertView(std::move(title), std::move(message), std::move(delegate),
+    : kit::AlertView(std::move(asker), std::move(title), std::move(message), std::move(delegate),
                      std::move(cancelButtonTitle)) {
   for (auto& other : otherButtonTitles) addButton(std::move(other));
   // The token is the alert's member: the registration ends with the alert.

@@ -12,8 +12,9 @@ namespace kestrova {
 
 class KTAlertView : public kit::AlertView {
  public:
-  KTAlertView(std::string title, std::string message, std::weak_ptr<kit::AlertViewDelegate> delegate,
-              std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles = {});
+  KTAlertView(kit::Asker asker, std::string title, std::string message,
+              std::weak_ptr<kit::AlertViewDelegate> delegate, std::optional<std::string> cancelButtonTitle,
+              std::vector<std::string> otherButtonTitles = {});
   ~KTAlertView() override;
 
   void lockDidAppear();

@@ -12,7 +12,8 @@ namespace {
 const kit::Color kLineColor = kit::Color::white(198 / 255.0);
 }  // namespace
 
-VelumAlertView::VelumAlertView() : kit::View(kit::Rect(kit::Point{}, kit::mainScreenSize())) {
+VelumAlertView::VelumAlertView(kit::Asker asker)
+    : kit::View(kit::Rect(kit::Point{}, kit::mainScreenSize())), asker_(std::move(asker)) {
   // The tokens are the dialog's members: the registrations end with the dialog.
   auto& center = kit::NotificationCenter::defaultCenter();
   keyboardShowObserver_ = center.addObserver(kit::kKeyboardWillShowNotification,
@@ -21,7 +22,8 @@ VelumAlertView::VelumAlertView() : kit::View(kit::Rect(kit::Point{}, kit::mainSc
                                              [this](const kit::Notification& n) { keyboardWillHide(n); });
 }
 
-VelumAlertView::VelumAlertView(std::shared_ptr<kit::View> parentView) : VelumAlertView() {
+VelumAlertView::VelumAlertView(kit::Asker asker, std::shared_ptr<kit::View> parentView)
+    : VelumAlertView(std::move(asker)) {
   if (parentView) {
     setFrame(parentView->frame());
     parentView_ = std::move(parentView);

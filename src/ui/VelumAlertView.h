@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/ui/Asker.h"
 #include "kit/ui/Button.h"
 
 namespace kestrova {
@@ -24,10 +25,15 @@ class VelumAlertView : public kit::View, public VelumAlertViewDelegate {
  public:
   using ButtonCallback = std::function<void(VelumAlertView& dialog, int buttonIndex)>;
 
-  VelumAlertView();
+  // `asker` is whose question this is: it decides whether the dialog outlives a session's end.
+  explicit VelumAlertView(kit::Asker asker);
   // Shown in `parentView` (at its frame) when given, else in the key window's root screen.
-  explicit VelumAlertView(std::shared_ptr<kit::View> parentView);
+  VelumAlertView(kit::Asker asker, std::shared_ptr<kit::View> parentView);
   ~VelumAlertView() override;
+
+  const kit::Asker& asker() const { return asker_; }
+  std::shared_ptr<kit::ViewController> screenAskedFor() const override { return asker_.screen(); }
+  bool servesAccount() const override { return asker_.servesAccount(); }
 
   void setSubView(std::shared_ptr<kit::View> view) { containerView_ = std::move(view); }
   void show();
@@ -70,6 +76,7 @@ class VelumAlertView : public kit::View, public VelumAlertViewDelegate {
  private:
   kit::Rect centredDialogFrame(double keyboardHeight);
 
+  kit::Asker asker_;
   std::shared_ptr<kit::View> parentView_;
   std::shared_ptr<kit::View> containerView_;
   std::shared_ptr<kit::View> dialogView_;

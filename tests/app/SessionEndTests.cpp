@@ -15,6 +15,7 @@
 #include "account/KTEvaluationViewController.h"
 #include "account/KTRealNameAuthenticationViewController.h"
 #include "addresses/MyAddressViewController.h"
+#include "api/CrowdFundRecords.h"
 #include "app/AppDelegate.h"
 #include "app/AppNavigator.h"
 #include "app/KTAboutViewController.h"
@@ -30,6 +31,7 @@
 #include "cards/KTSupportCardViewController.h"
 #include "cards/MyCardDetailViewController.h"
 #include "cards/MyCardViewController.h"
+#include "crowdfund/project/KTCrowfundDetailVC.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Application.h"
@@ -180,21 +182,23 @@ std::vector<OverlayRow> overlayRows() {
   return {
       {"alert",
        [](kit::Window&, kit::ViewController&, std::shared_ptr<Answers> answers) {
-         auto alert = std::make_shared<KTAlertView>("", "您尚未添加银行卡，无法完成支付", answers,
-                                                    std::string("取消"), std::vector<std::string>{"添加"});
+         auto alert =
+             std::make_shared<KTAlertView>(kit::Asker::app(true), "", "您尚未添加银行卡，无法完成支付",
+                                           answers, std::string("取消"), std::vector<std::string>{"添加"});
          alert->show();
          return std::static_pointer_cast<kit::View>(alert);
        }},
       {"sheet",
        [](kit::Window&, kit::ViewController& root, std::shared_ptr<Answers> answers) {
-         auto sheet = std::make_shared<KTActionSheet>("", answers, std::string("取消"), std::nullopt,
-                                                      std::vector<std::string>{"拍照", "从相册选择"});
+         auto sheet =
+             std::make_shared<KTActionSheet>(kit::Asker::app(true), "", answers, std::string("取消"),
+                                             std::nullopt, std::vector<std::string>{"拍照", "从相册选择"});
          sheet->showInView(*root.view());
          return std::static_pointer_cast<kit::View>(sheet);
        }},
       {"dialog",
        [](kit::Window&, kit::ViewController&, std::shared_ptr<Answers> answers) {
-         auto dialog = std::make_shared<VelumAlertView>();
+         auto dialog = std::make_shared<VelumAlertView>(kit::Asker::app(true));
          dialog->setSubView(std::make_shared<kit::View>(kit::Rect(0, 0, 280, 200)));
          dialog->setButtonTitles({"取消", "我知道了"});
          dialog->setDelegate(answers);
@@ -434,8 +438,8 @@ TEST_P(SessionEndTest, AnOverlayThatServesNoAccountStays) {
   // Over the lock it would keep the finger from it: the lock's ways close the app's alerts anyway.
   if (GetParam() == Ending::ForgottenPattern || GetParam() == Ending::FiveWrongPatterns) GTEST_SKIP();
   auto answers = std::make_shared<Answers>();
-  auto notice = std::make_shared<kit::AlertView>("发现新版本", "", answers, std::string("确定"));
-  notice->setServesAccount(false);
+  auto notice = std::make_shared<kit::AlertView>(kit::Asker::app(false), "发现新版本", "", answers,
+                                                 std::string("确定"));
   notice->show();
   tester.pump(0.5);
   endTheSession(GetParam());
@@ -498,7 +502,8 @@ TEST_P(SessionEndTest, PublicScreensQuestionsStayWithTheirScreensAndTheAccountsG
     // Puts the question up; returns the screen asking it (none for the app's own).
     std::function<std::shared_ptr<kit::ViewController>()> putUp;
     bool stays;
-    bool closingLeavesTheScreen;
+    // The screen is gone afterwards: closing its question left it, or the session took it.
+    bool screenGoes;
   } rows[] = {
       {"the notice centre's error", "网络请求失败，请稍后重试",
        [&] {
@@ -526,6 +531,27 @@ TEST_P(SessionEndTest, PublicScreensQuestionsStayWithTheirScreensAndTheAccountsG
          return std::shared_ptr<kit::ViewController>();
        },
        true, false},
+      // Made with no delegate: the screen that asks is named all the same.
+      {"the project detail's network alert", "网络请求失败，请稍后重试",
+       [&] {
+         service.on("GET", "/app/mall/get_cfproject_info", Answer::json("{}", 406));
+         auto detail = std::make_shared<KTCrowfundDetailVC>();
+         auto project = std::make_shared<CrowdFundProject>();
+         project->projectId = "1201";
+         detail->setProject(project);
+         root->pushViewController(detail, false);
+         return std::static_pointer_cast<kit::ViewController>(detail);
+       },
+       true, false},
+      {"the risk test's leave question", KTEvaluationViewController::kLeaveMessage,
+       [&] {
+         auto test = std::make_shared<KTEvaluationViewController>();
+         root->pushViewController(test, false);
+         tester.pump(0.5);
+         test->backAction();
+         return std::static_pointer_cast<kit::ViewController>(test);
+       },
+       false, true},
       {"the settings' logout question", "真的要退出登录吗?",
        [&] {
          auto settings = std::make_shared<KTMoreViewController>();
@@ -558,8 +584,7 @@ TEST_P(SessionEndTest, PublicScreensQuestionsStayWithTheirScreensAndTheAccountsG
       EXPECT_FALSE(tester.isShown(row.question));
     }
     if (screen) {
-      EXPECT_EQ(shown(screen.get()), !row.closingLeavesTheScreen)
-          << "an empty public screen left, or a public one taken";
+      EXPECT_EQ(shown(screen.get()), !row.screenGoes) << "an empty public screen left, or a public one taken";
     }
     nextUserLogsIn();
     EXPECT_FALSE(tester.isShown(row.question));

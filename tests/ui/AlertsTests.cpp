@@ -48,10 +48,10 @@ class AlertsTest : public ::testing::Test {
 };
 
 TEST_F(AlertsTest, OpenAlertsCloseWhenTheLockAppears) {
-  auto first = std::make_shared<KTAlertView>("提示", "确定退出？", dismissals_, "取消",
-                                             std::vector<std::string>{"确定", "稍后"});
-  auto second =
-      std::make_shared<KTAlertView>("提示", "网络错误", dismissals_, "好", std::vector<std::string>{});
+  auto first = std::make_shared<KTAlertView>(kit::Asker::app(false), "提示", "确定退出？", dismissals_,
+                                             "取消", std::vector<std::string>{"确定", "稍后"});
+  auto second = std::make_shared<KTAlertView>(kit::Asker::app(false), "提示", "网络错误", dismissals_, "好",
+                                              std::vector<std::string>{});
   EXPECT_EQ(first->numberOfButtons(), 3);
   EXPECT_EQ(first->buttonTitle(2), "稍后");
   first->show();
@@ -72,7 +72,7 @@ TEST_F(AlertsTest, OpenAlertsCloseWhenTheLockAppears) {
 }
 
 TEST_F(AlertsTest, ActionSheetPutsCancelLastAndClosesWithIt) {
-  auto sheet = std::make_shared<KTActionSheet>("选择", dismissals_, "取消", "删除",
+  auto sheet = std::make_shared<KTActionSheet>(kit::Asker::app(false), "选择", dismissals_, "取消", "删除",
                                                std::vector<std::string>{"拍照", "相册"});
   ASSERT_EQ(sheet->numberOfButtons(), 4);
   EXPECT_EQ(sheet->buttonTitle(0), "删除");
@@ -86,8 +86,8 @@ TEST_F(AlertsTest, ActionSheetPutsCancelLastAndClosesWithIt) {
   EXPECT_EQ(KTAppComponentManager::sharedManager().currentActionSheet(), sheet);
   KTAppComponentManager::sharedManager().setCurrentActionSheet(nullptr);
 
-  auto noCancel = std::make_shared<KTActionSheet>("选择", dismissals_, std::nullopt, std::nullopt,
-                                                  std::vector<std::string>{"拍照"});
+  auto noCancel = std::make_shared<KTActionSheet>(kit::Asker::app(false), "选择", dismissals_, std::nullopt,
+                                                  std::nullopt, std::vector<std::string>{"拍照"});
   EXPECT_EQ(noCancel->numberOfButtons(), 1);
   EXPECT_EQ(noCancel->cancelButtonIndex(), -1);
   noCancel->showInView(*window_);

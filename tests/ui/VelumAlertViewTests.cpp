@@ -44,7 +44,7 @@ class VelumAlertViewTest : public ::testing::Test {
 };
 
 TEST_F(VelumAlertViewTest, DefaultDialogShowsOneCloseButtonAndClosesItself) {
-  auto dialog = std::make_shared<VelumAlertView>();
+  auto dialog = std::make_shared<VelumAlertView>(kit::Asker::app(false));
   dialog->show();
   EXPECT_EQ(dialog->superview(), root_->view().get());
   time_.fastForward(0.2);
@@ -69,7 +69,7 @@ TEST_F(VelumAlertViewTest, DefaultDialogShowsOneCloseButtonAndClosesItself) {
 TEST_F(VelumAlertViewTest, TwoButtonsAndACallerAsDelegate) {
   auto parent = std::make_shared<kit::View>(kit::Rect(0, 0, 320, 568));
   window_->addSubview(parent);
-  auto dialog = std::make_shared<VelumAlertView>(parent);
+  auto dialog = std::make_shared<VelumAlertView>(kit::Asker::app(false), parent);
   auto caller = std::make_shared<Caller>();
   dialog->setDelegate(caller);
   dialog->setButtonTitles({"取消", "我知道了"});
@@ -96,7 +96,7 @@ TEST_F(VelumAlertViewTest, TwoButtonsAndACallerAsDelegate) {
 }
 
 TEST_F(VelumAlertViewTest, NoTitlesMeansNoButtons) {
-  auto dialog = std::make_shared<VelumAlertView>();
+  auto dialog = std::make_shared<VelumAlertView>(kit::Asker::app(false));
   dialog->setButtonTitles({});
   dialog->show();
   EXPECT_EQ(dialog->dialogView()->bounds().size, (kit::Size{300, 150}));
@@ -107,7 +107,7 @@ TEST_F(VelumAlertViewTest, NoTitlesMeansNoButtons) {
 }
 
 TEST_F(VelumAlertViewTest, MovesUpWhileTheKeyboardShows) {
-  auto dialog = std::make_shared<VelumAlertView>();
+  auto dialog = std::make_shared<VelumAlertView>(kit::Asker::app(false));
   dialog->show();
   time_.fastForward(0.2);
   kit::KeyboardInfo info;

@@ -85,8 +85,9 @@ class WindowDelegate : public kit::ApplicationDelegate {
 TEST_F(ViewUtilitiesTest, AnActionSheetShowsInTheAppDelegatesWindow) {
   show(std::make_shared<kit::ViewController>());
   std::vector<int> clicked;
-  auto sheet = std::make_shared<kit::ActionSheet>("头像", std::weak_ptr<kit::ActionSheetDelegate>(), "取消",
-                                                  std::nullopt, std::vector<std::string>{"拍照", "从相册选择"});
+  auto sheet = std::make_shared<kit::ActionSheet>(
+      kit::Asker::app(false), "头像", std::weak_ptr<kit::ActionSheetDelegate>(), "取消", std::nullopt,
+      std::vector<std::string>{"拍照", "从相册选择"});
   sheet->setHandler([&](kit::ActionSheet&, int index) { clicked.push_back(index); });
 
   // No delegate, or one without a window: nothing shows.

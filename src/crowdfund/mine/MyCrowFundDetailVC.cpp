@@ -64,8 +64,8 @@ void MyCrowFundDetailVC::endAnimationCompletion(std::function<void()>) {
 
 void MyCrowFundDetailVC::navMoreAction() {
   sheet_ =
-      std::make_shared<KTActionSheet>("", std::static_pointer_cast<kit::ActionSheetDelegate>(mine()), "取消",
-                                      std::nullopt, std::vector<std::string>{"权益明细", "交易明细"});
+      std::make_shared<KTActionSheet>(*this, "", std::static_pointer_cast<kit::ActionSheetDelegate>(mine()),
+                                      "取消", std::nullopt, std::vector<std::string>{"权益明细", "交易明细"});
   sheet_->showInView(*view());
 }
 
@@ -113,9 +113,9 @@ void MyCrowFundDetailVC::buyPackage(std::shared_ptr<CrowdFundPackage> package) {
   std::weak_ptr<MyCrowFundDetailVC> weak = mine();
   AccountManager::currentAccountManager().updateAccountInfo(
       [weak, package](const std::optional<kit::Error>& error, std::shared_ptr<AccountInfoModel> info) {
-        auto showReason = [&error] {
+        auto showReason = [&error, weak] {
           auto alert = std::make_shared<KTAlertView>(
-              kit::localizedString("alert_title"),
+              weak.lock(), kit::localizedString("alert_title"),
               error ? error->domain : kit::localizedString("string_request_error"),
               std::weak_ptr<kit::AlertViewDelegate>(), kit::localizedString("alert_confirm"));
           alert->show();

@@ -226,10 +226,10 @@ void KTCrowfundBuyVC::dealResult(const std::optional<kit::Error>& error) {
   const long code = error->code;
   const std::string& message = error->domain;
   if (code == -KTResultCodeNoNetwork) {
-    crowdfundui::alert(kit::localizedString("alert_title"), kit::localizedString("no_network_string"),
+    crowdfundui::alert(*this, kit::localizedString("alert_title"), kit::localizedString("no_network_string"),
                        kit::localizedString("alert_confirm"));
   } else if (code == -KTResultCodeServerAlert) {
-    crowdfundui::alert("提示", message, kit::localizedString("alert_confirm"));
+    crowdfundui::alert(*this, "提示", message, kit::localizedString("alert_confirm"));
   } else if (code == -KTResultCodeHttpFailure) {
     showResult(MyCrowdFundTransationResultVC::kProcessing, "受理中", "");
   } else if (code < 0) {

@@ -236,7 +236,7 @@ void KTCrowfundConfirmBuyVC::rebuild() { initSubviews(); }
 
 // --- Contact, address, gate -----------------------------------------------------------------------
 
-void KTCrowfundConfirmBuyVC::tipError(const kit::Error& error) { crowdfundui::tipError(error); }
+void KTCrowfundConfirmBuyVC::tipError(const kit::Error& error) { crowdfundui::tipError(*this, error); }
 
 void KTCrowfundConfirmBuyVC::startGate() {
   accountCardManager_ = AccountAndCardManager::create();
@@ -366,7 +366,7 @@ void KTCrowfundConfirmBuyVC::backAction() {
     return;
   }
   auto alert = std::make_shared<KTAlertView>(
-      "提示", kit::stringWithFormat("该订单尚未支付，有效期%s，失效后释放已购套餐份数", time->c_str()),
+      *this, "提示", kit::stringWithFormat("该订单尚未支付，有效期%s，失效后释放已购套餐份数", time->c_str()),
       std::weak_ptr<kit::AlertViewDelegate>(), "取消", std::vector<std::string>{"我知道了"});
   std::weak_ptr<KTCrowfundConfirmBuyVC> weak = me();
   alert->setHandler([weak](kit::AlertView&, int index) {

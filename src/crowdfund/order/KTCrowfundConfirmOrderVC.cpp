@@ -25,8 +25,10 @@ const kit::Color kHeaderColor = kit::Color::white(0.937, 0.8);
 const kit::Color kLinkBlue = kit::Color::rgba(0, 0.539, 0.996);
 
 // An alert offering `button` beside "取消"; choosing it runs `action`.
-void offer(const std::string& message, int tag, const std::string& button, std::function<void()> action) {
-  auto alert = std::make_shared<KTAlertView>("提示", message, std::weak_ptr<kit::AlertViewDelegate>(), "取消",
+void offer(kit::Asker asker, const std::string& message, int tag, const std::string& button,
+           std::function<void()> action) {
+  auto alert = std::make_shared<KTAlertView>(std::move(asker), "提示", message,
+                                             std::weak_ptr<kit::AlertViewDelegate>(), "取消",
                                              std::vector<std::string>{button});
   alert->setTag(tag);
   alert->setHandler([action = std::move(action)](kit::AlertView&, int index) {
@@ -248,13 +250,13 @@ void KTCrowfundConfirmOrderVC::createOrder(std::shared_ptr<OrderModel> order, in
           if (attempt == 1) return screen->createOrder(order, 2, screen->showBusy("抢购火热，玩命加载中"));
           if (attempt == 2) return screen->createOrder(order, 3, screen->showBusy("人山人海，拼命尝试中"));
           std::weak_ptr<KTCrowfundConfirmOrderVC> weak = screen;
-          return offer("壕友太多了，请稍后再试", 100, "重新提交", [weak] {
+          return offer(screen, "壕友太多了，请稍后再试", 100, "重新提交", [weak] {
             if (auto s = weak.lock()) s->clickConfirmButton();
           });
         }
         if (code == KTResultCodeUnsettledOrder && attempt == 1) {
           std::weak_ptr<KTCrowfundConfirmOrderVC> weak = screen;
-          return offer(error->domain, 101, "交易明细", [weak] {
+          return offer(screen, error->domain, 101, "交易明细", [weak] {
             if (auto s = weak.lock()) s->beginSelectTransationDetail();
           });
         }
@@ -264,7 +266,7 @@ void KTCrowfundConfirmOrderVC::createOrder(std::shared_ptr<OrderModel> order, in
 
 void KTCrowfundConfirmOrderVC::tipError(const std::optional<kit::Error>& error) {
   if (error && error->code == KTResultCodeNoNetwork) return crowdfundui::noNetworkToast();
-  crowdfundui::alert("提示", error ? error->domain : std::string(), "我知道了");
+  crowdfundui::alert(*this, "提示", error ? error->domain : std::string(), "我知道了");
 }
 
 void KTCrowfundConfirmOrderVC::beginConfirmBuy(std::shared_ptr<OrderModel> order) {

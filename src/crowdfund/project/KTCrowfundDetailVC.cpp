@@ -240,9 +240,10 @@ void KTCrowfundDetailVC::loadPackageData(bool showBusyAlert) {
         kit::ProgressOverlay::hideAllOn(*screen->view());
         if (error) {
           if (error->code == KTResultCodeNotAcceptable) {
-            if (showBusyAlert) crowdfundui::alert("提示", kit::localizedString("string_request_error"), "我知道了");
+            if (showBusyAlert)
+              crowdfundui::alert(screen, "提示", kit::localizedString("string_request_error"), "我知道了");
           } else if (error->code != KTResultCodeNoNetwork) {
-            crowdfundui::alert("提示", error->domain, "我知道了");
+            crowdfundui::alert(screen, "提示", error->domain, "我知道了");
           }
           return;
         }

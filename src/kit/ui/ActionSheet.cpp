@@ -7,11 +7,14 @@
 
 namespace kit {
 
-ActionSheet::ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> delegate,
+ActionSheet::ActionSheet(Asker asker, std::string title, std::weak_ptr<ActionSheetDelegate> delegate,
                          std::optional<std::string> cancelButtonTitle,
                          std::optional<std::string> destructiveButtonTitle,
                          std::vector<std::string> otherButtonTitles)
-    : ModalPanel(mainScreenBounds()), title_(std::move(title)), delegate_(std::move(delegate)) {
+    : ModalPanel(mainScreenBounds()),
+      asker_(std::move(asker)),
+      title_(std::move(title)),
+      delegate_(std::move(delegate)) {
   setBackgroundColor(Color::black().withAlpha(0.4));
   setAutoresizingMask(autoresizing::FlexibleSize);
   panel_ = std::make_shared<View>();
@@ -155,10 +158,6 @@ void ActionSheet::dismissWithClickedButtonIndex(int index, bool animated) {
         auto& self = static_cast<ActionSheet&>(panel);
         if (auto d = self.delegate()) d->actionSheetDidDismiss(self, index);
       });
-}
-
-std::shared_ptr<ViewController> ActionSheet::screenAskedFor() const {
-  return std::dynamic_pointer_cast<ViewController>(delegate_.lock());
 }
 
 }  // namespace kit

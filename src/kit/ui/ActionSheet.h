@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/ui/Asker.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ModalPanel.h"
@@ -30,7 +31,8 @@ class ActionSheet : public ModalPanel {
  public:
   using Handler = std::function<void(ActionSheet& sheet, int buttonIndex)>;
 
-  ActionSheet(std::string title, std::weak_ptr<ActionSheetDelegate> delegate,
+  // `asker` is whose question this is: it decides whether the sheet outlives a session's end.
+  ActionSheet(Asker asker, std::string title, std::weak_ptr<ActionSheetDelegate> delegate,
               std::optional<std::string> cancelButtonTitle, std::optional<std::string> destructiveButtonTitle,
               std::vector<std::string> otherButtonTitles = {});
 
@@ -47,8 +49,9 @@ class ActionSheet : public ModalPanel {
   void setDelegate(std::weak_ptr<ActionSheetDelegate> delegate) { delegate_ = std::move(delegate); }
   std::shared_ptr<ActionSheetDelegate> delegate() const { return delegate_.lock(); }
   void setHandler(Handler handler) { handler_ = std::move(handler); }
-  // The delegate, when it is a screen: the question is that screen's.
-  std::shared_ptr<ViewController> screenAskedFor() const override;
+  const Asker& asker() const { return asker_; }
+  std::shared_ptr<ViewController> screenAskedFor() const override { return asker_.screen(); }
+  bool servesAccount() const override { return asker_.servesAccount(); }
 
   // Shows the sheet over the window of `view` (the key window when it has none).
   void showInView(const View& view);
@@ -67,6 +70,7 @@ class ActionSheet : public ModalPanel {
   void buildButtons();
   void clicked(int index);
 
+  Asker asker_;
   std::string title_;
   std::weak_ptr<ActionSheetDelegate> delegate_;
   Handler handler_;

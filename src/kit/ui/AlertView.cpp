@@ -12,9 +12,11 @@ constexpr double kPadding = 16;
 const Color kButtonTint = Color::hex(0x007AFF);
 }  // namespace
 
-AlertView::AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
-                     std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
+AlertView::AlertView(Asker asker, std::string title, std::string message,
+                     std::weak_ptr<AlertViewDelegate> delegate, std::optional<std::string> cancelButtonTitle,
+                     std::vector<std::string> otherButtonTitles)
     : ModalPanel(mainScreenBounds()),
+      asker_(std::move(asker)),
       title_(std::move(title)),
       message_(std::move(message)),
       delegate_(std::move(delegate)) {
@@ -175,10 +177,6 @@ void AlertView::dismissWithClickedButtonIndex(int index, bool animated) {
         auto& self = static_cast<AlertView&>(panel);
         if (auto d = self.delegate()) d->alertViewDidDismiss(self, index);
       });
-}
-
-std::shared_ptr<ViewController> AlertView::screenAskedFor() const {
-  return std::dynamic_pointer_cast<ViewController>(delegate_.lock());
 }
 
 }  // namespace kit

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/ui/Asker.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ModalPanel.h"
@@ -31,7 +32,8 @@ class AlertView : public ModalPanel {
   using Handler = std::function<void(AlertView& alert, int buttonIndex)>;
 
   // The cancel button, when given, is button 0; the other titles follow in order.
-  AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
+  // `asker` is whose question this is: it decides whether the alert outlives a session's end.
+  AlertView(Asker asker, std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
             std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles = {});
 
   const std::string& title() const { return title_; }
@@ -52,8 +54,9 @@ class AlertView : public ModalPanel {
   std::shared_ptr<AlertViewDelegate> delegate() const { return delegate_.lock(); }
   // Called after the delegate with the tapped button's index.
   void setHandler(Handler handler) { handler_ = std::move(handler); }
-  // The delegate, when it is a screen: the question is that screen's.
-  std::shared_ptr<ViewController> screenAskedFor() const override;
+  const Asker& asker() const { return asker_; }
+  std::shared_ptr<ViewController> screenAskedFor() const override { return asker_.screen(); }
+  bool servesAccount() const override { return asker_.servesAccount(); }
 
   // Shows the alert on the key window, above everything else.
   void show();
@@ -71,6 +74,7 @@ class AlertView : public ModalPanel {
   void buildButtons();
   void clicked(int index);
 
+  Asker asker_;
   std::string title_;
   std::string message_;
   std::weak_ptr<AlertViewDelegate> delegate_;

@@ -140,12 +140,6 @@ void View::resizeSubviews(Size oldSize) {
 // ---------------------------------------------------------------------------------------------
 // Appearance
 
-bool View::servesAccount() const {
-  if (servesAccount_) return *servesAccount_;
-  if (auto screen = screenAskedFor()) return screen->servesAccount();
-  return true;
-}
-
 void View::setAlpha(double alpha) {
   willAnimate(animated::Alpha);
   alpha_ = std::clamp(alpha, 0.0, 1.0);

@@ -90,12 +90,9 @@ class View : public std::enable_shared_from_this<View> {
   bool isHidden() const { return hidden_; }
   void setHidden(bool hidden);
   // Whether an overlay (an alert, a sheet, a progress box, a toast) asks or shows something of the
-  // signed-in user's: such overlays go when the session ends. One asked for a screen (its delegate
-  // is the screen) serves what that screen serves, and goes with it; one that says so itself (the
-  // app's own notices, a public screen's question about the account) serves what it says; any other
-  // serves the account.
-  bool servesAccount() const;
-  void setServesAccount(bool serves) { servesAccount_ = serves; }
+  // signed-in user's: such overlays go when the session ends. Alerts, sheets and dialogs answer from
+  // the asker they are made with (kit::Asker); any other view serves the account.
+  virtual bool servesAccount() const { return true; }
   // The screen whose question this overlay asks, the one its answer goes to; none by default.
   virtual std::shared_ptr<ViewController> screenAskedFor() const { return nullptr; }
   const Color& backgroundColor() const { return backgroundColor_; }
@@ -249,7 +246,6 @@ class View : public std::enable_shared_from_this<View> {
   Transform transform_;
   double alpha_ = 1;
   bool hidden_ = false;
-  std::optional<bool> servesAccount_;
   Color backgroundColor_ = Color::clear();
   bool clipsToBounds_ = false;
   double cornerRadius_ = 0;

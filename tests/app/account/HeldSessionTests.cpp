@@ -92,7 +92,7 @@ class HeldSessionTest : public sessiontest::SessionTest {
   std::pair<std::shared_ptr<kit::ViewController>, std::shared_ptr<kit::AlertView>> showFirstUsersScreens() {
     auto form = std::make_shared<kit::ViewController>();
     root->pushViewController(form, false);
-    auto alert = std::make_shared<kit::AlertView>("", "first user's question",
+    auto alert = std::make_shared<kit::AlertView>(*form, "", "first user's question",
                                                   std::weak_ptr<kit::AlertViewDelegate>(), "取消",
                                                   std::vector<std::string>{"确定"});
     alert->show();

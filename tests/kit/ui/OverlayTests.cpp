@@ -36,8 +36,8 @@ TEST_F(OverlayTest, AnAlertReportsTheTappedButtonAndGoesAway) {
   auto log = std::make_shared<AlertLog>();
   int handled = -1;
   {
-    auto alert = std::make_shared<kit::AlertView>("提示", "确定要退出登录吗？", log, "取消",
-                                                  std::vector<std::string>{"确定"});
+    auto alert = std::make_shared<kit::AlertView>(kit::Asker::app(false), "提示", "确定要退出登录吗？", log,
+                                                  "取消", std::vector<std::string>{"确定"});
     alert->setHandler([&](kit::AlertView&, int i) { handled = i; });
     alert->show();
   }  // the window keeps it while it shows
@@ -51,8 +51,8 @@ TEST_F(OverlayTest, AnAlertReportsTheTappedButtonAndGoesAway) {
 }
 
 TEST_F(OverlayTest, AnAlertStaysAboveScreensAndCanBeClosedFromCode) {
-  auto alert =
-      std::make_shared<kit::AlertView>("提示", "", std::weak_ptr<kit::AlertViewDelegate>(), "我知道了");
+  auto alert = std::make_shared<kit::AlertView>(kit::Asker::app(false), "提示", "",
+                                                std::weak_ptr<kit::AlertViewDelegate>(), "我知道了");
   alert->addButton("去看看");
   alert->show();
   auto screen = std::make_shared<kit::View>(window->bounds());
@@ -68,8 +68,8 @@ TEST_F(OverlayTest, AnAlertStaysAboveScreensAndCanBeClosedFromCode) {
 
 TEST_F(OverlayTest, AnActionSheetOrdersItsButtonsAndCancelsOnATapOutside) {
   auto log = std::make_shared<AlertLog>();
-  auto sheet =
-      std::make_shared<kit::ActionSheet>("", log, "取消", "删除", std::vector<std::string>{"拍照", "相册"});
+  auto sheet = std::make_shared<kit::ActionSheet>(kit::Asker::app(false), "", log, "取消", "删除",
+                                                  std::vector<std::string>{"拍照", "相册"});
   EXPECT_EQ(sheet->destructiveButtonIndex(), 0);
   EXPECT_EQ(sheet->cancelButtonIndex(), 3);
   EXPECT_EQ(sheet->buttonTitle(1), "拍照");
@@ -125,8 +125,8 @@ TEST_F(OverlayTest, ProgressOverlaysShowTextAndAreHiddenTogether) {
 
 TEST_F(OverlayTest, AnAlertStaysAboveViewsAddedToTheWindowLater) {
   auto log = std::make_shared<AlertLog>();
-  auto alert =
-      std::make_shared<kit::AlertView>("发现新版本", "", log, "取消", std::vector<std::string>{"更新"});
+  auto alert = std::make_shared<kit::AlertView>(kit::Asker::app(false), "发现新版本", "", log, "取消",
+                                                std::vector<std::string>{"更新"});
   alert->show();
   // A guide put straight on the window afterwards, a full-screen opaque picture.
   auto guide = std::make_shared<kit::View>(window->bounds());
@@ -144,7 +144,7 @@ TEST_F(OverlayTest, AnAlertStaysAboveViewsAddedToTheWindowLater) {
 TEST_F(OverlayTest, StackedAlertsDimTheScreenOnce) {
   std::vector<std::shared_ptr<kit::AlertView>> alerts;
   for (int i = 0; i < 8; ++i) {
-    alerts.push_back(std::make_shared<kit::AlertView>("通知 " + std::to_string(i), "",
+    alerts.push_back(std::make_shared<kit::AlertView>(kit::Asker::app(false), "通知 " + std::to_string(i), "",
                                                       std::weak_ptr<kit::AlertViewDelegate>(), "知道了"));
     alerts.back()->show();
   }
@@ -196,9 +196,51 @@ TEST_F(OverlayTest, AToastGoesWithTheScreenItWasShownOn) {
   tester.pump(1);
   EXPECT_TRUE(tester.isShown("感谢您的反馈"));
   // A sheet or an alert coming over the screen takes its toast away.
-  auto sheet = std::make_shared<kit::ActionSheet>("", std::weak_ptr<kit::ActionSheetDelegate>(), "取消",
+  auto sheet = std::make_shared<kit::ActionSheet>(kit::Asker::app(false), "",
+                                                  std::weak_ptr<kit::ActionSheetDelegate>(), "取消",
                                                   std::nullopt, std::vector<std::string>{"分享"});
   sheet->showInView(*window);
   EXPECT_FALSE(tester.isShown("感谢您的反馈"));
   EXPECT_TRUE(kit::Toast::toastsIn(*window).empty());
+}
+
+namespace {
+class PublicScreen : public kit::ViewController {
+ public:
+  bool servesAccount() const override { return false; }
+};
+}  // namespace
+
+// Whose question an overlay asks decides whether it serves the account, whatever its delegate.
+TEST_F(OverlayTest, AnOverlayServesTheAccountExactlyWhenItsAskerDoes) {
+  auto accountScreen = std::make_shared<kit::ViewController>();
+  auto publicScreen = std::make_shared<PublicScreen>();
+  auto goneScreen = std::make_shared<PublicScreen>();
+  const struct {
+    const char* name;
+    kit::Asker asker;
+    bool servesAccount;
+    kit::ViewController* screen;
+  } rows[] = {
+      {"an account screen", kit::Asker(*accountScreen), true, accountScreen.get()},
+      {"a public screen", kit::Asker(publicScreen), false, publicScreen.get()},
+      {"a public screen asking about the account", kit::Asker::aboutAccount(*publicScreen), true,
+       publicScreen.get()},
+      {"a screen that has gone", kit::Asker(goneScreen), true, nullptr},
+      {"the app's notice", kit::Asker::app(false), false, nullptr},
+      {"the app's account question", kit::Asker::app(true), true, nullptr},
+  };
+  goneScreen.reset();
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto alert = std::make_shared<kit::AlertView>(row.asker, "提示", "",
+                                                  std::weak_ptr<kit::AlertViewDelegate>(), "我知道了");
+    auto sheet = std::make_shared<kit::ActionSheet>(row.asker, "", std::weak_ptr<kit::ActionSheetDelegate>(),
+                                                    "取消", std::nullopt);
+    for (const kit::View* overlay :
+         {static_cast<const kit::View*>(alert.get()), static_cast<const kit::View*>(sheet.get())}) {
+      EXPECT_EQ(overlay->servesAccount(), row.servesAccount);
+      EXPECT_EQ(overlay->screenAskedFor().get(), row.screen);
+    }
+  }
 }

@@ -224,7 +224,8 @@ void DLDataClient::showDefaultPage(const std::string& servicePath, const std::st
     application.openURL(kDeveloperSite);
     return;
   }
-  auto alert = std::make_shared<kit::AlertView>("Can not launch " + servicePath + "/" + uriPath, "",
+  auto alert = std::make_shared<kit::AlertView>(kit::Asker::app(false),
+                                                "Can not launch " + servicePath + "/" + uriPath, "",
                                                 std::weak_ptr<kit::AlertViewDelegate>(), std::string("OK"));
   alert->show();
 }
