@@ -37,6 +37,11 @@ namespace {
 std::atomic<std::int64_t> heapInUse{0};
 std::atomic<std::int64_t> heapPeak{0};
 
+}  // namespace
+
+#ifndef KESTROVA_BENCH_NO_HEAP_COUNT
+namespace {
+
 void counted(void* p) {
   if (!p) return;
   const auto now = heapInUse.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p))) +
@@ -52,7 +57,6 @@ void released(void* p) {
 
 }  // namespace
 
-#ifndef KESTROVA_BENCH_NO_HEAP_COUNT
 // Every allocation of the program goes through these (libjpeg's and libpng's too), so the heap's
 // peak can be read around one decode.
 extern "C" {
@@ -169,6 +173,10 @@ void decodeMeasured(benchmark::State& state, const std::string& data) {
   state.counters["heap_peak_bytes"] = static_cast<double>(heap);
   state.counters["bytes_per_pixel"] =
       static_cast<double>(heap) / static_cast<double>(std::max<std::uint64_t>(pixels, 1));
+#else
+  // Under AddressSanitizer the heap is the sanitizer's own: there is nothing of ours to count.
+  static_cast<void>(heap);
+  static_cast<void>(pixels);
 #endif
   state.counters["file_bytes"] = static_cast<double>(data.size());
 }

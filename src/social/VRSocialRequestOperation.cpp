@@ -117,7 +117,9 @@ std::shared_ptr<kit::HttpRequest> VRSocialRequestOperation::getAlreadyRequest(co
     bool hasFile = false;
     for (const auto& entry : params.entries()) hasFile = hasFile || isKindOfUploadFile(entry.second);
     if (hasFile) {
-      request->setBody(generateFilePostBody(params), std::string("multipart/form-data; boundary=") + kBoundary);
+      std::string type = "multipart/form-data; boundary=";
+      type += kBoundary;
+      request->setBody(generateFilePostBody(params), type);
     } else {
       request->setBody(generateNoFilePostBody(params), "application/x-www-form-urlencoded");
     }

@@ -38,11 +38,11 @@ bool KTTransationResultViewController::isBankOrInsurance() const { return isBank
 
 void KTTransationResultViewController::prepareContent() {
   const bool bankOrInsurance = isBankOrInsurance();
-  // Only the known states say anything; an outcome nobody reported is still waiting.
-  const std::optional<int32_t> state =
-      transationState && *transationState >= 0 && *transationState <= kStateTimedOut ? transationState : std::nullopt;
-  const bool bought = state && *state <= 2;
-  const bool sold = state && (*state == 3 || *state == 4);
+  // Only the known states say anything; an outcome nobody reported (-1 here) is still waiting.
+  const int32_t state =
+      transationState && *transationState >= 0 && *transationState <= kStateTimedOut ? *transationState : -1;
+  const bool bought = state >= 0 && state <= 2;
+  const bool sold = state == 3 || state == 4;
   const bool succeeded = bought || sold;
 
   if (state == kStateFailed) {

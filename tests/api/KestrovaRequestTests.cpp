@@ -876,7 +876,9 @@ TEST_F(RequestBaseTest, ABlockingSendWhoseSessionEndsWhileItsAnswerIsHeldReadsNo
     sender.join();
     EXPECT_EQ(request->resultCode(), KTResultCodeSessionEnded);
     EXPECT_FALSE(request->resultDictionary());
-    if (c.readsSomething) EXPECT_FALSE(c.readsSomething(*request));
+    if (c.readsSomething) {
+      EXPECT_FALSE(c.readsSomething(*request));
+    }
   }
 }
 

@@ -385,7 +385,9 @@ TEST(CacheFolderTest, AFolderSwappedForALinkByAnotherProcessIsNeverFollowed) {
   }
   ::kill(swapper, SIGKILL);
   ::waitpid(swapper, nullptr, 0);
-  if (std::filesystem::is_symlink(folder)) ASSERT_TRUE(exchange());
+  if (std::filesystem::is_symlink(folder)) {
+    ASSERT_TRUE(exchange());
+  }
 
   EXPECT_EQ(outsideReads, 0);
   EXPECT_GT(insideReads, 0);
@@ -441,7 +443,9 @@ TEST(CacheFolderTest, APageLargerThanTheCapIsNeitherReadNorKept) {
     ::close(fd);
     const auto page = KORUCacheService::readStoredPage(id);
     EXPECT_EQ(page.has_value(), c.read);
-    if (page) EXPECT_EQ(page->size(), c.size);
+    if (page) {
+      EXPECT_EQ(page->size(), c.size);
+    }
   }
   EXPECT_TRUE(KORUCacheService::writeStoredPage(id, std::string(KORUCacheService::kMaxPageBytes, 'p')));
   EXPECT_FALSE(KORUCacheService::writeStoredPage(id, std::string(KORUCacheService::kMaxPageBytes + 1, 'p')));

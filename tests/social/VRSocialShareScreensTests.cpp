@@ -231,7 +231,9 @@ TEST_F(ShareScreens, AClosingShareScreenTakesNoTaps) {
     ASSERT_NE(VRSocialBaseViewController::currentScreen(), nullptr);
     sdk.tapAt(kit::Point{frame.midX(), frame.midY()});
     // A share that started would have turned its button off and gone to the service.
-    if (auto* control = dynamic_cast<const kit::Control*>(&second)) EXPECT_TRUE(control->isEnabled());
+    if (auto* control = dynamic_cast<const kit::Control*>(&second)) {
+      EXPECT_TRUE(control->isEnabled());
+    }
     auto batchSent = [&] {
       const auto sent = world.service().requests();
       return std::any_of(sent.begin(), sent.end(),

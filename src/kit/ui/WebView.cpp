@@ -328,10 +328,14 @@ std::optional<std::string> WebView::resolveLink(const std::string& href, const s
     if (last) break;
     start = slash + 1;
   }
-  std::string normal;
-  for (const auto& segment : segments) normal += "/" + segment;
-  if (normal.empty()) normal = "/";
-  return origin + normal + tail;
+  std::string resolved = origin;
+  for (const auto& segment : segments) {
+    resolved += '/';
+    resolved += segment;
+  }
+  if (segments.empty()) resolved += '/';
+  resolved += tail;
+  return resolved;
 }
 
 std::string WebView::bodyOf(const std::string& html) {

@@ -145,7 +145,9 @@ void OrbitraShareImpl::showShareMenu(const OrbitraShareContent& content, std::op
   if (delegate_.expired()) return;
   auto social = socialContent(content, image);
   const std::string url = content.url.value_or("");
-  record(kMenuCode, std::string("show share menu request with client id ") + kClientIdInRecords + ", url:" + url);
+  std::string line = "show share menu request with client id ";
+  line.append(kClientIdInRecords).append(", url:").append(url);
+  record(kMenuCode, line);
   social::VRSocialShareSDK_mbaas::showShareMenuWithShareContent(
       social, displayPlatforms, orientations, statusBarHidden, std::move(targetViewForPad),
       toSocial(outcome(false, [url](const std::optional<std::string>& platform) {

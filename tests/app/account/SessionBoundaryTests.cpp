@@ -171,7 +171,9 @@ TEST_P(AnswersOfTheUserWhoLeft, NothingOfTheFirstUserIsHeldCachedOrStored) {
     EXPECT_EQ(storedText(key).find("测试用户"), std::string::npos) << key;
     EXPECT_EQ(storedText(key).find("3744077"), std::string::npos) << key;
   }
-  if (manager.holdsAccountAsset()) EXPECT_NE(manager.accountAsset()->assetTotalAsset, 3744077);
+  if (manager.holdsAccountAsset()) {
+    EXPECT_NE(manager.accountAsset()->assetTotalAsset, 3744077);
+  }
   EXPECT_FALSE(avatarStored()) << "no stored avatar of the first user";
   EXPECT_EQ(count(AccountImageDidUpload_Notification), 0u);
   EXPECT_NE(CrowdFundManager::sharedManager().assetTotalCount(), kFirstUsersHoldingCount);

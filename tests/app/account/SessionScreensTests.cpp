@@ -306,7 +306,9 @@ TEST_F(SessionScreensTest, AfterAForcedLogoutTheMenuMarksNoRowForTheKeptCentreAn
     closeLogin();
     EXPECT_EQ(frame->centerViewController(), kept);
     EXPECT_TRUE(center->leftLineView()->isHidden()) << "no row marked";
-    if (mine) EXPECT_EQ(mine->header()->valueLabel()->text(), "--");
+    if (mine) {
+      EXPECT_EQ(mine->header()->valueLabel()->text(), "--");
+    }
     choose("首页");
     EXPECT_EQ(frame->centerViewController(), home);
     EXPECT_EQ(center->selectedIndex(), 0);

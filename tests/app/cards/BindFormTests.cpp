@@ -393,9 +393,13 @@ TEST_F(BindFormSessionTest, AHeldAnswerReleasedAfterTheNextLoginShowsNothing) {
     EXPECT_FALSE(alerted);
     EXPECT_TRUE(kit::Toast::toastsIn(*window).empty());
     EXPECT_EQ(delegate->told, 0);
-    if (held != kBind) EXPECT_FALSE(form->isCounting());
+    if (held != kBind) {
+      EXPECT_FALSE(form->isCounting());
+    }
     EXPECT_EQ(form->hasSendSms(), hadSentTheCode);
-    if (held != kSendSms && held != kBind) EXPECT_FALSE(form->bindCardInfo());
+    if (held != kSendSms && held != kBind) {
+      EXPECT_FALSE(form->bindCardInfo());
+    }
     EXPECT_EQ(root->viewControllers().size(), 1u);
 
     logOut();

@@ -771,7 +771,9 @@ TEST_F(ShellScreensTest, ANoticeOnTheForumSiteOpensTheForumPage) {
     tester.pump(1);
     auto* forum = dynamic_cast<KTSimpleWebViewController*>(root->topViewController());
     EXPECT_EQ(forum != nullptr, c.opensForum);
-    if (forum) EXPECT_EQ(forum->urlString, c.link);
+    if (forum) {
+      EXPECT_EQ(forum->urlString, c.link);
+    }
     root->popToRootViewController(false);
     tester.pump(0.5);
   }

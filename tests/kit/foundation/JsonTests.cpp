@@ -157,7 +157,9 @@ TEST_P(ResultCodes, OnlyWholeNumbersInRangeAreCodes) {
   const auto& c = GetParam();
   EXPECT_EQ(kit::resultCodeOf(c.value), c.code);
   EXPECT_EQ(kit::resultCodeOr(c.value, -7), c.code.value_or(-7));
-  if (c.value.is_string()) EXPECT_EQ(kit::resultCodeOfText(c.value.get<std::string>()), c.code);
+  if (c.value.is_string()) {
+    EXPECT_EQ(kit::resultCodeOfText(c.value.get<std::string>()), c.code);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -454,7 +454,9 @@ TEST(SampleService, AHeldAnswerReachesAClientThatIsStillThere) {
     Asking client(service, c.host, "/held", c.tls);
     ASSERT_TRUE(client.sent);
     ASSERT_TRUE(service.waitForRequest(1));
-    if (c.halfClosed) ASSERT_EQ(::shutdown(client.fd, SHUT_WR), 0);
+    if (c.halfClosed) {
+      ASSERT_EQ(::shutdown(client.fd, SHUT_WR), 0);
+    }
     EXPECT_TRUE(service.waitForClientChecks(3)) << "the service let the client go";
     EXPECT_EQ(service.heldRequests(), 1u);
     service.releaseStalled();
