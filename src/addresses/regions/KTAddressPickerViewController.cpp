@@ -38,12 +38,53 @@ int32_t KTAddressPickerViewController::getThirdAddressId() { return idInRange(th
 
 void KTAddressPickerViewController::updateDataAtComponent(int component) {
   if (component < 0 || component > 2) return;
-  if (component == 0) firstArray_ = ProvinceCityCoreDataHelper::getArrayByFatherId(0, 0);
+  // A list above this column that the store did not give leaves nothing to build on.
+  if (unreadFrom_ < component) return;
+  // The store did not answer: this list and those below stay empty, and no index is brought into
+  // an empty list, so the rows the host set are the ones shown once the store answers.
+  auto unread = [this](int from) {
+    if (from <= 0) firstArray_.clear();
+    if (from <= 1) secondArray_.clear();
+    thirdArray_.clear();
+    unreadFrom_ = from;
+    showReadState();
+  };
+  const int wasUnreadFrom = unreadFrom_;
+  if (component == 0) {
+    auto provinces = ProvinceCityCoreDataHelper::readArrayByFatherId(0, 0);
+    if (!provinces) return unread(0);
+    firstArray_ = std::move(*provinces);
+  }
   const int32_t province = getFirstAddressId();
-  if (component <= 1) secondArray_ = ProvinceCityCoreDataHelper::getArrayByFatherId(province, 0);
+  if (component <= 1) {
+    auto cities = ProvinceCityCoreDataHelper::readArrayByFatherId(province, 0);
+    if (!cities) return unread(1);
+    secondArray_ = std::move(*cities);
+  }
   const int32_t city = getSecondAddressId();
-  thirdArray_ = ProvinceCityCoreDataHelper::getArrayByFatherId(city, province);
+  auto districts = ProvinceCityCoreDataHelper::readArrayByFatherId(city, province);
+  if (!districts) return unread(2);
+  thirdArray_ = std::move(*districts);
   if (component == 2) getThirdAddressId();
+  unreadFrom_ = kColumns;
+  if (wasUnreadFrom != unreadFrom_) showReadState();
+}
+
+void KTAddressPickerViewController::loadRegions() {
+  if (!regionsUnreadable()) return;
+  updateDataAtComponent(0);
+  if (regionsUnreadable()) return;
+  sheet_.pickerView->reloadAllComponents();
+  // Listed only now, with the sheet already up: the rows the host set, as at the opening.
+  if (sheet_.opened()) applyPreselection();
+}
+
+void KTAddressPickerViewController::showReadState() {
+  std::weak_ptr<KTAddressPickerViewController> weak =
+      std::static_pointer_cast<KTAddressPickerViewController>(shared_from_this());
+  sheet_.showUnreadable(regionsUnreadable(), [weak] {
+    if (auto self = weak.lock(); self && self->view()->superview()) self->loadRegions();
+  });
 }
 
 int KTAddressPickerViewController::numberOfRows(kit::PickerView&, int component) {
@@ -83,8 +124,10 @@ void KTAddressPickerViewController::displayPicker() {
   std::weak_ptr<KTAddressPickerViewController> weak =
       std::static_pointer_cast<KTAddressPickerViewController>(shared_from_this());
   sheet_.display(*view(), [weak] {
-    if (auto self = weak.lock()) self->applyPreselection();
+    if (auto self = weak.lock(); self && !self->regionsUnreadable()) self->applyPreselection();
   });
+  // A store that did not answer before is asked again at each opening.
+  loadRegions();
 }
 
 void KTAddressPickerViewController::dismissPicker(std::function<void()> completion) {
@@ -109,13 +152,19 @@ void KTAddressPickerViewController::applyPreselection() {
 }
 
 void KTAddressPickerViewController::doneAction() {
+  // Nothing listed to choose from: the user is told, and the sheet stays for 取消. (Checked before
+  // any index is brought into a list, as an empty one would move it.)
+  if (regionsUnreadable() || firstArray_.empty()) {
+    sheet_.toastUnreadable(*view());
+    return;
+  }
   const int32_t province = getFirstAddressId();
   const int32_t city = getSecondAddressId();
   const int32_t district = getThirdAddressId();
   const ProvinceCityItem* first = rowAt(firstArray_, firstIndex_);
   const ProvinceCityItem* second = rowAt(secondArray_, secondIndex_);
   const ProvinceCityItem* third = rowAt(thirdArray_, thirdIndex_);
-  if (!first) return;  // an empty tree offers nothing to choose
+  if (!first) return;
   char code[16];
   std::snprintf(code, sizeof code, "%d", province * 10000 + city * 100 + district);
   auto delegate = delegate_.lock();

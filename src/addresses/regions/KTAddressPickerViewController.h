@@ -56,6 +56,10 @@ class KTAddressPickerViewController : public kit::ViewController,
   const std::vector<ProvinceCityItem>& secondArray() const { return secondArray_; }
   const std::vector<ProvinceCityItem>& thirdArray() const { return thirdArray_; }
   const std::shared_ptr<kit::PickerView>& pickerView() const { return sheet_.pickerView; }
+  // Whether the store did not answer the last read of a column's list: that list and the ones
+  // below it are empty, the indexes untouched; the sheet says so and reads again each second of
+  // the app's clock while it is displayed.
+  bool regionsUnreadable() const { return unreadFrom_ < kColumns; }
 
   void cancelAction();
   void doneAction();
@@ -66,8 +70,13 @@ class KTAddressPickerViewController : public kit::ViewController,
   void didSelectRow(kit::PickerView& picker, int row, int component) override;
 
  private:
+  static constexpr int kColumns = 3;
+
   void applyPreselection();
   void selectInRange(int32_t row, int component);
+  // Reads the three lists again after the store did not answer.
+  void loadRegions();
+  void showReadState();
 
   std::weak_ptr<KTAddressPickerDelegate> delegate_;
   int32_t firstIndex_ = 0;
@@ -77,6 +86,7 @@ class KTAddressPickerViewController : public kit::ViewController,
   std::vector<ProvinceCityItem> firstArray_;
   std::vector<ProvinceCityItem> secondArray_;
   std::vector<ProvinceCityItem> thirdArray_;
+  int unreadFrom_ = kColumns;  // the first column whose list the store did not give
 };
 
 }  // namespace kestrova

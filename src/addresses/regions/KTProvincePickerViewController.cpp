@@ -81,15 +81,43 @@ void KTProvincePickerViewController::viewDidLoad() {
       [weak] { if (auto self = weak.lock()) self->doneAction(); });
   sheet_.pickerView->setDataSource(weak);
   sheet_.pickerView->setDelegate(weak);
-  pickerDataProvinces_ = ProvincesCoreDataHelper::getProvincesFromCoreData();
-  sheet_.pickerView->reloadAllComponents();
+  loadRegions();
+}
+
+void KTProvincePickerViewController::loadRegions() {
+  const bool wasListed = provincesRead_;
+  if (!provincesRead_) {
+    // Read once; a store that does not answer is no empty list, and is asked again.
+    if (auto provinces = ProvincesCoreDataHelper::readProvincesFromCoreData()) {
+      pickerDataProvinces_ = std::move(*provinces);
+      provincesRead_ = true;
+    }
+  }
+  sheet_.pickerView->reloadAllComponents();  // the counts read the cities
+  showReadState();
+  // Listed only now, with the sheet already up: the rows the host asked for, as at the opening.
+  if (!wasListed && !regionsUnreadable() && sheet_.opened()) applyPreselection();
+}
+
+void KTProvincePickerViewController::showReadState() {
+  std::weak_ptr<KTProvincePickerViewController> weak =
+      std::static_pointer_cast<KTProvincePickerViewController>(shared_from_this());
+  sheet_.showUnreadable(regionsUnreadable(), [weak] {
+    // A view taken off its host without dismissal (a choice that gave way) reads no more.
+    if (auto self = weak.lock(); self && self->view()->superview()) self->loadRegions();
+  });
 }
 
 int KTProvincePickerViewController::numberOfRows(kit::PickerView& picker, int component) {
   // The city list follows the province wheel; it is read again at every count.
   const int province = picker.numberOfComponents() > 0 ? picker.selectedRow(0) : 0;
   if (province >= 0 && province < static_cast<int>(pickerDataProvinces_.size())) {
-    pickerDataCity_ = ProvincesCoreDataHelper::getCityByProvince(pickerDataProvinces_[static_cast<size_t>(province)].cityID);
+    auto cities =
+        ProvincesCoreDataHelper::readCityByProvince(pickerDataProvinces_[static_cast<size_t>(province)].cityID);
+    const bool wasUnread = citiesUnread_;
+    citiesUnread_ = !cities;
+    pickerDataCity_ = cities ? std::move(*cities) : std::vector<AttributionItem>();
+    if (citiesUnread_ != wasUnread) showReadState();
   }
   return static_cast<int>(component == 0 ? pickerDataProvinces_.size() : pickerDataCity_.size());
 }
@@ -108,8 +136,10 @@ void KTProvincePickerViewController::displayPicker() {
   std::weak_ptr<KTProvincePickerViewController> weak =
       std::static_pointer_cast<KTProvincePickerViewController>(shared_from_this());
   sheet_.display(*view(), [weak] {
-    if (auto self = weak.lock()) self->applyPreselection();
+    if (auto self = weak.lock(); self && !self->regionsUnreadable()) self->applyPreselection();
   });
+  // A store that did not answer before is asked again at each opening.
+  if (regionsUnreadable()) loadRegions();
 }
 
 void KTProvincePickerViewController::dismissPicker(std::function<void()> completion) {
@@ -132,6 +162,11 @@ void KTProvincePickerViewController::applyPreselection() {
 }
 
 void KTProvincePickerViewController::doneAction() {
+  // Nothing listed to choose from: the user is told, and the sheet stays for 取消.
+  if (regionsUnreadable() || pickerDataProvinces_.empty()) {
+    sheet_.toastUnreadable(*view());
+    return;
+  }
   auto& picker = *sheet_.pickerView;
   const int provinceRow = picker.selectedRow(0);
   const int cityRow = picker.selectedRow(1);

@@ -51,6 +51,9 @@ class KTProvincePickerViewController : public kit::ViewController,
   const std::vector<AttributionItem>& pickerDataProvinces() const { return pickerDataProvinces_; }
   const std::vector<AttributionItem>& pickerDataCity() const { return pickerDataCity_; }
   const std::shared_ptr<kit::PickerView>& pickerView() const { return sheet_.pickerView; }
+  // Whether the store did not answer the last read of the provinces or of the shown cities: the
+  // sheet says so and reads again each second of the app's clock while it is displayed.
+  bool regionsUnreadable() const { return !provincesRead_ || citiesUnread_; }
 
   // The toolbar's buttons.
   void cancelAction();
@@ -65,6 +68,9 @@ class KTProvincePickerViewController : public kit::ViewController,
   void applyPreselection();
   // Selects the row when the column has it (a preselection from a lookup may name none).
   void selectClamped(int row, int component, bool animated);
+  // Reads the provinces when they are not listed yet, and the cities of the shown province.
+  void loadRegions();
+  void showReadState();
 
   std::weak_ptr<KTProvincePickerDelegate> delegate_;
   int32_t recordProvinceIndex_ = 0;
@@ -72,6 +78,8 @@ class KTProvincePickerViewController : public kit::ViewController,
   regions::RegionPickerSheet sheet_;
   std::vector<AttributionItem> pickerDataProvinces_;
   std::vector<AttributionItem> pickerDataCity_;
+  bool provincesRead_ = false;
+  bool citiesUnread_ = false;
 };
 
 }  // namespace kestrova

@@ -102,11 +102,16 @@ void ProvinceCityCoreDataHelper::clearCoreData() {
 }
 
 std::vector<ProvinceCityItem> ProvinceCityCoreDataHelper::executeCoreData(const kit::Predicate& predicate) {
-  std::vector<ProvinceCityItem> items;
+  return readCoreData(predicate).value_or(std::vector<ProvinceCityItem>());
+}
+
+std::optional<std::vector<ProvinceCityItem>> ProvinceCityCoreDataHelper::readCoreData(const kit::Predicate& predicate) {
   auto context = regions::freshContext();
-  if (!context) return items;
+  if (!context) return std::nullopt;
   kit::StoreError error;
   auto rows = context->fetch(kit::FetchRequest(kEntity, predicate, {kit::SortKey("addressId")}), &error);
+  if (error.code != 0) return std::nullopt;
+  std::vector<ProvinceCityItem> items;
   items.reserve(rows.size());
   for (const auto& row : rows) {
     ProvinceCityItem item;
@@ -124,8 +129,12 @@ std::vector<ProvinceCityItem> ProvinceCityCoreDataHelper::executeCoreData(const 
 }
 
 std::vector<ProvinceCityItem> ProvinceCityCoreDataHelper::getArrayByFatherId(int32_t fatherId, int32_t grandId) {
-  return executeCoreData(kit::Predicate::equals("fatherId", fatherId) &&
-                         kit::Predicate::equals("grandId", grandId));
+  return readArrayByFatherId(fatherId, grandId).value_or(std::vector<ProvinceCityItem>());
+}
+
+std::optional<std::vector<ProvinceCityItem>> ProvinceCityCoreDataHelper::readArrayByFatherId(int32_t fatherId,
+                                                                                            int32_t grandId) {
+  return readCoreData(kit::Predicate::equals("fatherId", fatherId) && kit::Predicate::equals("grandId", grandId));
 }
 
 int32_t ProvinceCityCoreDataHelper::getIndexByName(const std::string& name, const std::string& fatherName,

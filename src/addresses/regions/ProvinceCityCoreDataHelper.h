@@ -39,10 +39,15 @@ class ProvinceCityCoreDataHelper {
   static bool initCoreDataFromFile(const std::filesystem::path& file);
   static void clearCoreData();
 
-  // Rows matching the predicate (every row for the empty one), by ascending addressId.
+  // Rows matching the predicate (every row for the empty one), by ascending addressId; empty also
+  // when the store cannot be read.
   static std::vector<ProvinceCityItem> executeCoreData(const kit::Predicate& predicate);
   // (0, 0): the provinces; (P, 0): the cities of P; (C, P): the districts of city C of P.
   static std::vector<ProvinceCityItem> getArrayByFatherId(int32_t fatherId, int32_t grandId);
+  // The same two reads for callers that must not take "cannot read" for "no rows": none while the
+  // store does not answer (another process holds it, or it cannot be opened).
+  static std::optional<std::vector<ProvinceCityItem>> readCoreData(const kit::Predicate& predicate);
+  static std::optional<std::vector<ProvinceCityItem>> readArrayByFatherId(int32_t fatherId, int32_t grandId);
   // The index of the row with these three names (an empty parent name stands for "def"); 0 when
   // none has them.
   static int32_t getIndexByName(const std::string& name, const std::string& fatherName,

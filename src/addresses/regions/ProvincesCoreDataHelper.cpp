@@ -10,13 +10,17 @@ namespace kestrova {
 
 namespace {
 
-std::vector<AttributionItem> fetchList(const kit::Predicate& predicate) {
-  std::vector<AttributionItem> items;
+// The matching rows, or none when the store did not answer.
+std::optional<std::vector<AttributionItem>> readList(const kit::Predicate& predicate) {
   auto context = regions::freshContext();
-  if (!context) return items;
+  if (!context) return std::nullopt;
   kit::StoreError error;
-  for (const auto& row :
-       context->fetch(kit::FetchRequest(ProvincesCoreDataHelper::kEntity, predicate, {kit::SortKey("cityID")}), &error)) {
+  const auto rows =
+      context->fetch(kit::FetchRequest(ProvincesCoreDataHelper::kEntity, predicate, {kit::SortKey("cityID")}), &error);
+  if (error.code != 0) return std::nullopt;
+  std::vector<AttributionItem> items;
+  items.reserve(rows.size());
+  for (const auto& row : rows) {
     AttributionItem item;
     const kit::Value id = row->value("cityID");
     const kit::Value parent = row->value("provincesID");
@@ -27,6 +31,10 @@ std::vector<AttributionItem> fetchList(const kit::Predicate& predicate) {
     items.push_back(std::move(item));
   }
   return items;
+}
+
+std::vector<AttributionItem> fetchList(const kit::Predicate& predicate) {
+  return readList(predicate).value_or(std::vector<AttributionItem>());
 }
 
 int32_t positionOf(const std::vector<AttributionItem>& list, const std::string& name) {
@@ -77,6 +85,14 @@ std::vector<AttributionItem> ProvincesCoreDataHelper::getProvincesFromCoreData()
 
 std::vector<AttributionItem> ProvincesCoreDataHelper::getCityByProvince(int32_t provinceId) {
   return fetchList(kit::Predicate::equals("provincesID", provinceId));
+}
+
+std::optional<std::vector<AttributionItem>> ProvincesCoreDataHelper::readProvincesFromCoreData() {
+  return readList(kit::Predicate::equals("provincesID", 0));
+}
+
+std::optional<std::vector<AttributionItem>> ProvincesCoreDataHelper::readCityByProvince(int32_t provinceId) {
+  return readList(kit::Predicate::equals("provincesID", provinceId));
 }
 
 int32_t ProvincesCoreDataHelper::getProvinceIndexByProvince(const std::string& province) {

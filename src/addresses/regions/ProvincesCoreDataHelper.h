@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,10 +31,15 @@ class ProvincesCoreDataHelper {
   static bool initProvincesCoreDataFromFile(const std::filesystem::path& file);
   static void deleteProvincesCoreData();
 
-  // The provinces, by ascending cityID.
+  // The provinces, by ascending cityID; empty also when the store cannot be read.
   static std::vector<AttributionItem> getProvincesFromCoreData();
-  // The cities of a province (its cityID), by ascending cityID.
+  // The cities of a province (its cityID), by ascending cityID; empty also when the store cannot
+  // be read.
   static std::vector<AttributionItem> getCityByProvince(int32_t provinceId);
+  // The same two reads for callers that must not take "cannot read" for "no rows": none while the
+  // store does not answer (another process holds it, or it cannot be opened).
+  static std::optional<std::vector<AttributionItem>> readProvincesFromCoreData();
+  static std::optional<std::vector<AttributionItem>> readCityByProvince(int32_t provinceId);
   // The row of the province in getProvincesFromCoreData(); the number of provinces when absent.
   static int32_t getProvinceIndexByProvince(const std::string& province);
   // The row of the city among its province's cities; the number of those rows when absent. An

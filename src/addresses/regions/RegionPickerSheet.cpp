@@ -1,6 +1,11 @@
 #include "addresses/regions/RegionPickerSheet.h"
 
+#include "kit/foundation/Localized.h"
+#include "kit/ui/Toast.h"
+
 namespace kestrova::regions {
+
+std::string RegionPickerSheet::unreadableMessage() { return kit::localizedString(kUnreadableKey); }
 
 void RegionPickerSheet::build(kit::View& view, std::function<void()> cancel, std::function<void()> done) {
   view.setFrame(view.bounds());
@@ -29,9 +34,33 @@ void RegionPickerSheet::build(kit::View& view, std::function<void()> cancel, std
   pickerView->setBackgroundColor(kit::Color::white());
   pickerView->setShowsSelectionIndicator(true);
   alertView->addSubview(pickerView);
+
+  messageLabel = std::make_shared<kit::Label>(pickerView->frame());
+  messageLabel->setText(unreadableMessage());
+  messageLabel->setFont(kit::Font::system(15));
+  messageLabel->setTextColor(kit::Color::white(0.4));
+  messageLabel->setTextAlignment(kit::TextAlignment::Center);
+  messageLabel->setNumberOfLines(0);
+  messageLabel->setHidden(true);
+  alertView->addSubview(messageLabel);
 }
 
-void RegionPickerSheet::display(kit::View& view, std::function<void()> opened) {
+void RegionPickerSheet::showUnreadable(bool unreadable, std::function<void()> again) {
+  messageLabel->setHidden(!unreadable);
+  if (!unreadable || !shown_->displayed) {
+    reread.cancel();
+    return;
+  }
+  if (!reread.pending()) reread = kit::DelayedCall::after(kit::secondsF(kRereadInterval), std::move(again));
+}
+
+void RegionPickerSheet::toastUnreadable(kit::View& view) {
+  kit::Toast::show(unreadableMessage(), 2.0, kit::ToastPosition::Center, &view);
+}
+
+void RegionPickerSheet::display(kit::View& view, std::function<void()> whenOpened) {
+  shown_->displayed = true;
+  shown_->opened = false;
   const kit::Rect bounds = view.bounds();
   const double height = pickerView->frame().maxY();
   alertView->setFrame(kit::Rect(0, bounds.maxY(), bounds.width(), height));
@@ -44,12 +73,18 @@ void RegionPickerSheet::display(kit::View& view, std::function<void()> opened) {
         alert->setFrame(kit::Rect(frame.x(), frame.y() - height, frame.width(), frame.height()));
         back->setAlpha(0.2);
       },
-      [opened = std::move(opened)](bool) {
-        if (opened) opened();
+      [shown = std::weak_ptr<Shown>(shown_), whenOpened = std::move(whenOpened)](bool) {
+        auto state = shown.lock();
+        if (!state || !state->displayed) return;  // dismissed while sliding in
+        state->opened = true;
+        if (whenOpened) whenOpened();
       });
 }
 
 void RegionPickerSheet::dismiss(kit::View& view, std::function<void()> completion) {
+  shown_->displayed = false;
+  shown_->opened = false;
+  reread.cancel();
   auto alert = alertView;
   auto back = backView;
   const double bottom = view.bounds().maxY();

@@ -4,6 +4,8 @@
 
 #include "addresses/regions/KTAddressPickerViewController.h"
 #include "addresses/regions/KTProvincePickerViewController.h"
+#include "kit/foundation/Localized.h"
+#include "kit/ui/Toast.h"
 #include "RegionTestSupport.h"
 #include "support/ScreenTest.h"
 
@@ -30,6 +32,15 @@ struct AddressAnswer {
   std::string code;
   bool operator==(const AddressAnswer&) const = default;
 };
+
+std::string unreadableMessage() { return kit::localizedString("region_unreadable_string"); }
+
+bool toastSays(const kit::View& container, const std::string& text) {
+  for (const auto& toast : kit::Toast::toastsIn(container)) {
+    if (toast->text() == text) return true;
+  }
+  return false;
+}
 
 class Host : public kit::ViewController,
              public kestrova::KTProvincePickerDelegate,
@@ -194,6 +205,89 @@ TEST_F(RegionPickerTest, ADragTurnsTheProvinceWheel) {
   tester.pump(0.5);
   tester.tap("完成");
   EXPECT_EQ(host->addressAnswers.back(), (AddressAnswer{"河北省", 1, "石家庄市", 0, "长安区", 0, "130102"}));
+}
+
+// Another process holds the store as the picker opens: it says so instead of opening empty and
+// silent, 完成 tells the user and chooses nothing, and it reads again on the clock until the store
+// answers, then lists the regions on the rows the host asked for.
+TEST_F(RegionPickerTest, AProvincePickerOverAHeldStoreSaysSoAndListsOnceItFrees) {
+  regiontest::HeldStore held;
+  auto picker = open<KTProvincePickerViewController>(std::make_shared<KTProvincePickerViewController>(),
+                                                     [](auto& p) {
+                                                       p.setRecordProvinceIndex(1);
+                                                       p.setRecordCityIndex(1);
+                                                     });
+  EXPECT_TRUE(tester.isShown(unreadableMessage()));
+  EXPECT_TRUE(picker->pickerDataProvinces().empty());
+
+  tester.tap("完成");
+  EXPECT_TRUE(toastSays(*picker->view(), unreadableMessage()));
+  EXPECT_TRUE(host->provinceAnswers.empty());
+
+  tester.pump(2.5);  // still held through several reads
+  EXPECT_TRUE(tester.isShown(unreadableMessage()));
+
+  held.release();
+  tester.pump(1.0);
+  EXPECT_FALSE(tester.isShown(unreadableMessage()));
+  EXPECT_TRUE(tester.isShown("河北省"));
+  EXPECT_TRUE(tester.isShown("唐山市"));
+  EXPECT_EQ(picker->pickerView()->selectedRow(0), 1);
+  EXPECT_EQ(picker->pickerView()->selectedRow(1), 1);
+  tester.tap("完成");
+  ASSERT_EQ(host->provinceAnswers.size(), 1u);
+  EXPECT_EQ(host->provinceAnswers[0], (ProvinceAnswer{"河北省", 1, "唐山市", 1}));
+}
+
+TEST_F(RegionPickerTest, AnAddressPickerOverAHeldStoreSaysSoAndListsOnceItFrees) {
+  regiontest::HeldStore held;
+  auto picker = open<KTAddressPickerViewController>(std::make_shared<KTAddressPickerViewController>(),
+                                                    [](auto& p) {
+                                                      p.setFirstIndex(1);
+                                                      p.setSecondIndex(1);
+                                                      p.setThirdIndex(0);
+                                                    });
+  EXPECT_TRUE(tester.isShown(unreadableMessage()));
+  EXPECT_TRUE(picker->firstArray().empty());
+
+  tester.tap("完成");
+  EXPECT_TRUE(toastSays(*picker->view(), unreadableMessage()));
+  EXPECT_TRUE(host->addressAnswers.empty());
+
+  tester.pump(2.5);
+  EXPECT_TRUE(tester.isShown(unreadableMessage()));
+
+  held.release();
+  tester.pump(1.0);
+  EXPECT_FALSE(tester.isShown(unreadableMessage()));
+  EXPECT_TRUE(tester.isShown("河北省"));
+  EXPECT_TRUE(tester.isShown("唐山市"));
+  EXPECT_TRUE(tester.isShown("路南区"));
+  tester.tap("完成");
+  ASSERT_EQ(host->addressAnswers.size(), 1u);
+  EXPECT_EQ(host->addressAnswers[0], (AddressAnswer{"河北省", 1, "唐山市", 1, "路南区", 0, "130202"}));
+}
+
+// A host keeps its picker: one cancelled while the store was held lists the regions at its next
+// opening once the store answers, without waiting for the clock.
+TEST_F(RegionPickerTest, APickerCancelledOverAHeldStoreListsAtItsNextOpening) {
+  auto picker = std::make_shared<KTProvincePickerViewController>();
+  {
+    regiontest::HeldStore held;
+    open<KTProvincePickerViewController>(picker);
+    tester.tap("取消");
+    EXPECT_EQ(host->provinceAnswers.back(), (ProvinceAnswer{"", -1, "", -1}));
+    picker->dismissPicker([picker] { picker->view()->removeFromSuperview(); });
+    tester.pump(0.35);
+  }
+  picker->setDelegate(std::weak_ptr<Host>(host));
+  host->view()->addSubview(picker->view());
+  picker->displayPicker();
+  EXPECT_FALSE(tester.isShown(unreadableMessage()));
+  EXPECT_EQ(picker->pickerDataProvinces().size(), 3u);
+  tester.pump(0.35);
+  tester.tap("完成");
+  EXPECT_EQ(host->provinceAnswers.back(), (ProvinceAnswer{"北京市", 0, "北京市", 0}));
 }
 
 }  // namespace

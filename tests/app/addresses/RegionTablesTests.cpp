@@ -2,6 +2,9 @@
 // (CR LF and LF, broken lines), the lookups by parents, names and codes, and the area lookup.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+
 #include "addresses/AddressManager.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
@@ -178,6 +181,39 @@ TEST_F(RegionTablesTest, EmptyListsAnswerZero) {
   EXPECT_EQ(ProvincesCoreDataHelper::getProvinceIndexByProvince("河北省"), 0);
   EXPECT_EQ(ProvincesCoreDataHelper::getCityIndexByCity("唐山市", "河北省"), 0);
   EXPECT_EQ(ProvinceCityCoreDataHelper::getIndexByName("河北省", "", ""), 0);
+}
+
+// A store held by another process is no table without rows: the readers say which. (The plain
+// lookups answer as for an empty table either way.)
+TEST_F(RegionTablesTest, TheReadersTellAHeldStoreFromEmptyTables) {
+  testsupport::ManualTime time;  // this thread is the app's main thread, which tries a held store and goes on
+  auto count = [](const auto& rows) -> std::optional<size_t> {
+    return rows ? std::optional<size_t>(rows->size()) : std::nullopt;
+  };
+  struct Reader {
+    const char* name;
+    std::function<std::optional<size_t>()> rows;
+    size_t seeded;
+  } readers[] = {
+      {"list provinces", [&] { return count(ProvincesCoreDataHelper::readProvincesFromCoreData()); }, 3},
+      {"list cities", [&] { return count(ProvincesCoreDataHelper::readCityByProvince(13)); }, 2},
+      {"tree provinces", [&] { return count(ProvinceCityCoreDataHelper::readArrayByFatherId(0, 0)); }, 3},
+      {"tree cities", [&] { return count(ProvinceCityCoreDataHelper::readArrayByFatherId(13, 0)); }, 2},
+      {"tree codes",
+       [&] { return count(ProvinceCityCoreDataHelper::readCoreData(kit::Predicate::equals("addressFullId", 130202))); },
+       1},
+  };
+  for (const auto& reader : readers) EXPECT_EQ(reader.rows(), std::optional<size_t>(0)) << reader.name << ", empty";
+
+  ASSERT_TRUE(ProvinceCityCoreDataHelper::initCoreDataFromFile(device.file("tree.cfg", regiontest::kTree)));
+  ASSERT_TRUE(ProvincesCoreDataHelper::initProvincesCoreDataFromFile(device.file("list.cfg", regiontest::kList)));
+  {
+    regiontest::HeldStore held;
+    for (const auto& reader : readers) EXPECT_EQ(reader.rows(), std::nullopt) << reader.name << ", held";
+    EXPECT_TRUE(ProvincesCoreDataHelper::getProvincesFromCoreData().empty());
+    EXPECT_TRUE(ProvinceCityCoreDataHelper::getArrayByFatherId(0, 0).empty());
+  }
+  for (const auto& reader : readers) EXPECT_EQ(reader.rows(), reader.seeded) << reader.name << ", freed";
 }
 
 // The packaged files: the real divisions, every province with cities.

@@ -1,15 +1,19 @@
 #pragma once
 // A temporary device with its own local store, for the region tables and their users.
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "addresses/EditAddressController.h"
 #include "kit/foundation/AppFolders.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/ScreenTester.h"
 #include "session/CoreDataHelper.h"
+#include "support/LockHolder.h"
 #include "support/TestSupport.h"
 
 namespace regiontest {
@@ -78,6 +82,29 @@ class StoreDevice {
   }
 
   testsupport::TempDir dir;
+};
+
+// Another process holds the app's object store (its file must exist) until release(). Reads on
+// the main thread then try once without waiting, as they do once a wait for a held store has run
+// out, so no test waits on the wall clock.
+class HeldStore {
+ public:
+  HeldStore() {
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(0));
+    holder_ = std::make_unique<testsupport::LockHolder>(kestrova::CoreDataHelper::storePath(),
+                                                        testsupport::LockHolder::Kind::sqlite);
+  }
+  ~HeldStore() {
+    release();
+    kit::BusyStores::resetForTesting();
+  }
+  HeldStore(const HeldStore&) = delete;
+  HeldStore& operator=(const HeldStore&) = delete;
+
+  void release() { holder_.reset(); }
+
+ private:
+  std::unique_ptr<testsupport::LockHolder> holder_;
 };
 
 }  // namespace regiontest
