@@ -4,6 +4,7 @@
 #include "kit/foundation/BusyStores.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/net/Reachability.h"
 #include "kit/security/Keychain.h"
 #include "kit/ui/Toast.h"
@@ -191,6 +192,26 @@ TEST_F(AccountPatternLockTest, FiveMissesLogOutWithAToast) {
   EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
   tester.pump(3);
   EXPECT_TRUE(toasts().empty());
+}
+
+// The tries left are held by the app: another process over the same data folder that writes the
+// settings' copy back to full gives the finger no more tries here.
+TEST_F(AccountPatternLockTest, TheTriesAreTheAppsWhateverTheSettingsSayOfThem) {
+  storePattern();
+  owner->checkPassword();
+  ASSERT_TRUE(adoptPresentedLock());
+  for (int miss = 0; miss < 3; ++miss) draw(kOtherPattern);
+  {
+    kit::UserDefaults other(kit::UserDefaults::standard().path());
+    ASSERT_TRUE(other.setString(DrawPatternLockViewController::kErrorCountKey, "5"));
+  }
+  // This app's store reads the file again at its next write.
+  ASSERT_TRUE(kit::UserDefaults::standard().setBool("another_setting", true));
+  ASSERT_EQ(kit::UserDefaults::standard().integerForKey(DrawPatternLockViewController::kErrorCountKey), 5);
+  draw(kOtherPattern);
+  EXPECT_TRUE(calls.empty());
+  draw(kOtherPattern);
+  EXPECT_EQ(calls, Calls{"logout"});
 }
 
 // Another process holds the keychain: a pattern cannot be stored, so none is turned on; a pattern
