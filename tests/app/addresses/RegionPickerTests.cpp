@@ -76,6 +76,25 @@ class RegionPickerTest : public testsupport::ScreenTest {
     return picker;
   }
 
+  // A picker opened over a held store: it says so, 完成 tells the user and reports nothing (no
+  // answer reaches `answers`), reading again on the clock keeps saying so while the store is held;
+  // freed, the store is read within a second and the regions are listed.
+  template <class Answers>
+  void expectSaysSoUntilFreed(kit::ViewController& picker, regiontest::HeldStore& held,
+                              const Answers& answers) {
+    EXPECT_TRUE(tester.isShown(unreadableMessage()));
+    tester.tap("完成");
+    EXPECT_TRUE(toastSays(*picker.view(), unreadableMessage()));
+    EXPECT_TRUE(answers.empty());
+    tester.pump(2.5);  // still held through several reads
+    EXPECT_TRUE(tester.isShown(unreadableMessage()));
+    held.release();
+    tester.pump(1.0);
+    EXPECT_FALSE(tester.isShown(unreadableMessage()));
+    EXPECT_TRUE(tester.isShown("河北省"));
+    EXPECT_TRUE(tester.isShown("唐山市"));
+  }
+
   regiontest::StoreDevice device;
   std::shared_ptr<Host> host = std::make_shared<Host>();
 };
@@ -212,26 +231,13 @@ TEST_F(RegionPickerTest, ADragTurnsTheProvinceWheel) {
 // answers, then lists the regions on the rows the host asked for.
 TEST_F(RegionPickerTest, AProvincePickerOverAHeldStoreSaysSoAndListsOnceItFrees) {
   regiontest::HeldStore held;
-  auto picker = open<KTProvincePickerViewController>(std::make_shared<KTProvincePickerViewController>(),
-                                                     [](auto& p) {
-                                                       p.setRecordProvinceIndex(1);
-                                                       p.setRecordCityIndex(1);
-                                                     });
-  EXPECT_TRUE(tester.isShown(unreadableMessage()));
+  auto picker =
+      open<KTProvincePickerViewController>(std::make_shared<KTProvincePickerViewController>(), [](auto& p) {
+        p.setRecordProvinceIndex(1);
+        p.setRecordCityIndex(1);
+      });
   EXPECT_TRUE(picker->pickerDataProvinces().empty());
-
-  tester.tap("完成");
-  EXPECT_TRUE(toastSays(*picker->view(), unreadableMessage()));
-  EXPECT_TRUE(host->provinceAnswers.empty());
-
-  tester.pump(2.5);  // still held through several reads
-  EXPECT_TRUE(tester.isShown(unreadableMessage()));
-
-  held.release();
-  tester.pump(1.0);
-  EXPECT_FALSE(tester.isShown(unreadableMessage()));
-  EXPECT_TRUE(tester.isShown("河北省"));
-  EXPECT_TRUE(tester.isShown("唐山市"));
+  expectSaysSoUntilFreed(*picker, held, host->provinceAnswers);
   EXPECT_EQ(picker->pickerView()->selectedRow(0), 1);
   EXPECT_EQ(picker->pickerView()->selectedRow(1), 1);
   tester.tap("完成");
@@ -241,27 +247,14 @@ TEST_F(RegionPickerTest, AProvincePickerOverAHeldStoreSaysSoAndListsOnceItFrees)
 
 TEST_F(RegionPickerTest, AnAddressPickerOverAHeldStoreSaysSoAndListsOnceItFrees) {
   regiontest::HeldStore held;
-  auto picker = open<KTAddressPickerViewController>(std::make_shared<KTAddressPickerViewController>(),
-                                                    [](auto& p) {
-                                                      p.setFirstIndex(1);
-                                                      p.setSecondIndex(1);
-                                                      p.setThirdIndex(0);
-                                                    });
-  EXPECT_TRUE(tester.isShown(unreadableMessage()));
+  auto picker =
+      open<KTAddressPickerViewController>(std::make_shared<KTAddressPickerViewController>(), [](auto& p) {
+        p.setFirstIndex(1);
+        p.setSecondIndex(1);
+        p.setThirdIndex(0);
+      });
   EXPECT_TRUE(picker->firstArray().empty());
-
-  tester.tap("完成");
-  EXPECT_TRUE(toastSays(*picker->view(), unreadableMessage()));
-  EXPECT_TRUE(host->addressAnswers.empty());
-
-  tester.pump(2.5);
-  EXPECT_TRUE(tester.isShown(unreadableMessage()));
-
-  held.release();
-  tester.pump(1.0);
-  EXPECT_FALSE(tester.isShown(unreadableMessage()));
-  EXPECT_TRUE(tester.isShown("河北省"));
-  EXPECT_TRUE(tester.isShown("唐山市"));
+  expectSaysSoUntilFreed(*picker, held, host->addressAnswers);
   EXPECT_TRUE(tester.isShown("路南区"));
   tester.tap("完成");
   ASSERT_EQ(host->addressAnswers.size(), 1u);
