@@ -147,6 +147,32 @@ std::optional<std::string> readablePart(const Label& label, std::string shown, c
   return readableText(std::move(shown), lines, label.font(), at, own, visible);
 }
 
+// A field's line as drawn, `shown`, read where its box `own` shows only `visible`: one line in the
+// middle of its text box, against the box's right edge when scrolled to the caret.
+std::optional<std::string> readablePart(const TextField& field, std::string shown, bool scrolled,
+                                        const Rect& own, const Rect& visible) {
+  const Font& font = field.font();
+  const double lineHeight = font.lineHeight();
+  const Rect box = field.textRect();
+  const std::vector<TextLine> lines{{0, shown.size(), textSize(shown, font).width}};
+  const TextPlacement at{
+      Rect(own.minX() + box.x() - field.bounds().x(), own.minY() + box.midY() - field.bounds().y() - lineHeight / 2,
+           box.width(), lineHeight),
+      scrolled ? TextAlignment::Right : field.textAlignment()};
+  return readableText(std::move(shown), lines, font, at, own, visible);
+}
+
+// A text view's lines as drawn, `shown`, read where its box `own` shows only `visible`.
+std::optional<std::string> readablePart(const TextView& view, std::string shown, const Rect& own,
+                                        const Rect& visible) {
+  const Rect box = view.textBox();
+  const auto lines = textLines(shown, view.font(), box.width(), LineBreakMode::WordWrap);
+  const TextPlacement at{Rect(own.minX() + box.x() - view.bounds().x(), own.minY() + box.y() - view.bounds().y(),
+                              box.width(), box.height()),
+                         view.textAlignment()};
+  return readableText(std::move(shown), lines, view.font(), at, own, visible);
+}
+
 // A button's title `shown` read where its box `own` shows only `visible`, before its title label is
 // laid out: one line in the middle of the button, as the label will be placed.
 std::optional<std::string> readableTitle(const Button& button, std::string shown, const Rect& own,
@@ -353,6 +379,13 @@ struct Scene {
     if (!text) return std::nullopt;
     if (const auto* label = dynamic_cast<const Label*>(layer.view.get()))
       return readablePart(*label, std::move(*text), layer.own, layer.visible);
+    if (const auto* field = dynamic_cast<const TextField*>(layer.view.get())) {
+      bool scrolled = false;
+      std::string drawn = field->drawnText(&scrolled);
+      return readablePart(*field, std::move(drawn), scrolled, layer.own, layer.visible);
+    }
+    if (const auto* textView = dynamic_cast<const TextView*>(layer.view.get()))
+      return readablePart(*textView, std::move(*text), layer.own, layer.visible);
     if (const auto* button = dynamic_cast<const Button*>(layer.view.get())) {
       const auto& label = *button->titleLabel();
       const auto title = find(label);

@@ -5,6 +5,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
 
 using kit::Rect;
 
@@ -353,6 +354,62 @@ TEST_F(ScreenTesterTest, ALabelOfSeveralLinesListsTheLinesItsHeightHolds) {
     EXPECT_EQ(shown->shownText(), c.shown);
     EXPECT_TRUE(tester.isShown(c.shown));
     shown->removeFromSuperview();
+  }
+}
+
+// Fields and text views are listed and found as they are drawn: a placeholder shortened with "…", a
+// text cut to the characters its box holds, a focused text scrolled to its tail, a text view's lines
+// that its height holds, and what the screen's edge leaves of any of them. Their whole text is not
+// found where it does not show.
+TEST_F(ScreenTesterTest, FieldsAndTextViewsShowAsDrawn) {
+  kit::setTextMeasurer({});  // at 10 points: CJK 10 wide, ASCII and "…" 5
+  const std::string email = "zhang.wei.the.very.long.name.of.a.user@example-company.com.cn";
+  const std::string brief = "每月一次的海边旧书市集：两百个摊位、一条沙滩和一整天的阳光。";
+  struct Case {
+    const char* name;
+    enum { Placeholder, Text, Focused, TextView, TextViewPlaceholder } kind;
+    std::string whole;
+    Rect frame;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a placeholder that fits", Case::Placeholder, "请输入短信验证码", Rect(10, 10, 100, 30), "请输入短信验证码"},
+      {"a placeholder shortened", Case::Placeholder, "请输入短信验证码", Rect(10, 10, 60, 30), "请输入短信…"},
+      {"a card number cut", Case::Text, "6225 8800 0000 1234 9999", Rect(10, 10, 115, 30),
+       "6225 8800 0000 1234 999"},
+      {"a focused e-mail scrolled to its tail", Case::Focused, email, Rect(10, 10, 100, 30), email.substr(email.size() - 20)},
+      {"a placeholder at the screen's edge", Case::Placeholder, "一二三四五六七八", Rect(270, 10, 100, 30),
+       "一二三四五"},
+      // 128 points leave 120 for the text: twelve characters a line, three lines.
+      {"a text view two lines high", Case::TextView, brief, Rect(10, 10, 128, 30),
+       brief.substr(0, 24 * 3)},
+      {"a text view whole", Case::TextView, brief, Rect(10, 10, 128, 60), brief},
+      {"a text view's placeholder one line high", Case::TextViewPlaceholder, brief, Rect(10, 10, 128, 30),
+       brief.substr(0, 12 * 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<kit::View> input;
+    if (c.kind == Case::TextView || c.kind == Case::TextViewPlaceholder) {
+      auto view = std::make_shared<kit::TextView>(c.frame);
+      view->setFont(kit::Font::system(10));
+      if (c.kind == Case::TextView) view->setText(c.whole);
+      if (c.kind == Case::TextViewPlaceholder) view->setPlaceholder(c.whole);
+      input = view;
+    } else {
+      auto field = std::make_shared<kit::TextField>(c.frame);
+      field->setFont(kit::Font::system(10));
+      if (c.kind == Case::Placeholder) field->setPlaceholder(c.whole);
+      if (c.kind != Case::Placeholder) field->setText(c.whole);
+      input = field;
+    }
+    window->addSubview(input);
+    if (c.kind == Case::Focused) ASSERT_TRUE(input->becomeFirstResponder());
+    EXPECT_NE(tester.dump().find("\"" + c.shown + "\""), std::string::npos) << tester.dump();
+    EXPECT_EQ(tester.findAll(c.shown), std::vector<std::shared_ptr<kit::View>>{input});
+    EXPECT_EQ(tester.isShown(c.whole), c.shown == c.whole) << tester.dump();
+    input->resignFirstResponder();
+    input->removeFromSuperview();
   }
 }
 
