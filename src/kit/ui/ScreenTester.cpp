@@ -69,8 +69,8 @@ struct TextPlacement {
 
 // What can be read of `shown` (as drawn, broken into `lines`) where a clipping ancestor or the
 // window's edge leaves only `visible` of the view's box `own` (both in window coordinates): of each
-// line, the characters whose glyphs lie wholly in the visible part (a glyph cut by less than a point
-// still reads), and nothing of a line cut above or below its middle. Lines read whole keep the text between
+// line, the characters whose glyphs show more than half their width (or all but less than a point),
+// and nothing of a line cut above or below its middle. Lines read whole keep the text between
 // them; a line read in part stands on a line of its own. None when nothing can be read.
 std::optional<std::string> readableText(std::string shown, const std::vector<TextLine>& lines,
                                         const Font& font, const TextPlacement& at, const Rect& own,
@@ -100,7 +100,10 @@ std::optional<std::string> readableText(std::string shown, const std::vector<Tex
       const double left = x + textSize(prefix, font).width;
       prefix += character;
       const double right = x + textSize(prefix, font).width;
-      const bool reads = left >= visible.minX() - kSlack && right <= visible.maxX() + kSlack;
+      const double width = right - left;
+      const double showing = std::min(right, visible.maxX()) - std::max(left, visible.minX());
+      const bool reads = width > 0 ? showing > width / 2 || showing >= width - kSlack
+                                   : left >= visible.minX() - kSlack && left <= visible.maxX() + kSlack;
       if (reads && !ended) {
         if (!reading) from = byte;
         reading = true;

@@ -189,6 +189,12 @@ TEST_F(ScreenTesterTest, ALineCutByAClippingViewOrTheEdgeShowsWhatCanBeRead) {
       {Rect(0, 0, 15, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, std::nullopt},
       {Rect(280, 0, 200, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left,
        "一二三"},  // the window's edge
+      // A glyph more than half on screen reads; one less than half does not.
+      {Rect(0, 0, 66, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, "一二三四五六"},
+      {Rect(0, 0, 64, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, "一二三四五"},
+      {Rect(0, 0, 70, 40), Rect(-34, 10, 100, 20), kit::TextAlignment::Left, "四五六七八九十"},
+      {Rect(283, 0, 200, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, "一二三"},
+      {Rect(286, 0, 200, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, "一二"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown.value_or("(nothing)"));
@@ -354,6 +360,28 @@ TEST_F(ScreenTesterTest, ALabelOfSeveralLinesListsTheLinesItsHeightHolds) {
     EXPECT_EQ(shown->shownText(), c.shown);
     EXPECT_TRUE(tester.isShown(c.shown));
     shown->removeFromSuperview();
+  }
+}
+
+// A number at the screen's edge (a yield beside the open side menu) lists the digits that show more
+// than half, as a person reads them.
+TEST_F(ScreenTesterTest, DigitsAtTheScreensEdgeReadWhenMoreThanHalfShows) {
+  kit::setTextMeasurer({});  // digits 0.5 em: "26" at 10 points is 10 wide
+  const struct {
+    double x;
+    std::optional<std::string> shown;
+  } cases[] = {{309, "26"}, {312, "26"}, {313, "2"}, {318, std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    auto yield = label("26", Rect(c.x, 10, 10, 20));
+    yield->setFont(kit::Font::system(10));
+    window->addSubview(yield);
+    if (c.shown) {
+      EXPECT_NE(tester.dump().find("Label \"" + *c.shown + "\""), std::string::npos) << tester.dump();
+    } else {
+      EXPECT_TRUE(tester.shownTexts().empty()) << tester.dump();
+    }
+    yield->removeFromSuperview();
   }
 }
 
