@@ -15,6 +15,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
+#include "kit/ui/ViewController.h"
 
 namespace kit {
 
@@ -31,6 +32,29 @@ bool drawnBefore(const View& root, const View& a, const View& b) {
   };
   walk(root);
   return orderA >= 0 && orderB >= 0 && orderA < orderB;
+}
+
+// The view a finger at `point` (in `view`'s superview's coordinates) lands on, as hit testing picks
+// it but with every control taken as enabled.
+const View* landingView(const View& view, Point point) {
+  if (view.isHidden() || !view.isUserInteractionEnabled() || view.alpha() < 0.01) return nullptr;
+  const Point inside = view.superview() ? view.pointFromSuperview(point) : point;
+  if (!view.pointInside(inside)) return nullptr;
+  if (view.viewController() && view.viewController()->isClosing()) return &view;
+  const auto& subviews = view.subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    if (const View* hit = landingView(**it, inside)) return hit;
+  }
+  return &view;
+}
+
+// The disabled control (or the one a view inside belongs to) that a finger at `point` on the window
+// lands on; none when it lands on anything else.
+const Control* disabledControlAt(const Window& window, Point point) {
+  for (const View* v = landingView(window, point); v; v = v->superview()) {
+    if (const auto* control = dynamic_cast<const Control*>(v)) return control->isEnabled() ? nullptr : control;
+  }
+  return nullptr;
 }
 
 std::string escaped(const std::string& text) {
@@ -513,6 +537,10 @@ std::shared_ptr<View> ScreenTester::tap(const View& view) {
   }
   const Point point{visible.midX(), visible.midY()};
   auto w = window();
+  // Nor does one the finger lands on through a text that takes no touches (a title that is a label
+  // of its own over its button): the tap would pass through to whatever lies behind, unseen.
+  if (const Control* under = disabledControlAt(*w, point); under && under != &view)
+    fail("tap: " + describe(view) + " is disabled (it lies on " + describe(*under) + ")");
   View* hit = w->hitTest(point);
   // The finger reaches the view when hit testing picks it or something inside it, or an ancestor
   // because the view and everything between take no touches (a label in a cell).

@@ -117,8 +117,10 @@ class ScreenTester {
   bool isVisible(const View& view, Rect* visible = nullptr) const;
 
   // A finger tap on the middle of the visible part of the one view found; returns that view. Throws
-  // ScreenTestFailure when the finder finds none or several, or when the view at that point (the
-  // one hit testing picks) is neither it, inside it, nor an ancestor the touch falls through to.
+  // ScreenTestFailure when the finder finds none or several, when the view is a disabled control or
+  // lies on one (a title that is a label of its own over its button), or when the view at that
+  // point (the one hit testing picks) is neither it, inside it, nor an ancestor the touch falls
+  // through to.
   std::shared_ptr<View> tap(const Finder& finder);
   std::shared_ptr<View> tap(const std::string& text);
   std::shared_ptr<View> tap(const View& view);

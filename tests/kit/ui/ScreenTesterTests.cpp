@@ -441,6 +441,33 @@ TEST_F(ScreenTesterTest, FieldsAndTextViewsShowAsDrawn) {
   }
 }
 
+// A title that is a label of its own over its button (the SMS-code button of a form): while the button
+// is disabled, a tap on the title says so instead of passing silently through to what lies behind.
+TEST_F(ScreenTesterTest, TappingATitleOverADisabledButtonSaysItIsDisabled) {
+  auto row = std::make_shared<kit::View>(Rect(0, 100, 320, 44));
+  window->addSubview(row);
+  auto send = std::make_shared<kit::View>(Rect(220, 0, 100, 44));
+  row->addSubview(send);
+  auto button = std::make_shared<kit::Button>(Rect(0, 0, 100, 44));
+  send->addSubview(button);
+  send->addSubview(label("获取验证码", Rect(0, 0, 90, 44)));
+  int taps = 0;
+  button->addAction(kit::ControlEvent::TouchUpInside, [&](kit::Control&) { ++taps; });
+  button->setEnabled(false);
+  try {
+    tester.tap("获取验证码");
+    ADD_FAILURE() << "a tap on a disabled button's title passed";
+  } catch (const kit::ScreenTestFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("tap: Label \"获取验证码\" 220,100,90,44 is disabled"),
+              std::string::npos)
+        << failure.what();
+  }
+  EXPECT_EQ(taps, 0);
+  button->setEnabled(true);
+  tester.tap("获取验证码");
+  EXPECT_EQ(taps, 1);
+}
+
 TEST_F(ScreenTesterTest, PicturesReadForTransparencyAreForgottenWithThem) {
   auto guide = std::make_shared<kit::ImageView>(Rect(0, 0, 320, 568));
   guide->setContentMode(kit::ContentMode::ScaleToFill);
