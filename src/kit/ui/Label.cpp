@@ -36,7 +36,8 @@ std::string textAsDrawn(const Label& label) {
   const bool oneLine = label.numberOfLines() == 1;
   // One line: drawn whole and cut at the label's edge (what fits can be read), or shortened with
   // "…" where the break mode says.
-  if (oneLine && (mode == LineBreakMode::Clip || shortens)) return lineAsDrawn(whole, label.font(), width, mode);
+  if (oneLine && (mode == LineBreakMode::Clip || shortens))
+    return lineAsDrawn(whole, label.font(), width, mode);
   // Wrapped within the width: the lines drawn are those the label's height (and its line limit)
   // holds, at least one.
   const auto wrappedHeight = [&](const std::string& text) {

@@ -52,7 +52,8 @@ const View* landingView(const View& view, Point point) {
 // lands on; none when it lands on anything else.
 const Control* disabledControlAt(const Window& window, Point point) {
   for (const View* v = landingView(window, point); v; v = v->superview()) {
-    if (const auto* control = dynamic_cast<const Control*>(v)) return control->isEnabled() ? nullptr : control;
+    if (const auto* control = dynamic_cast<const Control*>(v))
+      return control->isEnabled() ? nullptr : control;
   }
   return nullptr;
 }
@@ -183,8 +184,8 @@ std::optional<std::string> readablePart(const TextField& field, std::string show
   const Rect box = field.textRect();
   const std::vector<TextLine> lines{{0, shown.size(), textSize(shown, font).width}};
   const TextPlacement at{
-      Rect(own.minX() + box.x() - field.bounds().x(), own.minY() + box.midY() - field.bounds().y() - lineHeight / 2,
-           box.width(), lineHeight),
+      Rect(own.minX() + box.x() - field.bounds().x(),
+           own.minY() + box.midY() - field.bounds().y() - lineHeight / 2, box.width(), lineHeight),
       scrolled ? TextAlignment::Right : field.textAlignment()};
   return readableText(std::move(shown), lines, font, at, own, visible);
 }
@@ -194,8 +195,8 @@ std::optional<std::string> readablePart(const TextView& view, std::string shown,
                                         const Rect& visible) {
   const Rect box = view.textBox();
   const auto lines = textLines(shown, view.font(), box.width(), LineBreakMode::WordWrap);
-  const TextPlacement at{Rect(own.minX() + box.x() - view.bounds().x(), own.minY() + box.y() - view.bounds().y(),
-                              box.width(), box.height()),
+  const TextPlacement at{Rect(own.minX() + box.x() - view.bounds().x(),
+                              own.minY() + box.y() - view.bounds().y(), box.width(), box.height()),
                          view.textAlignment()};
   return readableText(std::move(shown), lines, view.font(), at, own, visible);
 }

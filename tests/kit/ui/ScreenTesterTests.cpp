@@ -401,16 +401,17 @@ TEST_F(ScreenTesterTest, FieldsAndTextViewsShowAsDrawn) {
     std::string shown;
   };
   const Case cases[] = {
-      {"a placeholder that fits", Case::Placeholder, "请输入短信验证码", Rect(10, 10, 100, 30), "请输入短信验证码"},
+      {"a placeholder that fits", Case::Placeholder, "请输入短信验证码", Rect(10, 10, 100, 30),
+       "请输入短信验证码"},
       {"a placeholder shortened", Case::Placeholder, "请输入短信验证码", Rect(10, 10, 60, 30), "请输入短信…"},
       {"a card number cut", Case::Text, "6225 8800 0000 1234 9999", Rect(10, 10, 115, 30),
        "6225 8800 0000 1234 999"},
-      {"a focused e-mail scrolled to its tail", Case::Focused, email, Rect(10, 10, 100, 30), email.substr(email.size() - 20)},
+      {"a focused e-mail scrolled to its tail", Case::Focused, email, Rect(10, 10, 100, 30),
+       email.substr(email.size() - 20)},
       {"a placeholder at the screen's edge", Case::Placeholder, "一二三四五六七八", Rect(270, 10, 100, 30),
        "一二三四五"},
       // 128 points leave 120 for the text: twelve characters a line, three lines.
-      {"a text view two lines high", Case::TextView, brief, Rect(10, 10, 128, 30),
-       brief.substr(0, 24 * 3)},
+      {"a text view two lines high", Case::TextView, brief, Rect(10, 10, 128, 30), brief.substr(0, 24 * 3)},
       {"a text view whole", Case::TextView, brief, Rect(10, 10, 128, 60), brief},
       {"a text view's placeholder one line high", Case::TextViewPlaceholder, brief, Rect(10, 10, 128, 30),
        brief.substr(0, 12 * 3)},
