@@ -234,7 +234,7 @@ class CarelessTest : public insurancetest::InsuranceTest {
     tester.pump(1);
     typeInto("请输入银行卡号", "6225880000001234");
     typeInto("请输入银行预留手机号", "13800138000");
-    typeInto("请输入短信验证码", "123456");
+    typeInto("请输入短信验…", "123456");
     tester.tap("省市");
     tester.pump(1);
     KTBindCardViewController::setRegionChooser(nullptr);

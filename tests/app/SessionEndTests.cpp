@@ -695,7 +695,7 @@ TEST_F(LockTripTest, TheCardChannelCheckKeepsItsCodeAndItsCountdown) {
   ASSERT_TRUE(tester.tap("获取验证码"));
   ASSERT_TRUE(tester.pumpUntil([&] { return check->hasSendSms(); }));
   tester.pump(0.5);
-  ASSERT_TRUE(tester.focus("请输入短信验证码"));
+  ASSERT_TRUE(tester.focus("请输入短信验…"));
   tester.type("123456");
   tester.pump(1.0);
   ASSERT_EQ(check->resendLabel()->text(), "剩余59秒");

@@ -161,15 +161,16 @@ void drawTextField(GraphicsContext& context, const TextField& field) {
   style.maxLines = 1;
   const double lineHeight = style.font.lineHeight();
   const Rect line(box.x(), box.midY() - lineHeight / 2, box.width(), lineHeight);
+  // The line as the field says it is drawn (what the screen tester reads): the placeholder shortened
+  // with "…", or whole characters of the text within the box.
+  bool scrolled = false;
+  const std::string visible = field.drawnText(&scrolled);
   if (field.showsPlaceholder()) {
     style.color = field.placeholderColor().value_or(kPlaceholderGrey);
-    style.lineBreakMode = LineBreakMode::TruncateTail;
-    context.drawText(field.placeholder(), line, style);
+    context.drawText(visible, line, style);
   } else {
     style.color = field.textColor();
-    // Whole characters within the box; a text scrolled to the caret ends at the box's right edge.
-    bool scrolled = false;
-    const std::string visible = field.visibleText(&scrolled);
+    // A text scrolled to the caret ends at the box's right edge.
     if (scrolled) style.alignment = TextAlignment::Right;
     context.save();
     context.clipToRect(box);
@@ -209,19 +210,15 @@ void drawTextField(GraphicsContext& context, const TextField& field) {
 }
 
 void drawTextView(GraphicsContext& context, const TextView& view) {
-  const Rect box = view.bounds().insetBy(4, 8);
+  // The lines the view says it draws (what the screen tester reads), from the top of its text box.
+  const Rect box = view.textBox();
   TextStyle style;
   style.font = view.font();
   style.alignment = view.textAlignment();
   style.lineBreakMode = LineBreakMode::WordWrap;
   style.maxLines = 0;
-  if (view.showsPlaceholder()) {
-    style.color = view.placeholderColor();
-    context.drawText(view.placeholder(), box, style);
-  } else {
-    style.color = view.textColor();
-    context.drawText(view.text(), Rect(box.x(), box.y(), box.width(), 1e6), style);
-  }
+  style.color = view.showsPlaceholder() ? view.placeholderColor() : view.textColor();
+  context.drawText(view.drawnText(), Rect(box.x(), box.y(), box.width(), 1e6), style);
 }
 
 void drawSwitch(GraphicsContext& context, const Switch& control) {

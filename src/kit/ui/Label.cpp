@@ -20,34 +20,6 @@ std::string joined(const std::vector<std::string>& characters, size_t from, size
   return out;
 }
 
-// One line of `whole` too wide for `width`, shortened with "…" where the break mode keeps text (the
-// tail, head or middle).
-std::string shortenedToWidth(const std::vector<std::string>& characters,
-                             const std::function<double(const std::string&)>& measure, double width,
-                             LineBreakMode mode) {
-  const auto join = [&](size_t from, size_t to) { return joined(characters, from, to); };
-  static const std::string kEllipsis = "…";
-  // The most characters that fit with the ellipsis, kept where the break mode keeps them.
-  for (size_t kept = characters.size() - 1; kept > 0; --kept) {
-    std::string candidate;
-    switch (mode) {
-      case LineBreakMode::TruncateHead:
-        candidate = kEllipsis + join(characters.size() - kept, characters.size());
-        break;
-      case LineBreakMode::TruncateMiddle: {
-        const size_t front = (kept + 1) / 2;
-        candidate = join(0, front) + kEllipsis + join(characters.size() - (kept - front), characters.size());
-        break;
-      }
-      default:
-        candidate = join(0, kept) + kEllipsis;
-        break;
-    }
-    if (measure(candidate) <= width) return candidate;
-  }
-  return kEllipsis;
-}
-
 // The text as drawn. A label of one line too wide for it is shortened with "…" where the break mode
 // says (the tail, head or middle), and a clipping one shows the characters that fit its width. A
 // wrapping label shows the lines its height holds (one line: its first line only); when the text
@@ -59,25 +31,13 @@ std::string textAsDrawn(const Label& label) {
                         mode == LineBreakMode::TruncateMiddle;
   const double width = label.bounds().width();
   if (whole.empty() || width <= 0) return whole;
-  const auto measure = [&](const std::string& text) {
-    return textSize(text, label.font(), Size{kUnlimited, kUnlimited}, mode, 1).width;
-  };
   const auto characters = splitCodePoints(whole);
   const auto join = [&](size_t from, size_t to) { return joined(characters, from, to); };
   const bool oneLine = label.numberOfLines() == 1;
-  if (oneLine && mode == LineBreakMode::Clip) {
-    // Drawn whole and cut at the label's edge: what can be read is what fits (a glyph cut by less
-    // than a point still reads).
-    if (measure(whole) <= width + 1.0) return whole;
-    size_t kept = 0;
-    while (kept + 1 < characters.size() && measure(join(0, kept + 1)) <= width + 1.0) ++kept;
-    return join(0, kept);
-  }
-  if (oneLine && shortens) {
-    // As drawn: a line that overhangs by less than a point keeps all its characters.
-    if (measure(whole) <= width + 1.0) return whole;
-    return shortenedToWidth(characters, measure, width, mode);
-  }
+  // One line: drawn whole and cut at the label's edge (what fits can be read), or shortened with
+  // "…" where the break mode says.
+  if (oneLine && (mode == LineBreakMode::Clip || shortens))
+    return lineAsDrawn(whole, label.font(), width, mode);
   // Wrapped within the width: the lines drawn are those the label's height (and its line limit)
   // holds, at least one.
   const auto wrappedHeight = [&](const std::string& text) {
@@ -119,14 +79,10 @@ std::string textAsDrawn(const Label& label) {
   if (shortens) {
     // The last line shown carries the rest of the text, shortened to the width; its line ends read
     // as spaces.
-    std::vector<std::string> rest(characters.begin() + static_cast<std::ptrdiff_t>(kept), characters.end());
     std::string restText;
-    for (auto& character : rest) {
-      if (character == "\n" || character == "\r") character = " ";
-      restText += character;
-    }
-    return join(0, kept) +
-           (measure(restText) <= width + 1.0 ? restText : shortenedToWidth(rest, measure, width, mode));
+    for (size_t i = kept; i < characters.size(); ++i)
+      restText += characters[i] == "\n" || characters[i] == "\r" ? std::string(" ") : characters[i];
+    return join(0, kept) + lineAsDrawn(restText, label.font(), width, mode);
   }
   std::string lines = join(0, kept);
   while (!lines.empty() && (lines.back() == ' ' || lines.back() == '\n')) lines.pop_back();

@@ -15,6 +15,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
+#include "kit/ui/ViewController.h"
 
 namespace kit {
 
@@ -31,6 +32,30 @@ bool drawnBefore(const View& root, const View& a, const View& b) {
   };
   walk(root);
   return orderA >= 0 && orderB >= 0 && orderA < orderB;
+}
+
+// The view a finger at `point` (in `view`'s superview's coordinates) lands on, as hit testing picks
+// it but with every control taken as enabled.
+const View* landingView(const View& view, Point point) {
+  if (view.isHidden() || !view.isUserInteractionEnabled() || view.alpha() < 0.01) return nullptr;
+  const Point inside = view.superview() ? view.pointFromSuperview(point) : point;
+  if (!view.pointInside(inside)) return nullptr;
+  if (view.viewController() && view.viewController()->isClosing()) return &view;
+  const auto& subviews = view.subviews();
+  for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
+    if (const View* hit = landingView(**it, inside)) return hit;
+  }
+  return &view;
+}
+
+// The disabled control (or the one a view inside belongs to) that a finger at `point` on the window
+// lands on; none when it lands on anything else.
+const Control* disabledControlAt(const Window& window, Point point) {
+  for (const View* v = landingView(window, point); v; v = v->superview()) {
+    if (const auto* control = dynamic_cast<const Control*>(v))
+      return control->isEnabled() ? nullptr : control;
+  }
+  return nullptr;
 }
 
 std::string escaped(const std::string& text) {
@@ -69,8 +94,8 @@ struct TextPlacement {
 
 // What can be read of `shown` (as drawn, broken into `lines`) where a clipping ancestor or the
 // window's edge leaves only `visible` of the view's box `own` (both in window coordinates): of each
-// line, the characters whose glyphs lie wholly in the visible part (a glyph cut by less than a point
-// still reads), and nothing of a line cut above or below its middle. Lines read whole keep the text between
+// line, the characters whose glyphs show more than half their width (or all but less than a point),
+// and nothing of a line cut above or below its middle. Lines read whole keep the text between
 // them; a line read in part stands on a line of its own. None when nothing can be read.
 std::optional<std::string> readableText(std::string shown, const std::vector<TextLine>& lines,
                                         const Font& font, const TextPlacement& at, const Rect& own,
@@ -100,7 +125,10 @@ std::optional<std::string> readableText(std::string shown, const std::vector<Tex
       const double left = x + textSize(prefix, font).width;
       prefix += character;
       const double right = x + textSize(prefix, font).width;
-      const bool reads = left >= visible.minX() - kSlack && right <= visible.maxX() + kSlack;
+      const double width = right - left;
+      const double showing = std::min(right, visible.maxX()) - std::max(left, visible.minX());
+      const bool reads = width > 0 ? showing > width / 2 || showing >= width - kSlack
+                                   : left >= visible.minX() - kSlack && left <= visible.maxX() + kSlack;
       if (reads && !ended) {
         if (!reading) from = byte;
         reading = true;
@@ -145,6 +173,32 @@ std::optional<std::string> readablePart(const Label& label, std::string shown, c
     lines = textLines(shown, label.font(), bounds.width(), shortens ? LineBreakMode::WordWrap : mode);
   }
   return readableText(std::move(shown), lines, label.font(), at, own, visible);
+}
+
+// A field's line as drawn, `shown`, read where its box `own` shows only `visible`: one line in the
+// middle of its text box, against the box's right edge when scrolled to the caret.
+std::optional<std::string> readablePart(const TextField& field, std::string shown, bool scrolled,
+                                        const Rect& own, const Rect& visible) {
+  const Font& font = field.font();
+  const double lineHeight = font.lineHeight();
+  const Rect box = field.textRect();
+  const std::vector<TextLine> lines{{0, shown.size(), textSize(shown, font).width}};
+  const TextPlacement at{
+      Rect(own.minX() + box.x() - field.bounds().x(),
+           own.minY() + box.midY() - field.bounds().y() - lineHeight / 2, box.width(), lineHeight),
+      scrolled ? TextAlignment::Right : field.textAlignment()};
+  return readableText(std::move(shown), lines, font, at, own, visible);
+}
+
+// A text view's lines as drawn, `shown`, read where its box `own` shows only `visible`.
+std::optional<std::string> readablePart(const TextView& view, std::string shown, const Rect& own,
+                                        const Rect& visible) {
+  const Rect box = view.textBox();
+  const auto lines = textLines(shown, view.font(), box.width(), LineBreakMode::WordWrap);
+  const TextPlacement at{Rect(own.minX() + box.x() - view.bounds().x(),
+                              own.minY() + box.y() - view.bounds().y(), box.width(), box.height()),
+                         view.textAlignment()};
+  return readableText(std::move(shown), lines, view.font(), at, own, visible);
 }
 
 // A button's title `shown` read where its box `own` shows only `visible`, before its title label is
@@ -353,6 +407,13 @@ struct Scene {
     if (!text) return std::nullopt;
     if (const auto* label = dynamic_cast<const Label*>(layer.view.get()))
       return readablePart(*label, std::move(*text), layer.own, layer.visible);
+    if (const auto* field = dynamic_cast<const TextField*>(layer.view.get())) {
+      bool scrolled = false;
+      std::string drawn = field->drawnText(&scrolled);
+      return readablePart(*field, std::move(drawn), scrolled, layer.own, layer.visible);
+    }
+    if (const auto* textView = dynamic_cast<const TextView*>(layer.view.get()))
+      return readablePart(*textView, std::move(*text), layer.own, layer.visible);
     if (const auto* button = dynamic_cast<const Button*>(layer.view.get())) {
       const auto& label = *button->titleLabel();
       const auto title = find(label);
@@ -477,6 +538,10 @@ std::shared_ptr<View> ScreenTester::tap(const View& view) {
   }
   const Point point{visible.midX(), visible.midY()};
   auto w = window();
+  // Nor does one the finger lands on through a text that takes no touches (a title that is a label
+  // of its own over its button): the tap would pass through to whatever lies behind, unseen.
+  if (const Control* under = disabledControlAt(*w, point); under && under != &view)
+    fail("tap: " + describe(view) + " is disabled (it lies on " + describe(*under) + ")");
   View* hit = w->hitTest(point);
   // The finger reaches the view when hit testing picks it or something inside it, or an ancestor
   // because the view and everything between take no touches (a label in a cell).

@@ -66,7 +66,8 @@ class Finder {
 };
 
 namespace find {
-// Views showing exactly `text` (View::shownText(): a field matches by its placeholder while empty).
+// Views showing exactly `text` as drawn (View::shownText(), what shows of it on the screen: a field
+// matches by its placeholder while empty, both shortened as they are drawn).
 Finder text(std::string text);
 // Views of class T or derived from it.
 template <class T>
@@ -97,7 +98,8 @@ class ScreenTester {
   std::shared_ptr<Window> window() const;
 
   // Every visible text (every view whose shownText() has one, cells' labels among them) in tree
-  // order. A field shows its text, or its placeholder while empty; secure text shows as dots.
+  // order, as drawn and as much of it as shows. A field shows the line it draws of its text (dots when
+  // secure; the tail while it is typed into and scrolled), or of its placeholder while empty.
   std::vector<Shown> shownTexts() const;
 
   // Every visible view `finder` matches, in tree order; maybe none.
@@ -115,8 +117,10 @@ class ScreenTester {
   bool isVisible(const View& view, Rect* visible = nullptr) const;
 
   // A finger tap on the middle of the visible part of the one view found; returns that view. Throws
-  // ScreenTestFailure when the finder finds none or several, or when the view at that point (the
-  // one hit testing picks) is neither it, inside it, nor an ancestor the touch falls through to.
+  // ScreenTestFailure when the finder finds none or several, when the view is a disabled control or
+  // lies on one (a title that is a label of its own over its button), or when the view at that
+  // point (the one hit testing picks) is neither it, inside it, nor an ancestor the touch falls
+  // through to.
   std::shared_ptr<View> tap(const Finder& finder);
   std::shared_ptr<View> tap(const std::string& text);
   std::shared_ptr<View> tap(const View& view);

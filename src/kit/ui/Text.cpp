@@ -218,6 +218,49 @@ Size textSize(std::string_view text, const Font& font, Size constraint, LineBrea
   return textSize(TextLayoutRequest{text, font, constraint, mode, maxLines});
 }
 
+std::string lineAsDrawn(std::string_view text, const Font& font, double width, LineBreakMode mode) {
+  if (text.empty() || width <= 0) return std::string(text);
+  const auto measure = [&](const std::string& line) {
+    return textSize(line, font, Size{kUnlimited, kUnlimited}, mode, 1).width;
+  };
+  const auto characters = splitCodePoints(text);
+  // The characters [from, to) as one text.
+  const auto join = [&](size_t from, size_t to) {
+    std::string out;
+    for (size_t i = from; i < to; ++i) out += characters[i];
+    return out;
+  };
+  // (Drawing lets a line overhang by less than a point rather than lose a character to it.)
+  if (measure(std::string(text)) <= width + 1.0) return std::string(text);
+  const bool shortens = mode == LineBreakMode::TruncateTail || mode == LineBreakMode::TruncateHead ||
+                        mode == LineBreakMode::TruncateMiddle;
+  if (!shortens) {
+    size_t kept = 0;
+    while (kept + 1 < characters.size() && measure(join(0, kept + 1)) <= width + 1.0) ++kept;
+    return join(0, kept);
+  }
+  static const std::string kEllipsis = "…";
+  // The most characters that fit with the ellipsis, kept where the break mode keeps them.
+  for (size_t kept = characters.size() - 1; kept > 0; --kept) {
+    std::string candidate;
+    switch (mode) {
+      case LineBreakMode::TruncateHead:
+        candidate = kEllipsis + join(characters.size() - kept, characters.size());
+        break;
+      case LineBreakMode::TruncateMiddle: {
+        const size_t front = (kept + 1) / 2;
+        candidate = join(0, front) + kEllipsis + join(characters.size() - (kept - front), characters.size());
+        break;
+      }
+      default:
+        candidate = join(0, kept) + kEllipsis;
+        break;
+    }
+    if (measure(candidate) <= width) return candidate;
+  }
+  return kEllipsis;
+}
+
 void setTextMeasurer(TextMeasurer measurer) {
   std::lock_guard<std::mutex> guard(measurerMutex);
   installedMeasurer() = std::move(measurer);

@@ -58,6 +58,13 @@ Size approximateTextSize(const TextLayoutRequest& request);
 // The advance of one code point under the default metrics.
 double defaultAdvance(char32_t codePoint, double fontSize);
 
+// One line of `text` as it is drawn `width` wide: whole when it fits (a line over by less than a
+// point keeps all its characters), else shortened with "…" where a truncating `mode` keeps text (the
+// tail, head or middle), or else the characters from its start that fit. What a view draws of a
+// line and what the screen tester reads of it both come from here, so they cannot differ. A width
+// of 0 or less (a view not laid out yet) keeps the whole line.
+std::string lineAsDrawn(std::string_view text, const Font& font, double width, LineBreakMode mode);
+
 // One line of text as laid out: where it starts in the text and how long it is (in bytes, without
 // the newline and the spaces it was broken at), and how wide it is.
 struct TextLine {

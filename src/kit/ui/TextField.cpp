@@ -103,8 +103,16 @@ Rect TextField::textRect() const {
 }
 
 std::optional<std::string> TextField::shownText() const {
-  std::string shown = text_.empty() ? placeholder_ : displayText();
+  std::string shown = drawnText();
   return shown.empty() ? std::nullopt : std::optional<std::string>(std::move(shown));
+}
+
+std::string TextField::drawnText(bool* scrolled) const {
+  if (scrolled) *scrolled = false;
+  // A field not laid out yet draws nothing; it is told by all it holds.
+  if (bounds().width() <= 0) return text_.empty() ? placeholder_ : displayText();
+  if (!text_.empty()) return visibleText(scrolled);
+  return lineAsDrawn(placeholder_, font_, textRect().width(), LineBreakMode::TruncateTail);
 }
 
 std::string TextField::displayText() const {

@@ -92,7 +92,10 @@ class TextField : public Control {
   // text scrolls so the caret stays in view (`scrolled` true when characters before it are out of
   // view); otherwise it shows from its start.
   std::string visibleText(bool* scrolled = nullptr) const;
-  // The display text, or the placeholder while the field is empty.
+  // The one line drawn in textRect(): the placeholder while the field is empty, shortened with "…"
+  // when it is wider (lineAsDrawn), else visibleText(). The renderer draws exactly this.
+  std::string drawnText(bool* scrolled = nullptr) const;
+  // What a person reads in the field: drawnText(), none when it draws nothing.
   std::optional<std::string> shownText() const override;
   bool showsPlaceholder() const { return text_.empty() && !placeholder_.empty(); }
   bool showsClearButton() const;

@@ -1,6 +1,7 @@
 #include "kit/ui/TextView.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "kit/ui/Window.h"
 
@@ -21,6 +22,32 @@ void TextView::setText(std::string text) {
 void TextView::setPlaceholder(std::string placeholder) {
   placeholder_ = std::move(placeholder);
   setNeedsDisplay();
+}
+
+std::string TextView::drawnText() const {
+  const std::string& shown = text_.empty() ? placeholder_ : text_;
+  const Rect box = textBox();
+  // A view not laid out yet draws nothing; it is told by all it holds.
+  if (shown.empty() || box.width() <= 0) return shown;
+  const auto lines = textLines(shown, font_, box.width(), LineBreakMode::WordWrap);
+  const double lineHeight = font_.lineHeight();
+  size_t count = 0;
+  if (text_.empty()) {
+    count = std::min(lines.size(),
+                     static_cast<size_t>(std::max(1.0, std::floor(box.height() / lineHeight + 1e-9))));
+  } else {
+    while (count < lines.size() &&
+           box.minY() + (static_cast<double>(count) + 0.5) * lineHeight <= bounds().maxY())
+      ++count;
+  }
+  if (count == 0) return std::string();
+  if (count == lines.size()) return shown;
+  return shown.substr(0, lines[count - 1].offset + lines[count - 1].length);
+}
+
+std::optional<std::string> TextView::shownText() const {
+  std::string shown = drawnText();
+  return shown.empty() ? std::nullopt : std::optional<std::string>(std::move(shown));
 }
 
 void TextView::setFont(const Font& font) {

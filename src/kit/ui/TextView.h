@@ -43,11 +43,15 @@ class TextView : public ScrollView {
   const Color& placeholderColor() const { return placeholderColor_; }
   void setPlaceholderColor(const Color& color) { placeholderColor_ = color; }
   bool showsPlaceholder() const { return text_.empty() && !placeholder_.empty(); }
-  // The text, or the placeholder while the view is empty.
-  std::optional<std::string> shownText() const override {
-    const std::string& shown = text_.empty() ? placeholder_ : text_;
-    return shown.empty() ? std::nullopt : std::optional<std::string>(shown);
-  }
+  // Where the lines are drawn, in the view's own coordinates: they start at its top and break at its
+  // width.
+  Rect textBox() const { return bounds().insetBy(4, 8); }
+  // The lines drawn, as one text from its start: of the placeholder while the view is empty, as many
+  // as the text box holds (at least one); of the text, those whose middle lies within the view (it
+  // clips what lies beyond). The renderer draws exactly this.
+  std::string drawnText() const;
+  // What a person reads in the view: drawnText(), none when it draws nothing.
+  std::optional<std::string> shownText() const override;
   const Font& font() const { return font_; }
   void setFont(const Font& font);
   const Color& textColor() const { return textColor_; }

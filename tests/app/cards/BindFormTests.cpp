@@ -77,7 +77,7 @@ void fillUpToTheCode(kit::ScreenTester& tester, KTBindCardViewController& form) 
 
 // The code typed, the contact region chosen and `address` typed.
 void fillTheRest(kit::ScreenTester& tester, const std::string& address) {
-  ASSERT_TRUE(tester.focus("请输入短信验证码"));
+  ASSERT_TRUE(tester.focus("请输入短信验…"));
   tester.type("123456");
   tester.tap("省市");
   tester.pump(1);
@@ -257,7 +257,7 @@ TEST_F(BindFormTest, TheCodeFieldEndsBeforeItsButton) {
   const kit::Rect buttonFrame = form->resendButton()->convertRectTo(form->resendButton()->bounds(), nullptr);
   EXPECT_LE(fieldFrame.maxX(), buttonFrame.x()) << tester.dump();
   // As the screen lists them: the field, then the button's title, apart.
-  const auto placeholder = tester.findOne(kit::find::text("请输入短信验证码"));
+  const auto placeholder = tester.findOne(kit::find::text("请输入短信验…"));
   const auto button = tester.findOne(kit::find::text("获取验证码"));
   ASSERT_TRUE(placeholder && button);
   kit::Rect shown;

@@ -57,7 +57,7 @@ TEST_F(CardChannelTest, TheCodeGoesBackOnlyAfterASentSms) {
   EXPECT_TRUE(screen->resendButton()->isEnabled());
   EXPECT_FALSE(screen->nextButton()->isEnabled());
 
-  ASSERT_TRUE(tester.focus("请输入短信验证码"));
+  ASSERT_TRUE(tester.focus("请输入短信验…"));
   tester.type("123456");
   EXPECT_FALSE(screen->nextButton()->isEnabled());  // no SMS yet
 
@@ -83,7 +83,7 @@ TEST_F(CardChannelTest, TheCodeGoesBackOnlyAfterASentSms) {
 TEST_F(CardChannelTest, AFailedSmsShowsTheMessageAndKeepsNextOff) {
   service.on("POST", "/_u/app/card/auth/sendsms", Answer::json(R"({"ret":"1","ret_msg":"短信发送过于频繁"})"));
   present(std::make_shared<PaymentForm>());
-  tester.focus("请输入短信验证码");
+  tester.focus("请输入短信验…");
   tester.type("123456");
   screen->clickResendButton();
   ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("短信发送过于频繁"); }));

@@ -162,7 +162,7 @@ TEST_F(GateTest, TheFormChecksItsFieldsAndCountsDownAfterTheCode) {
   EXPECT_TRUE(bind->resendButton()->isEnabled());
 
   // Everything but the code sent.
-  ASSERT_TRUE(tester.focus("请输入短信验证码"));
+  ASSERT_TRUE(tester.focus("请输入短信验…"));
   tester.type("123456");
   chooseRegion("省市", "北京市");
   ASSERT_TRUE(tester.focus("请输入联系地址"));
@@ -221,7 +221,7 @@ TEST_F(GateTest, ABindTheServiceRefusesKeepsTheForm) {
   bind->clickResendButton();
   ASSERT_TRUE(tester.pumpUntil([&] { return bind->hasSendSms(); }));
   tester.pump(1);
-  tester.focus("请输入短信验证码");
+  tester.focus("请输入短信验…");
   tester.type("654321");
   chooseRegion("省市", "天津市");
   tester.focus("请输入联系地址");

@@ -9,6 +9,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/View.h"
 #include "kit/ui/Window.h"
 #include "support/TestSupport.h"
@@ -205,6 +206,57 @@ TEST_F(RendererTest, AShortenedLineIsDrawnAsItIsListed) {
     const auto [plain, same] = draw(listed, LineBreakMode::Clip);
     ASSERT_EQ(same, listed);
     EXPECT_TRUE(shortened.pixels() == plain.pixels()) << listed;
+  }
+}
+
+TEST_F(RendererTest, AFieldOrTextViewIsDrawnAsItIsListed) {
+  // Each field or text view that cannot show all it holds looks exactly like one holding the text it
+  // lists (a field wider than that, where nothing more is shortened): a placeholder shortened, a
+  // number cut at the box, a text view's lines its height holds (not a sliver of the next).
+  const std::string brief = "每月一次的海边旧书市集：两百个摊位、一条沙滩和一整天的阳光。";
+  struct Case {
+    const char* name;
+    enum { Placeholder, Text, TextViewText } kind;
+    std::string text;
+    Rect frame;
+  };
+  const Case cases[] = {
+      {"a placeholder", Case::Placeholder, "请输入短信验证码", Rect(10, 5, 110, 42)},
+      {"a card number", Case::Text, "6225 8800 0000 1234 9999", Rect(10, 5, 150, 42)},
+      {"a text view", Case::TextViewText, brief, Rect(10, 5, 128, 36)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto draw = [&](const std::string& text, double wider) {
+      auto root = std::make_shared<View>(Rect(0, 0, 220, 50));
+      root->setBackgroundColor(Color::white());
+      std::shared_ptr<View> input;
+      if (c.kind == Case::TextViewText) {
+        auto view = std::make_shared<TextView>(c.frame);
+        view->setFont(Font::system(10));
+        view->setText(text);
+        input = view;
+      } else {
+        auto field = std::make_shared<TextField>(
+            Rect(c.frame.x(), c.frame.y(), c.frame.width() + wider, c.frame.height()));
+        field->setFont(Font::system(16));
+        if (c.kind == Case::Placeholder) field->setPlaceholder(text);
+        if (c.kind == Case::Text) field->setText(text);
+        input = field;
+      }
+      root->addSubview(input);
+      return std::make_pair(renderView(*root, 2), input->shownText().value_or(""));
+    };
+    const auto [cut, listed] = draw(c.text, 0);
+    ASSERT_NE(listed, c.text);
+    const auto [plain, same] = draw(listed, 50);
+    ASSERT_EQ(same, listed);
+    // (Within the box the cut one draws in: the wider one's last glyph may overhang it a little.)
+    const int right = static_cast<int>(c.frame.maxX() * 2);
+    int differing = 0;
+    for (int y = 0; y < cut.pixelHeight(); ++y)
+      for (int x = 0; x < right; ++x) differing += cut.pixelAt(x, y) != plain.pixelAt(x, y);
+    EXPECT_EQ(differing, 0) << listed;
   }
 }
 

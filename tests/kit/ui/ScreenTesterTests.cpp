@@ -5,6 +5,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
 
 using kit::Rect;
 
@@ -188,6 +189,12 @@ TEST_F(ScreenTesterTest, ALineCutByAClippingViewOrTheEdgeShowsWhatCanBeRead) {
       {Rect(0, 0, 15, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, std::nullopt},
       {Rect(280, 0, 200, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left,
        "一二三"},  // the window's edge
+      // A glyph more than half on screen reads; one less than half does not.
+      {Rect(0, 0, 66, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, "一二三四五六"},
+      {Rect(0, 0, 64, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, "一二三四五"},
+      {Rect(0, 0, 70, 40), Rect(-34, 10, 100, 20), kit::TextAlignment::Left, "四五六七八九十"},
+      {Rect(283, 0, 200, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, "一二三"},
+      {Rect(286, 0, 200, 40), Rect(10, 10, 120, 20), kit::TextAlignment::Left, "一二"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.shown.value_or("(nothing)"));
@@ -354,6 +361,112 @@ TEST_F(ScreenTesterTest, ALabelOfSeveralLinesListsTheLinesItsHeightHolds) {
     EXPECT_TRUE(tester.isShown(c.shown));
     shown->removeFromSuperview();
   }
+}
+
+// A number at the screen's edge (a yield beside the open side menu) lists the digits that show more
+// than half, as a person reads them.
+TEST_F(ScreenTesterTest, DigitsAtTheScreensEdgeReadWhenMoreThanHalfShows) {
+  kit::setTextMeasurer({});  // digits 0.5 em: "26" at 10 points is 10 wide
+  const struct {
+    double x;
+    std::optional<std::string> shown;
+  } cases[] = {{309, "26"}, {312, "26"}, {313, "2"}, {318, std::nullopt}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.x);
+    auto yield = label("26", Rect(c.x, 10, 10, 20));
+    yield->setFont(kit::Font::system(10));
+    window->addSubview(yield);
+    if (c.shown) {
+      EXPECT_NE(tester.dump().find("Label \"" + *c.shown + "\""), std::string::npos) << tester.dump();
+    } else {
+      EXPECT_TRUE(tester.shownTexts().empty()) << tester.dump();
+    }
+    yield->removeFromSuperview();
+  }
+}
+
+// Fields and text views are listed and found as they are drawn: a placeholder shortened with "…", a
+// text cut to the characters its box holds, a focused text scrolled to its tail, a text view's lines
+// that its height holds, and what the screen's edge leaves of any of them. Their whole text is not
+// found where it does not show.
+TEST_F(ScreenTesterTest, FieldsAndTextViewsShowAsDrawn) {
+  kit::setTextMeasurer({});  // at 10 points: CJK 10 wide, ASCII and "…" 5
+  const std::string email = "zhang.wei.the.very.long.name.of.a.user@example-company.com.cn";
+  const std::string brief = "每月一次的海边旧书市集：两百个摊位、一条沙滩和一整天的阳光。";
+  struct Case {
+    const char* name;
+    enum { Placeholder, Text, Focused, TextView, TextViewPlaceholder } kind;
+    std::string whole;
+    Rect frame;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"a placeholder that fits", Case::Placeholder, "请输入短信验证码", Rect(10, 10, 100, 30),
+       "请输入短信验证码"},
+      {"a placeholder shortened", Case::Placeholder, "请输入短信验证码", Rect(10, 10, 60, 30), "请输入短信…"},
+      {"a card number cut", Case::Text, "6225 8800 0000 1234 9999", Rect(10, 10, 115, 30),
+       "6225 8800 0000 1234 999"},
+      {"a focused e-mail scrolled to its tail", Case::Focused, email, Rect(10, 10, 100, 30),
+       email.substr(email.size() - 20)},
+      {"a placeholder at the screen's edge", Case::Placeholder, "一二三四五六七八", Rect(270, 10, 100, 30),
+       "一二三四五"},
+      // 128 points leave 120 for the text: twelve characters a line, three lines.
+      {"a text view two lines high", Case::TextView, brief, Rect(10, 10, 128, 30), brief.substr(0, 24 * 3)},
+      {"a text view whole", Case::TextView, brief, Rect(10, 10, 128, 60), brief},
+      {"a text view's placeholder one line high", Case::TextViewPlaceholder, brief, Rect(10, 10, 128, 30),
+       brief.substr(0, 12 * 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<kit::View> input;
+    if (c.kind == Case::TextView || c.kind == Case::TextViewPlaceholder) {
+      auto view = std::make_shared<kit::TextView>(c.frame);
+      view->setFont(kit::Font::system(10));
+      if (c.kind == Case::TextView) view->setText(c.whole);
+      if (c.kind == Case::TextViewPlaceholder) view->setPlaceholder(c.whole);
+      input = view;
+    } else {
+      auto field = std::make_shared<kit::TextField>(c.frame);
+      field->setFont(kit::Font::system(10));
+      if (c.kind == Case::Placeholder) field->setPlaceholder(c.whole);
+      if (c.kind != Case::Placeholder) field->setText(c.whole);
+      input = field;
+    }
+    window->addSubview(input);
+    if (c.kind == Case::Focused) ASSERT_TRUE(input->becomeFirstResponder());
+    EXPECT_NE(tester.dump().find("\"" + c.shown + "\""), std::string::npos) << tester.dump();
+    EXPECT_EQ(tester.findAll(c.shown), std::vector<std::shared_ptr<kit::View>>{input});
+    EXPECT_EQ(tester.isShown(c.whole), c.shown == c.whole) << tester.dump();
+    input->resignFirstResponder();
+    input->removeFromSuperview();
+  }
+}
+
+// A title that is a label of its own over its button (the SMS-code button of a form): while the button
+// is disabled, a tap on the title says so instead of passing silently through to what lies behind.
+TEST_F(ScreenTesterTest, TappingATitleOverADisabledButtonSaysItIsDisabled) {
+  auto row = std::make_shared<kit::View>(Rect(0, 100, 320, 44));
+  window->addSubview(row);
+  auto send = std::make_shared<kit::View>(Rect(220, 0, 100, 44));
+  row->addSubview(send);
+  auto button = std::make_shared<kit::Button>(Rect(0, 0, 100, 44));
+  send->addSubview(button);
+  send->addSubview(label("获取验证码", Rect(0, 0, 90, 44)));
+  int taps = 0;
+  button->addAction(kit::ControlEvent::TouchUpInside, [&](kit::Control&) { ++taps; });
+  button->setEnabled(false);
+  try {
+    tester.tap("获取验证码");
+    ADD_FAILURE() << "a tap on a disabled button's title passed";
+  } catch (const kit::ScreenTestFailure& failure) {
+    EXPECT_NE(std::string(failure.what()).find("tap: Label \"获取验证码\" 220,100,90,44 is disabled"),
+              std::string::npos)
+        << failure.what();
+  }
+  EXPECT_EQ(taps, 0);
+  button->setEnabled(true);
+  tester.tap("获取验证码");
+  EXPECT_EQ(taps, 1);
 }
 
 TEST_F(ScreenTesterTest, PicturesReadForTransparencyAreForgottenWithThem) {
