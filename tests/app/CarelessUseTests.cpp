@@ -888,13 +888,18 @@ TEST_F(CarelessTest, MyFinanceUnderTheLeftResultShowsTheSettledOrder) {
 
 TEST_F(CarelessTest, LeavingTheSaleResultMidPollStillCountsTheSettledSale) {
   openFundSell();
+  // The state query's answer is held back until the user has left the result: it is mid-poll
+  // however fast the service would answer.
+  service.stall("GET", "/app/0/query_trans_state/0");
   tester.tap("确认收钱");
   ASSERT_TRUE(tester.pumpUntil([&] { return resultScreen() != nullptr; }));
+  ASSERT_TRUE(tester.pumpUntil([&] { return service.heldRequests() > 0; }));
   tester.pump(0.5);
   ASSERT_TRUE(tester.isShown("受理中"));
   tester.tap("完成");
   tester.pump(1);
   ASSERT_EQ(root->topViewController(), home.get());
+  service.releaseStalled();
   // Each state query's answer is handled before the pause to the next one runs out.
   for (int step = 0; step < 6 && events->count("f_redeem_seccess") == 0; ++step) {
     ASSERT_TRUE(testsupport::answersHandled(tester));
