@@ -25,11 +25,13 @@
 #include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/foundation/Resources.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/graphics/Image.h"
 #include "kit/net/HttpClient.h"
 #include "kit/net/Reachability.h"
 #include "kit/net/URL.h"
 #include "kit/render/Renderer.h"
+#include "kit/security/Keychain.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
 #include "kit/ui/KeyboardKeys.h"
@@ -38,9 +40,11 @@
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/Window.h"
+#include "lock-holder/LockHolder.h"
 #include "passport/KORUMainManager.h"
 #include "sample-service/OrderStates.h"
 #include "sample-service/SampleService.h"
+#include "session/CoreDataHelper.h"
 
 namespace kestrova::sim {
 
@@ -48,6 +52,27 @@ namespace {
 
 // How many of the latest requests `served` can see.
 constexpr size_t kServedRequests = 2000;
+
+// The file whose lock stands for the device's store `name`, and the kind of lock, as another
+// process of the device would hold it: the keychain and the object store are SQLite files, the
+// settings have a lock file beside them.
+struct StoreLock {
+  std::filesystem::path file;
+  lockholder::LockHolder::Kind kind;
+};
+std::optional<StoreLock> storeLock(const std::string& name) {
+  using Kind = lockholder::LockHolder::Kind;
+  if (name == "keychain")
+    return StoreLock{kit::Keychain::shared().folder() / kit::Keychain::kFileName, Kind::sqlite};
+  if (name == "store") return StoreLock{CoreDataHelper::storePath(), Kind::sqlite};
+  if (name == "settings") {
+    // Where UserDefaults::standard() keeps the app's settings, named without opening them: a launch
+    // with the settings held must meet the lock when it first reads them.
+    const auto file = kit::AppFolders::library() / "Preferences" / (kit::AppFolders::bundleId() + ".json");
+    return StoreLock{file.string() + ".lock", Kind::flock};
+  }
+  return std::nullopt;
+}
 
 std::vector<std::string> splitWords(const std::string& line) {
   std::istringstream in(line);
@@ -163,8 +188,13 @@ Simulator::~Simulator() {
   if (service_) service_->stop();
 }
 
+bool Simulator::isHoldable(const std::string& name) {
+  return name == "keychain" || name == "store" || name == "settings";
+}
+
 std::string Simulator::help() {
-  return "kestrova [--data-dir DIR] [--script FILE] [--real-time]\n"
+  return "kestrova [--data-dir DIR] [--script FILE] [--real-time] [--hold STORE ...]\n"
+         "--hold STORE (keychain, store or settings, repeatable) launches with it already held.\n"
          "Runs the app in a 320 x 568 portrait phone screen. Commands, one a line:\n"
          "  screen                 the top screen and its visible texts\n"
          "  tap TEXT | tap X,Y     taps the visible control or row showing TEXT, or the point on\n"
@@ -180,6 +210,7 @@ std::string Simulator::help() {
          "  notify JSON            delivers a remote notification\n"
          "  camera PHOTO|denied|cancel|default, album PHOTO|denied|default: what they give\n"
          "  hold METHOD PATH / release  the sample service holds those answers, then sends them\n"
+         "  hold STORE / release STORE  another process holds keychain, store or settings; lets go\n"
          "  served [METHOD PATH]   the sample service's log; or fails unless that request arrives\n"
          "  mark / unserved METHOD PATH  notes the log; fails if that request arrived since\n"
          "  network off|on         takes the network away, gives it back\n"
@@ -241,7 +272,34 @@ bool Simulator::start() {
     sampleservice::installOrderStates(*service_);
   }
 
+  // Stores held from the start are held before the app first reads them.
+  for (const auto& name : options_.held) {
+    if (!holdStore(name)) return false;
+  }
   launchApp();
+  return true;
+}
+
+bool Simulator::holdStore(const std::string& name) {
+  const auto lock = storeLock(name);
+  if (!lock) return fail("usage: hold keychain|store|settings");
+  if (heldStores_.count(name)) return fail("hold: " + name + " is already held");
+  try {
+    heldStores_[name] = std::make_unique<lockholder::LockHolder>(lock->file, lock->kind);
+  } catch (const std::exception& error) {
+    heldStores_.erase(name);
+    return fail("hold: " + name + " cannot be held (" + lock->file.string() + "): " + error.what());
+  }
+  return true;
+}
+
+bool Simulator::releaseStore(const std::string& name) {
+  if (!isHoldable(name)) return fail("usage: release [keychain|store|settings]");
+  const auto held = heldStores_.find(name);
+  if (held == heldStores_.end()) return fail("release: " + name + " is not held");
+  const bool ended = held->second->release();
+  heldStores_.erase(held);
+  if (!ended) return fail("release: the process holding " + name + " did not end as planned");
   return true;
 }
 
@@ -689,13 +747,26 @@ void Simulator::addCommands() {
     return true;
   };
   // Answers of the sample service to one method and path wait until `release` (a slow server).
+  // With a store's name instead, another process holds that store of the device until `release`
+  // names it (a hung process).
   commands_["hold"] = [this](const std::vector<std::string>& args) {
-    if (!service_ || args.size() < 3) return fail("usage: hold METHOD PATH (with the built-in service)");
+    if (args.size() == 2 && isHoldable(args[1])) {
+      if (!holdStore(args[1])) return false;
+      tester_->pump();
+      return true;
+    }
+    if (!service_ || args.size() < 3)
+      return fail("usage: hold METHOD PATH (with the built-in service) | hold keychain|store|settings");
     service_->stall(args[1], args[2]);
     return true;
   };
-  commands_["release"] = [this](const auto&) {
-    if (service_) service_->releaseStalled();
+  commands_["release"] = [this](const std::vector<std::string>& args) {
+    if (args.size() > 2) return fail("usage: release [keychain|store|settings]");
+    if (args.size() == 2) {
+      if (!releaseStore(args[1])) return false;
+    } else if (service_) {
+      service_->releaseStalled();
+    }
     tester_->pump();
     return true;
   };

@@ -15,6 +15,10 @@ namespace sampleservice {
 class SampleService;
 }
 
+namespace lockholder {
+class LockHolder;
+}
+
 namespace kit {
 class ScreenTester;
 class Window;
@@ -30,6 +34,8 @@ struct Options {
   std::filesystem::path dataDir;
   std::filesystem::path script;  // empty: commands from standard input
   bool realTime = false;         // the system clock instead of the manual one
+  // Stores another process holds from the start (`--hold`): "keychain", "store", "settings".
+  std::vector<std::string> held;
 };
 
 // Posted with the payload as user info when `notify` delivers a remote notification.
@@ -50,6 +56,8 @@ class Simulator {
   int run(std::istream& in, bool stopOnError, bool prompt = false);
 
   static std::string help();
+  // Whether `name` is a store `hold` and `--hold` can hold: keychain, store or settings.
+  static bool isHoldable(const std::string& name);
 
  private:
   using Command = std::function<bool(const std::vector<std::string>& args)>;
@@ -62,6 +70,9 @@ class Simulator {
   // page or an answer; false when it never did.
   bool waitUntil(const std::function<bool()>& done);
   bool fail(const std::string& message);
+  // Another process takes the lock of the device's store `name`, as the tests' holders do.
+  bool holdStore(const std::string& name);
+  bool releaseStore(const std::string& name);
   // The app's exchanges under way that wait for an answer the service holds (`hold`).
   size_t exchangesHeld() const;
 
@@ -69,6 +80,8 @@ class Simulator {
   std::ostream& out_;
   std::ostream& err_;
   std::unique_ptr<sampleservice::SampleService> service_;
+  // The device's stores another process holds now, by name.
+  std::map<std::string, std::unique_ptr<lockholder::LockHolder>> heldStores_;
   // The service's log ("METHOD PATH" each) when the script last said `mark`.
   std::vector<std::string> marked_;
   std::map<std::string, Command> commands_;

@@ -23,6 +23,13 @@ int main(int argc, char** argv) {
       options.dataDir = argv[++i];
     } else if (arg == "--script" && i + 1 < argc) {
       options.script = argv[++i];
+    } else if (arg == "--hold" && i + 1 < argc) {
+      const std::string name = argv[++i];
+      if (!kestrova::sim::Simulator::isHoldable(name)) {
+        std::cerr << "kestrova: --hold keychain|store|settings, not " << name << "\n";
+        return 2;
+      }
+      options.held.push_back(name);
     } else if (arg == "--real-time") {
       options.realTime = realTimeGiven = true;
     } else {

@@ -2,7 +2,10 @@
 // do what was asked. One simulator (the app on a fresh device, the sample service on loopback)
 // serves every case, as a terminal session would.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <sstream>
@@ -10,14 +13,18 @@
 
 #include "kit/device/DeviceOrientation.h"
 #include "kit/dispatch/Dispatch.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpRequest.h"
+#include "kit/security/Keychain.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
+#include "lock-holder/LockHolder.h"
 #include "platform/Orbitra.h"
+#include "session/CoreDataHelper.h"
 #include "sim/Simulator.h"
 #include "social/VRSocialBaseViewController.h"
 #include "social/VRSocialShareEditViewController.h"
@@ -102,6 +109,11 @@ TEST_F(SimulatorCommandsTest, EachMistakeSaysWhatWentWrong) {
       {"delete soon", "usage: delete [COUNT | all]"},
       {"delete 0", "usage: delete [COUNT | all]"},
       {"hold GET", "usage: hold METHOD PATH"},
+      {"hold pantry", "usage: hold METHOD PATH (with the built-in service) | hold keychain|store|settings"},
+      {"release pantry", "usage: release [keychain|store|settings]"},
+      {"release store now", "usage: release [keychain|store|settings]"},
+      {"release keychain", "release: keychain is not held"},
+      {"release settings", "release: settings is not held"},
       {"turn", "usage: turn portrait|upside-down|landscape-left|landscape-right|face-up|face-down"},
       {"turn sideways", "usage: turn portrait|upside-down|landscape-left|landscape-right|face-up|face-down"},
       {"expect", "usage: expect TEXT | expect screen CLASS"},
@@ -121,7 +133,8 @@ TEST_F(SimulatorCommandsTest, HelpListsTheCommandsAsTheOptionDoes) {
   EXPECT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.out, kestrova::sim::Simulator::help());
   for (const char* command : {"screen", "tap TEXT", "focus TEXT", "back", "drag", "wait SECONDS", "shot",
-                              "notify JSON", "turn POSITION", "expect screen CLASS", "help", "quit"}) {
+                              "notify JSON", "turn POSITION", "expect screen CLASS", "hold STORE",
+                              "release STORE", "--hold STORE", "help", "quit"}) {
     EXPECT_NE(outcome.out.find(command), std::string::npos) << command;
   }
 }
@@ -352,4 +365,62 @@ TEST_F(SimulatorCommandsTest, AWaitWaitsForWorkWhoseHeldAnswerItsClientGaveUpOn)
   EXPECT_EQ(other->responseStatusCode(), 404);
   ASSERT_TRUE(run("release").ok);
   ASSERT_TRUE(run("wait 1").ok);
+}
+
+namespace {
+
+// Whether another process holds `file`'s lock of `kind` now (a lock of this process does not count).
+bool heldElsewhere(const std::filesystem::path& file, lockholder::LockHolder::Kind kind) {
+  const int fd = ::open(file.c_str(), O_RDWR);
+  if (fd < 0) return false;
+  bool held = false;
+  if (kind == lockholder::LockHolder::Kind::flock) {
+    held = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    if (!held) ::flock(fd, LOCK_UN);
+  } else {
+    struct flock bytes {};
+    bytes.l_type = F_WRLCK;
+    bytes.l_whence = SEEK_SET;
+    bytes.l_start = lockholder::LockHolder::kSqlitePendingByte;
+    bytes.l_len = 2 + lockholder::LockHolder::kSqliteSharedSize;
+    held = ::fcntl(fd, F_GETLK, &bytes) == 0 && bytes.l_type == F_WRLCK && bytes.l_pid != ::getpid();
+  }
+  ::close(fd);
+  return held;
+}
+
+}  // namespace
+
+// `hold STORE` has another process hold the very file, and kind of lock, the app's store uses (the
+// one the tests hold): until `release STORE`, and once at a time.
+TEST_F(SimulatorCommandsTest, HoldAndReleaseAStoreOfTheDevice) {
+  using Kind = lockholder::LockHolder::Kind;
+  struct Case {
+    const char* name;
+    std::filesystem::path file;
+    Kind kind;
+  };
+  const Case cases[] = {
+      {"keychain", kit::Keychain::shared().folder() / kit::Keychain::kFileName, Kind::sqlite},
+      {"store", kestrova::CoreDataHelper::storePath(), Kind::sqlite},
+      {"settings", kit::UserDefaults::standard().path().string() + ".lock", Kind::flock},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(heldElsewhere(c.file, c.kind));
+    const auto held = run(std::string("hold ") + c.name);
+    ASSERT_TRUE(held.ok) << held.err;
+    EXPECT_TRUE(heldElsewhere(c.file, c.kind));
+    const auto again = run(std::string("hold ") + c.name);
+    EXPECT_FALSE(again.ok);
+    EXPECT_EQ(again.err, std::string("hold: ") + c.name + " is already held\n");
+    EXPECT_TRUE(heldElsewhere(c.file, c.kind)) << "a second hold lets go of nothing";
+    ASSERT_TRUE(run(std::string("release ") + c.name).ok);
+    EXPECT_FALSE(heldElsewhere(c.file, c.kind));
+    const auto twice = run(std::string("release ") + c.name);
+    EXPECT_FALSE(twice.ok);
+    EXPECT_EQ(twice.err, std::string("release: ") + c.name + " is not held\n");
+  }
+  // The service's held answers are let go by a bare `release`, as before.
+  EXPECT_TRUE(run("release").ok);
 }
