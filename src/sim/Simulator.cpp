@@ -66,10 +66,8 @@ std::optional<StoreLock> storeLock(const std::string& name) {
     return StoreLock{kit::Keychain::shared().folder() / kit::Keychain::kFileName, Kind::sqlite};
   if (name == "store") return StoreLock{CoreDataHelper::storePath(), Kind::sqlite};
   if (name == "settings") {
-    // Where UserDefaults::standard() keeps the app's settings, named without opening them: a launch
-    // with the settings held must meet the lock when it first reads them.
-    const auto file = kit::AppFolders::library() / "Preferences" / (kit::AppFolders::bundleId() + ".json");
-    return StoreLock{file.string() + ".lock", Kind::flock};
+    // Named without opening the settings: a launch with them held must meet the lock at its first read.
+    return StoreLock{kit::UserDefaults::lockPath(kit::UserDefaults::standardPath()), Kind::flock};
   }
   return std::nullopt;
 }

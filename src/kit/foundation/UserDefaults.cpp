@@ -453,9 +453,9 @@ class WriterLock {
   WriterLock(const std::filesystem::path& file, bool mayWait) {
     std::error_code ec;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    const int fd = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const std::string store = UserDefaults::lockPath(file).string();
+    const int fd = ::open(store.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return;
-    const std::string store = file.string() + ".lock";
     if (tryLock(fd)) {
       BusyStores::noteFree(store);
       fd_ = fd;
@@ -516,10 +516,6 @@ class WriterLock {
 std::mutex standardMutex;
 UserDefaults* standardInstance = nullptr;  // lives for the whole process
 bool standardStale = false;
-
-std::filesystem::path standardPath() {
-  return AppFolders::library() / "Preferences" / (AppFolders::bundleId() + ".json");
-}
 
 // Whether every entry of a dictionary of values is one a setter would keep.
 bool storableValues(const Value& values) {
@@ -921,6 +917,14 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     return it == values.end() ? nullptr : &*it;
   }
 };
+
+std::filesystem::path UserDefaults::standardPath() {
+  return AppFolders::library() / "Preferences" / (AppFolders::bundleId() + ".json");
+}
+
+std::filesystem::path UserDefaults::lockPath(const std::filesystem::path& file) {
+  return file.string() + ".lock";
+}
 
 UserDefaults& UserDefaults::standard() {
   std::lock_guard<std::mutex> guard(standardMutex);

@@ -64,6 +64,10 @@ class UserDefaults {
 
   // The running app's store: AppFolders::library()/"Preferences"/<bundle id>.json.
   static UserDefaults& standard();
+  // Where standard() keeps its file, named without opening it.
+  static std::filesystem::path standardPath();
+  // The lock file a writer of the store at `file` holds while it writes.
+  static std::filesystem::path lockPath(const std::filesystem::path& file);
   // Makes the next standard() read its file again (from the folders configured by then), as after an
   // app restart. References obtained before stay valid and then refer to the re-read store.
   static void resetStandard();
