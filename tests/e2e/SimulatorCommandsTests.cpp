@@ -403,7 +403,7 @@ TEST_F(SimulatorCommandsTest, HoldAndReleaseAStoreOfTheDevice) {
   const Case cases[] = {
       {"keychain", kit::Keychain::shared().folder() / kit::Keychain::kFileName, Kind::sqlite},
       {"store", kestrova::CoreDataHelper::storePath(), Kind::sqlite},
-      {"settings", kit::UserDefaults::standard().path().string() + ".lock", Kind::flock},
+      {"settings", kit::UserDefaults::lockPath(kit::UserDefaults::standard().path()), Kind::flock},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

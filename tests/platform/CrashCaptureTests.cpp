@@ -17,6 +17,7 @@
 #include "PlatformTestSupport.h"
 #include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
+#include "kit/foundation/UserDefaults.h"
 #include "kit/net/HttpRequest.h"
 #include "platform/modules/statistics/VarnoMobStat.h"
 #include "platform/modules/statistics/VarnoMobStatExceptionHandler.h"
@@ -258,7 +259,7 @@ TEST(CrashCapture, ARecordTakenUpWhileAnotherProcessHoldsTheStoreReachesTheLogOn
   ASSERT_TRUE(WIFSIGNALED(crashed)) << crashed;
   {
     std::filesystem::create_directories(VarnoMobStatLogManager::statisticsStorePath().parent_path());
-    testsupport::LockHolder holder(VarnoMobStatLogManager::statisticsStorePath().string() + ".lock",
+    testsupport::LockHolder holder(kit::UserDefaults::lockPath(VarnoMobStatLogManager::statisticsStorePath()),
                                    testsupport::LockHolder::Kind::flock);
     const pid_t launch = platformtest::spawnChildTest(
         "CrashCapture.DISABLED_LaunchChild", {"ORBITRA_LAUNCH_DATA_DIR=" + world.dir().path().string()});

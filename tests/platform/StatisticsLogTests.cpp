@@ -15,6 +15,7 @@
 #include "PlatformTestSupport.h"
 #include "kit/foundation/BusyStores.h"
 #include "kit/foundation/NotificationCenter.h"
+#include "kit/foundation/UserDefaults.h"
 #include "platform/modules/statistics/VarnoMobStatLogManager.h"
 #include "platform/modules/statistics/VarnoMobStatSettings.h"
 #include "support/LockHolder.h"
@@ -300,7 +301,7 @@ TEST(StatisticsLog, RecordsMadeWhileTheStoreIsBusyAreWrittenOnceItFrees) {
   kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
   kit::Value expected;
   {
-    testsupport::LockHolder holder(file.string() + ".lock", testsupport::LockHolder::Kind::flock);
+    testsupport::LockHolder holder(kit::UserDefaults::lockPath(file), testsupport::LockHolder::Kind::flock);
     f.manager->syncAddToSession(session("7", "page"));
     f.manager->syncPutEvent(event("during", "", kTenOClock));
     f.manager->putException({{"t", 3.0}, {"c", "crash"}});

@@ -345,7 +345,7 @@ TEST_F(AccountPatternLockTest, AStoreHeldElsewhereLeavesTheLockWhole) {
   };
   const std::vector<Case> cases = {
       {"object store", kestrova::CoreDataHelper::storePath(), testsupport::LockHolder::Kind::sqlite},
-      {"settings", kit::UserDefaults::standard().path().string() + ".lock",
+      {"settings", kit::UserDefaults::lockPath(kit::UserDefaults::standard().path()),
        testsupport::LockHolder::Kind::flock},
   };
   for (const auto& c : cases) {

@@ -106,8 +106,9 @@ class HeldSessionTest : public sessiontest::SessionTest {
                                                      testsupport::LockHolder::Kind::sqlite);
   }
   std::unique_ptr<testsupport::LockHolder> holdSettings() {
-    return std::make_unique<testsupport::LockHolder>(kit::UserDefaults::standard().path().string() + ".lock",
-                                                     testsupport::LockHolder::Kind::flock);
+    return std::make_unique<testsupport::LockHolder>(
+        kit::UserDefaults::lockPath(kit::UserDefaults::standard().path()),
+        testsupport::LockHolder::Kind::flock);
   }
 
   // The app starts again over the same data folder, as `kestrova` launches it: what the last run held
@@ -488,7 +489,8 @@ TEST_F(HeldSessionTest, ALoginStartsWithFullTries) {
     std::unique_ptr<testsupport::LockHolder> settings;
     if (settingsHeld)
       settings = std::make_unique<testsupport::LockHolder>(
-          kit::UserDefaults::standard().path().string() + ".lock", testsupport::LockHolder::Kind::flock);
+          kit::UserDefaults::lockPath(kit::UserDefaults::standard().path()),
+          testsupport::LockHolder::Kind::flock);
     passportLogin("880001", "ticket-A");
     ASSERT_TRUE(manager.hasLogin());
     EXPECT_EQ(DrawPatternLockViewController::storedTries(), DrawPatternLockViewController::kFullTryCount);

@@ -278,7 +278,7 @@ TEST_F(LaunchTest, AStayAwayWhileTheSettingsAreHeldElsewhereStillAsksForTheLock)
   auto& app = kit::Application::shared();
   kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
   {
-    testsupport::LockHolder holder(defaults().path().string() + ".lock",
+    testsupport::LockHolder holder(kit::UserDefaults::lockPath(defaults().path()),
                                    testsupport::LockHolder::Kind::flock);
     app.resignActive();
     tester.pump(300);

@@ -103,6 +103,16 @@ class StartUpTest : public sessiontest::SessionTest {
         [&] { return !delegate->launchImageRequestInFlight() && !delegate->updateCheckInFlight(); }));
   }
   kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
+  // A clean launch first, so every store exists before one is held; then the keychain's wait is
+  // shortened, so a held keychain answers "busy" soon. Answers the wait limit to put back.
+  std::chrono::milliseconds launchThenShortenKeychainWait() {
+    launch();
+    settle();
+    auto& keychain = kit::Keychain::shared();
+    const auto saved = keychain.waitLimit();
+    keychain.setWaitLimit(std::chrono::milliseconds(300));
+    return saved;
+  }
   size_t treeRows() { return kestrova::ProvinceCityCoreDataHelper::executeCoreData({}).size(); }
   size_t listRows() { return kestrova::ProvincesCoreDataHelper::getProvincesFromCoreData().size(); }
 
@@ -390,11 +400,8 @@ TEST_F(StartUpTest, ALaunchThatCannotTellWhoIsLoggedInShowsTheUserOnceTheKeychai
   holdSession();
   defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
   defaults().synchronize();
-  launch();  // a clean launch first: every store exists before one is held
-  settle();
+  const auto savedLimit = launchThenShortenKeychainWait();
   auto& keychain = kit::Keychain::shared();
-  const auto savedLimit = keychain.waitLimit();
-  keychain.setWaitLimit(std::chrono::milliseconds(300));
   kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
   auto& account = kestrova::AccountManager::currentAccountManager();
   {
@@ -433,11 +440,8 @@ TEST_F(StartUpTest, ARelaunchWithAStoreHeldElsewhereWaitsForItOnceAndShowsItsScr
   defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
   defaults().setBool(kestrova::kPatternSwitchKey, true);
   defaults().synchronize();
-  launch();  // a clean launch first: every store exists before one is held
-  settle();
+  const auto savedLimit = launchThenShortenKeychainWait();
   auto& keychain = kit::Keychain::shared();
-  const auto savedLimit = keychain.waitLimit();
-  keychain.setWaitLimit(std::chrono::milliseconds(300));
   using Kind = testsupport::LockHolder::Kind;
   struct Case {
     std::string name;
@@ -449,14 +453,10 @@ TEST_F(StartUpTest, ARelaunchWithAStoreHeldElsewhereWaitsForItOnceAndShowsItsScr
   };
   const Case cases[] = {
       {"keychain", [] { return kit::Keychain::shared().folder() / kit::Keychain::kFileName; }, Kind::sqlite},
-      {"settings",
-       [] { return std::filesystem::path(kit::UserDefaults::standard().path().string() + ".lock"); },
+      {"settings", [] { return kit::UserDefaults::lockPath(kit::UserDefaults::standard().path()); },
        Kind::flock},
       {"statistics store",
-       [] {
-         return std::filesystem::path(orbitra::VarnoMobStatLogManager::statisticsStorePath().string() +
-                                      ".lock");
-       },
+       [] { return kit::UserDefaults::lockPath(orbitra::VarnoMobStatLogManager::statisticsStorePath()); },
        Kind::flock, false},
       {"object store opening",
        [] { return std::filesystem::path(kestrova::CoreDataHelper::storePath().string() + ".opening"); },

@@ -493,7 +493,7 @@ TEST(UserDefaults, ASetterGivesUpOnALockHeldElsewhereAndLosesNothingAcknowledged
   const pid_t holder = ::fork();
   ASSERT_GE(holder, 0);
   if (holder == 0) {
-    const int fd = ::open((path.string() + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    const int fd = ::open(UserDefaults::lockPath(path).c_str(), O_RDWR | O_CREAT, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(2);
     char byte = 'L';
     if (::write(locked[1], &byte, 1) != 1) ::_exit(3);
@@ -561,7 +561,7 @@ TEST(UserDefaults, TheMainThreadDoesNotWaitForAWorkerWaitingOnAHeldLock) {
   UserDefaults defaults(path);
   ASSERT_TRUE(defaults.setString("k", "before"));
   kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
-  testsupport::LockHolder holder(path.string() + ".lock", testsupport::LockHolder::Kind::flock);
+  testsupport::LockHolder holder(UserDefaults::lockPath(path), testsupport::LockHolder::Kind::flock);
   std::atomic<int> answer{-1};
   // Its wait would end after kLockWaitSeconds of real time: the lock is let go well before.
   std::thread worker([&] { answer = defaults.setString("k", "after") ? 1 : 0; });
@@ -598,7 +598,7 @@ TEST(UserDefaults, ChangesMadeWhileTheFileIsBusyAreKeptAndWrittenOnceItFrees) {
   const Value onDisk = {{"kept", "before"}, {"doomed", "x"}};
   const Value changed = {{"kept", "changed"}, {"set", "while busy"}, {"counted", 2}};
   {
-    testsupport::LockHolder holder(path.string() + ".lock", testsupport::LockHolder::Kind::flock);
+    testsupport::LockHolder holder(UserDefaults::lockPath(path), testsupport::LockHolder::Kind::flock);
     EXPECT_FALSE(defaults.setString("set", "while busy"));
     EXPECT_EQ(threadsInFlock(), 0) << "a thread waits in the kernel for the lock";
     EXPECT_FALSE(defaults.setString("kept", "changed"));
@@ -996,7 +996,7 @@ TEST(UserDefaults, AKeptChangeDoesNotOverwriteALaterChangeOfAnotherProcess) {
       return c.otherBefore(other);
     }));
     {
-      testsupport::LockHolder holder(path.string() + ".lock", testsupport::LockHolder::Kind::flock);
+      testsupport::LockHolder holder(UserDefaults::lockPath(path), testsupport::LockHolder::Kind::flock);
       c.kept(one);
       EXPECT_FALSE(one.synchronize()) << "the change was written while the file was held";
       EXPECT_TRUE(holder.release());
