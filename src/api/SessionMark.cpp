@@ -8,6 +8,7 @@
 
 #include "api/ApiHosts.h"
 #include "api/KestrovaRequest.h"
+#include "api/SessionRecord.h"
 #include "kit/dispatch/Queue.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -95,18 +96,73 @@ bool heldForThisFolder(const HeldLogin& h) {
   return h.told != HeldLogin::Told::notAsked && h.folder == kit::AppFolders::appDir();
 }
 
-// Reads the stores once more (the boundary mutex held); true when they could tell.
-bool restoreLocked() {
-  auto stored = koru::KORUMainManager::sharedManager().storedLoginModel();
+// Who is logged in cannot be told now (the boundary mutex held).
+void holdCannotTellLocked() {
+  HeldLogin& h = held();
+  h.told = HeldLogin::Told::cannotTell;
+  h.folder = kit::AppFolders::appDir();
+  h.login.reset();
+  h.serviceTicket.clear();
+}
+
+bool isComplete(const std::shared_ptr<koru::KORULoginModel>& model) {
+  return model && koru::KORULoginPlugin::isCompleteLogin(*model);
+}
+
+// An older version's folder has no record: the stores say who is logged in, once, and the record
+// starts from them (the boundary mutex held).
+bool restoreFromOlderStoresLocked() {
+  auto& hub = koru::KORUMainManager::sharedManager();
+  if (const auto noted = hub.olderLogoutNote()) {
+    // A logout the stores had not taken when that version ended: nobody, whatever they name.
+    SessionRecord record = SessionRecord::fromOlderCopies(std::nullopt);
+    record.clearStoredCurrent = true;
+    if (!noted->empty()) record.endedAccounts.push_back(*noted);
+    SessionRecord::save(record);
+    hub.removeOlderLogoutNote();
+    holdLocked(nullptr);
+    return true;
+  }
+  const auto stored = hub.storedLoginModel();
   if (!stored) {
-    HeldLogin& h = held();
-    h.told = HeldLogin::Told::cannotTell;
-    h.folder = kit::AppFolders::appDir();
-    h.login.reset();
-    h.serviceTicket.clear();
+    holdCannotTellLocked();  // asked again later; the record waits for an answer
     return false;
   }
-  holdLocked(std::move(*stored));
+  const auto& model = *stored;
+  SessionRecord::save(SessionRecord::fromOlderCopies(isComplete(model) ? model->uid : std::nullopt));
+  holdLocked(model);
+  return true;
+}
+
+// Takes who is logged in as a launch does (the boundary mutex held); true when it could be told.
+// The record decides: nobody is nobody whatever the stores name; an account is taken up only with
+// its own ticket from the stores, and is nobody when they name another account or none.
+bool restoreLocked() {
+  const auto record = SessionRecord::load();
+  if (!record) return restoreFromOlderStoresLocked();
+  if (!record->uid) {
+    holdLocked(nullptr);
+    return true;
+  }
+  const auto stored = koru::KORUMainManager::sharedManager().storedLoginModel();
+  if (!stored) {
+    holdCannotTellLocked();
+    return false;
+  }
+  const auto& model = *stored;
+  if (isComplete(model) && model->uid == record->uid) {
+    holdLocked(model);
+    return true;
+  }
+  // That login never reached the stores, or they were changed since: it logs in again, and the
+  // account they name is no session of this app's.
+  SessionRecord::update([named = model != nullptr](SessionRecord& r) {
+    r.uid.reset();
+    r.patternOn = false;
+    r.activeUnwritten = false;
+    r.clearStoredCurrent = r.clearStoredCurrent || named;
+  });
+  holdLocked(nullptr);
   return true;
 }
 

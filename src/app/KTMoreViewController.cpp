@@ -341,7 +341,12 @@ void KTMoreViewController::clickPhone() {
   phoneCallWebView_->loadRequest("tel://" + kit::localizedString("more_custom_service_phone_number"));
 }
 
-void KTMoreViewController::didLogin() { isLogin_ = AccountManager::currentAccountManager().hasLogin(); }
+void KTMoreViewController::didLogin() {
+  // Also a session taken up once the stores answered, with no new appearance of this screen.
+  isLogin_ = AccountManager::currentAccountManager().hasLogin();
+  passwordSwitch_ = AccountCoreDataHelper::patternLockMayBeOn();
+  refresh();
+}
 
 void KTMoreViewController::didLogout() {
   isLogin_ = AccountManager::currentAccountManager().hasLogin();

@@ -286,7 +286,8 @@ std::optional<std::shared_ptr<KORUTOLoginModel>> KORULoginShareService::readCurr
   std::lock_guard lock(accountsMutex());
   syncLoginModelInfo();
   const StoredAccounts accounts = readAccounts();
-  if (accounts.ticketsUnread) return std::nullopt;
+  // No current account needs no ticket to tell: nobody is logged in, keychain held or not.
+  if (accounts.ticketsUnread && accounts.current) return std::nullopt;
   return accounts.current ? KORUTOLoginModel::initWithDictionary(*accounts.current) : nullptr;
 }
 

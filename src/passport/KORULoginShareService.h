@@ -53,8 +53,9 @@ class KORULoginShareService {
   static KORULoginShareService& sharedInstance();
 
   std::shared_ptr<KORUTOLoginModel> readCurrentLoginModel();
-  // The current account as above, or none while the keychain is held by another process: its
-  // tickets are unknown then, which is not the same as nobody being logged in.
+  // The current account as above, or none while the keychain is held by another process and an
+  // account is current: its tickets are unknown then, which is not the same as nobody being logged
+  // in. With no current account, nobody is, whatever the keychain.
   std::optional<std::shared_ptr<KORUTOLoginModel>> readCurrentLoginModelIfKnown();
   bool saveCurrentLoginModel(const KORULoginModel& model);
   bool removeCurrentLoginModel();

@@ -233,55 +233,35 @@ KORULoginShareService& KORUMainManager::loginShareService() {
   return KORULoginShareService::sharedInstance();
 }
 
-namespace {
-
-// The note of a logout the stores have not taken yet: a file of its own, written whole (temporary
-// file and rename), so that neither the keychain nor the settings' lock can keep it from being
-// written before the process ends.
-std::filesystem::path unwrittenLogoutNote() { return KORUMainManager::unwrittenLogoutNotePath(); }
-
-bool hasUnwrittenLogoutNote() {
-  std::error_code ec;
-  if (std::filesystem::exists(unwrittenLogoutNote(), ec)) return true;
-  // An earlier version kept the note in the settings.
-  return kit::UserDefaults::standard().objectForKey(KORUMainManager::kUnwrittenLogoutKey).has_value();
-}
-
-void writeUnwrittenLogoutNote(const std::optional<std::string>& uid) {
-  std::error_code ec;
-  std::filesystem::create_directories(unwrittenLogoutNote().parent_path(), ec);
-  kit::writeFileAtomically(unwrittenLogoutNote(), uid.value_or(""));
-}
-
-void removeUnwrittenLogoutNote() {
-  std::error_code ec;
-  std::filesystem::remove(unwrittenLogoutNote(), ec);
-  auto& defaults = kit::UserDefaults::standard();
-  if (defaults.objectForKey(KORUMainManager::kUnwrittenLogoutKey)) {
-    defaults.removeObjectForKey(KORUMainManager::kUnwrittenLogoutKey);
-    defaults.synchronize();
-  }
-}
-
-}  // namespace
-
 std::filesystem::path KORUMainManager::unwrittenLogoutNotePath() {
   return kit::AppFolders::documents() / "koru" / kUnwrittenLogoutNoteName;
 }
 
+std::optional<std::string> KORUMainManager::olderLogoutNote() {
+  if (auto uid = kit::readRegularFile(unwrittenLogoutNotePath(), 256)) return uid;
+  std::error_code ec;
+  if (std::filesystem::exists(unwrittenLogoutNotePath(), ec)) return std::string();
+  auto& defaults = kit::UserDefaults::standard();
+  if (!defaults.objectForKey(kUnwrittenLogoutKey)) return std::nullopt;
+  return defaults.stringForKey(kUnwrittenLogoutKey).value_or("");
+}
+
+void KORUMainManager::removeOlderLogoutNote() {
+  std::error_code ec;
+  std::filesystem::remove(unwrittenLogoutNotePath(), ec);
+  auto& defaults = kit::UserDefaults::standard();
+  if (defaults.objectForKey(kUnwrittenLogoutKey)) {
+    defaults.removeObjectForKey(kUnwrittenLogoutKey);
+    defaults.synchronize();
+  }
+}
+
 std::optional<std::shared_ptr<KORULoginModel>> KORUMainManager::storedLoginModel() {
   {
+    // What this process decided last stands until the stores have it.
     std::lock_guard lock(unwrittenMutex_);
-    if (unwritten_) {
-      // What this process decided last stands until the stores have it.
-      if (!writeUnwrittenAccountChange())
-        return KORUUtils::apiModelFromTransferLoginModel(unwritten_->current.get());
-    } else if (hasUnwrittenLogoutNote()) {
-      // A logout the stores did not take before the app last ended: nobody is logged in, whoever
-      // the stores name and whatever came after it, and that is known without asking them.
-      changeCurrentAccount(Unwritten{nullptr, std::nullopt});
-      return nullptr;
-    }
+    if (unwritten_ && !writeUnwrittenAccountChange())
+      return KORUUtils::apiModelFromTransferLoginModel(unwritten_->current.get());
   }
   auto stored = loginShareService().readCurrentLoginModelIfKnown();
   if (!stored) return std::nullopt;
@@ -305,8 +285,6 @@ bool KORUMainManager::writeUnwrittenAccountChange() {
                                            : store.removeCurrentLoginModel();
   if (!written) return false;
   unwritten_.reset();
-  // The stores now say what was decided last: no earlier logout is left to undo.
-  removeUnwrittenLogoutNote();
   return true;
 }
 
@@ -321,11 +299,8 @@ void KORUMainManager::changeCurrentAccount(Unwritten change) {
     // Whatever was decided before gives way, written or not.
     std::lock_guard lock(unwrittenMutex_);
     unwritten_ = std::move(change);
-    if (writeUnwrittenAccountChange()) return;
-    // Noted where no lock stands in the way, so that a launch before the keychain frees reads
-    // nobody. The note stays through later logins until the stores take the last change.
-    if (!unwritten_->current) writeUnwrittenLogoutNote(unwritten_->loggedOutUid);
-    scheduleUnwrittenRetry();
+    // Until the process ends: what must survive a kill is the app's own record of the session.
+    if (!writeUnwrittenAccountChange()) scheduleUnwrittenRetry();
   }
 }
 
@@ -513,7 +488,7 @@ void KORUMainManager::persistentModel(const KORULoginModel& model) {
   store.addLocalLoginModel(model);
   // Whatever the stores answer, this is the account now: one they refuse (the keychain held by
   // another process) is written again until they take it, and no earlier account comes back.
-  changeCurrentAccount(Unwritten{KORUTOLoginModel::initWithDictionary(model.toDictionary()), std::nullopt});
+  changeCurrentAccount(Unwritten{KORUTOLoginModel::initWithDictionary(model.toDictionary())});
   const long mode = loginShareMode();
   if (mode != 0) store.addSharedLoginModel(model);
   if (mode == 2) store.saveSilenceLoginModel(model);
@@ -553,7 +528,7 @@ void KORUMainManager::logoutSucceed(const kit::Notification& notification) {
   auto& store = loginShareService();
   // A logout the stores refuse is still a logout: written again until they take it. One that names
   // no account (the app could not tell who is logged in) ends whoever the stores hold as current.
-  changeCurrentAccount(Unwritten{nullptr, model && model->uid ? model->uid : std::nullopt});
+  changeCurrentAccount(Unwritten{nullptr});
   if (model && model->uid) {
     store.removeLocalLoginModel(*model);
     if (loginShareMode() != 0) store.removeSharedLoginModel(*model);

@@ -142,13 +142,15 @@ class KORUMainManager {
   void clearCachePage();
 
   // --- Accounts ---
-  // The note of a logout that has not reached the stores yet (a file of the passport's folder): a
-  // launch that finds it takes nobody as logged in, however many logins and logouts came after it,
-  // until the stores have taken the last of them. An earlier version kept it in the settings, under
-  // kUnwrittenLogoutKey, which is read the same way.
+  // The note of a logout the stores had not taken when an older version ended (a file of the
+  // passport's folder; older still, the settings' kUnwrittenLogoutKey). Read once, by a launch over
+  // such a folder: the app's own session record has taken its place.
   static constexpr const char* kUnwrittenLogoutNoteName = "unwritten_logout";
   static constexpr const char* kUnwrittenLogoutKey = "koru_unwritten_logout_uid";
   static std::filesystem::path unwrittenLogoutNotePath();
+  // The noted logout, if there is a note: the uid it names (empty when it named none).
+  static std::optional<std::string> olderLogoutNote();
+  static void removeOlderLogoutNote();
   // How often a login or logout the stores refused is written again, until it is.
   static constexpr double kUnwrittenRetrySeconds = 1.0;
 
@@ -162,7 +164,7 @@ class KORUMainManager {
   bool hasUnwrittenAccountChange() const;
   // Writes it now if the stores take it; true when nothing is left unwritten.
   bool writeUnwrittenAccountChange();
-  // Drops a change not written yet, as the end of the process does (tests); its note stays.
+  // Drops a change not written yet, as the end of the process does (tests).
   void forgetUnwrittenAccountChangeForTesting();
   LoginModels localLoginModelList();
   // None when sharing is off.
@@ -224,7 +226,6 @@ class KORUMainManager {
   // A login or logout not yet in the stores: the account that is to be current (null: nobody).
   struct Unwritten {
     std::shared_ptr<KORULoginModel> current;
-    std::optional<std::string> loggedOutUid;
   };
   // Makes `change` the current account in the stores, or keeps it to be written again.
   void changeCurrentAccount(Unwritten change);

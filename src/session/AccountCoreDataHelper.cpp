@@ -1,10 +1,11 @@
 #include "session/AccountCoreDataHelper.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <mutex>
 
-#include "kit/foundation/AppFolders.h"
-#include "kit/foundation/FileIO.h"
+#include "api/SessionMark.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Digest.h"
 #include "kit/security/Keychain.h"
@@ -14,98 +15,69 @@ namespace kestrova {
 
 namespace {
 
-// The active account and its pattern flag as this process last made or read them. The store keeps
-// a copy for the next launch; once held, a store another process holds for a moment changes
-// neither, and what it could not take is written again at the next use.
-struct HeldAccount {
-  std::filesystem::path store;      // the store file the account was held for
-  std::optional<std::string> uid;   // none: not known yet
-  std::optional<bool> hasPassword;  // none: not known yet
-  bool unwritten = false;           // the store has not taken the last change
-  // The lock's switch, as this session set it (a launch starts from the settings' copy): what
-  // decides while the store cannot tell whether the account has a pattern. None: not known, which
-  // guards as on.
-  std::optional<bool> patternSwitch;
-  bool switchRead = false;  // the settings' copy was read (or the switch set) for this store
+// Whether an account has a pattern, as read from the store (or the keychain) in this run: a store
+// another process holds for a moment changes nothing once it was read.
+struct KnownPatterns {
+  std::filesystem::path store;  // another data folder is another device
+  std::map<std::string, bool> byUid;
 };
 
-HeldAccount nothingHeldFor(const std::filesystem::path& store) {
-  HeldAccount account;
-  account.store = store;
-  return account;
-}
-
-std::mutex& heldMutex() {
+std::mutex& knownMutex() {
   static std::mutex mutex;
   return mutex;
 }
 
-HeldAccount& held() {
-  static HeldAccount value;
+std::map<std::string, bool>& knownLocked() {
+  static KnownPatterns known;
   const auto path = CoreDataHelper::storePath();
-  // Another data folder is another device: nothing held for the last one holds for it.
-  if (value.store != path) value = nothingHeldFor(path);
-  return value;
+  if (known.store != path) known = KnownPatterns{path, {}};
+  return known.byUid;
 }
 
-// The switch's own copy: a file written whole (temporary file and rename), which no lock of another
-// process keeps from being written before the process ends. "1" on, "0" off, empty: not known.
-std::filesystem::path switchNote() { return kit::AppFolders::library() / "pattern_switch"; }
-
-std::optional<bool> readSwitchCopy() {
-  if (auto text = kit::readRegularFile(switchNote(), 1)) {
-    if (*text == "1") return true;
-    if (*text == "0") return false;
-    return std::nullopt;  // not known (or not ours): guards as on
-  }
-  // None yet (an earlier version): the settings' copy.
-  auto& defaults = kit::UserDefaults::standard();
-  if (!defaults.objectForKey(AccountCoreDataHelper::kPatternSwitchKey)) return std::nullopt;
-  return defaults.boolForKey(AccountCoreDataHelper::kPatternSwitchKey);
+void know(const std::string& uid, bool hasPattern) {
+  std::lock_guard lock(knownMutex());
+  knownLocked()[uid] = hasPattern;
 }
 
-// The switch as this session holds it; the first ask of a launch takes the last copy.
-std::optional<bool> heldSwitchLocked(HeldAccount& account) {
-  if (!account.switchRead) {
-    account.switchRead = true;
-    account.patternSwitch = readSwitchCopy();
-  }
-  return account.patternSwitch;
+// The record once this launch has decided who is logged in (the first ask of a launch decides).
+std::optional<SessionRecord> decidedRecord() {
+  currentLogin();
+  return SessionRecord::load();
 }
 
-// Holds the switch and writes its copies: its own file, and the settings' (kept by them until they
-// can write it). The user was told what it is: a kill before the settings free must not undo it.
-void setSwitchLocked(HeldAccount& account, std::optional<bool> on) {
-  account.switchRead = true;
-  account.patternSwitch = on;
-  kit::writeFileAtomically(switchNote(), on ? (*on ? "1" : "0") : "");
-  auto& defaults = kit::UserDefaults::standard();
-  if (on) {
-    defaults.setBool(AccountCoreDataHelper::kPatternSwitchKey, *on);
-  } else {
-    defaults.removeObjectForKey(AccountCoreDataHelper::kPatternSwitchKey);
-  }
-  defaults.synchronize();
-}
+// Whose pattern the operations act for. `known` is false while the store cannot name its active
+// account and nobody is logged in.
+struct PatternAccount {
+  bool known = true;
+  std::optional<std::string> uid;
+};
 
-// The records marked active, by uid descending; the last of them counts. None when the store could
-// not be read (another process holds it): that is "cannot tell", never "no account".
-std::optional<kit::ObjectRef> activeAccount(kit::StoreContext& context) {
+PatternAccount patternAccount() {
+  const auto record = decidedRecord();
+  if (record && record->uid) return {true, record->uid};
+  auto context = CoreDataHelper::sharedCoreDataHelper().context();
+  if (!context) return {false, std::nullopt};
   kit::StoreError error;
   error.code = 0;
-  auto found = context.fetch(
+  // The records marked active, by uid descending; the last of them counts.
+  auto found = context->fetch(
       kit::FetchRequest(AccountCoreDataHelper::kEntity, kit::Predicate::equals("isActive", kit::Value(true)),
                         {kit::SortKey("accountUid", false)}),
       &error);
-  if (error.code != 0) return std::nullopt;
-  return found.empty() ? nullptr : found.back();
+  if (error.code != 0) return {false, std::nullopt};
+  if (found.empty()) return {true, std::nullopt};
+  const kit::Value uid = found.back()->value("accountUid");
+  return {true, uid.is_string() ? std::optional<std::string>(uid.get<std::string>()) : std::nullopt};
 }
 
-std::optional<std::string> uidOf(const kit::ObjectRef& account) {
-  if (!account) return std::nullopt;
-  const kit::Value uid = account->value("accountUid");
-  if (!uid.is_string()) return std::nullopt;
-  return uid.get<std::string>();
+std::optional<kit::ObjectRef> recordOf(kit::StoreContext& context, const std::string& uid) {
+  kit::StoreError error;
+  error.code = 0;
+  auto found = context.fetch(kit::FetchRequest(AccountCoreDataHelper::kEntity,
+                                               kit::Predicate::equals("accountUid", kit::Value(uid)), {}),
+                             &error);
+  if (error.code != 0) return std::nullopt;
+  return found.empty() ? nullptr : found.front();
 }
 
 bool passwordFlagOf(const kit::ObjectRef& account) {
@@ -113,63 +85,46 @@ bool passwordFlagOf(const kit::ObjectRef& account) {
   return flag.is_boolean() && flag.get<bool>();
 }
 
-// Makes the store say what is held: `uid` active (its record made when missing), every other
-// inactive, and its pattern flag when known. True once saved.
-bool writeHeld(const HeldAccount& account) {
-  if (!account.uid) return true;
+// The settings' copies, which an older version read; written when they can be.
+void copySwitchToSettings(std::optional<bool> on) {
+  auto& defaults = kit::UserDefaults::standard();
+  if (on) {
+    defaults.setBool(SessionRecord::kPatternSwitchKey, *on);
+  } else {
+    defaults.removeObjectForKey(SessionRecord::kPatternSwitchKey);
+  }
+  defaults.synchronize();
+}
+
+// Writes one pattern flag: off removes the secret too. True once the stores took it.
+bool writePatternFlag(const std::string& uid, bool on) {
+  if (!on) {
+    const auto removed = kit::Keychain::shared().remove(AccountCoreDataHelper::kPatternService, uid);
+    if (removed != kit::KeychainStatus::ok && removed != kit::KeychainStatus::notFound) return false;
+  }
   auto context = CoreDataHelper::sharedCoreDataHelper().context();
   if (!context) return false;
-  kit::StoreError error;
-  error.code = 0;
-  auto accounts = context->fetch(
-      kit::FetchRequest(AccountCoreDataHelper::kEntity, {}, {kit::SortKey("accountUid", false)}), &error);
-  if (error.code != 0) return false;
-  kit::ObjectRef mine;
-  for (const auto& record : accounts) {
-    const bool same = uidOf(record) == account.uid;
-    if (same) mine = record;
-    record->setValue("isActive", kit::Value(same));
+  auto record = recordOf(*context, uid);
+  if (!record) return false;
+  if (!*record) {
+    if (!on) return true;  // no record, no pattern
+    *record = context->insert(AccountCoreDataHelper::kEntity);
+    if (!*record) return false;
+    (*record)->setValue("accountUid", kit::Value(uid));
+    (*record)->setValue("isActive", kit::Value(false));
   }
-  if (!mine) {
-    mine = context->insert(AccountCoreDataHelper::kEntity);
-    if (!mine) return false;
-    mine->setValue("accountUid", kit::Value(*account.uid));
-    mine->setValue("hasPassword", kit::Value(false));
-  }
-  mine->setValue("isActive", kit::Value(true));
-  if (account.hasPassword) mine->setValue("hasPassword", kit::Value(*account.hasPassword));
+  (*record)->setValue("hasPassword", kit::Value(on));
   return !context->save();
 }
 
-// Writes what the store has not taken yet; true when nothing is left.
-bool flushLocked(HeldAccount& account) {
-  if (account.unwritten && writeHeld(account)) account.unwritten = false;
-  return !account.unwritten;
-}
-
-// Fills in what is not held yet from the store; false when the store cannot tell now.
-bool learnLocked(HeldAccount& account) {
-  flushLocked(account);
-  if (account.uid && account.hasPassword) return true;
-  auto context = CoreDataHelper::sharedCoreDataHelper().context();
-  if (!context) return false;
-  if (!account.uid) {
-    auto active = activeAccount(*context);
-    if (!active) return false;
-    account.uid = uidOf(*active);
-    if (!account.uid) return true;  // no account has logged in here
-    account.hasPassword = passwordFlagOf(*active);
-    return true;
-  }
-  kit::StoreError error;
-  error.code = 0;
-  auto found =
-      context->fetch(kit::FetchRequest(AccountCoreDataHelper::kEntity,
-                                       kit::Predicate::equals("accountUid", kit::Value(*account.uid)), {}),
-                     &error);
-  if (error.code != 0) return false;
-  account.hasPassword = !found.empty() && passwordFlagOf(found.front());
-  return true;
+// Records a pattern flag as decided, then writes it if the stores take it now.
+void decidePatternFlag(const std::string& uid, bool on, std::optional<bool> patternSwitch) {
+  SessionRecord::update([&](SessionRecord& record) {
+    record.patternFlags[uid] = on;
+    if (patternSwitch) record.patternOn = patternSwitch;
+  });
+  know(uid, on);
+  AccountCoreDataHelper::writeUnwrittenToStore();
 }
 
 }  // namespace
@@ -177,100 +132,192 @@ bool learnLocked(HeldAccount& account) {
 std::string AccountCoreDataHelper::md5(const std::string& text) { return kit::md5Hex(text); }
 
 bool AccountCoreDataHelper::addAccount(const std::string& uid) {
-  std::lock_guard lock(heldMutex());
-  HeldAccount& account = held();
-  if (account.uid != uid) account.hasPassword.reset();
-  account.uid = uid;
-  learnLocked(account);
-  account.unwritten = true;
-  return flushLocked(account);
+  auto context = CoreDataHelper::sharedCoreDataHelper().context();
+  if (!context) return false;
+  kit::StoreError error;
+  error.code = 0;
+  auto accounts = context->fetch(kit::FetchRequest(kEntity, {}, {kit::SortKey("accountUid", false)}), &error);
+  if (error.code != 0) return false;
+  kit::ObjectRef mine;
+  for (const auto& record : accounts) {
+    const kit::Value recordUid = record->value("accountUid");
+    const bool same = recordUid.is_string() && recordUid.get<std::string>() == uid;
+    if (same) mine = record;
+    record->setValue("isActive", kit::Value(same));
+  }
+  if (!mine) {
+    mine = context->insert(kEntity);
+    if (!mine) return false;
+    mine->setValue("accountUid", kit::Value(uid));
+    mine->setValue("hasPassword", kit::Value(false));
+  }
+  mine->setValue("isActive", kit::Value(true));
+  return !context->save();
+}
+
+std::optional<std::string> AccountCoreDataHelper::activeAccountUid() {
+  auto context = CoreDataHelper::sharedCoreDataHelper().context();
+  if (!context) return std::nullopt;
+  kit::StoreError error;
+  error.code = 0;
+  auto found = context->fetch(kit::FetchRequest(kEntity, kit::Predicate::equals("isActive", kit::Value(true)),
+                                                {kit::SortKey("accountUid", false)}),
+                              &error);
+  if (error.code != 0 || found.empty()) return std::nullopt;
+  const kit::Value uid = found.back()->value("accountUid");
+  return uid.is_string() ? std::optional<std::string>(uid.get<std::string>()) : std::nullopt;
+}
+
+AccountCoreDataHelper::PatternState AccountCoreDataHelper::passwordStateOf(const std::string& uid) {
+  auto asState = [](bool has) { return has ? PatternState::set : PatternState::none; };
+  if (const auto record = SessionRecord::load()) {
+    if (const auto flag = record->patternFlags.find(uid); flag != record->patternFlags.end())
+      return asState(flag->second);
+  }
+  {
+    std::lock_guard lock(knownMutex());
+    const auto& known = knownLocked();
+    if (const auto it = known.find(uid); it != known.end()) return asState(it->second);
+  }
+  if (auto context = CoreDataHelper::sharedCoreDataHelper().context()) {
+    if (const auto record = recordOf(*context, uid)) {
+      const bool has = passwordFlagOf(*record);
+      know(uid, has);
+      return asState(has);
+    }
+  }
+  // The store is held: a secret in the keychain is a pattern (one whose removal is still to be
+  // written is a flag in the record, read above).
+  const auto stored = kit::Keychain::shared().find(kPatternService, uid);
+  if (stored.status == kit::KeychainStatus::busy) return PatternState::unknown;
+  return asState(stored.found());
 }
 
 bool AccountCoreDataHelper::setCurrentPassword(const std::optional<std::string>& key) {
   const bool storing = key && !key->empty();
-  std::lock_guard lock(heldMutex());
-  HeldAccount& account = held();
-  learnLocked(account);
-  const auto uid = account.uid;
-  if (storing) {
-    // A pattern is on only once it is stored: a keychain that is busy (or failing) leaves the
-    // account, the switch and any earlier pattern as they were.
-    if (uid && kit::Keychain::shared().save(kPatternService, *uid, kit::toBytes(md5(*key))) !=
-                   kit::KeychainStatus::ok)
-      return false;
-  } else if (uid) {
-    // Turning the lock off needs no keychain: an item a busy keychain keeps is never asked for
-    // while the account has no pattern, and the next pattern replaces it.
-    kit::Keychain::shared().remove(kPatternService, *uid);
+  const PatternAccount account = patternAccount();
+  if (!account.uid) {
+    // Without an account only the switch follows.
+    setPatternSwitch(storing);
+    return account.known && CoreDataHelper::sharedCoreDataHelper().context().has_value();
   }
-  setSwitchLocked(account, storing);
-  // Without an account only the switch follows.
-  if (!uid) return CoreDataHelper::sharedCoreDataHelper().context().has_value();
-  account.hasPassword = storing;
-  account.unwritten = true;
-  // The pattern holds from now on; a store another process holds takes its copy later.
-  flushLocked(account);
+  // A pattern is on only once its secret is stored: a keychain that is busy (or failing) leaves the
+  // account, the switch and any earlier pattern as they were.
+  if (storing && kit::Keychain::shared().save(kPatternService, *account.uid, kit::toBytes(md5(*key))) !=
+                     kit::KeychainStatus::ok)
+    return false;
+  decidePatternFlag(*account.uid, storing, storing);
+  copySwitchToSettings(storing);
   return true;
 }
 
 AccountCoreDataHelper::PasswordCheck AccountCoreDataHelper::verifyPassword(const std::string& key) {
-  std::optional<std::string> uid;
-  {
-    std::lock_guard lock(heldMutex());
-    HeldAccount& account = held();
-    if (!learnLocked(account) && !account.uid) return PasswordCheck::unavailable;
-    uid = account.uid;
-  }
-  if (!uid) return PasswordCheck::mismatch;
-  const auto stored = kit::Keychain::shared().find(kPatternService, *uid);
+  const PatternAccount account = patternAccount();
+  if (!account.known) return PasswordCheck::unavailable;
+  if (!account.uid) return PasswordCheck::mismatch;
+  const PatternState state = passwordStateOf(*account.uid);
+  if (state == PatternState::none) return PasswordCheck::mismatch;
+  const auto stored = kit::Keychain::shared().find(kPatternService, *account.uid);
   if (stored.status == kit::KeychainStatus::busy) return PasswordCheck::unavailable;
   return stored.found() && kit::toString(stored.data) == md5(key) ? PasswordCheck::match
                                                                   : PasswordCheck::mismatch;
 }
 
 AccountCoreDataHelper::PatternState AccountCoreDataHelper::currentPasswordState() {
-  std::lock_guard lock(heldMutex());
-  HeldAccount& account = held();
-  if (!learnLocked(account) && !account.hasPassword) return PatternState::unknown;
+  const PatternAccount account = patternAccount();
+  if (!account.known) return PatternState::unknown;
   if (!account.uid) return PatternState::none;
-  return account.hasPassword.value_or(false) ? PatternState::set : PatternState::none;
+  return passwordStateOf(*account.uid);
 }
 
 bool AccountCoreDataHelper::patternLockMayBeOn() {
-  std::lock_guard lock(heldMutex());
-  HeldAccount& account = held();
-  if (learnLocked(account) && !account.uid) return false;  // no account has logged in here
-  // What cannot be told guards: a pattern the store cannot confirm may be there, and a switch not
-  // set since the login follows the pattern.
-  const bool mayHavePattern = account.hasPassword.value_or(true);
-  return mayHavePattern && heldSwitchLocked(account).value_or(mayHavePattern);
+  const auto record = decidedRecord();
+  if (!record) {
+    // An older version's folder whose stores cannot say yet who is logged in: its copies decide,
+    // and what they cannot tell guards.
+    if (!cannotTellWhoIsLoggedIn()) return false;
+    const PatternAccount account = patternAccount();
+    if (account.known && !account.uid) return false;
+    const PatternState state = account.uid ? passwordStateOf(*account.uid) : PatternState::unknown;
+    return state != PatternState::none &&
+           SessionRecord::fromOlderCopies(std::nullopt).patternOn.value_or(true);
+  }
+  // Nobody logged in: no lock, whatever the store's active account.
+  if (!record->uid) return false;
+  if (passwordStateOf(*record->uid) == PatternState::none) return false;
+  return record->patternOn.value_or(true);
 }
 
 std::optional<bool> AccountCoreDataHelper::patternSwitch() {
-  std::lock_guard lock(heldMutex());
-  return heldSwitchLocked(held());
+  const auto record = decidedRecord();
+  return record ? record->patternOn : SessionRecord::fromOlderCopies(std::nullopt).patternOn;
 }
 
 void AccountCoreDataHelper::setPatternSwitch(std::optional<bool> on) {
-  std::lock_guard lock(heldMutex());
-  setSwitchLocked(held(), on);
+  decidedRecord();
+  SessionRecord::update([on](SessionRecord& record) { record.patternOn = on; });
+  copySwitchToSettings(on);
 }
 
-std::optional<std::string> AccountCoreDataHelper::activeAccountUid() {
-  std::lock_guard lock(heldMutex());
-  HeldAccount& account = held();
-  learnLocked(account);
-  return account.uid;
+std::int64_t AccountCoreDataHelper::triesLeft() {
+  const auto record = decidedRecord();
+  return record ? record->triesLeft : SessionRecord::fromOlderCopies(std::nullopt).triesLeft;
+}
+
+void AccountCoreDataHelper::setTriesLeft(std::int64_t tries) {
+  decidedRecord();
+  SessionRecord::update([tries](SessionRecord& record) { record.triesLeft = tries; });
+  auto& defaults = kit::UserDefaults::standard();
+  defaults.setString(SessionRecord::kTriesKey, std::to_string(tries));
+  defaults.synchronize();
+}
+
+void AccountCoreDataHelper::endSessionForgettingPattern() {
+  const PatternAccount account = patternAccount();
+  SessionRecord::update([&](SessionRecord& record) {
+    if (account.uid) {
+      record.patternFlags[*account.uid] = false;
+      if (record.uid == account.uid && std::find(record.endedAccounts.begin(), record.endedAccounts.end(),
+                                                 *account.uid) == record.endedAccounts.end())
+        record.endedAccounts.push_back(*account.uid);
+    }
+    if (record.uid) record.clearStoredCurrent = true;
+    record.uid.reset();
+    record.patternOn = false;
+    record.activeUnwritten = false;
+  });
+  if (account.uid) know(*account.uid, false);
+  copySwitchToSettings(false);
+  writeUnwrittenToStore();
+}
+
+bool AccountCoreDataHelper::writeUnwrittenToStore() {
+  const auto record = SessionRecord::load();
+  if (!record) return true;
+  const bool activeWritten = record->activeUnwritten && (!record->uid || addAccount(*record->uid));
+  std::vector<std::string> flagsWritten;
+  for (const auto& [uid, on] : record->patternFlags) {
+    if (writePatternFlag(uid, on)) flagsWritten.push_back(uid);
+  }
+  if (activeWritten || !flagsWritten.empty()) {
+    const auto written = *record;
+    // Only what was written goes: a decision taken meanwhile stays to be written.
+    SessionRecord::update([&](SessionRecord& now) {
+      if (activeWritten && now.uid == written.uid) now.activeUnwritten = false;
+      for (const auto& uid : flagsWritten) {
+        const auto it = now.patternFlags.find(uid);
+        if (it != now.patternFlags.end() && it->second == written.patternFlags.at(uid))
+          now.patternFlags.erase(it);
+      }
+    });
+  }
+  const auto now = SessionRecord::load();
+  return !now || (!now->activeUnwritten && now->patternFlags.empty());
 }
 
 void AccountCoreDataHelper::forgetHeldAccount() {
-  std::lock_guard lock(heldMutex());
-  held() = nothingHeldFor(CoreDataHelper::storePath());
-}
-
-bool AccountCoreDataHelper::hasUnwrittenChange() {
-  std::lock_guard lock(heldMutex());
-  return !flushLocked(held());
+  std::lock_guard lock(knownMutex());
+  knownLocked().clear();
 }
 
 }  // namespace kestrova

@@ -1,14 +1,17 @@
 #pragma once
-// The accounts that have logged in on this device, one record each, with the active one marked,
-// and the active account's pattern-lock secret in the keychain (the MD5 of the pattern key; the key
-// itself is never kept). The active account and whether it has a pattern are held in memory from
-// the login (or the first read of a launch) on: the store keeps a copy for the next launch, and a
-// store another process holds for a moment changes neither; what it could not take is written at
-// the next use once it frees.
+// The accounts that have logged in on this device, one record each in the object store with the
+// last one marked active, and each account's pattern-lock secret in the keychain (the MD5 of the
+// pattern key; the key itself is never kept).
+//
+// The pattern operations act for whoever is logged in, as the app's session record names them (with
+// nobody logged in: the store's active account). The record holds that account's switch and tries
+// and every pattern flag the store has not taken yet; the store and the settings keep copies.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
+#include "api/SessionRecord.h"
 #include "kit/store/StoredObject.h"
 
 namespace kestrova {
@@ -17,52 +20,59 @@ class AccountCoreDataHelper {
  public:
   static constexpr const char* kEntity = "AccountModel";
   static constexpr const char* kPatternService = "NrektufuIbbztgsZofgvihp";
-  static constexpr const char* kPatternSwitchKey = "user_default_pattern_switch_key";
+  static constexpr const char* kPatternSwitchKey = SessionRecord::kPatternSwitchKey;
 
   // Lowercase hexadecimal MD5 of the text's UTF-8 bytes.
   static std::string md5(const std::string& text);
 
-  // Makes the account with `uid` the active one (creating its record when missing) and every other
-  // inactive; true when fetching and saving went through (else it is held, and written later).
+  // The store's copy of who logged in last: the account with `uid` becomes the active one (its
+  // record made when missing), every other inactive. True once saved.
   static bool addAccount(const std::string& uid);
-  // A non-empty key becomes the active account's pattern secret and turns the lock switch on, once
-  // the keychain has stored it: when it cannot (busy, failing) nothing changes and the answer is
-  // false. An empty or absent key removes the secret and turns the switch off. The account's flag
-  // holds from then on (a store that cannot take it now gets it later). Without an active account
-  // only the switch follows. True when the pattern (or its removal) holds.
+  // The store's active account: none when there is none, or the store cannot be read.
+  static std::optional<std::string> activeAccountUid();
+
+  // A non-empty key becomes the account's pattern secret and turns the lock switch on, once the
+  // keychain has stored it: when it cannot (busy, failing) nothing changes and the answer is false.
+  // An empty or absent key removes the secret and turns the switch off (a keychain or store that
+  // cannot take it now gets it later). Without an account only the switch follows.
   static bool setCurrentPassword(const std::optional<std::string>& key);
   enum class PasswordCheck {
     match,
     mismatch,
     unavailable,  // the keychain or the store is held by another process: try again, nothing is known
   };
-  // Whether `key` is the active account's pattern, or that the keychain cannot tell now.
   static PasswordCheck verifyPassword(const std::string& key);
-  // Whether `key` is the active account's pattern (a busy keychain answers false: callers that
-  // count failures use verifyPassword).
+  // Whether `key` is the account's pattern (a busy keychain answers false: callers that count
+  // failures use verifyPassword).
   static bool checkPassword(const std::string& key) { return verifyPassword(key) == PasswordCheck::match; }
   enum class PatternState {
-    none,     // no active account, or it has no pattern
-    set,      // the active account has a pattern
-    unknown,  // the store cannot be read now (another process holds it)
+    none,     // no account, or it has no pattern
+    set,      // the account has a pattern
+    unknown,  // neither the store nor the keychain can tell now (another process holds them)
   };
   static PatternState currentPasswordState();
-  // Whether the lock must guard the active account: it has a pattern; or, while the store cannot
-  // tell, the switch as this session holds it is on (or not known). Whoever is logged in is the
-  // caller's question.
-  static bool patternLockMayBeOn();
-  // The lock's switch as this session holds it (none: not known). The settings keep a copy, which a
-  // launch starts from; a second process that changes that copy changes nothing here.
-  static std::optional<bool> patternSwitch();
-  // Holds the switch (none: not known, which guards as on) and gives the settings their copy.
-  static void setPatternSwitch(std::optional<bool> on);
-  // Whether the active account has a pattern; false without an active account, or while unknown.
+  // Whether the account with `uid` has a pattern: a flag the store has not taken yet, else the
+  // store's, else (the store held) whether the keychain keeps a secret for it.
+  static PatternState passwordStateOf(const std::string& uid);
   static bool hasCurrentPassword() { return currentPasswordState() == PatternState::set; }
-  // The active account's uid, if there is one.
-  static std::optional<std::string> activeAccountUid();
-  // Writes what the store could not take yet, if it can now; true while something is unwritten.
-  static bool hasUnwrittenChange();
-  // Forgets what is held, so the next use reads the store again, as a launch does.
+  // Whether the lock must guard now: someone is logged in (or a launch cannot tell yet who) and that
+  // account has a pattern with its switch on; what cannot be told guards.
+  static bool patternLockMayBeOn();
+  // The logged-in account's lock switch (none: not known), and setting it.
+  static std::optional<bool> patternSwitch();
+  static void setPatternSwitch(std::optional<bool> on);
+  // The tries left at the lock, and setting them.
+  static std::int64_t triesLeft();
+  static void setTriesLeft(std::int64_t tries);
+  // The lock ends the session (the tries ran out, or the pattern was forgotten): nobody is logged
+  // in from now on and the account's pattern goes, as one decision; the logout that follows finds
+  // it taken.
+  static void endSessionForgettingPattern();
+
+  // Writes to the store (and the keychain) what it has not taken yet; true when nothing is left.
+  static bool writeUnwrittenToStore();
+  static bool hasUnwrittenChange() { return !writeUnwrittenToStore(); }
+  // Forgets what was read of the store, so the next use reads it again, as a launch does.
   static void forgetHeldAccount();
 };
 

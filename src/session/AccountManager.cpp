@@ -1,5 +1,6 @@
 #include "session/AccountManager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "api/KestrovaRequest.h"
 #include "api/ProductRequests.h"
 #include "api/SessionMark.h"
+#include "api/SessionRecord.h"
 #include "base/SessionBoundary.h"
 #include "base/XJNavigationController.h"
 #include "kit/dispatch/TaskAndReply.h"
@@ -146,6 +148,7 @@ void AccountManager::resetForTesting() {
   ++generation_;
   pendingLogin_.cancel();
   untoldRetry_.cancel();
+  storesCatchUp_.cancel();
   setAccountInfo(nullptr);
   accountAsset_.reset();
   forgetAccountImage();
@@ -252,7 +255,14 @@ void AccountManager::logoutAccount() {
 
 void AccountManager::takeUpStoredSession() {
   untoldRetry_.cancel();
-  if (restoreSession() || !cannotTellWhoIsLoggedIn()) return;
+  patternLock().forgetOpenedWhileUntold();
+  const bool told = restoreSession();
+  // What the last run decided (or this launch found) and the stores have not taken yet goes to them.
+  catchUpStores();
+  if (!told && cannotTellWhoIsLoggedIn()) askAgainWhileUntold();
+}
+
+void AccountManager::askAgainWhileUntold() {
   // Another process holds the keychain: asked again on the app's clock until it answers, unless a
   // login or a logout decides first.
   std::weak_ptr<AccountManager> weak = weak_from_this();
@@ -262,19 +272,66 @@ void AccountManager::takeUpStoredSession() {
         auto self = weak.lock();
         if (!self || !cannotTellWhoIsLoggedIn()) return;
         if (!restoreSession()) {
-          self->takeUpStoredSession();
+          self->askAgainWhileUntold();
           return;
         }
-        if (self->hasLogin()) self->announceTakenUpSession();
+        self->catchUpStores();
+        if (self->hasLogin()) {
+          self->announceTakenUpSession();
+        } else {
+          // The stores named another account or none: nobody is logged in, and no lock guards.
+          self->patternLock().withdrawCheck();
+        }
       });
 }
 
 void AccountManager::announceTakenUpSession() {
   // The stored session is this launch's from now on: every screen shows it as after a login, and
-  // the lock guards it if it has a pattern (it is up already when the last copy said so).
+  // the lock guards it if it has a pattern (it is up already when the record said so), unless the
+  // user has just opened it.
   post(UserDidLogin_Notification);
   updateAccountInfo();
-  checkPassword();
+  if (!patternLock().openedWhileUntold()) checkPassword();
+}
+
+void AccountManager::catchUpStores() {
+  storesCatchUp_.cancel();
+  const auto record = SessionRecord::load();
+  if (!record) return;
+  auto& hub = koru::KORUMainManager::sharedManager();
+  auto& store = hub.loginShareService();
+  bool currentCleared = false;
+  if (record->clearStoredCurrent) {
+    if (record->uid) {
+      currentCleared = true;  // someone logged in since: that login writes the stores
+    } else if (const auto stored = store.readCurrentLoginModelIfKnown()) {
+      currentCleared = !*stored || store.removeCurrentLoginModel();
+    }
+  }
+  // An ended account's entries (and its ticket) leave the local list and the shared copy.
+  std::vector<std::string> removed;
+  for (const auto& uid : record->endedAccounts) {
+    koru::KORULoginModel ended;
+    ended.uid = uid;
+    if (store.removeLocalLoginModel(ended) &&
+        (hub.loginShareMode() == 0 || store.removeSharedLoginModel(ended)))
+      removed.push_back(uid);
+  }
+  if (currentCleared || !removed.empty()) {
+    SessionRecord::update([&](SessionRecord& now) {
+      if (currentCleared) now.clearStoredCurrent = false;
+      for (const auto& uid : removed) std::erase(now.endedAccounts, uid);
+    });
+  }
+  AccountCoreDataHelper::writeUnwrittenToStore();
+  const auto left = SessionRecord::load();
+  if (!left || !left->hasUnwritten()) return;
+  std::weak_ptr<AccountManager> weak = weak_from_this();
+  storesCatchUp_ = kit::DelayedCall::after(
+      std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kCatchUpSeconds)),
+      [weak] {
+        if (auto self = weak.lock()) self->catchUpStores();
+      });
 }
 
 void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
@@ -297,18 +354,29 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
   // A new session: requests and answers of any earlier one are no longer this one's, nor is a
   // ticket stored for it. Who is logged in is held from now on, whatever the stores answer.
   beginSession(model);
-  AccountCoreDataHelper::addAccount(*model->uid);
-  // A store another process holds cannot tell: the switch is not known (it guards as on until the
-  // store answers) and no pattern is offered.
-  const auto patternState = AccountCoreDataHelper::currentPasswordState();
+  // The account's pattern decides its switch. When neither the store nor the keychain can tell, the
+  // switch is not known (it guards as on until they answer) and no pattern is offered.
+  const std::string uid = *model->uid;
+  const auto patternState = AccountCoreDataHelper::passwordStateOf(uid);
   const bool hasPattern = patternState != AccountCoreDataHelper::PatternState::none;
+  const std::optional<bool> patternOn = patternState == AccountCoreDataHelper::PatternState::unknown
+                                            ? std::nullopt
+                                            : std::optional<bool>(hasPattern);
+  // Decided here first, as one record; the stores follow.
+  SessionRecord::update([&](SessionRecord& record) {
+    record.uid = uid;
+    record.patternOn = patternOn;
+    record.triesLeft = SessionRecord::kFullTries;
+    record.clearStoredCurrent = false;
+    record.activeUnwritten = true;
+    std::erase(record.endedAccounts, uid);
+  });
   auto& defaults = kit::UserDefaults::standard();
   DrawPatternLockViewController::setStoredTries(DrawPatternLockViewController::kFullTryCount);
+  AccountCoreDataHelper::setPatternSwitch(patternOn);
   forgetStoredAvatar(defaults);
-  AccountCoreDataHelper::setPatternSwitch(patternState == AccountCoreDataHelper::PatternState::unknown
-                                              ? std::nullopt
-                                              : std::optional<bool>(hasPattern));
   defaults.synchronize();
+  catchUpStores();
   post(UserDidLogin_Notification);
 
   std::weak_ptr<AccountManager> weak = weak_from_this();
@@ -366,15 +434,38 @@ void AccountManager::koruManagerDidLoginFail(koru::KORUMainManager&, std::shared
   post(UserFaieldLogin_Notification, kLoginFailedCode);
 }
 
-void AccountManager::koruManagerDidLogOut(koru::KORUMainManager&, std::shared_ptr<koru::KORULoginModel>) {
+void AccountManager::koruManagerDidLogOut(koru::KORUMainManager&,
+                                          std::shared_ptr<koru::KORULoginModel> model) {
+  // Whoever the session was (held here, named by the passport, or named by the record while the
+  // launch could not tell): nobody is logged in, and their entries leave the stores.
+  std::vector<std::string> ended;
+  auto note = [&ended](const std::optional<std::string>& uid) {
+    if (uid && !uid->empty() && std::find(ended.begin(), ended.end(), *uid) == ended.end())
+      ended.push_back(*uid);
+  };
+  if (auto held = heldLogin()) note(held->uid);
+  if (model) note(model->uid);
+  if (auto record = SessionRecord::load()) note(record->uid);
+  SessionRecord::update([&ended](SessionRecord& record) {
+    for (const auto& uid : ended) {
+      if (std::find(record.endedAccounts.begin(), record.endedAccounts.end(), uid) ==
+          record.endedAccounts.end())
+        record.endedAccounts.push_back(uid);
+    }
+    record.uid.reset();
+    record.patternOn = false;
+    record.clearStoredCurrent = true;
+    record.activeUnwritten = false;
+  });
+  AccountCoreDataHelper::setPatternSwitch(false);
   clearLocalSession(true);
+  catchUpStores();
 }
 
 void AccountManager::clearLocalSession(bool announce) {
   untoldRetry_.cancel();
   KestrovaRequest::removeAllCache();
   auto& defaults = kit::UserDefaults::standard();
-  AccountCoreDataHelper::setPatternSwitch(false);
   defaults.removeObjectForKey(kNewIncomeDateKey);
   forgetStoredAvatar(defaults);
   defaults.synchronize();

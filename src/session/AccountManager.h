@@ -91,8 +91,15 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   // keychain that cannot be told: it asks again every kUntoldRetrySeconds on the app's clock until a
   // login or a logout decides, or the stores answer; a session they hold then is announced as a
   // login (UserDidLogin_Notification), and the lock guards it.
+  // A session that turns out to be nobody's (the stores name another account or none) takes the
+  // lock that guarded it away. What the app's session record holds that the stores have not taken
+  // yet goes to them first, and again every kCatchUpSeconds until they have.
   void takeUpStoredSession();
   static constexpr double kUntoldRetrySeconds = 1.0;
+  static constexpr double kCatchUpSeconds = 1.0;
+  // Writes to the stores what the session record holds that they have not taken yet; asks again
+  // every kCatchUpSeconds while something is left.
+  void catchUpStores();
   // Whether the passport login flow is up now.
   bool isShowingLogin() const;
 
@@ -184,6 +191,8 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   template <class Work, class Reply, class Ended = std::nullptr_t>
   void postTaskAndReply(Work work, Reply reply, Ended ended = nullptr);
 
+  // Asks the stores again after kUntoldRetrySeconds while the launch cannot tell who is logged in.
+  void askAgainWhileUntold();
   // A session taken up from the stores once they answered: shown as after a login.
   void announceTakenUpSession();
   // The server no longer accepts the session: log out and present the login once.
@@ -214,6 +223,7 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   std::shared_ptr<AddressModel> contactAddress_;
   kit::DelayedCall pendingLogin_;
   kit::DelayedCall untoldRetry_;  // asks the stores again while the launch cannot tell
+  kit::DelayedCall storesCatchUp_;  // writes the record's unwritten part again
   std::shared_ptr<AccountPatternLock> patternLock_;
   // Answers of work started before the last reset are dropped (tests share the one manager).
   uint64_t generation_ = 0;

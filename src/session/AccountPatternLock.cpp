@@ -1,6 +1,7 @@
 #include "session/AccountPatternLock.h"
 
 #include "api/CheckNetwork.h"
+#include "api/SessionMark.h"
 #include "base/XJNavigationController.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -91,7 +92,14 @@ void AccountPatternLock::ignorePasswordBy(DrawPatternLockViewController& control
   dismissLock(controller, true);
 }
 
+void AccountPatternLock::withdrawCheck() {
+  auto lock = lock_.lock();
+  if (!lock || !isLockUp() || lock->drawMode() != DrawPatternLockViewController::kDrawModeCheck) return;
+  dismissLock(*lock, false);
+}
+
 void AccountPatternLock::checkSuccessBy(DrawPatternLockViewController& controller) {
+  if (cannotTellWhoIsLoggedIn()) openedWhileUntold_ = true;
   dismissLock(controller, true);
   if (CheckNetwork::checkNetWorkIsOk()) {
     if (hooks_.hasLogin && hooks_.hasLogin() && hooks_.updateAccountInfo) hooks_.updateAccountInfo();

@@ -34,13 +34,20 @@ class AccountPatternLock : public DrawPatternLockDelegate, public std::enable_sh
 
   void setHooks(Hooks hooks) { hooks_ = std::move(hooks); }
 
-  // When the lock is switched on and the active account has a pattern: the lock in check mode, with
+  // When the lock is switched on and the logged-in account has a pattern: the lock in check mode, with
   // no way back, over the app's root screen, without animation, then LockDidAppear_Notification.
   // Else nothing.
   void checkPassword();
-  // When the active account has no pattern: the lock in create mode, animated, then
+  // When the logged-in account has no pattern: the lock in create mode, animated, then
   // LockDidAppear_Notification. Else nothing.
   void createPassword();
+
+  // Takes a check-mode lock away, when one is up: the session it guarded turned out to be nobody's.
+  void withdrawCheck();
+  // Whether the right pattern opened a lock while the launch could not tell who is logged in (since
+  // the last forget): the take-up that follows does not ask again.
+  bool openedWhileUntold() const { return openedWhileUntold_; }
+  void forgetOpenedWhileUntold() { openedWhileUntold_ = false; }
 
   // The lock presented last, while it is up.
   std::shared_ptr<DrawPatternLockViewController> lockViewController() const { return lock_.lock(); }
@@ -62,6 +69,7 @@ class AccountPatternLock : public DrawPatternLockDelegate, public std::enable_sh
 
   Hooks hooks_;
   std::weak_ptr<DrawPatternLockViewController> lock_;
+  bool openedWhileUntold_ = false;
 };
 
 }  // namespace kestrova

@@ -64,44 +64,10 @@ std::string DrawPatternLockViewController::patternKey(const std::vector<int>& pa
   return key;
 }
 
-namespace {
-
-// The tries left, held for one app folder (another data folder is another device). Counting on
-// from the settings would let another process, or a file that could not take the last miss, give
-// tries back.
-struct HeldTries {
-  std::filesystem::path folder;
-  std::optional<std::int64_t> tries;
-};
-std::mutex& triesMutex() {
-  static std::mutex mutex;
-  return mutex;
-}
-std::optional<std::int64_t>& heldTries() {
-  static HeldTries held;
-  if (const auto folder = kit::AppFolders::appDir(); folder != held.folder)
-    held = HeldTries{folder, std::nullopt};
-  return held.tries;
-}
-
-}  // namespace
-
-std::int64_t DrawPatternLockViewController::storedTries() {
-  std::lock_guard lock(triesMutex());
-  auto& held = heldTries();
-  // The launch's first read takes what the last run left.
-  if (!held) held = kit::UserDefaults::standard().integerForKey(kErrorCountKey);
-  return *held;
-}
+std::int64_t DrawPatternLockViewController::storedTries() { return AccountCoreDataHelper::triesLeft(); }
 
 void DrawPatternLockViewController::setStoredTries(std::int64_t tries) {
-  std::lock_guard lock(triesMutex());
-  heldTries() = tries;
-  // The copy for the next launch: a file another process holds keeps the change and takes it
-  // once it frees.
-  auto& defaults = kit::UserDefaults::standard();
-  defaults.setString(kErrorCountKey, std::to_string(tries));
-  defaults.synchronize();
+  AccountCoreDataHelper::setTriesLeft(tries);
 }
 
 void DrawPatternLockViewController::loadView() {
@@ -321,7 +287,9 @@ AccountCoreDataHelper::PasswordCheck DrawPatternLockViewController::checkKey(con
 void DrawPatternLockViewController::removePatternAndRelogin(bool isForgot) {
   auto d = delegate();
   if (!d || !d->respondsToNeedRelogin()) return;
-  AccountCoreDataHelper::setCurrentPassword(std::nullopt);
+  // The pattern goes and the session ends as one decision: a kill between the two must not leave
+  // the account logged in without its lock.
+  AccountCoreDataHelper::endSessionForgettingPattern();
   d->needReloginBy(*this, isForgot);
 }
 

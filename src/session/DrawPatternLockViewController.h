@@ -78,11 +78,10 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
 
   // Two decimal digits per dot, in stroke order: {1, 5, 9} gives "010509".
   static std::string patternKey(const std::vector<int>& paths);
-  // The tries left, held in memory for the running app (per app folder): the settings keep a copy
-  // for the next launch, which reads it once (0 when absent). What the settings say later (another
-  // process writing them, a file too busy to take a change) changes nothing here.
+  // The tries left, as the app's session record keeps them (so a kill loses no miss); the settings
+  // keep a copy, which nothing here reads.
   static std::int64_t storedTries();
-  // Holds `tries` and writes the settings' copy (once they can take it).
+  // Records `tries` and writes the settings' copy (once they can take it).
   static void setStoredTries(std::int64_t tries);
 
   void loadView() override;

@@ -15,6 +15,7 @@
 
 #include "api/KestrovaRequest.h"
 #include "api/SessionMark.h"
+#include "api/SessionRecord.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/net/CookieStorage.h"
@@ -100,11 +101,13 @@ class ApiServiceTest : public ::testing::Test {
     model.uname = "kestrova_demo";
     model.vruss = ticket;
     koru::KORUMainManager::sharedManager().loginShareService().saveCurrentLoginModel(model);
-    // As a launch finds it: who the stores keep logged in.
+    // The app's record names it, as the run that logged it in left it; then as a launch finds it.
+    kestrova::SessionRecord::update([&model](kestrova::SessionRecord& record) { record.uid = model.uid; });
     kestrova::restoreSession();
   }
   void logOut() {
     koru::KORUMainManager::sharedManager().loginShareService().removeCurrentLoginModel();
+    kestrova::SessionRecord::update([](kestrova::SessionRecord& record) { record.uid.reset(); });
     kestrova::restoreSession();
   }
   void goOffline() { kit::Reachability::forceFlags(std::optional<uint32_t>(0u)); }

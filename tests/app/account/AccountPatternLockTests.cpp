@@ -35,6 +35,7 @@ class AccountPatternLockTest : public PatternLockFixture {
     lockAppeared = kit::NotificationCenter::defaultCenter().addObserver(
         kestrova::LockDidAppear_Notification, [this](const kit::Notification&) { ++appearances; });
     AccountCoreDataHelper::addAccount("10086");
+    patternlocktest::leaveLoggedIn("10086");
     AccountCoreDataHelper::setCurrentPassword(std::nullopt);
     owner = AccountPatternLock::create(AccountPatternLock::Hooks{
         [this] { calls.push_back("logout"); }, [this] { calls.push_back("login"); },
@@ -304,32 +305,47 @@ TEST_F(AccountPatternLockTest, ADrawTheKeychainCannotCheckSaysSo) {
   }
 }
 
-// A launch's first read of the object store finds it held by another process: whether the account
-// has a pattern cannot be told, and that is not "no account". With the switch on the lock shows,
-// a draw it cannot check counts nothing, and once the store frees the pattern opens it.
+// A launch's first read of the object store finds it held by another process: that is not "no
+// account". The keychain then tells whether the account has a pattern (its secret is there), and the
+// right pattern opens the lock at once; with the keychain held as well nothing can be told, the lock
+// shows, a draw it cannot check counts nothing, and once they free the pattern opens it.
 TEST_F(AccountPatternLockTest, AStoreHeldAtTheLaunchsFirstReadShowsTheLock) {
-  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
-  storePattern();
-  ASSERT_TRUE(kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey));
-  AccountCoreDataHelper::forgetHeldAccount();  // a new launch
-  {
-    testsupport::LockHolder holder(kestrova::CoreDataHelper::storePath(),
-                                   testsupport::LockHolder::Kind::sqlite);
-    EXPECT_EQ(AccountCoreDataHelper::currentPasswordState(), AccountCoreDataHelper::PatternState::unknown);
-    owner->checkPassword();
-    ASSERT_TRUE(adoptPresentedLock()) << "the lock shows";
-    EXPECT_EQ(lock->drawMode(), DrawPatternLockViewController::kDrawModeCheck);
+  const auto savedLimit = shortenKeychainWaits();
+  const auto keychainFile = kit::Keychain::shared().folder() / kit::Keychain::kFileName;
+  for (const bool keychainHeld : {false, true}) {
+    SCOPED_TRACE(keychainHeld ? "the keychain held too" : "the store held");
+    calls.clear();
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    storePattern();
+    ASSERT_TRUE(kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey));
+    AccountCoreDataHelper::forgetHeldAccount();  // a new launch
+    {
+      testsupport::LockHolder store(kestrova::CoreDataHelper::storePath(),
+                                    testsupport::LockHolder::Kind::sqlite);
+      std::optional<testsupport::LockHolder> keychain;
+      if (keychainHeld) keychain.emplace(keychainFile, testsupport::LockHolder::Kind::sqlite);
+      EXPECT_EQ(AccountCoreDataHelper::currentPasswordState(),
+                keychainHeld ? AccountCoreDataHelper::PatternState::unknown
+                             : AccountCoreDataHelper::PatternState::set);
+      owner->checkPassword();
+      ASSERT_TRUE(adoptPresentedLock()) << "the lock shows";
+      EXPECT_EQ(lock->drawMode(), DrawPatternLockViewController::kDrawModeCheck);
+      if (keychainHeld) {
+        draw(kPattern);
+        tester.pump(1);
+        EXPECT_TRUE(lockShown());
+        EXPECT_EQ(hint(), kUncheckedHint);
+        EXPECT_TRUE(calls.empty());
+      }
+    }
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
     draw(kPattern);
     tester.pump(1);
-    EXPECT_TRUE(lockShown());
-    EXPECT_EQ(hint(), kUncheckedHint);
-    EXPECT_TRUE(calls.empty());
+    EXPECT_FALSE(lockShown());
+    EXPECT_EQ(calls, Calls{"updateAccountInfo"});
   }
+  kit::Keychain::shared().setWaitLimit(savedLimit);
   kit::BusyStores::resetForTesting();
-  draw(kPattern);
-  tester.pump(1);
-  EXPECT_FALSE(lockShown());
-  EXPECT_EQ(calls, Calls{"updateAccountInfo"});
 }
 
 // Another process holds a store after the account and its pattern are known: the object store (in
@@ -351,6 +367,7 @@ TEST_F(AccountPatternLockTest, AStoreHeldElsewhereLeavesTheLockWhole) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     calls.clear();
+    patternlocktest::leaveLoggedIn("10086");  // again: the last case's fifth miss ended the session
     ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword("01040708"));
     DrawPatternLockViewController::setStoredTries(5);
     testsupport::LockHolder holder(c.file, c.kind);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/account/RecordedSession.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Keychain.h"
@@ -153,14 +154,17 @@ TEST_F(AccountStoreTest, AnUnreadableStoreFileIsReplacedAndTheAccountsStartAgain
   EXPECT_EQ(AccountCoreDataHelper::activeAccountUid(), "4001");
 }
 
-// The account that logged in and its pattern are held while the store cannot be opened, and the
-// store takes them once it can.
+// The logged-in account and its pattern hold while the store cannot be opened: the session record
+// keeps what the store has not taken, and the store takes it once it can.
 TEST_F(AccountStoreTest, AStoreThatCannotBeOpenedIsSkippedAndTriedAgainLater) {
   // Something that is no file stands where the store goes: it cannot be opened, nor is it deleted.
   std::filesystem::create_directories(CoreDataHelper::storePath() / "in-the-way");
+  sessiontest::leaveLoggedIn("5001");
+  // The login's decision, as the session owner records it.
+  kestrova::SessionRecord::update([](kestrova::SessionRecord& record) { record.activeUnwritten = true; });
   EXPECT_FALSE(AccountCoreDataHelper::addAccount("5001"));
-  EXPECT_EQ(AccountCoreDataHelper::activeAccountUid(), "5001");
-  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
+  EXPECT_EQ(AccountCoreDataHelper::activeAccountUid(), std::nullopt);
+  EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword()) << "the keychain tells: no secret";
   EXPECT_FALSE(AccountCoreDataHelper::checkPassword("01020304"));
   EXPECT_TRUE(AccountCoreDataHelper::setCurrentPassword("01020304"));
   EXPECT_TRUE(lockSwitch());
@@ -170,12 +174,15 @@ TEST_F(AccountStoreTest, AStoreThatCannotBeOpenedIsSkippedAndTriedAgainLater) {
   EXPECT_FALSE(CoreDataHelper::sharedCoreDataHelper().context());
   EXPECT_TRUE(CoreDataHelper::sharedCoreDataHelper().lastError());
   EXPECT_TRUE(std::filesystem::exists(CoreDataHelper::storePath() / "in-the-way"));
+  kestrova::SessionRecord::forgetHeld();
+  EXPECT_TRUE(kestrova::SessionRecord::load()->hasUnwritten()) << "kept for the next launch";
 
   std::filesystem::remove_all(CoreDataHelper::storePath());
   EXPECT_FALSE(AccountCoreDataHelper::hasUnwrittenChange()) << "written at the first use that can";
   EXPECT_FALSE(CoreDataHelper::sharedCoreDataHelper().lastError());
   CoreDataHelper::sharedCoreDataHelper().resetForTesting();  // read back, as a launch does
-  EXPECT_EQ(AccountCoreDataHelper::activeAccountUid(), "5001");
+  using R = std::tuple<std::string, bool, bool>;
+  EXPECT_EQ(records(), (std::vector<R>{{"5001", true, true}}));
   EXPECT_TRUE(AccountCoreDataHelper::hasCurrentPassword());
 }
 

@@ -1,180 +1,13 @@
 // Who is logged in is held in memory from the login on: a keychain another process holds for a
 // moment changes no session, a logout ends the session at once whatever the stores answer (and
 // stays ended at the next launch), and a login over a live session ends that one first.
-#include <gtest/gtest.h>
+#include "app/KTMoreViewController.h"
+#include "app/account/HeldSessionTestSupport.h"
+#include "kit/foundation/Localized.h"
 
-#include <chrono>
-#include <filesystem>
-#include <future>
-#include <memory>
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "api/AccountRequests.h"
-#include "api/SessionMark.h"
-#include "api/TradingRequests.h"
-#include "app/account/SessionTestSupport.h"
-#include "kit/foundation/AppFolders.h"
-#include "kit/foundation/BusyStores.h"
-#include "kit/foundation/FileIO.h"
-#include "kit/foundation/UserDefaults.h"
-#include "kit/security/Keychain.h"
-#include "kit/ui/AlertView.h"
-#include "kit/ui/Application.h"
-#include "session/AccountCoreDataHelper.h"
-#include "session/CoreDataHelper.h"
-#include "session/DrawPatternLockViewController.h"
-#include "support/LockHolder.h"
-
-using namespace kestrova;
-using sampleservice::Answer;
+using namespace heldsessiontest;
 
 namespace {
-
-constexpr const char* kPayPath = "/_u/app/cashdesk/pay";
-constexpr const char* kAssetPath = "/app/0/account/0/get_asset_info/0";
-constexpr const char* kInfoPath = "/app/user/get_account_info/";
-constexpr const char* kPattern = "0102030406";
-
-class HeldSessionTest : public sessiontest::SessionTest {
- protected:
-  void SetUp() override {
-    SessionTest::SetUp();
-    auto& keychain = kit::Keychain::shared();
-    savedLimit_ = keychain.waitLimit();
-    // A held keychain answers "busy" quickly, so the tests need not wait out the real bound.
-    keychain.setWaitLimit(std::chrono::milliseconds(50));
-    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
-    ASSERT_EQ(keychain.save("kestrova.test", "warm-up", kit::toBytes("x")), kit::KeychainStatus::ok);
-    service.on("POST", kPayPath, Answer::json(R"({"ret":"0","ret_info":{"order_id":"P-1"}})"));
-    hub.setDelegate(AccountManager::shared());
-  }
-  void TearDown() override {
-    holder_.reset();
-    kit::Keychain::shared().setWaitLimit(savedLimit_);
-    kit::BusyStores::resetForTesting();
-    SessionTest::TearDown();
-  }
-
-  // The passport reports a login, as its pages and plugins do.
-  void passportLogin(const std::string& uid, const std::string& ticket) {
-    kit::NotificationCenter::defaultCenter().post(koru::kLoginSucceedNotification, loginModel(uid, ticket));
-    tester.pump(1.0);
-  }
-  // Another process takes the keychain, as a second app of the device does for a moment.
-  void holdKeychain() {
-    holder_ = std::make_unique<testsupport::LockHolder>(
-        kit::Keychain::shared().folder() / kit::Keychain::kFileName, testsupport::LockHolder::Kind::sqlite);
-  }
-  void releaseKeychain() {
-    holder_.reset();
-    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
-  }
-  // The session tickets the requests for `path` carried, in arrival order.
-  std::vector<std::string> ticketsSentTo(const std::string& method, const std::string& path) const {
-    std::vector<std::string> tickets;
-    for (const auto& request : received(method, path)) {
-      const std::string cookie = request.header("Cookie").value_or("");
-      const auto at = cookie.find("VRUSS=");
-      tickets.push_back(at == std::string::npos ? "" : cookie.substr(at + 6, cookie.find(';', at) - at - 6));
-    }
-    return tickets;
-  }
-  // An account request sent off the main thread, as the managers send them.
-  int32_t sendAssetRequest() {
-    auto request = std::make_shared<KestrovaAccountAssetRequest>();
-    std::async(std::launch::async, [request] { request->sendHttpRequest(); }).get();
-    return request->resultCode();
-  }
-
-  // A screen pushed and an alert shown for the user logged in now.
-  std::pair<std::shared_ptr<kit::ViewController>, std::shared_ptr<kit::AlertView>> showFirstUsersScreens() {
-    auto form = std::make_shared<kit::ViewController>();
-    root->pushViewController(form, false);
-    auto alert = std::make_shared<kit::AlertView>(*form, "", "first user's question",
-                                                  std::weak_ptr<kit::AlertViewDelegate>(), "取消",
-                                                  std::vector<std::string>{"确定"});
-    alert->show();
-    tester.pump(1.0);
-    return {form, alert};
-  }
-
-  // Another process holds the object store, or the settings' lock, until the holder goes.
-  std::unique_ptr<testsupport::LockHolder> holdObjectStore() {
-    return std::make_unique<testsupport::LockHolder>(CoreDataHelper::storePath(),
-                                                     testsupport::LockHolder::Kind::sqlite);
-  }
-  std::unique_ptr<testsupport::LockHolder> holdSettings() {
-    return std::make_unique<testsupport::LockHolder>(
-        kit::UserDefaults::lockPath(kit::UserDefaults::standard().path()),
-        testsupport::LockHolder::Kind::flock);
-  }
-
-  // The app starts again over the same data folder, as `kestrova` launches it: what the last run held
-  // in memory (changes the stores had not taken yet among it) is gone.
-  void relaunch() {
-    tester.pump();
-    hub.forgetUnwrittenAccountChangeForTesting();
-    kit::UserDefaults::resetStandard();
-    AccountCoreDataHelper::forgetHeldAccount();
-    manager.resetForTesting();
-    window->setRootViewController(nullptr);
-    root = std::make_shared<kestrova::XJNavigationController>(std::make_shared<kit::ViewController>());
-    window->setRootViewController(root);
-    manager.takeUpStoredSession();
-    tester.pump();
-  }
-
-  // The lock over the window's root, if it is up.
-  DrawPatternLockViewController* lockShown() const {
-    return dynamic_cast<DrawPatternLockViewController*>(presentedRoot());
-  }
-  bool noteOfAnUnwrittenLogout() const {
-    return std::filesystem::exists(koru::KORUMainManager::unwrittenLogoutNotePath());
-  }
-  // Who the keychain names as current, read as another process would.
-  std::optional<std::string> storedCurrentUid() const {
-    auto stored = hub.loginShareService().readCurrentLoginModel();
-    return stored ? stored->uid : std::nullopt;
-  }
-
-  // An SDK's screen (the compose sheet) in a window of its own, made key over the app's.
-  std::shared_ptr<kit::Window> openSdkWindow() {
-    auto sdk = std::make_shared<kit::Window>();
-    sdk->setWindowLevel(kit::Window::kLevelAlert);
-    sdk->setRootViewController(std::make_shared<kit::ViewController>());
-    sdk->makeKeyAndVisible();
-    tester.pump(0.5);
-    return sdk;
-  }
-  // The SDK's screen closes, and its window with it: the app's is key again.
-  void closeSdkWindow(std::shared_ptr<kit::Window>& sdk) {
-    sdk->setHidden(true);
-    sdk.reset();
-    window->makeKey();
-    tester.pump(1.0);
-  }
-
-  std::unique_ptr<testsupport::LockHolder> holder_;
-  std::chrono::milliseconds savedLimit_{};
-};
-
-// The application delegate, naming the app's own window (for the time of one test).
-class AppWindow : public kit::ApplicationDelegate {
- public:
-  explicit AppWindow(std::shared_ptr<kit::Window> window) : window_(std::move(window)) {}
-  std::shared_ptr<kit::Window> window() const override { return window_; }
-
- private:
-  std::shared_ptr<kit::Window> window_;
-};
-struct InstalledAppWindow {
-  explicit InstalledAppWindow(std::shared_ptr<kit::Window> window) {
-    kit::Application::shared().setDelegate(std::make_shared<AppWindow>(std::move(window)));
-  }
-  ~InstalledAppWindow() { kit::Application::shared().setDelegate(nullptr); }
-};
 
 TEST_F(HeldSessionTest, APaymentAnsweredWhileTheKeychainIsHeldReachesTheUserWhoPaid) {
   passportLogin("880001", "ticket-A");
@@ -225,23 +58,27 @@ TEST_F(HeldSessionTest, ALogoutAndALoginWhileTheKeychainIsHeldStandAndReachTheSt
   EXPECT_EQ(currentLogin()->vruss, std::optional<std::string>("ticket-B"));
 }
 
-// A run that ended before its logout reached the keychain left the account current there, and a
-// note of the logout (its own file; an earlier version kept it in the settings): the next launch
-// takes nobody as logged in, and the stores follow.
+// A run that ended before its logout reached the keychain left the account current there: the next
+// launch reads nobody from the app's record of the session, and the stores follow once they can. An
+// older version's folder has no record but a note of such a logout (its own file; older still, the
+// settings): read once, with the same outcome, and the record starts from it.
 TEST_F(HeldSessionTest, ALaunchAfterAnUnwrittenLogoutReadsNobody) {
   passportLogin("880001", "ticket-A");
   holdKeychain();
   manager.logoutAccount();
-  EXPECT_TRUE(noteOfAnUnwrittenLogout());
+  relaunch();  // the app ends before the keychain frees
+  EXPECT_EQ(currentLogin(), nullptr);
+  EXPECT_FALSE(cannotTellWhoIsLoggedIn()) << "known without the keychain";
+  EXPECT_EQ(storedCurrentUid(), std::optional<std::string>("880001")) << "not taken yet";
   releaseKeychain();
-  tester.pump(koru::KORUMainManager::kUnwrittenRetrySeconds);
-  ASSERT_FALSE(hub.hasUnwrittenAccountChange());
-  EXPECT_FALSE(noteOfAnUnwrittenLogout()) << "the stores took it: the note goes";
+  tester.pump(AccountManager::kCatchUpSeconds);
+  EXPECT_EQ(storedCurrentUid(), std::nullopt) << "the stores follow";
+  EXPECT_FALSE(recordHasUnwritten());
+
   for (const bool earlierVersion : {false, true}) {
     SCOPED_TRACE(earlierVersion ? "noted in the settings" : "noted in its file");
-    // The files as that run left them, had it ended before the keychain freed: the account still
-    // current in the stores, and its logout noted.
     ASSERT_TRUE(hub.loginShareService().saveCurrentLoginModel(*loginModel("880001", "ticket-A")));
+    ASSERT_TRUE(std::filesystem::remove(SessionRecord::path()));
     if (earlierVersion) {
       kit::UserDefaults::standard().setString(koru::KORUMainManager::kUnwrittenLogoutKey, "880001");
     } else {
@@ -250,8 +87,10 @@ TEST_F(HeldSessionTest, ALaunchAfterAnUnwrittenLogoutReadsNobody) {
     relaunch();
     EXPECT_EQ(currentLogin(), nullptr);
     EXPECT_EQ(hub.loginShareService().readCurrentLoginModel(), nullptr);
-    EXPECT_FALSE(noteOfAnUnwrittenLogout());
+    EXPECT_FALSE(std::filesystem::exists(koru::KORUMainManager::unwrittenLogoutNotePath()));
     EXPECT_FALSE(kit::UserDefaults::standard().objectForKey(koru::KORUMainManager::kUnwrittenLogoutKey));
+    ASSERT_TRUE(SessionRecord::load()) << "the record starts";
+    EXPECT_EQ(recordedUid(), std::nullopt);
   }
   // A later login clears the way as usual.
   passportLogin("880001", "ticket-A2");
@@ -319,7 +158,8 @@ TEST_F(HeldSessionTest, AForgottenPatternAtALaunchThatCannotTellLogsOutWhoeverTh
       tester.pump(1.0);
       EXPECT_FALSE(cannotTellWhoIsLoggedIn()) << "the logout decided it: nobody";
       EXPECT_EQ(count(UserDidLogout_Notification), 1u);
-      EXPECT_TRUE(noteOfAnUnwrittenLogout());
+      EXPECT_EQ(recordedUid(), std::nullopt) << "the record says nobody";
+      EXPECT_TRUE(recordHasUnwritten()) << "what the keychain could not take yet";
       EXPECT_NE(loginScreen(), nullptr) << "the login page is offered";
 
       if (endsFirst) {
@@ -332,7 +172,7 @@ TEST_F(HeldSessionTest, AForgottenPatternAtALaunchThatCannotTellLogsOutWhoeverTh
       tester.pump(koru::KORUMainManager::kUnwrittenRetrySeconds);
       tester.pump(koru::KORUMainManager::kUnwrittenRetrySeconds);
       EXPECT_EQ(storedCurrentUid(), std::nullopt) << "the logout reached the keychain";
-      EXPECT_FALSE(noteOfAnUnwrittenLogout());
+      EXPECT_FALSE(recordHasUnwritten());
       relaunch();
       EXPECT_EQ(currentLogin(), nullptr) << "nobody at the next launch";
       EXPECT_EQ(lockShown(), nullptr);
@@ -362,7 +202,7 @@ TEST_F(HeldSessionTest, TwoUnwrittenLogoutsLeaveNobodyAtTheNextLaunch) {
     EXPECT_EQ(currentLogin(), nullptr) << "the first logout is not undone";
     EXPECT_FALSE(manager.hasLogin());
     EXPECT_EQ(storedCurrentUid(), std::nullopt);
-    EXPECT_FALSE(noteOfAnUnwrittenLogout());
+    EXPECT_FALSE(recordHasUnwritten());
   }
 }
 
@@ -453,6 +293,10 @@ TEST_F(HeldSessionTest, AnotherAccountsLoginWhileTheObjectStoreIsHeldKeepsItsLoc
 // of the app) that logs this account out and turns its copies off changes no lock here.
 TEST_F(HeldSessionTest, ASecondProcessThatTurnsTheSwitchsCopiesOffChangesNoLockHere) {
   passportLogin("880001", "ticket-A");
+  // The offer to create a pattern after the login goes first: the lock asked for below is the check.
+  if (auto* offer = lockShown()) offer->dismissViewController(false);
+  tester.pump(1.0);
+  ASSERT_EQ(lockShown(), nullptr);
   ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string(kPattern)));
   // What the other launch writes: its logout's switch, in the settings and in the switch's own file.
   kit::UserDefaults other(kit::UserDefaults::standard().path());
@@ -461,7 +305,8 @@ TEST_F(HeldSessionTest, ASecondProcessThatTurnsTheSwitchsCopiesOffChangesNoLockH
   kit::UserDefaults::standard().setString("unrelated", "a write that reads the file again");
   manager.checkPassword();
   tester.pump(1.0);
-  EXPECT_NE(lockShown(), nullptr);
+  ASSERT_NE(lockShown(), nullptr);
+  EXPECT_EQ(lockShown()->drawMode(), DrawPatternLockViewController::kDrawModeCheck);
 }
 
 // What the user was told is stored survives a kill: a pattern set while another process holds the
@@ -499,6 +344,132 @@ TEST_F(HeldSessionTest, ALoginStartsWithFullTries) {
     EXPECT_EQ(kit::UserDefaults::standard().stringForKey(DrawPatternLockViewController::kErrorCountKey),
               std::optional<std::string>("5"));
   }
+}
+
+// --- The lock guards the logged-in account, and only it ---------------------------------------------
+
+const std::vector<int> kPatternDots = {1, 2, 3, 6};
+
+// A visitor who never logged in meets no lock, whichever store another process holds at a check
+// (at a launch, after the guide, after a long stay), nor does anyone once the last user logged out.
+TEST_F(HeldSessionTest, NobodyLoggedInMeetsNoLockWhateverIsHeld) {
+  struct Case {
+    const char* name;
+    bool keychain, objectStore, settings;
+  };
+  const Case cases[] = {{"object store", false, true, false},
+                        {"keychain", true, false, false},
+                        {"object store and settings", false, true, true},
+                        {"all three", true, true, true}};
+  for (const bool afterALogout : {false, true}) {
+    if (afterALogout) {
+      passportLogin("880001", "ticket-A");
+      createPatternAtTheOffer(kPatternDots);
+      manager.logoutAccount();
+      tester.pump(1.0);
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (afterALogout ? ", after a logout" : ", a visitor"));
+      if (c.keychain) holdKeychain();
+      auto store = c.objectStore ? holdObjectStore() : nullptr;
+      auto settings = c.settings ? holdSettings() : nullptr;
+      relaunch();
+      EXPECT_FALSE(cannotTellWhoIsLoggedIn()) << "nobody current: known without the keychain";
+      manager.checkPassword();
+      tester.pump(1.0);
+      EXPECT_EQ(lockShown(), nullptr);
+      EXPECT_FALSE(AccountCoreDataHelper::patternLockMayBeOn());
+      settings.reset();
+      store.reset();
+      releaseKeychain();
+    }
+  }
+}
+
+// The right pattern drawn the moment the keychain frees opens the lock for good: the take-up that
+// follows announces the session and asks for no second lock.
+TEST_F(HeldSessionTest, ALockOpenedAsTheKeychainFreesStaysOpen) {
+  passportLogin("880001", "ticket-A");
+  createPatternAtTheOffer(kPatternDots);
+  holdKeychain();
+  relaunch();
+  manager.checkPassword();
+  tester.pump(1.0);
+  ASSERT_NE(lockShown(), nullptr);
+  posted.clear();
+  releaseKeychain();
+  drawOnLock(kPatternDots);  // before the take-up asks the keychain again
+  tester.pump(AccountManager::kUntoldRetrySeconds);
+  tester.pump(1.0);
+  EXPECT_TRUE(manager.hasLogin());
+  EXPECT_EQ(count(UserDidLogin_Notification), 1u) << "announced";
+  EXPECT_EQ(count(LockDidAppear_Notification), 0u) << "no second lock";
+  EXPECT_EQ(lockShown(), nullptr);
+}
+
+// A launch that could not tell whose session the stores hold guards the one the record names; when
+// the keychain frees and names another account (a login that never reached it), nobody is logged
+// in, and the lock that guarded goes.
+TEST_F(HeldSessionTest, AGuardingLockGoesWhenTheSessionTurnsOutToBeNobodys) {
+  passportLogin("880001", "ticket-A");
+  createPatternAtTheOffer(kPatternDots);
+  // Another account is current in the stores, as a run that ended after writing them but before
+  // writing its record left them.
+  ASSERT_TRUE(hub.loginShareService().saveCurrentLoginModel(*loginModel("880003", "ticket-B")));
+  holdKeychain();
+  relaunch();
+  posted.clear();
+  manager.checkPassword();
+  tester.pump(1.0);
+  ASSERT_NE(lockShown(), nullptr) << "the record's account may be logged in: its lock guards";
+  releaseKeychain();
+  tester.pump(AccountManager::kUntoldRetrySeconds);
+  tester.pump(1.0);
+  EXPECT_EQ(currentLogin(), nullptr);
+  EXPECT_EQ(lockShown(), nullptr);
+  EXPECT_EQ(storedCurrentUid(), std::nullopt) << "the other account's entry is no session";
+  EXPECT_EQ(count(UserDidLogin_Notification), 0u);
+}
+
+// An account without a pattern that logs in while another process holds the object store is offered
+// one (the keychain tells it has none); given none, a later launch with the store held shows no lock
+// that nothing opens.
+TEST_F(HeldSessionTest, AnAccountWithoutAPatternIsOfferedOneWhileTheObjectStoreIsHeld) {
+  auto store = holdObjectStore();
+  passportLogin("880003", "ticket-B");
+  tester.pump(1.0);
+  ASSERT_NE(lockShown(), nullptr) << "a pattern is offered";
+  EXPECT_EQ(lockShown()->drawMode(), DrawPatternLockViewController::kDrawModeCreate);
+  ASSERT_NE(tester.tap(kit::find::text(kit::localizedString("password_button_ignore"))), nullptr);
+  tester.pump(1.0);
+  ASSERT_EQ(lockShown(), nullptr);
+  relaunch();
+  manager.checkPassword();
+  tester.pump(1.0);
+  EXPECT_EQ(lockShown(), nullptr);
+  EXPECT_EQ(AccountCoreDataHelper::patternSwitch(), std::optional<bool>(false));
+}
+
+// The settings screen shows the session taken up once the keychain frees, as after a login.
+TEST_F(HeldSessionTest, TheSettingsScreenFollowsASessionTakenUpLater) {
+  passportLogin("880001", "ticket-A");
+  tester.pump(1.0);
+  // No pattern: no lock comes and goes over the screen at the take-up (its return would refresh it).
+  ASSERT_NE(tester.tap(kit::find::text(kit::localizedString("password_button_ignore"))), nullptr);
+  tester.pump(1.0);
+  holdKeychain();
+  relaunch();
+  auto settings = std::make_shared<KTMoreViewController>();
+  root->pushViewController(settings, false);
+  tester.pump(1.0);
+  ASSERT_TRUE(tester.isShown(KTMoreViewController::kLoginTitle)) << "a visitor's";
+  releaseKeychain();
+  tester.pump(AccountManager::kUntoldRetrySeconds);
+  tester.pump(1.0);
+  ASSERT_TRUE(manager.hasLogin());
+  ASSERT_EQ(lockShown(), nullptr);
+  EXPECT_TRUE(tester.isShown(kit::localizedString("more_logout_button_title")));
+  EXPECT_FALSE(tester.isShown(KTMoreViewController::kLoginTitle));
 }
 
 // An SDK's window is key (its compose sheet shows over the app) when the lock is asked and when

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/account/RecordedSession.h"
 #include "base/XJNavigationController.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/UserDefaults.h"
@@ -23,6 +24,41 @@
 namespace patternlocktest {
 
 using kestrova::DrawPatternLockViewController;
+using sessiontest::leaveLoggedIn;
+
+// Where dot `n` of `lock` shows, in window coordinates.
+inline kit::Point dotCenter(DrawPatternLockViewController& lock, int n) {
+  auto dot = lock.lockView()->viewWithTag(n);
+  return lock.lockView()->convertPointTo(dot->center(), nullptr);
+}
+
+// A finger goes down on the first point and moves through the others in short steps, then lifts
+// (unless `lift` is false).
+inline void stroke(kit::Window& window, kit::ScreenTester& tester, const std::vector<kit::Point>& points,
+                   bool lift = true) {
+  const int id = 7;
+  window.touchDown(id, points.front());
+  kit::Point last = points.front();
+  window.touchMove(id, last);
+  for (size_t i = 1; i < points.size(); ++i) {
+    for (int s = 1; s <= 8; ++s) {
+      const double f = s / 8.0;
+      window.touchMove(id,
+                       kit::Point{last.x + (points[i].x - last.x) * f, last.y + (points[i].y - last.y) * f});
+    }
+    last = points[i];
+  }
+  if (lift) window.touchUp(id, last);
+  tester.pump();
+}
+
+// Draws the dots in order on `lock`.
+inline void draw(kit::Window& window, kit::ScreenTester& tester, DrawPatternLockViewController& lock,
+                 const std::vector<int>& dots, bool lift = true) {
+  std::vector<kit::Point> points;
+  for (int n : dots) points.push_back(dotCenter(lock, n));
+  stroke(window, tester, points, lift);
+}
 
 // Records every callback in order.
 class RecordingDelegate : public kestrova::DrawPatternLockDelegate {
@@ -76,39 +112,17 @@ class PatternLockFixture : public ::testing::Test {
   }
 
   // Where dot `n` shows, in window coordinates.
-  kit::Point dotCenter(int n) const {
-    auto dot = lock->lockView()->viewWithTag(n);
-    return lock->lockView()->convertPointTo(dot->center(), nullptr);
-  }
-
-  // A finger goes down on the first point and moves through the others in short steps, then lifts
-  // (unless `lift` is false).
+  kit::Point dotCenter(int n) const { return patternlocktest::dotCenter(*lock, n); }
   void stroke(const std::vector<kit::Point>& points, bool lift = true) {
-    const int id = 7;
-    window->touchDown(id, points.front());
-    kit::Point last = points.front();
-    window->touchMove(id, last);
-    for (size_t i = 1; i < points.size(); ++i) {
-      for (int s = 1; s <= 8; ++s) {
-        const double f = s / 8.0;
-        window->touchMove(id, kit::Point{last.x + (points[i].x - last.x) * f, last.y + (points[i].y - last.y) * f});
-      }
-      last = points[i];
-    }
-    if (lift) window->touchUp(id, last);
-    tester.pump();
+    patternlocktest::stroke(*window, tester, points, lift);
   }
   void draw(const std::vector<int>& dots, bool lift = true) {
-    std::vector<kit::Point> points;
-    for (int n : dots) points.push_back(dotCenter(n));
-    stroke(points, lift);
+    patternlocktest::draw(*window, tester, *lock, dots, lift);
   }
 
-  std::string storedTries() const {
-    return kit::UserDefaults::standard().stringForKey(DrawPatternLockViewController::kErrorCountKey).value_or("");
-  }
+  std::string storedTries() const { return std::to_string(DrawPatternLockViewController::storedTries()); }
   void setStoredTries(const std::string& tries) {
-    kit::UserDefaults::standard().setString(DrawPatternLockViewController::kErrorCountKey, tries);
+    DrawPatternLockViewController::setStoredTries(std::stoll(tries));
   }
   std::string hint() const { return lock->hintLabel()->text(); }
   std::string buttonTitle() const { return lock->button()->currentTitle(); }

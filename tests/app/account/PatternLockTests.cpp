@@ -205,17 +205,22 @@ TEST_F(PatternLockTest, TheTriesLeftAreHeldWhateverTheSettingsSayLater) {
   ASSERT_EQ(hint(), triesText(3));
   // Another store over the same file writes the tries, and this app's store reads the file again
   // at its next write.
+  auto settingsCopy = [] {
+    return kit::UserDefaults::standard()
+        .stringForKey(DrawPatternLockViewController::kErrorCountKey)
+        .value_or("");
+  };
   auto writeElsewhere = [&](const std::string& tries) {
     kit::UserDefaults other(kit::UserDefaults::standard().path());
     ASSERT_TRUE(other.setString(DrawPatternLockViewController::kErrorCountKey, tries));
     ASSERT_TRUE(kit::UserDefaults::standard().setBool("another_setting", true));
-    ASSERT_EQ(storedTries(), tries) << "the settings' copy now says so";
+    ASSERT_EQ(settingsCopy(), tries) << "the settings' copy now says so";
   };
   writeElsewhere("5");
   draw(kOtherPattern);
   EXPECT_EQ(hint(), triesText(2));
   EXPECT_EQ(DrawPatternLockViewController::storedTries(), 2);
-  EXPECT_EQ(storedTries(), "2") << "the copy follows what is held";
+  EXPECT_EQ(settingsCopy(), "2") << "the copy follows what is held";
 
   // A right pattern gives the five back; a copy that says one then takes none away.
   draw(kPattern);
@@ -229,9 +234,12 @@ TEST_F(PatternLockTest, TheTriesLeftAreHeldWhateverTheSettingsSayLater) {
   EXPECT_EQ(delegate->calls, Calls{"checkSuccess"}) << "no end of the session";
 }
 
+// Only an older version's folder has no tries kept (no session record, no settings' copy).
 TEST_F(PatternLockTest, MissWithoutStoredTriesEndsTheSessionAtOnce) {
   storePattern();
   kit::UserDefaults::standard().removeObjectForKey(DrawPatternLockViewController::kErrorCountKey);
+  std::filesystem::remove(kestrova::SessionRecord::path());
+  kestrova::SessionRecord::forgetHeld();
   present(DrawPatternLockViewController::kDrawModeCheck);
   draw(kOtherPattern);
   EXPECT_EQ(delegate->calls, Calls{"needRelogin:tries"});

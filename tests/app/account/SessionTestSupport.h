@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/SessionMark.h"
+#include "api/SessionRecord.h"
 #include "base/XJNavigationController.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "kit/net/CookieStorage.h"
@@ -101,7 +102,9 @@ class SessionTest : public ::testing::Test {
     model.uname = "user" + uid;
     model.vruss = ticket;
     hub.loginShareService().saveCurrentLoginModel(model);
-    // As a launch finds it: who the stores keep logged in.
+    // The app's record of the session names it, as the run that logged it in left it.
+    kestrova::SessionRecord::update([&uid](kestrova::SessionRecord& record) { record.uid = uid; });
+    // As a launch finds it.
     kestrova::restoreSession();
   }
   // A logged-in user: the requests that act for the user go out only with a session.

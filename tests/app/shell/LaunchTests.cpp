@@ -137,7 +137,9 @@ class LaunchTest : public sessiontest::SessionTest {
   }
   kit::UserDefaults& defaults() { return kit::UserDefaults::standard(); }
   static inline const std::vector<int> kStoredPatternDots = {1, 2, 3, 4};
+  // The user logged in on an earlier run and drew a pattern.
   void storePattern() {
+    holdCurrentAccount("880001", std::string("ticket-1"));
     ASSERT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
     ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
   }

@@ -375,6 +375,7 @@ TEST_F(StartUpTest, AFirstLaunchShowsTheAnimationThenTheGuideWithEveryPictureFou
 }
 
 TEST_F(StartUpTest, ASameVersionLaunchAsksForTheRealPatternLock) {
+  holdSession();  // the user logged in on an earlier run
   ASSERT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
   ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
   defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());

@@ -1,0 +1,65 @@
+#pragma once
+// The app's own record of the session: who is logged in and that account's pattern lock, as the app
+// decided them, and what the stores (the passport's accounts and the keychain, the object store, the
+// settings) have not taken yet. One small file of the app's, written whole (a temporary file renamed
+// into place), so no other process's lock stands in its way and a kill leaves either the last
+// decision or the one before, never a mix.
+//
+// Every decision is written here first and then to the stores, which are copies written again until
+// they take it; a launch reads this first. Only the session owner writes it, on the main thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova {
+
+struct SessionRecord {
+  static constexpr std::int64_t kFullTries = 5;
+
+  std::optional<std::string> uid;  // who is logged in; none: nobody
+  std::optional<bool> patternOn;   // that account's lock switch; none: not known, which guards as on
+  std::int64_t triesLeft = kFullTries;
+
+  // Not taken by the stores yet.
+  bool clearStoredCurrent = false;           // the passport's current account is to be removed
+  std::vector<std::string> endedAccounts;    // to leave the local list and the shared copy
+  bool activeUnwritten = false;              // the object store's active account is to be `uid`
+  std::map<std::string, bool> patternFlags;  // an account's pattern flag (off: its secret goes too)
+
+  bool hasUnwritten() const {
+    return clearStoredCurrent || !endedAccounts.empty() || activeUnwritten || !patternFlags.empty();
+  }
+  bool operator==(const SessionRecord&) const = default;
+
+  // The record of this app folder: none when there is no file (an older version's folder, which
+  // reads the stores once). A file that cannot be read as a record reads as nobody logged in.
+  static std::optional<SessionRecord> load();
+  // Writes `record` whole and holds it; true once it is on disk (it is held either way).
+  static bool save(const SessionRecord& record);
+  // Applies `change` to the record (a new one when there is none) and saves it.
+  static bool update(const std::function<void(SessionRecord&)>& change);
+  // Forgets what is held, so the next load reads the file, as a new launch does.
+  static void forgetHeld();
+  static std::filesystem::path path();
+
+  // The settings' copies an older version kept instead (this one still writes them, for it).
+  static constexpr const char* kPatternSwitchKey = "user_default_pattern_switch_key";
+  static constexpr const char* kTriesKey = "user_default_pattern_error_count_key";
+  // A record for `uid` from what an older version's folder keeps: the switch (its own file, else
+  // the settings' copy) and the tries; none of them is read again once the record is written.
+  static SessionRecord fromOlderCopies(std::optional<std::string> uid);
+
+  // The file's text and back; parse answers none for anything but a record.
+  std::string serialized() const;
+  static std::optional<SessionRecord> parse(std::string_view text);
+  static constexpr std::uint64_t kMaxFileBytes = 64 * 1024;
+  static constexpr std::size_t kMaxAccounts = 64;  // ended accounts and pattern flags each
+};
+
+}  // namespace kestrova
