@@ -27,14 +27,16 @@ struct SessionMark {
 };
 
 // Who is logged in now: the account the session began with, held in memory from its first moment
-// (null when nobody is). The stores keep a copy for the next launch; what they answer later (busy,
-// failing, changed by another process) never changes who this is. Safe on any thread.
+// (null when nobody is). The app's session record and the stores keep copies for the next launch;
+// what the stores answer later (busy, failing, changed by another process) never changes who this
+// is. Safe on any thread.
 std::shared_ptr<const koru::KORULoginModel> currentLogin();
 // Who is held as logged in, without asking the stores: none before the first ask of this launch.
 std::shared_ptr<const koru::KORULoginModel> heldLogin();
-// Takes who is logged in from the stores, as a launch does: the account the last run left current
-// (none after a logout, even one the stores had not taken yet). True when the stores could tell.
-// While another process holds the keychain they cannot: who is logged in is then unknown
+// Takes who is logged in as a launch does: the app's session record decides (api/SessionRecord).
+// Nobody there is nobody; its account is taken up only with that account's own ticket from the
+// stores, and is nobody when they name another account or none. True when it could be told. While
+// another process holds the keychain it cannot: who is logged in is then unknown
 // (cannotTellWhoIsLoggedIn), which is not "nobody", until a login, a logout or a later call that the
 // stores answer. Runs by itself at the first ask of a launch (and for app folders configured anew).
 bool restoreSession();

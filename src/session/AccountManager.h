@@ -84,16 +84,17 @@ class AccountManager : public koru::KORUMainManagerDelegate,
   bool hasLogin() const;
   // Presents the passport login over the window's root screen (a toast only, without network).
   void loginAccount();
-  // Asks the passport to log the current account out; the local state follows in didLogOut. When
-  // the launch could not tell who is logged in, whoever the stores hold is logged out.
+  // Asks the passport to log the current account out; the session record and the local state follow
+  // in didLogOut. When the launch could not tell who is logged in, the record's account is logged
+  // out, and so is whoever the stores hold.
   void logoutAccount();
-  // What a launch does: takes who is logged in from the stores. While another process holds the
+  // What a launch does: takes who is logged in as the session record and the stores tell, and hands
+  // the stores what the record holds that they have not taken yet. While another process holds the
   // keychain that cannot be told: it asks again every kUntoldRetrySeconds on the app's clock until a
-  // login or a logout decides, or the stores answer; a session they hold then is announced as a
-  // login (UserDidLogin_Notification), and the lock guards it.
-  // A session that turns out to be nobody's (the stores name another account or none) takes the
-  // lock that guarded it away. What the app's session record holds that the stores have not taken
-  // yet goes to them first, and again every kCatchUpSeconds until they have.
+  // login or a logout decides, or the keychain answers; the record's session is then announced as a
+  // login (UserDidLogin_Notification) and the lock guards it, unless the user has just opened it;
+  // or, when the keychain names another account or none, nobody is logged in and the lock that
+  // guarded goes.
   void takeUpStoredSession();
   static constexpr double kUntoldRetrySeconds = 1.0;
   static constexpr double kCatchUpSeconds = 1.0;

@@ -6,10 +6,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
+
 #include "addresses/regions/KTProvincePickerViewController.h"
 #include "addresses/regions/ProvinceCityCoreDataHelper.h"
 #include "addresses/regions/ProvincesCoreDataHelper.h"
 #include "api/AddressRequests.h"
+#include "api/SessionRecord.h"
 #include "app/AppDelegate.h"
 #include "app/AppSettings.h"
 #include "app/AppStatus.h"
@@ -392,6 +395,48 @@ TEST_F(StartUpTest, ASameVersionLaunchAsksForTheRealPatternLock) {
   auto* lock = dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->viewControllers().front().get());
   ASSERT_TRUE(lock) << "the app's own pattern lock";
   EXPECT_EQ(lock->drawMode(), kestrova::DrawPatternLockViewController::kDrawModeCheck);
+}
+
+// The launch takes who is logged in from the app's own record of the session, before the stores: a
+// later run's login that never reached the keychain (another process held it until the app ended)
+// leaves the record naming that account while the stores still name the earlier one. That launch
+// takes up nobody, shows no lock, and the stores follow; the record file is there from the first
+// launch on.
+TEST_F(StartUpTest, TheLaunchTakesUpTheAccountTheSessionRecordNamesOrNobody) {
+  holdSession();  // 880001 logged in on an earlier run, with a pattern
+  ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  defaults().synchronize();
+  auto& account = kestrova::AccountManager::currentAccountManager();
+  auto lockShown = [&] {
+    auto* nav = dynamic_cast<kit::NavigationController*>(delegate->navigationController()->presentedViewController());
+    return nav && !nav->viewControllers().empty() &&
+           dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->viewControllers().front().get());
+  };
+  launch();
+  settle();
+  screen->pump(4.5);
+  EXPECT_TRUE(account.hasLogin());
+  EXPECT_TRUE(lockShown()) << "880001's own lock";
+  EXPECT_TRUE(std::filesystem::exists(kestrova::SessionRecord::path()));
+
+  kestrova::SessionRecord::update([](kestrova::SessionRecord& record) {
+    record.uid = "880003";
+    record.patternOn = false;
+  });
+  kestrova::SessionRecord::forgetHeld();
+  launch();
+  settle();
+  screen->pump(4.5);
+  EXPECT_FALSE(account.hasLogin());
+  EXPECT_FALSE(kestrova::cannotTellWhoIsLoggedIn());
+  EXPECT_FALSE(lockShown());
+  EXPECT_TRUE(screen->isShown("马上开启金融之旅")) << screen->dump();
+  EXPECT_EQ(hub.loginShareService().readCurrentLoginModel(), nullptr) << "the stores follow";
+  const auto record = kestrova::SessionRecord::load();
+  ASSERT_TRUE(record);
+  EXPECT_EQ(record->uid, std::nullopt);
+  EXPECT_FALSE(record->hasUnwritten());
 }
 
 // A logged-in relaunch while another process holds the keychain: who is logged in cannot be told, so
