@@ -154,6 +154,16 @@ class HeldSessionTest : public sessiontest::SessionTest {
     patternlocktest::draw(*window, tester, *lock, dots);
   }
 
+  // The app starts again while another process holds the keychain, and the lock guards the session
+  // the record names.
+  void relaunchUnderTheLockWithTheKeychainHeld() {
+    holdKeychain();
+    relaunch();
+    manager.checkPassword();
+    tester.pump(1.0);
+    ASSERT_NE(lockShown(), nullptr);
+  }
+
   // The lock over the window's root, if it is up.
   DrawPatternLockViewController* lockShown() const {
     return dynamic_cast<DrawPatternLockViewController*>(presentedRoot());

@@ -237,11 +237,8 @@ TEST_F(HeldSessionTest, ALoginAfterALaunchThatCannotTellShowsNothingOfTheFirstUs
 TEST_F(HeldSessionTest, TheSessionTheStoresHoldIsTakenUpAndAnnouncedOnceTheyAnswer) {
   passportLogin("880001", "ticket-A");
   ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string(kPattern)));
-  holdKeychain();
-  relaunch();
-  manager.checkPassword();
-  tester.pump(1.0);
-  ASSERT_NE(lockShown(), nullptr);
+  relaunchUnderTheLockWithTheKeychainHeld();
+  if (HasFatalFailure()) return;
   posted.clear();
   tester.pump(3 * AccountManager::kUntoldRetrySeconds);
   EXPECT_TRUE(cannotTellWhoIsLoggedIn()) << "still held";
@@ -391,11 +388,8 @@ TEST_F(HeldSessionTest, NobodyLoggedInMeetsNoLockWhateverIsHeld) {
 TEST_F(HeldSessionTest, ALockOpenedAsTheKeychainFreesStaysOpen) {
   passportLogin("880001", "ticket-A");
   createPatternAtTheOffer(kPatternDots);
-  holdKeychain();
-  relaunch();
-  manager.checkPassword();
-  tester.pump(1.0);
-  ASSERT_NE(lockShown(), nullptr);
+  relaunchUnderTheLockWithTheKeychainHeld();
+  if (HasFatalFailure()) return;
   posted.clear();
   releaseKeychain();
   drawOnLock(kPatternDots);  // before the take-up asks the keychain again
