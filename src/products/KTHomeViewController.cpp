@@ -470,12 +470,21 @@ void KTHomeViewController::openCrowdfundProject(std::shared_ptr<CrowdFundProject
         auto home = weak.lock();
         if (!home) return;
         home->crowfundDetailOpen_ = false;
+        if (home->crowfundDetail_) {
+          home->crowfundDetail_->willMoveToParentViewController(nullptr);
+          home->crowfundDetail_->removeFromParentViewController();
+        }
         home->backAction();
       }});
   if (!detail) return entryUnavailable();
+  if (crowfundDetail_) crowfundDetail_->removeFromParentViewController();
   crowfundDetail_ = detail;
   crowfundDetailOpen_ = true;
+  // A screen of its own, held by this one: what it asks (its network alert) stays as long as it does,
+  // also over a session's end.
+  addChildViewController(detail);
   view()->addSubview(detail->view());
+  detail->didMoveToParentViewController(this);
   if (auto frame = frameController()) frame->setForbidenOpenMenu(true);
 }
 
@@ -679,7 +688,9 @@ void KTHomeViewController::pushScreen(const std::shared_ptr<kit::ViewController>
 }
 
 void KTHomeViewController::showAlert(const std::string& message) {
-  auto alert = std::make_shared<KTAlertView>(*this, kit::localizedString("alert_title"), message,
+  // Only ever a question about the account (a refusal to buy, the account's refresh): it goes when
+  // the session does, though home stays.
+  auto alert = std::make_shared<KTAlertView>(kit::Asker::aboutAccount(*this), kit::localizedString("alert_title"), message,
                                              std::weak_ptr<kit::AlertViewDelegate>(),
                                              kit::localizedString("alert_confirm"));
   alert->show();

@@ -25,6 +25,8 @@
 #include "app/KTNoticeCenterViewController.h"
 #include "app/UpdateCheck.h"
 #include "app/account/SessionTestSupport.h"
+#include "kit/foundation/Localized.h"
+#include "products/KTHomeViewController.h"
 #include "base/Navigator.h"
 #include "cards/ChangeCardChannelVC.h"
 #include "cards/KTBindCardViewController.h"
@@ -329,12 +331,21 @@ class SessionEndTest : public sessiontest::SessionTest, public ::testing::WithPa
   }
 
   // Whether `screen` is still among the screens: the root's stack or a presented one's.
-  bool shown(const kit::ViewController* screen) const {
+  // Whether `screen` is among the window's screens: presented, in a stack, or a child of one of
+  // those with its view in theirs (home's detail laid over it).
+  bool shown(kit::ViewController* screen) const {
+    if (!screen) return false;
+    const kit::ViewController* held = screen;
+    while (held->parentViewController() && !dynamic_cast<const kit::NavigationController*>(held->parentViewController()))
+      held = held->parentViewController();
+    if (held != screen && !(screen->isViewLoaded() && held->isViewLoaded() &&
+                            screen->view()->isDescendantOf(const_cast<kit::ViewController*>(held)->view().get())))
+      return false;
     for (kit::ViewController* at = root.get(); at; at = at->presentedViewController()) {
-      if (at == screen) return true;
+      if (at == held) return true;
       if (auto* nav = dynamic_cast<kit::NavigationController*>(at)) {
         for (const auto& c : nav->viewControllers())
-          if (c.get() == screen) return true;
+          if (c.get() == held) return true;
       }
     }
     return false;
@@ -531,16 +542,19 @@ TEST_P(SessionEndTest, PublicScreensQuestionsStayWithTheirScreensAndTheAccountsG
          return std::shared_ptr<kit::ViewController>();
        },
        true, false},
-      // Made with no delegate: the screen that asks is named all the same.
+      // Made with no delegate: the screen that asks is named all the same. Opened as home opens it,
+      // laid over home's list.
       {"the project detail's network alert", "网络请求失败，请稍后重试",
        [&] {
          service.on("GET", "/app/mall/get_cfproject_info", Answer::json("{}", 406));
-         auto detail = std::make_shared<KTCrowfundDetailVC>();
+         auto home = std::make_shared<KTHomeViewController>();
+         root->pushViewController(home, false);
+         tester.pump(0.5);
          auto project = std::make_shared<CrowdFundProject>();
          project->projectId = "1201";
-         detail->setProject(project);
-         root->pushViewController(detail, false);
-         return std::static_pointer_cast<kit::ViewController>(detail);
+         home->openCrowdfundProject(project, kit::Rect(0, 200, 320, 120));
+         EXPECT_NE(home->crowfundDetail(), nullptr);
+         return home->crowfundDetail();
        },
        true, false},
       {"the risk test's leave question", KTEvaluationViewController::kLeaveMessage,
@@ -552,6 +566,16 @@ TEST_P(SessionEndTest, PublicScreensQuestionsStayWithTheirScreensAndTheAccountsG
          return std::static_pointer_cast<kit::ViewController>(test);
        },
        false, true},
+      // Home serves no account, but its purchase refusals are about the account.
+      {"home's purchase refusal", kit::localizedString("tip_band_card_full"),
+       [&] {
+         auto home = std::make_shared<KTHomeViewController>();
+         root->pushViewController(home, false);
+         tester.pump(0.5);
+         home->isOpenFlagValide(AccountInfoModel{});
+         return std::static_pointer_cast<kit::ViewController>(home);
+       },
+       false, false},
       {"the settings' logout question", "真的要退出登录吗?",
        [&] {
          auto settings = std::make_shared<KTMoreViewController>();
