@@ -60,19 +60,36 @@ std::shared_ptr<VRSocialUserVector>& vectorInstance() {
 
 std::string defaultsKey(const std::string& platform) { return VRSocialUserVector::kKeyPrefix + platform; }
 
-std::optional<std::string> readSecret(const std::string& platform, const char* field) {
+struct SecretRead {
+  bool held = false;  // another process holds the keychain: nothing could be read
+  std::optional<std::string> value;
+};
+
+SecretRead readSecret(const std::string& platform, const char* field) {
   const auto found = kit::Keychain::shared().find(VRSocialUserVector::keychainService(platform), field);
-  if (!found.found()) return std::nullopt;
-  return kit::toString(found.data);
+  if (found.status == kit::KeychainStatus::busy) return {true, std::nullopt};
+  if (!found.found()) return {};
+  return {false, kit::toString(found.data)};
 }
 
-void writeSecret(const std::string& platform, const char* field, const std::optional<std::string>& value) {
+// Fills the record's secrets from the keychain; false while it is held.
+bool readSecrets(const std::string& platform, VRSocialUserInfo& info) {
+  const auto token = readSecret(platform, kAccessToken);
+  const auto secret = readSecret(platform, kSessionSecret);
+  info.access_token = token.value;
+  info.session_secret = secret.value;
+  return !token.held && !secret.held;
+}
+
+kit::KeychainStatus writeSecret(const std::string& platform, const char* field,
+                                const std::optional<std::string>& value) {
   const auto service = VRSocialUserVector::keychainService(platform);
-  if (value) {
-    kit::Keychain::shared().save(service, field, kit::toBytes(*value));
-  } else {
-    kit::Keychain::shared().remove(service, field);
-  }
+  if (value) return kit::Keychain::shared().save(service, field, kit::toBytes(*value));
+  return kit::Keychain::shared().remove(service, field);
+}
+
+bool taken(kit::KeychainStatus status) {
+  return status == kit::KeychainStatus::ok || status == kit::KeychainStatus::notFound;
 }
 
 }  // namespace
@@ -158,38 +175,82 @@ VRSocialUserVector::VRSocialUserVector() {
     auto info = std::make_shared<VRSocialUserInfo>();
     if (auto stored = defaults.dictionaryForKey(defaultsKey(platform))) {
       info->replyUserInfo(*stored);
-      info->access_token = readSecret(platform, kAccessToken);
-      info->session_secret = readSecret(platform, kSessionSecret);
+      if (!readSecrets(platform, *info)) unsettled_[platform] = Unsettled{.read = true};
     }
     userList_[platform] = std::move(info);
   }
+  scheduleRetry();
 }
 
-std::shared_ptr<VRSocialUserInfo> VRSocialUserVector::getUserInfoWithPlatformType(const std::string& platform) const {
+std::shared_ptr<VRSocialUserInfo> VRSocialUserVector::getUserInfoWithPlatformType(
+    const std::string& platform) {
+  settle(platform);
   auto it = userList_.find(platform);
   return it == userList_.end() ? nullptr : it->second;
 }
 
 void VRSocialUserVector::updateUserInfo(const std::shared_ptr<VRSocialUserInfo>& info, const std::string& platform) {
   if (!info) return;
-  kit::Value stored = info->prepareDictionaryParams();
-  stored.erase(kAccessToken);
-  stored.erase(kSessionSecret);
-  writeSecret(platform, kAccessToken, info->access_token);
-  writeSecret(platform, kSessionSecret, info->session_secret);
-  auto& defaults = kit::UserDefaults::standard();
-  defaults.setDictionary(defaultsKey(platform), stored);
-  defaults.synchronize();
+  kit::Value entry = info->prepareDictionaryParams();
+  entry.erase(kAccessToken);
+  entry.erase(kSessionSecret);
+  // Replaces whatever was unsettled for the platform: this record is the one to keep.
+  unsettled_[platform] = Unsettled{
+      .access_token = info->access_token, .session_secret = info->session_secret, .entry = std::move(entry)};
   userList_[platform] = info;
+  if (!settle(platform)) scheduleRetry();
 }
 
 void VRSocialUserVector::clearUserInfoWithPlatformType(const std::string& platform) {
   if (auto it = userList_.find(platform); it != userList_.end() && it->second) it->second->clearUserInfo();
-  writeSecret(platform, kAccessToken, std::nullopt);
-  writeSecret(platform, kSessionSecret, std::nullopt);
+  // The entry goes first: without it a later launch reads no record, whatever the keychain still holds.
   auto& defaults = kit::UserDefaults::standard();
   defaults.removeObjectForKey(defaultsKey(platform));
   defaults.synchronize();
+  unsettled_[platform] = Unsettled{};
+  if (!settle(platform)) scheduleRetry();
+}
+
+bool VRSocialUserVector::settle(const std::string& platform) {
+  auto it = unsettled_.find(platform);
+  if (it == unsettled_.end()) return true;
+  Unsettled& unsettled = it->second;
+  if (unsettled.read) {
+    if (auto listed = userList_.find(platform); listed != userList_.end() && listed->second) {
+      if (!readSecrets(platform, *listed->second)) return false;
+    }
+  } else {
+    const auto token = writeSecret(platform, kAccessToken, unsettled.access_token);
+    if (token == kit::KeychainStatus::busy) return false;
+    const auto secret = writeSecret(platform, kSessionSecret, unsettled.session_secret);
+    if (secret == kit::KeychainStatus::busy) return false;
+    auto& defaults = kit::UserDefaults::standard();
+    if (taken(token) && taken(secret)) {
+      if (unsettled.entry) defaults.setDictionary(defaultsKey(platform), *unsettled.entry);
+    } else {
+      // The keychain refused: an entry kept beside other secrets would make a record of two.
+      defaults.removeObjectForKey(defaultsKey(platform));
+    }
+    defaults.synchronize();
+  }
+  unsettled_.erase(it);
+  return true;
+}
+
+void VRSocialUserVector::settleAll() {
+  for (auto it = unsettled_.begin(); it != unsettled_.end();) {
+    const std::string platform = (it++)->first;
+    // Once one finds the keychain held, the others would too.
+    if (!settle(platform)) break;
+  }
+  scheduleRetry();
+}
+
+void VRSocialUserVector::scheduleRetry() {
+  if (unsettled_.empty() || keychainRetry_.pending()) return;
+  keychainRetry_ = kit::DelayedCall::after(
+      std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kKeychainRetrySeconds)),
+      [this] { settleAll(); });
 }
 
 }  // namespace social

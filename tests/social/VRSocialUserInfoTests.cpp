@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "SocialTestSupport.h"
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
+#include "SocialTestSupport.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/security/Keychain.h"
+#include "support/LockHolder.h"
 
 using social::VRSocialUserInfo;
 using social::VRSocialUserVector;
@@ -145,4 +149,148 @@ TEST(VRSocialUserVector, AStoreMadeBeforeRegistrationHoldsNothing) {
   EXPECT_EQ(vector->getUserInfoWithPlatformType("renren"), info);
   vector->updateUserInfo(nullptr, "renren");
   EXPECT_EQ(vector->getUserInfoWithPlatformType("renren"), info);
+}
+
+namespace {
+
+// A token answer whose fields all end in `tag`.
+kit::Value tokenAnswer(const std::string& tag) {
+  return {{"access_token", "AT-" + tag},
+          {"expires_in", 3600},
+          {"session_key", "SK-" + tag},
+          {"session_secret", "SS-" + tag},
+          {"social_uid", "u-" + tag}};
+}
+
+// A registered store on a device whose keychain another process can hold.
+class HeldKeychainTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SocialWorld::registeredConfig();
+    auto& keychain = kit::Keychain::shared();
+    savedLimit_ = keychain.waitLimit();
+    // A held keychain answers "busy" quickly, so the tests need not wait out the real bound.
+    keychain.setWaitLimit(std::chrono::milliseconds(50));
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    // There is a keychain file to hold.
+    ASSERT_EQ(keychain.save("kestrova.test", "warm-up", kit::toBytes("x")), kit::KeychainStatus::ok);
+  }
+  void TearDown() override {
+    holder_.reset();
+    kit::Keychain::shared().setWaitLimit(savedLimit_);
+    kit::BusyStores::resetForTesting();
+  }
+
+  void holdKeychain() {
+    holder_ = std::make_unique<testsupport::LockHolder>(
+        kit::Keychain::shared().folder() / kit::Keychain::kFileName, testsupport::LockHolder::Kind::sqlite);
+  }
+  void releaseKeychain() { holder_.reset(); }
+
+  // The app starts again over the same data folder: what the last run held in memory is gone.
+  static void relaunch() {
+    VRSocialUserVector::destroyUserVector();
+    social::VRSocialConfig::destroyConfig();
+    kit::UserDefaults::resetStandard();
+    SocialWorld::registeredConfig();
+  }
+  static void authorize(const std::string& platform, const std::string& tag) {
+    auto info = std::make_shared<VRSocialUserInfo>();
+    info->storeTokenInfo(tokenAnswer(tag));
+    VRSocialUserVector::defaultUserVector()->updateUserInfo(info, platform);
+  }
+  static std::shared_ptr<VRSocialUserInfo> record(const std::string& platform) {
+    return VRSocialUserVector::defaultUserVector()->getUserInfoWithPlatformType(platform);
+  }
+  // A secret as another process finds it in the keychain.
+  static std::optional<std::string> keptSecret(const std::string& platform, const char* field) {
+    const auto found = kit::Keychain::shared().find(VRSocialUserVector::keychainService(platform), field);
+    EXPECT_NE(found.status, kit::KeychainStatus::busy);
+    if (!found.found()) return std::nullopt;
+    return kit::toString(found.data);
+  }
+
+  SocialWorld world;
+  std::unique_ptr<testsupport::LockHolder> holder_;
+  std::chrono::milliseconds savedLimit_{};
+};
+
+}  // namespace
+
+TEST_F(HeldKeychainTest, WhatTheKeychainCouldNotTakeOrGiveSettlesOnceItFrees) {
+  enum class WhileHeld { nothing, authorize, clear };
+  struct Case {
+    const char* name;
+    bool authorizedBefore;  // "renren" authorized with "A" while the keychain was free
+    bool launchWhileHeld;   // the app starts again, and reads its store, while another process holds it
+    WhileHeld whileHeld;    // then the run authorizes "B", or clears
+    std::optional<std::string>
+        kept;  // whose authorization renren has once it frees, in that run and after a restart
+  };
+  const Case cases[] = {
+      {"a kept token read at a launch", true, true, WhileHeld::nothing, "A"},
+      {"an authorization", false, false, WhileHeld::authorize, "B"},
+      {"an authorization over a kept token not yet read", true, true, WhileHeld::authorize, "B"},
+      {"a clear", true, false, WhileHeld::clear, std::nullopt},
+      {"a clear of a kept token not yet read", true, true, WhileHeld::clear, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto kept = [&](const std::string& prefix) {
+      return c.kept ? std::optional<std::string>(prefix + *c.kept) : std::nullopt;
+    };
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    relaunch();
+    VRSocialUserVector::defaultUserVector()->clearUserInfoWithPlatformType("renren");
+    if (c.authorizedBefore) authorize("renren", "A");
+
+    holdKeychain();
+    if (c.launchWhileHeld) {
+      relaunch();
+      VRSocialUserVector::defaultUserVector();
+    }
+    if (c.whileHeld == WhileHeld::authorize) authorize("renren", "B");
+    if (c.whileHeld == WhileHeld::clear)
+      VRSocialUserVector::defaultUserVector()->clearUserInfoWithPlatformType("renren");
+    // Tried again every second while held, and no try waits for the keychain again.
+    world.time().fastForward(3 * VRSocialUserVector::kKeychainRetrySeconds);
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1);
+    EXPECT_EQ(record("renren")->isTokenInfoValid(), c.whileHeld == WhileHeld::authorize);
+    if (c.whileHeld == WhileHeld::clear)
+      EXPECT_FALSE(kit::UserDefaults::standard().objectForKey("share_sdk_renren"));
+
+    releaseKeychain();
+    // With no call needed, the keychain takes what the run left it.
+    world.time().fastForward(VRSocialUserVector::kKeychainRetrySeconds);
+    if (c.whileHeld != WhileHeld::nothing) {
+      EXPECT_EQ(keptSecret("renren", "access_token"), kept("AT-"));
+      EXPECT_EQ(keptSecret("renren", "session_secret"), kept("SS-"));
+    }
+    for (const char* when : {"in the same run", "after a restart"}) {
+      SCOPED_TRACE(when);
+      if (std::string(when) == "after a restart") relaunch();
+      auto info = record("renren");
+      ASSERT_TRUE(info);
+      EXPECT_EQ(info->isTokenInfoValid(), c.kept.has_value());
+      EXPECT_EQ(info->access_token, kept("AT-"));
+      EXPECT_EQ(info->session_secret, kept("SS-"));
+      EXPECT_EQ(info->session_key, kept("SK-"));
+    }
+  }
+}
+
+TEST_F(HeldKeychainTest, AQuitBeforeTheKeychainTakesAnAuthorizationLeavesTheLastOneWrittenWhole) {
+  authorize("renren", "A");
+  holdKeychain();
+  authorize("renren", "B");
+  relaunch();
+  releaseKeychain();
+
+  auto info = record("renren");
+  ASSERT_TRUE(info);
+  EXPECT_TRUE(info->isTokenInfoValid());
+  EXPECT_EQ(info->access_token, "AT-A");
+  EXPECT_EQ(info->session_key, "SK-A");
+  EXPECT_EQ(info->session_secret, "SS-A");
+  EXPECT_EQ(info->userId, "u-A");
 }
