@@ -175,7 +175,7 @@ VRSocialUserVector::VRSocialUserVector() {
     auto info = std::make_shared<VRSocialUserInfo>();
     if (auto stored = defaults.dictionaryForKey(defaultsKey(platform))) {
       info->replyUserInfo(*stored);
-      if (!readSecrets(platform, *info)) unsettled_[platform] = Unsettled{.read = true};
+      if (!readSecrets(platform, *info)) unsettled_[platform] = Unsettled{.read = true, .access_token = {}, .session_secret = {}, .entry = {}};
     }
     userList_[platform] = std::move(info);
   }

@@ -279,7 +279,9 @@ TEST_F(SessionRequestTest, AnIdCardUploadOfAnEndedSessionIsDroppedOrRefused) {
     EXPECT_TRUE(storedTickets().empty());
     const auto sent = service.requests();
     ASSERT_EQ(sent.size(), sentBeforeTheLogin ? 1u : 0u);
-    if (sentBeforeTheLogin) EXPECT_EQ(cookieNames(sent[0]), std::vector<std::string>{"VRUSS=T-FIRST"});
+    if (sentBeforeTheLogin) {
+      EXPECT_EQ(cookieNames(sent[0]), std::vector<std::string>{"VRUSS=T-FIRST"});
+    }
   }
 }
 

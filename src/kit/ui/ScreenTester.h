@@ -15,6 +15,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "kit/ui/Window.h"
@@ -48,7 +49,14 @@ class Finder {
   template <class T>
   Finder ofClass() const {
     return where("of class " + classNameOf(typeid(T)),
-                 [](const View& v) { return dynamic_cast<const T*>(&v) != nullptr; });
+                 []([[maybe_unused]] const View& v) {
+                  // Every view is a View: no cast (and no test of a reference's address) needed.
+                  if constexpr (std::is_base_of_v<T, View>) {
+                    return true;
+                  } else {
+                    return dynamic_cast<const T*>(&v) != nullptr;
+                  }
+                });
   }
   // The first of the matches in tree order, when there may be several (the simulator's choice).
   Finder first() const;
@@ -73,7 +81,14 @@ Finder text(std::string text);
 template <class T>
 Finder byClass() {
   return Finder("class " + classNameOf(typeid(T)),
-                [](const View& v) { return dynamic_cast<const T*>(&v) != nullptr; });
+                []([[maybe_unused]] const View& v) {
+                  // Every view is a View: no cast (and no test of a reference's address) needed.
+                  if constexpr (std::is_base_of_v<T, View>) {
+                    return true;
+                  } else {
+                    return dynamic_cast<const T*>(&v) != nullptr;
+                  }
+                });
 }
 // Views whose className() is exactly `name`, as dumps show it.
 Finder byClassName(std::string name);

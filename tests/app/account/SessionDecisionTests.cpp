@@ -194,7 +194,9 @@ class SessionDecisionTest : public HeldSessionTest,
     EXPECT_FALSE(cannotTellWhoIsLoggedIn());
     const auto login = currentLogin();
     EXPECT_EQ(login ? login->uid : std::nullopt, outcome.uid);
-    if (outcome.uid) EXPECT_EQ(DrawPatternLockViewController::storedTries(), outcome.tries);
+    if (outcome.uid) {
+      EXPECT_EQ(DrawPatternLockViewController::storedTries(), outcome.tries);
+    }
     askForTheLock();
     if (outcome.pattern.empty()) {
       EXPECT_EQ(lockShown(), nullptr) << "no lock";
@@ -244,7 +246,9 @@ TEST_P(SessionDecisionTest, TheNextLaunchIsTheAccountTheAppDecidedOrNobody) {
     const bool untold = cannotTellWhoIsLoggedIn();
     release();
     // A read of who is logged in takes nothing up quietly: the take-up announces it.
-    if (untold) EXPECT_EQ(currentLogin(), nullptr);
+    if (untold) {
+      EXPECT_EQ(currentLogin(), nullptr);
+    }
     tester.pump(AccountManager::kUntoldRetrySeconds);
   } else {
     release();

@@ -300,7 +300,9 @@ TEST_F(SessionScreensTest, AfterAForcedLogoutTheMenuMarksNoRowForTheKeptCentreAn
     auto kept = frame->centerViewController();
     ASSERT_NE(kept, home);
     auto mine = std::dynamic_pointer_cast<MyCrowdFundController>(kept);
-    if (mine) ASSERT_TRUE(tester.pumpUntil([&] { return mine->header()->valueLabel()->text() != "--"; }));
+    if (mine) {
+      ASSERT_TRUE(tester.pumpUntil([&] { return mine->header()->valueLabel()->text() != "--"; }));
+    }
 
     endWithAnExpiredSession();
     closeLogin();

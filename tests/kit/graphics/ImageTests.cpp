@@ -129,7 +129,9 @@ TEST(ImageCodecTest, PngRoundTripKeepsPixelsAndAlpha) {
   EXPECT_EQ(decoded->size(), (Size{20, 15}));
   EXPECT_EQ(decoded->pixelAt(0, 0), (Pixel{255, 0, 0, 128}));
   for (int y = 0; y < 30; y += 7)
-    for (int x = 1; x < 40; x += 5) EXPECT_EQ(decoded->pixelValue(x, y), image.pixelValue(x, y));
+    for (int x = 1; x < 40; x += 5) {
+      EXPECT_EQ(decoded->pixelValue(x, y), image.pixelValue(x, y));
+    }
 }
 
 TEST(ImageCodecTest, LowerJpegQualityGivesFewerBytesAndStillDecodes) {
@@ -770,8 +772,9 @@ TEST(ImageCodecTest, DataTooShortForItsClaimedPictureIsRefusedBeforeAnyWork) {
     EXPECT_FALSE(decodeImage(std::string_view(c.data), 1.0, &error, &stats));
     EXPECT_EQ(error.code, kGraphicsErrorCorrupt) << error.localizedDescription;
     EXPECT_EQ(stats.peakBytes, 0u) << "the pixels were allocated";
-    if (const auto largest = allocated.bytes())
+    if (const auto largest = allocated.bytes()) {
       EXPECT_LT(*largest, 4u << 20) << "a block of the picture's size";
+    }
   }
   // What the bound lets through: a sound GIF whose data gives every pixel of its screen decodes, the
   // most compressible there is (one colour, as giflib writes it) included.

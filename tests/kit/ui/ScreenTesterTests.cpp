@@ -433,7 +433,9 @@ TEST_F(ScreenTesterTest, FieldsAndTextViewsShowAsDrawn) {
       input = field;
     }
     window->addSubview(input);
-    if (c.kind == Case::Focused) ASSERT_TRUE(input->becomeFirstResponder());
+    if (c.kind == Case::Focused) {
+      ASSERT_TRUE(input->becomeFirstResponder());
+    }
     EXPECT_NE(tester.dump().find("\"" + c.shown + "\""), std::string::npos) << tester.dump();
     EXPECT_EQ(tester.findAll(c.shown), std::vector<std::shared_ptr<kit::View>>{input});
     EXPECT_EQ(tester.isShown(c.whole), c.shown == c.whole) << tester.dump();
