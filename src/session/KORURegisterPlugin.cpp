@@ -20,12 +20,6 @@ KORURegisterPlugin::KORURegisterPlugin() {
   registerCommand("fastRegister", [this](const koru::KORUInvokeCommand& command) { fastRegister(command); });
 }
 
-KORURegisterPlugin::~KORURegisterPlugin() {
-  if (!isChecking()) return;
-  // Our overlay only: another screen may have put up its own since.
-  KORUHudHelper::getInstance().hideHudTime(kCheckingCaption);
-}
-
 std::string KORURegisterPlugin::registrationSmsNumber() {
   if (const char* value = std::getenv("KESTROVA_PASSPORT_REG_SMS_NUMBER"); value && *value) return value;
   return kDefaultRegistrationSmsNumber;
@@ -68,9 +62,12 @@ void KORURegisterPlugin::messageComposeViewController(kit::MessageComposer& cont
 void KORURegisterPlugin::startCheck() {
   if (auto webView = mainWebView_.lock()) {
     KORUHudHelper::getInstance().showHudOnView(webView, kCheckingCaption, nullptr, true, 0);
+    checkingHud_ = KORUHudHelper::getInstance().hud();
   }
   repeatCount_ = kCheckBudget;
-  // The timer is the plugin's member and stops when the plugin, which lives with its page, goes.
+  // The user may leave the registration screen while the text is on its way; the checks go on
+  // without it, so polling keeps the plugin alive until stopCheck.
+  polling_ = std::static_pointer_cast<KORURegisterPlugin>(shared_from_this());
   checkTimer_ = kit::Timer::scheduled(kit::secondsF(kCheckInterval), true, [this](kit::Timer&) {
     auto keep = weak_from_this().lock();
     checkRegister();
@@ -78,16 +75,17 @@ void KORURegisterPlugin::startCheck() {
 }
 
 void KORURegisterPlugin::stopCheck() {
-  KORUHudHelper::getInstance().hideHud();
+  // Released when this call returns: the plugin may go with it.
+  auto release = std::move(polling_);
+  auto& helper = KORUHudHelper::getInstance();
+  // Once the screen has gone, an overlay up now belongs to whoever shows it, unless it is ours.
+  if (!webViewController_.expired() || (helper.hud() && helper.hud() == checkingHud_.lock()))
+    helper.hideHud();
+  checkingHud_.reset();
   checkTimer_ = kit::TimerHandle();
 }
 
 void KORURegisterPlugin::checkRegister() {
-  // Nobody is left to take a result once the registration screen has gone.
-  if (webViewController_.expired()) {
-    stopCheck();
-    return;
-  }
   repeatCount_ -= 5;
   std::weak_ptr<KORURegisterPlugin> weak =
       std::static_pointer_cast<KORURegisterPlugin>(weak_from_this().lock());
@@ -107,6 +105,7 @@ void KORURegisterPlugin::registerSucceeded(const kit::Value& answer) {
   auto keep = shared_from_this();  // popping the screen releases its web view and its plugins
   stopCheck();
   std::shared_ptr<koru::KORULoginModel> model = koru::KORULoginModel::initWithDictionary(answer);
+  // A screen the user has left is not reached: whoever takes the new account closes the flow.
   auto screen = webViewController_.lock();
   if (screen) screen->dismissViewController(true);
   kit::NotificationCenter::defaultCenter().post(koru::kRegistVerifiedNotification, model);

@@ -1,7 +1,8 @@
 #pragma once
 // Registration by text message, the page's "fastRegister" command: the user sends a prepared text
 // to the passport's registration number, then the passport is asked every 5 seconds whether the
-// account exists. Success closes the login flow and posts kRegistVerifiedNotification.
+// account exists, also after the user has left the screen. Success closes the login flow and posts
+// kRegistVerifiedNotification.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "kit/device/MessageComposer.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/Value.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/ViewController.h"
 #include "passport/KORUMainWebView.h"
 #include "passport/KORUPlugin.h"
@@ -24,7 +26,6 @@ class KORURegisterPlugin : public koru::KORUPlugin, public kit::MessageComposerD
   static constexpr long kNotYetErrno = 2;
 
   KORURegisterPlugin();
-  ~KORURegisterPlugin() override;
 
   // The number the registration text goes to: the environment's KESTROVA_PASSPORT_REG_SMS_NUMBER,
   // or the default.
@@ -73,6 +74,9 @@ class KORURegisterPlugin : public koru::KORUPlugin, public kit::MessageComposerD
   kit::TimerHandle checkTimer_;
   std::weak_ptr<kit::ViewController> webViewController_;
   std::weak_ptr<koru::KORUMainWebView> mainWebView_;
+  // Set while polling, which goes on after the user has left the screen.
+  std::shared_ptr<KORURegisterPlugin> polling_;
+  std::weak_ptr<kit::ProgressOverlay> checkingHud_;
 };
 
 }  // namespace kestrova

@@ -74,6 +74,7 @@ class RegisterPluginTest : public ::testing::Test {
     tester.pump();
   }
   void TearDown() override {
+    if (plugin) plugin->stopCheck();  // checks left running would keep the plugin past the test
     kit::NotificationCenter::defaultCenter().removeObserver(verified);
     hub.registerService()->cancelRequest();
     KORUHudHelper::getInstance().hideHud();
@@ -289,32 +290,41 @@ TEST_F(RegisterPluginTest, WithoutSmsOrWithoutItsScreenNothingIsShown) {
   EXPECT_EQ(home->presentedViewController(), loginNav.get());
 }
 
-TEST_F(RegisterPluginTest, PollingEndsWhenTheScreenHasGone) {
+TEST_F(RegisterPluginTest, ChecksGoOnWhenTheScreenHasGoneAndReachOnlyTheNotification) {
+  answer({kNotYet, kVerified});
   sendFromComposer();
-  // The user leaves the registration screen; the plugin outlives it here.
+  // The user leaves the registration screen: nothing but the checks holds the plugin now.
+  std::weak_ptr<KORURegisterPlugin> weakPlugin = plugin;
+  plugin.reset();
+  reg->plugin.reset();
   loginNav->popViewController(false);
   reg.reset();
-  nextTick();
-  EXPECT_EQ(checks(), 0u);
-  EXPECT_FALSE(plugin->isChecking());
-  EXPECT_EQ(KORUHudHelper::getInstance().hud(), nullptr);
+  ASSERT_FALSE(weakPlugin.expired());
 
-  // With nothing else holding the plugin, it goes with its web view and takes its overlay along.
-  auto second = std::make_shared<RegScreen>();
-  loginNav->pushViewController(second, false);
-  second->view();
-  std::weak_ptr<KORURegisterPlugin> weakPlugin = second->plugin;
-  plugin = second->plugin;
-  sendFromComposer();
-  ASSERT_TRUE(plugin->isChecking());
-  plugin.reset();
-  loginNav->popViewController(false);
-  second.reset();
-  EXPECT_TRUE(weakPlugin.expired());
-  EXPECT_EQ(KORUHudHelper::getInstance().hud(), nullptr);
   nextTick();
-  EXPECT_EQ(checks(), 0u);
-  EXPECT_TRUE(notifications.empty());
+  EXPECT_EQ(checks(), 1u);
+  ASSERT_FALSE(weakPlugin.expired());
+  EXPECT_TRUE(weakPlugin.lock()->isChecking());
+  // Meanwhile the login page loads, under its own overlay.
+  auto& helper = KORUHudHelper::getInstance();
+  helper.showHudOnView(login->view(), "", nullptr, true, 0);
+  const auto loading = helper.hud();
+
+  nextTick();
+  EXPECT_EQ(checks(), 2u);
+  ASSERT_EQ(notifications.size(), 1u);
+  auto* model = std::any_cast<std::shared_ptr<koru::KORULoginModel>>(&notifications[0].object);
+  ASSERT_TRUE(model && *model);
+  EXPECT_EQ((*model)->uid, std::optional<std::string>("880001"));
+  // The flow is left to whoever takes the new account, the login page's overlay to the login page;
+  // the plugin, its checks over, goes.
+  EXPECT_EQ(home->presentedViewController(), loginNav.get());
+  EXPECT_EQ(loginNav->viewControllers().size(), 1u);
+  EXPECT_EQ(helper.hud(), loading);
+  EXPECT_TRUE(weakPlugin.expired());
+  device.time().fastForward(20);
+  kit::RunLoop::main().fastForward();
+  EXPECT_EQ(checks(), 2u);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 // Back on the registration screen goes back a page while the page has history, and only then
-// leaves the screen.
+// leaves the screen; leaving it while fast registration checks lets the checks go on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "app/account/SessionTestSupport.h"
+#include "kit/device/MessageComposer.h"
+#include "passport/KORURegisterService.h"
+#include "session/AccountCoreDataHelper.h"
+#include "session/DrawPatternLockViewController.h"
+#include "session/KORUHudHelper.h"
 #include "session/KORULoginViewController.h"
 #include "session/KORURegViewController.h"
 
@@ -46,6 +51,63 @@ TEST_F(RegistrationBackTest, BackStepsThroughThePagesHistoryBeforeLeaving) {
   tester.pump(0.5);
   EXPECT_NE(nav->viewControllers().back(), reg);
   EXPECT_EQ(nav->viewControllers().size(), 1u);
+}
+
+TEST_F(RegistrationBackTest, LeavingWhileTheTextIsCheckedStillLogsTheNewAccountIn) {
+  constexpr const char* kCheckPath = "/v2/koru/smsgetlogin";
+  manager.loginAccount();
+  tester.pump(kit::ViewController::kPresentationDuration);
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("通行证登录"); }));
+  ASSERT_TRUE(tester.tap(KORULoginViewController::kRegisterTitle));
+  tester.pump(0.5);
+  auto* nav = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
+  ASSERT_NE(nav, nullptr);
+  // Only the navigation keeps the screen, as in the app.
+  std::weak_ptr<kit::ViewController> reg = nav->viewControllers().back();
+  ASSERT_NE(dynamic_cast<KORURegViewController*>(reg.lock().get()), nullptr);
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("短信快速注册"); }));
+
+  // The user sends the prepared text; the page checks whether it has arrived.
+  ASSERT_TRUE(tester.tap("短信快速注册"));
+  tester.pump(kit::ViewController::kPresentationDuration);
+  ASSERT_TRUE(tester.tap(kit::MessageComposer::kSendTitle));
+  tester.pump(kit::ViewController::kPresentationDuration);
+  EXPECT_TRUE(tester.isShown(KORURegisterPlugin::kCheckingCaption));
+
+  // A second later the user goes back to the login page.
+  tester.pump(1);
+  auto arrow = dynamic_cast<KORURegViewController&>(*reg.lock()).navigationBar()->leftButton();
+  ASSERT_TRUE(arrow);
+  ASSERT_TRUE(tester.tap(*arrow));
+  tester.pump(0.5);
+  ASSERT_EQ(nav->viewControllers().size(), 1u);
+  EXPECT_EQ(nav->topViewController(), loginScreen());
+  EXPECT_TRUE(reg.expired());
+  EXPECT_TRUE(received("POST", kCheckPath).empty());
+
+  // The checks go on: the passport has not received the text yet, then it has made the account.
+  auto& checks = *hub.registerService();
+  tester.pump(KORURegisterPlugin::kCheckInterval);
+  ASSERT_TRUE(tester.pumpUntil([&] { return checks.openRequestCount() == 0; }));
+  EXPECT_EQ(received("POST", kCheckPath).size(), 1u);
+  EXPECT_EQ(count(UserDidLogin_Notification), 0u);
+  tester.pump(KORURegisterPlugin::kCheckInterval);
+  ASSERT_TRUE(waitFor(UserDidLogin_Notification));
+  EXPECT_EQ(received("POST", kCheckPath).size(), 2u);
+
+  // The new account is logged in as after a login: the flow closes and its pattern is offered.
+  EXPECT_TRUE(manager.hasLogin());
+  EXPECT_EQ(AccountCoreDataHelper::activeAccountUid(), "880002");
+  tester.pump(kit::ViewController::kPresentationDuration);
+  auto* lock = dynamic_cast<DrawPatternLockViewController*>(presentedRoot());
+  ASSERT_NE(lock, nullptr);
+  EXPECT_EQ(lock->drawMode(), DrawPatternLockViewController::kDrawModeCreate);
+  EXPECT_NE(KORUHudHelper::getInstance().showingCaption(), KORURegisterPlugin::kCheckingCaption);
+
+  // That ended the checks.
+  tester.pump(4 * KORURegisterPlugin::kCheckInterval);
+  EXPECT_EQ(received("POST", kCheckPath).size(), 2u);
+  EXPECT_EQ(count(UserDidLogin_Notification), 1u);
 }
 
 }  // namespace
