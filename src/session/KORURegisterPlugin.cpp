@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "api/SessionMark.h"
 #include "kit/dispatch/Clock.h"
 #include "kit/foundation/Json.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -65,6 +66,8 @@ void KORURegisterPlugin::startCheck() {
     checkingHud_ = KORUHudHelper::getInstance().hud();
   }
   repeatCount_ = kCheckBudget;
+  // The checks belong to the visit they began in: a login or logout meanwhile ends them.
+  session_ = currentSessionMark();
   // The user may leave the registration screen while the text is on its way; the checks go on
   // without it, so polling keeps the plugin alive until stopCheck.
   polling_ = std::static_pointer_cast<KORURegisterPlugin>(shared_from_this());
@@ -86,6 +89,10 @@ void KORURegisterPlugin::stopCheck() {
 }
 
 void KORURegisterPlugin::checkRegister() {
+  if (!isCurrentSession(session_)) {
+    stopCheck();
+    return;
+  }
   repeatCount_ -= 5;
   std::weak_ptr<KORURegisterPlugin> weak =
       std::static_pointer_cast<KORURegisterPlugin>(weak_from_this().lock());
@@ -104,6 +111,8 @@ void KORURegisterPlugin::registerSucceeded(const kit::Value& answer) {
   if (!isChecking()) return;
   auto keep = shared_from_this();  // popping the screen releases its web view and its plugins
   stopCheck();
+  // Someone logged in (or out) while the answer was on its way: that session is not to be replaced.
+  if (!isCurrentSession(session_)) return;
   std::shared_ptr<koru::KORULoginModel> model = koru::KORULoginModel::initWithDictionary(answer);
   // A screen the user has left is not reached: whoever takes the new account closes the flow.
   auto screen = webViewController_.lock();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "api/SessionMark.h"
 #include "kit/device/MessageComposer.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/Value.h"
@@ -76,6 +77,7 @@ class KORURegisterPlugin : public koru::KORUPlugin, public kit::MessageComposerD
   std::weak_ptr<koru::KORUMainWebView> mainWebView_;
   // Set while polling, which goes on after the user has left the screen.
   std::shared_ptr<KORURegisterPlugin> polling_;
+  SessionMark session_;  // the session the checks began in
   std::weak_ptr<kit::ProgressOverlay> checkingHud_;
 };
 

@@ -110,4 +110,42 @@ TEST_F(RegistrationBackTest, LeavingWhileTheTextIsCheckedStillLogsTheNewAccountI
   EXPECT_EQ(count(UserDidLogin_Notification), 1u);
 }
 
+// The user leaves the registration screen and logs in with another account on the login page: the
+// checks belong to the visit they began in and end with it; the registered account never replaces
+// the one logged in.
+TEST_F(RegistrationBackTest, ALoginMeanwhileEndsTheChecks) {
+  constexpr const char* kCheckPath = "/v2/koru/smsgetlogin";
+  manager.loginAccount();
+  tester.pump(kit::ViewController::kPresentationDuration);
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("通行证登录"); }));
+  ASSERT_TRUE(tester.tap(KORULoginViewController::kRegisterTitle));
+  tester.pump(0.5);
+  auto* nav = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
+  ASSERT_NE(nav, nullptr);
+  std::weak_ptr<kit::ViewController> reg = nav->viewControllers().back();
+  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("短信快速注册"); }));
+  ASSERT_TRUE(tester.tap("短信快速注册"));
+  tester.pump(kit::ViewController::kPresentationDuration);
+  ASSERT_TRUE(tester.tap(kit::MessageComposer::kSendTitle));
+  tester.pump(kit::ViewController::kPresentationDuration);
+  auto arrow = dynamic_cast<KORURegViewController&>(*reg.lock()).navigationBar()->leftButton();
+  ASSERT_TRUE(arrow);
+  ASSERT_TRUE(tester.tap(*arrow));
+  tester.pump(0.5);
+  ASSERT_EQ(nav->topViewController(), loginScreen());
+
+  ASSERT_TRUE(tapLink("登录"));
+  ASSERT_TRUE(waitFor(UserDidLogin_Notification));
+  ASSERT_EQ(currentLogin()->uid, std::optional<std::string>("880001"));
+  auto& checks = *hub.registerService();
+  for (int tick = 0; tick < 4; ++tick) {
+    tester.pump(KORURegisterPlugin::kCheckInterval);
+    ASSERT_TRUE(tester.pumpUntil([&] { return checks.openRequestCount() == 0; }));
+  }
+  EXPECT_TRUE(received("POST", kCheckPath).empty()) << "no check after the login";
+  EXPECT_EQ(count(UserDidLogin_Notification), 1u);
+  EXPECT_EQ(currentLogin()->uid, std::optional<std::string>("880001"));
+  EXPECT_NE(KORUHudHelper::getInstance().showingCaption(), KORURegisterPlugin::kCheckingCaption);
+}
+
 }  // namespace
