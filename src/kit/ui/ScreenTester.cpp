@@ -348,8 +348,35 @@ bool encloses(const Rect& outer, const Rect& inner) {
          inner.minY() >= outer.minY() - kSlack && inner.maxY() <= outer.maxY() + kSlack;
 }
 
-// The window as drawn: every view that draws (not hidden or transparent, nor any ancestor) in drawing
-// order, with the part of it not clipped away and whether it hides what lies behind it.
+// A point of `view` in its superview as drawn now: with its running animations on the clock, as the
+// renderer draws it (the model's frames are where the animations end).
+Point presentedPointToSuperview(const AnimatableState& shown, Point p) {
+  const Rect& b = shown.bounds;
+  if (shown.transform.isIdentity())
+    return Point{shown.position.x + p.x - b.origin.x, shown.position.y + p.y - b.origin.y};
+  const Point t = shown.transform.apply(
+      Point{p.x - b.origin.x - b.size.width / 2, p.y - b.origin.y - b.size.height / 2});
+  return Point{shown.position.x + b.size.width / 2 + t.x, shown.position.y + b.size.height / 2 + t.y};
+}
+
+// Where `view` is drawn now, in window coordinates.
+Rect presentedRectInWindow(const View& view) {
+  const Rect own = view.presentation().bounds;
+  double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
+  for (Point p : {Point{own.minX(), own.minY()}, Point{own.maxX(), own.minY()}, Point{own.minX(), own.maxY()},
+                  Point{own.maxX(), own.maxY()}}) {
+    for (const View* v = &view; v->superview(); v = v->superview()) p = presentedPointToSuperview(v->presentation(), p);
+    x0 = std::min(x0, p.x);
+    y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x);
+    y1 = std::max(y1, p.y);
+  }
+  return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
+// The window as drawn at this moment (animations where the clock has them): every view that draws
+// (not hidden or transparent, nor any ancestor) in drawing order, with the part of it not clipped
+// away and whether it hides what lies behind it.
 struct Scene {
   struct Layer {
     std::shared_ptr<View> view;
@@ -365,9 +392,10 @@ struct Scene {
   explicit Scene(const std::shared_ptr<View>& root) {
     std::function<void(const std::shared_ptr<View>&, Rect, double)> walk = [&](const std::shared_ptr<View>& v,
                                                                                Rect clip, double alpha) {
-      if (v->isHidden() || v->alpha() <= 0.01) return;
-      alpha *= v->alpha();
-      const Rect own = v->convertRectTo(v->bounds(), nullptr);
+      const AnimatableState shown = v->presentation();
+      if (v->isHidden() || shown.alpha <= 0.01) return;
+      alpha *= shown.alpha;
+      const Rect own = presentedRectInWindow(*v);
       const size_t index = layers.size();
       const bool opaque = paintsOpaque(*v, alpha);
       layers.push_back(Layer{v, 0, own.intersection(clip), opaque, own});
@@ -378,7 +406,7 @@ struct Scene {
       for (const auto& sub : v->subviews()) walk(sub, clip, alpha);
       layers[index].end = layers.size();
     };
-    walk(root, root->convertRectTo(root->bounds(), nullptr), 1.0);
+    walk(root, presentedRectInWindow(*root), 1.0);
   }
 
   // Whether the layer shows anything: some part unclipped, and no opaque view drawn after it (and

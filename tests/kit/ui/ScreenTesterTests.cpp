@@ -665,3 +665,28 @@ TEST(ScreenTesterFormat, NumbersAreWholeWhenWholeAndShortOtherwise) {
   EXPECT_EQ(kit::ScreenTester::formatNumber(1.0 / 3), "0.33");
   EXPECT_EQ(kit::ScreenTester::formatNumber(-44), "-44");
 }
+
+// What is listed, matched and tapped is what the picture shows at that moment: a panel sliding in
+// over a text covers it where it is drawn midway, not only once its animation has ended (until then
+// the model keeps its old frame), and the panel's own text reads once it is drawn on the screen.
+TEST_F(ScreenTesterTest, AnAnimationIsReadAsItIsDrawnNow) {
+  auto home = std::make_shared<kit::View>(Rect(0, 0, 320, 568));
+  window->addSubview(home);
+  home->addSubview(label("我的理财", Rect(40, 300, 150, 20)));
+  auto panel = std::make_shared<kit::View>(Rect(320, 0, 320, 568));
+  panel->setBackgroundColor(kit::Color::white());
+  panel->addSubview(label("个人中心", Rect(20, 100, 150, 20)));
+  window->addSubview(panel);
+  kit::View::animate(1.0, [&] { panel->setFrame(Rect(0, 0, 320, 568)); });
+  ASSERT_EQ(panel->frame().x(), 320) << "the model moves when the animation ends";
+
+  tester.pump(0.1);
+  EXPECT_TRUE(tester.isShown("我的理财")) << "the panel has only begun to come in";
+  EXPECT_FALSE(tester.isShown("个人中心"));
+  tester.pump(0.85);
+  EXPECT_FALSE(tester.isShown("我的理财")) << tester.dump();
+  EXPECT_THROW(tester.tap("我的理财"), kit::ScreenTestFailure);
+  EXPECT_TRUE(tester.isShown("个人中心"));
+  tester.pump(0.1);
+  EXPECT_FALSE(tester.isShown("我的理财"));
+}
