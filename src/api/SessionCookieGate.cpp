@@ -1,6 +1,7 @@
 #include "api/SessionCookieGate.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/ApiHosts.h"
@@ -24,8 +25,25 @@ kit::HttpRequest::CookieGate sessionCookieGate(SessionMark mark) {
   };
 }
 
+kit::HttpRequest::CookieSendGate sessionCookieSendGate(SessionMark mark) {
+  return [mark = std::move(mark)](const kit::HttpRequest::ReadCookies& read) {
+    std::vector<kit::Cookie> cookies;
+    // Read while no session can begin or end, so the tickets read are the session's own. Nobody's
+    // time is no session: a ticket stored then is no one's to send.
+    if (!mark.ticket.empty() && whileSessionIsCurrent(mark, [&] { cookies = read(); })) return cookies;
+    cookies = read();
+    std::erase_if(cookies, [](const kit::Cookie& cookie) { return cookie.name == kSessionCookieName; });
+    return cookies;
+  };
+}
+
 void installSessionCookieGate() {
-  kit::HttpRequest::setCookieGateMaker([] { return sessionCookieGate(ambientSessionMark()); });
+  kit::HttpRequest::setCookieGateMaker([] {
+    // One mark for both, so a request made across a login or logout is of one session throughout.
+    const SessionMark mark = ambientSessionMark();
+    return kit::HttpRequest::CookieGates{.keep = sessionCookieGate(mark),
+                                         .send = sessionCookieSendGate(mark)};
+  });
 }
 
 namespace {

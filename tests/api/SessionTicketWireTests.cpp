@@ -55,6 +55,38 @@ class SessionTicketWireTest : public ApiServiceTest {
     if (index >= requests.size()) return {"<no request>"};
     return apitest::cookieNames(requests[index]);
   }
+
+  // Another user logs in, as the session owner records it: a new ticket and a new session.
+  void logInAs(const std::string& ticket) {
+    kestrova::endSession(false);
+    setTicket(ticket);
+    kestrova::beginSession();
+  }
+
+  // The service sets a ticket of its own for the session now, in an API answer.
+  void serviceSetsTicket(const std::string& ticket) {
+    Answer setting = Answer::json(R"({"ret":"0"})");
+    setting.headers.emplace_back("Set-Cookie", "VRUSS=" + ticket + "; Path=/; Secure");
+    service.on("GET", "/probe", setting);
+    ProbeRequest api;
+    apitest::sendOffMain(api);
+    ASSERT_EQ(api.resultCode(), 0);
+  }
+
+  // A cookie that serves no session, stored for the API's host.
+  static void storeLanguageCookie() {
+    kit::CookieStorage::shared().setCookie(
+        kit::Cookie{"lang", "zh", "127.0.0.1", "/", false, false, std::nullopt});
+  }
+
+  // The cookies each recorded request for `path` carried, in arrival order.
+  std::vector<std::vector<std::string>> cookiesSentTo(const std::string& path) const {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& request : service.requests()) {
+      if (request.path == path) out.push_back(apitest::cookieNames(request));
+    }
+    return out;
+  }
 };
 
 TEST_F(SessionTicketWireTest, ATicketTheServiceSetsStaysOffTheNextPlainImageFetch) {
@@ -226,6 +258,80 @@ TEST_F(SessionTicketWireTest, APlainHttpAnswerCannotPlantATicketForHttps) {
     EXPECT_EQ(service.requests().at(1).scheme, "https");
     EXPECT_EQ(cookiesOf(1), c.expected);
   }
+}
+
+// A plain request (an avatar, a page) made at one time and sent at another, after the service set a
+// ticket then: neither its first hop nor a redirect hop carries a ticket of a session it was not made
+// in, and one made while nobody was logged in carries none, even one stored while nobody still is.
+// The other cookies go as ever.
+TEST_F(SessionTicketWireTest, APlainRequestCarriesNoTicketOfASessionItWasNotMadeIn) {
+  service.on("GET", "/avatar", Answer{200, {{"Content-Type", "image/png"}}, "PNG"});
+  service.on("GET", "/moved", Answer{302, {{"Location", "/avatar"}}, ""});
+  enum class Who { firstUser, nobody, nextUser };
+  struct Case {
+    const char* name;
+    Who madeIn;
+    Who sentIn;
+    const char* path;
+    std::vector<std::string> sent;  // by each hop
+  };
+  const std::vector<std::string> noTicket{"lang=zh"};
+  const std::vector<std::string> itsTicket{"lang=zh", "VRUSS=SERVICE-SET"};
+  const std::vector<Case> cases{
+      {"the first user's, its first hop", Who::firstUser, Who::nextUser, "/avatar", noTicket},
+      {"the first user's, a redirect hop", Who::firstUser, Who::nextUser, "/moved", noTicket},
+      {"nobody's, its first hop", Who::nobody, Who::nextUser, "/avatar", noTicket},
+      {"nobody's, a redirect hop", Who::nobody, Who::nextUser, "/moved", noTicket},
+      {"nobody's, sent while nobody still is", Who::nobody, Who::nobody, "/moved", noTicket},
+      {"the next user's own", Who::nextUser, Who::nextUser, "/moved", itsTicket},
+  };
+  const auto enter = [&](Who who) {
+    if (who == Who::nobody) {
+      kestrova::endSession(false);
+      logOut();
+    } else {
+      logInAs(who == Who::firstUser ? "T-FIRST" : "T-NEXT");
+    }
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    kit::CookieStorage::shared().clear();
+    storeLanguageCookie();
+    enter(c.madeIn);
+    auto plain = kit::HttpRequest::make(kestrova::apiAddress() + c.path);
+    if (c.sentIn != c.madeIn) enter(c.sentIn);
+    serviceSetsTicket("SERVICE-SET");
+    service.clearRequests();
+
+    std::thread([&] { plain->startSynchronous(); }).join();
+    ASSERT_EQ(plain->responseStatusCode(), 200);
+    const std::vector<std::vector<std::string>> eachHop{c.sent};
+    if (std::string(c.path) == "/moved") EXPECT_EQ(cookiesSentTo("/moved"), eachHop);
+    EXPECT_EQ(cookiesSentTo("/avatar"), eachHop);
+  }
+}
+
+// A plain request's first hop goes in the session it was made in, with the ticket the service set
+// for it; that session ends and the next user's begins before the redirect is followed: the hop
+// after it carries no ticket, neither the first user's nor the next one's.
+TEST_F(SessionTicketWireTest, ARedirectHopAfterItsSessionEndedCarriesNoTicket) {
+  service.on("GET", "/moved", Answer{302, {{"Location", "/avatar"}}, ""});
+  service.on("GET", "/avatar", Answer{200, {{"Content-Type", "image/png"}}, "PNG"});
+  storeLanguageCookie();
+  logInAs("T-FIRST");
+  serviceSetsTicket("FIRST-SET");
+  service.clearRequests();
+  service.stall("GET", "/moved");
+  auto plain = kit::HttpRequest::make(kestrova::apiAddress() + "/moved");
+  std::thread worker([&] { plain->startSynchronous(); });
+  ASSERT_TRUE(service.waitForRequest(1));
+  logInAs("T-NEXT");
+  serviceSetsTicket("NEXT-SET");
+  service.releaseStalled();
+  worker.join();
+  ASSERT_EQ(plain->responseStatusCode(), 200);
+  EXPECT_EQ(cookiesSentTo("/moved"), (std::vector<std::vector<std::string>>{{"lang=zh", "VRUSS=FIRST-SET"}}));
+  EXPECT_EQ(cookiesSentTo("/avatar"), (std::vector<std::vector<std::string>>{{"lang=zh"}}));
 }
 
 }  // namespace

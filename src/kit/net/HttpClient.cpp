@@ -735,8 +735,11 @@ void HttpClient::perform(HttpRequest& request, bool reportProgress) {
           cookies.push_back(own);
         }
       }
+      // Read afresh for each hop, through the request's gate: what may go can change between hops.
+      const HttpRequest::ReadCookies read = [&store, &out] { return store.cookiesForURL(out.url); };
+      const auto& sendGate = request.cookieSendGate();
       const auto& withheld = request.withheldStoredCookies();
-      for (auto& stored : store.cookiesForURL(out.url)) {
+      for (auto& stored : sendGate ? sendGate(read) : read()) {
         if (std::find(withheld.begin(), withheld.end(), stored.name) != withheld.end()) continue;
         const bool shadowed = std::any_of(cookies.begin(), cookies.end(),
                                           [&](const Cookie& c) { return c.name == stored.name; });

@@ -55,19 +55,19 @@ std::mutex& gateMakerMutex() {
   return mutex;
 }
 
-std::function<HttpRequest::CookieGate()>& gateMaker() {
-  static std::function<HttpRequest::CookieGate()> maker;
+std::function<HttpRequest::CookieGates()>& gateMaker() {
+  static std::function<HttpRequest::CookieGates()> maker;
   return maker;
 }
 
-HttpRequest::CookieGate madeCookieGate() {
-  std::function<HttpRequest::CookieGate()> maker;
+HttpRequest::CookieGates madeCookieGates() {
+  std::function<HttpRequest::CookieGates()> maker;
   {
     std::lock_guard<std::mutex> guard(gateMakerMutex());
     maker = gateMaker();
   }
   // Called outside the lock: the maker may ask its own layer about the moment the request is made.
-  return maker ? maker() : HttpRequest::CookieGate();
+  return maker ? maker() : HttpRequest::CookieGates();
 }
 
 }  // namespace
@@ -76,9 +76,9 @@ std::shared_ptr<HttpRequest> HttpRequest::make(std::string url) {
   return std::make_shared<HttpRequest>(Token{}, std::move(url));
 }
 
-HttpRequest::HttpRequest(Token, std::string url) : url_(std::move(url)), cookieGate_(madeCookieGate()) {}
+HttpRequest::HttpRequest(Token, std::string url) : url_(std::move(url)), cookieGates_(madeCookieGates()) {}
 
-void HttpRequest::setCookieGateMaker(std::function<CookieGate()> maker) {
+void HttpRequest::setCookieGateMaker(std::function<CookieGates()> maker) {
   std::lock_guard<std::mutex> guard(gateMakerMutex());
   gateMaker() = std::move(maker);
 }

@@ -4,8 +4,8 @@
 // Set the inputs, then either startSynchronous() (blocks the calling thread, never the main one
 // in the app) or startAsynchronous() (callbacks on the main queue). Outputs are read once the
 // exchange has ended. Redirects are followed, compressed answers are decoded, the shared cookie
-// store's cookies are sent and every cookie an answer sets is stored (as far as the process's
-// cookie gate lets it, see setCookieGateMaker). Nothing is retried.
+// store's cookies are sent and every cookie an answer sets is stored (each as far as the process's
+// cookie gates let it, see setCookieGateMaker). Nothing is retried.
 //
 // Redirects: an exchange that has reached https never continues over plain http (it fails). A hop
 // to another origin (scheme, host or port) carries neither the request's own cookies nor its
@@ -109,11 +109,23 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   // checked cannot change before they are kept.
   using KeepCookies = std::function<void(const std::vector<std::string>& setCookies)>;
   using CookieGate = std::function<void(const std::vector<std::string>& setCookies, const KeepCookies& keep)>;
+  // Which stored cookies each hop sends. A send gate gets `read`, which reads what the shared store
+  // holds for the hop's address, and returns those of them that may go; it may read under a lock of
+  // its own, so that what it checked cannot change before they are read. The request's own cookies
+  // are not its to judge.
+  using ReadCookies = std::function<std::vector<Cookie>()>;
+  using CookieSendGate = std::function<std::vector<Cookie>(const ReadCookies& read)>;
+  // A request's two gates, made together so that both judge by the same moment.
+  struct CookieGates {
+    CookieGate keep;
+    CookieSendGate send;
+  };
   // The rule of the whole process, installed by a layer that knows what a cookie may mean: each
-  // request asks it once, when it is made, for its own gate. With none (or an empty gate) every
-  // cookie is kept.
-  static void setCookieGateMaker(std::function<CookieGate()> maker);
-  const CookieGate& cookieGate() const { return cookieGate_; }
+  // request asks it once, when it is made, for its own gates. With none (or an empty gate) every
+  // cookie is kept, and every stored one sent.
+  static void setCookieGateMaker(std::function<CookieGates()> maker);
+  const CookieGate& cookieGate() const { return cookieGates_.keep; }
+  const CookieSendGate& cookieSendGate() const { return cookieGates_.send; }
 
   // A form: text fields, and file parts. With any file part the body is multipart form data,
   // else a URL-encoded form. Names, values and file names are sent in the form's encoding
@@ -219,7 +231,7 @@ class HttpRequest : public std::enable_shared_from_this<HttpRequest> {
   std::vector<Cookie> cookies_;
   std::vector<std::string> withheldStoredCookies_;
   CookieSink cookieSink_;
-  CookieGate cookieGate_;
+  CookieGates cookieGates_;
   std::vector<std::pair<std::string, std::string>> formFields_;
   std::vector<HttpFilePart> files_;
   TextEncoding formEncoding_ = TextEncoding::kUTF8;

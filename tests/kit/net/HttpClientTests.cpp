@@ -417,17 +417,18 @@ TEST_F(HttpClientTest, TheCookieGateTakenWhenTheRequestIsMadeDecidesWhatEachAnsw
   // Keeps every cookie but those named "ticket", and notes what it was shown.
   HttpRequest::setCookieGateMaker([&] {
     const std::string madeIn = moment;
-    return [&, madeIn](const std::vector<std::string>& values, const HttpRequest::KeepCookies& keep) {
-      {
-        std::lock_guard<std::mutex> guard(mutex);
-        seen.push_back(Seen{madeIn, values});
-      }
-      std::vector<std::string> kept;
-      for (const auto& value : values) {
-        if (kit::CookieStorage::nameInSetCookie(value) != "ticket") kept.push_back(value);
-      }
-      keep(kept);
-    };
+    return HttpRequest::CookieGates{
+        .keep = [&, madeIn](const std::vector<std::string>& values, const HttpRequest::KeepCookies& keep) {
+          {
+            std::lock_guard<std::mutex> guard(mutex);
+            seen.push_back(Seen{madeIn, values});
+          }
+          std::vector<std::string> kept;
+          for (const auto& value : values) {
+            if (kit::CookieStorage::nameInSetCookie(value) != "ticket") kept.push_back(value);
+          }
+          keep(kept);
+        }};
   });
   struct NoGateAfter {
     ~NoGateAfter() { HttpRequest::setCookieGateMaker(nullptr); }
@@ -458,6 +459,57 @@ TEST_F(HttpClientTest, TheCookieGateTakenWhenTheRequestIsMadeDecidesWhatEachAnsw
   sendSync(own);
   ASSERT_FALSE(own->error());
   EXPECT_EQ(sunk, std::vector<std::string>{"lang=zh"});
+}
+
+// The process's rule for sending: each request takes its send gate when it is made, and the gate
+// decides afresh at each hop which stored cookies go; the others in the store go as ever.
+TEST_F(HttpClientTest, TheSendGateTakenWhenTheRequestIsMadeDecidesWhichStoredCookiesEachHopSends) {
+  std::mutex mutex;
+  std::string era = "first";
+  const auto eraNow = [&] {
+    std::lock_guard<std::mutex> guard(mutex);
+    return era;
+  };
+  // A stored "ticket" goes only while the era the request was made in lasts.
+  HttpRequest::setCookieGateMaker([&] {
+    return HttpRequest::CookieGates{.send = [&, madeIn = eraNow()](const HttpRequest::ReadCookies& read) {
+      auto cookies = read();
+      if (eraNow() != madeIn) std::erase_if(cookies, [](const kit::Cookie& c) { return c.name == "ticket"; });
+      return cookies;
+    }};
+  });
+  struct NoGateAfter {
+    ~NoGateAfter() { HttpRequest::setCookieGateMaker(nullptr); }
+  } noGateAfter;
+  auto& store = kit::CookieStorage::shared();
+  store.setCookie(kit::Cookie{"ticket", "one", "127.0.0.1", "/", false, false, std::nullopt});
+  store.setCookie(kit::Cookie{"lang", "zh", "127.0.0.1", "/", false, false, std::nullopt});
+  service.on("GET", "/start", Answer{302, {{"Location", "/landing"}}, ""});
+  service.on("GET", "/landing", Answer{200, {}, "ok"});
+  service.stall("GET", "/start");
+
+  auto request = HttpRequest::make(url("/start"));
+  std::thread worker([&] { request->startSynchronous(); });
+  const auto first = service.waitForRequest(1);
+  {
+    std::lock_guard<std::mutex> guard(mutex);
+    era = "next";
+  }
+  service.releaseStalled();
+  worker.join();
+  ASSERT_TRUE(first);
+  ASSERT_EQ(request->responseStatusCode(), 200);
+  EXPECT_EQ(first->header("Cookie"), "ticket=one; lang=zh");
+  const auto hop = service.waitForRequest(2);
+  ASSERT_TRUE(hop);
+  EXPECT_EQ(hop->header("Cookie"), "lang=zh");
+
+  // Made in the era now, a request sends it.
+  auto now = HttpRequest::make(url("/landing"));
+  sendSync(now);
+  const auto sent = service.waitForRequest(3);
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(sent->header("Cookie"), "ticket=one; lang=zh");
 }
 
 TEST_F(HttpClientTest, TheRequestsOwnCookiesAndAuthorizationStayWithItsHost) {
