@@ -707,11 +707,12 @@ TEST_F(ComposeBinding, TwoQuickTapsOnAnUnboundSwitchOpenOneBindingPage) {
     const size_t loads = requestCount(world.service(), kAuthorize);
     auto first = switchOf(*compose, c.platform);
     ASSERT_NE(first, nullptr);
+    const kit::Rect spot = first->convertRectTo(first->bounds(), nullptr);
     sdk.tap(*first);
     sdk.pump(c.gap);
-    auto second = switchOf(*compose, c.platform);
-    ASSERT_NE(second, nullptr);
-    sdk.tap(*second);
+    // The finger comes down on the same spot again, on whatever is drawn there by then (the page may
+    // already cover the switch).
+    sdk.tapAt(kit::Point{spot.midX(), spot.midY()});
     settle();
     EXPECT_EQ(bindingPages(*compose), 1u);
     auto auth = compose->authController();

@@ -564,7 +564,12 @@ std::shared_ptr<View> ScreenTester::tap(const View& view) {
       break;
     }
   }
-  const Point point{visible.midX(), visible.midY()};
+  // Touches go by the views' frames, which move when their animations end; the finger goes where the
+  // view is drawn now. Where the two do not meet, a tap would land on something else: say so.
+  const Rect atRest = view.convertRectTo(view.bounds(), nullptr).intersection(visible);
+  if (atRest.isEmpty())
+    fail("tap: " + describe(view) + " is moving (wait for its animation to end)");
+  const Point point{atRest.midX(), atRest.midY()};
   auto w = window();
   // Nor does one the finger lands on through a text that takes no touches (a title that is a label
   // of its own over its button): the tap would pass through to whatever lies behind, unseen.
