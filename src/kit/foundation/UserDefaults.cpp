@@ -84,43 +84,47 @@ Value encodeForFile(const Value& v) {
 }
 
 // The value under a key of the file is at depth 1; every list or dictionary (data included, which
-// the file holds as a dictionary) one level deeper than its container.
-std::optional<Value> decodeFromFile(const Value& v, int depth) {
+// the file holds as a dictionary) one level deeper than its container. Decoded where it stands, so a
+// value read for the store alone is never copied; false when it cannot be (it is then of no use).
+bool decodeInPlace(Value& v, int depth) {
   switch (v.type()) {
     case Value::value_t::object: {
-      if (depth > kMaxDepth) return std::nullopt;
+      if (depth > kMaxDepth) return false;
       if (v.size() == 1 && v.contains(kDataTag)) {
         const Value& text = v[kDataTag];
-        if (!text.is_string()) return std::nullopt;
-        auto bytes = base64Decode(text.get<std::string>());
-        if (!bytes) return std::nullopt;
-        return Value::binary(std::move(*bytes));
+        if (!text.is_string()) return false;
+        auto bytes = base64Decode(text.get_ref<const std::string&>());
+        if (!bytes) return false;
+        v = Value::binary(std::move(*bytes));
+        return true;
       }
-      Value out = Value::object();
-      for (const auto& [key, item] : v.items()) {
-        if (key.starts_with('$') && !key.starts_with("$$")) return std::nullopt;
-        auto decoded = decodeFromFile(item, depth + 1);
-        if (!decoded) return std::nullopt;
-        out[key.starts_with('$') ? key.substr(1) : key] = std::move(*decoded);
+      auto& members = v.get_ref<Value::object_t&>();
+      std::vector<std::string> escaped;
+      for (auto& [key, item] : members) {
+        if (key.starts_with('$') && !key.starts_with("$$")) return false;
+        if (!decodeInPlace(item, depth + 1)) return false;
+        if (key.starts_with('$')) escaped.push_back(key);
       }
-      return out;
+      for (const auto& key : escaped) {
+        auto member = members.extract(key);
+        member.key().erase(0, 1);
+        members.insert(std::move(member));
+      }
+      return true;
     }
     case Value::value_t::array: {
-      if (depth > kMaxDepth) return std::nullopt;
-      Value out = Value::array();
-      for (const auto& item : v) {
-        auto decoded = decodeFromFile(item, depth + 1);
-        if (!decoded) return std::nullopt;
-        out.push_back(std::move(*decoded));
+      if (depth > kMaxDepth) return false;
+      for (auto& item : v) {
+        if (!decodeInPlace(item, depth + 1)) return false;
       }
-      return out;
+      return true;
     }
     default:
-      return v;
+      return true;
   }
 }
 
-// Whether the value survives the trip to the file and back unchanged; counted as decodeFromFile
+// Whether the value survives the trip to the file and back unchanged; counted as decodeInPlace
 // counts, so that whatever a setter accepts is read back.
 bool storable(const Value& v, int depth = 1) {
   const bool container = v.is_object() || v.is_array() || v.is_binary();
@@ -153,9 +157,184 @@ struct FileContents {
   bool damaged = false;
 };
 
-// The top-level entries of a defaults file, each finished entry taken out of the parser's tree so
-// each is held once; the tree cannot grow past the nesting limit (the parser itself keeps no
-// recursion). `damaged` when anything was lost: a syntax error, a NUL byte, an entry too deep.
+// What a value built from text costs in memory, near enough to bound a load by: each value's node,
+// the block each text, list and dictionary allocates, and each dictionary member's tree node.
+constexpr std::uint64_t kNodeCost = sizeof(Value);
+constexpr std::uint64_t kBlockCost = 64;
+constexpr std::uint64_t kMemberCost = 64;
+
+// Builds values from the JSON library's parse events, in one pass over the text: nothing built is
+// looked at again, and no recursion however deep the text nests. Lists and dictionaries nested past
+// kMaxNesting are not built. The text is either one value (a value file), or a dictionary whose
+// members are built one at a time and handed over as each ends (the store's file), so that what
+// comes before a syntax error is kept. The parse stops once the values built would cost more than
+// `budget`.
+class Builder {
+ public:
+  Builder(bool members, std::uint64_t budget) : members_(members), left_(budget) {}
+
+  void parse(std::string_view text) {
+    Value::sax_parse(text.begin(), text.end(), this, Value::input_format_t::json, /*strict=*/true);
+  }
+
+  // The one value, when the text held one within the limits.
+  std::optional<Value> value() && {
+    if (members_ || !complete_ || failed_ || tooDeep_ || overBudget_) return std::nullopt;
+    return std::move(current_);
+  }
+  // What the values built cost.
+  std::uint64_t spent() const { return spent_; }
+
+  // The members mode's outcome.
+  bool isObject() const { return isObject_; }
+  // A syntax error, or the text stopped short.
+  bool failed() const { return failed_; }
+  // The members that ended, the later of two of one name standing.
+  Value& entries() { return entries_; }
+  // Members nested too deep: none of them is kept, whatever another member of the name held.
+  const std::vector<std::string>& tooDeep() const { return tooDeepMembers_; }
+
+  // The parser's events.
+  bool null() { return scalar(Value()); }
+  bool boolean(bool v) { return scalar(Value(v)); }
+  bool number_integer(Value::number_integer_t v) { return scalar(Value(v)); }
+  bool number_unsigned(Value::number_unsigned_t v) { return scalar(Value(v)); }
+  bool number_float(Value::number_float_t v, const Value::string_t&) { return scalar(Value(v)); }
+  bool string(Value::string_t& v) {
+    if (skipped_ == 0 && !charge(kBlockCost + v.size())) return false;
+    return scalar(Value(std::move(v)));
+  }
+  bool binary(Value::binary_t& v) {
+    if (skipped_ == 0 && !charge(kBlockCost + v.size())) return false;
+    return scalar(Value(std::move(v)));
+  }
+  bool start_object(std::size_t) { return start(Value::object()); }
+  bool start_array(std::size_t) { return start(Value::array()); }
+  bool key(Value::string_t& k) {
+    if (skipped_ > 0) return true;
+    if (open_.empty()) {
+      member_ = std::move(k);  // of the store's dictionary
+      return true;
+    }
+    key_ = std::move(k);
+    return charge(kMemberCost + key_.size());
+  }
+  bool end_object() { return end(); }
+  bool end_array() { return end(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) {
+    failed_ = true;
+    return false;
+  }
+
+ private:
+  bool charge(std::uint64_t cost) {
+    if (cost > left_) {
+      overBudget_ = true;
+      return false;
+    }
+    left_ -= cost;
+    spent_ += cost;
+    return true;
+  }
+
+  // Where a new value goes: the value itself, the next item of the innermost list, or the member of
+  // the innermost dictionary under the last key.
+  Value* place(Value&& v) {
+    if (open_.empty()) {
+      current_ = std::move(v);
+      return &current_;
+    }
+    Value& parent = *open_.back();
+    if (parent.is_array()) {
+      auto& items = parent.get_ref<Value::array_t&>();
+      items.push_back(std::move(v));
+      return &items.back();
+    }
+    Value& slot = parent[key_];
+    slot = std::move(v);
+    return &slot;
+  }
+
+  bool scalar(Value&& v) {
+    if (skipped_ > 0) return true;
+    if (members_ && !rootSeen_) {
+      rootSeen_ = true;
+      return false;  // not a dictionary
+    }
+    if (!charge(kNodeCost)) return false;
+    place(std::move(v));
+    if (open_.empty()) finished();
+    return true;
+  }
+
+  bool start(Value&& container) {
+    if (members_ && !rootSeen_) {
+      rootSeen_ = true;
+      isObject_ = container.is_object();
+      return isObject_;
+    }
+    if (skipped_ > 0) {
+      ++skipped_;
+      return true;
+    }
+    if (open_.size() + 1 > static_cast<std::size_t>(kMaxDepth)) {
+      tooDeep_ = true;
+      if (!members_) return false;
+      // The member is lost whole: what was built of it goes now, and the rest is only counted.
+      tooDeepMembers_.push_back(member_);
+      skipped_ = open_.size() + 1;
+      open_.clear();
+      current_ = Value();
+      return true;
+    }
+    if (!charge(kNodeCost + kBlockCost)) return false;
+    open_.push_back(place(std::move(container)));
+    return true;
+  }
+
+  bool end() {
+    if (skipped_ > 0) {
+      --skipped_;
+      return true;
+    }
+    if (open_.empty()) return true;  // the store's dictionary itself
+    open_.pop_back();
+    if (open_.empty()) finished();
+    return true;
+  }
+
+  void finished() {
+    if (!members_) {
+      complete_ = true;
+      return;
+    }
+    entries_[member_] = std::move(current_);
+    current_ = Value();
+  }
+
+  const bool members_;
+  std::uint64_t left_;
+  std::uint64_t spent_ = 0;
+  bool rootSeen_ = false;
+  bool isObject_ = false;
+  bool complete_ = false;
+  bool failed_ = false;
+  bool tooDeep_ = false;
+  bool overBudget_ = false;
+  // The lists and dictionaries being built, innermost last; each lives in its parent (or is the
+  // value), which takes nothing more while it is open, so the pointers hold.
+  std::vector<Value*> open_;
+  // Lists and dictionaries open inside one that is not built.
+  std::size_t skipped_ = 0;
+  std::string key_;
+  std::string member_;
+  Value current_;
+  Value entries_ = Value::object();
+  std::vector<std::string> tooDeepMembers_;
+};
+
+// The top-level entries of a defaults file, each held once. `damaged` when anything was lost: a
+// syntax error, a NUL byte, an entry too deep.
 struct TopLevel {
   Value entries = Value::object();
   bool damaged = false;
@@ -163,46 +342,16 @@ struct TopLevel {
 };
 
 TopLevel parseTopLevel(std::string_view text) {
+  Builder builder(/*members=*/true, std::numeric_limits<std::uint64_t>::max());
+  builder.parse(text);
   TopLevel out;
-  using Event = Value::parse_event_t;
-  std::string key;
-  std::vector<std::string> tooDeep;
-  auto callback = [&](int depth, Event event, Value& parsed) -> bool {
-    switch (event) {
-      case Event::object_start:
-      case Event::array_start:
-        if (depth == 0) {
-          out.isObject = event == Event::object_start;
-          return true;
-        }
-        if (depth > kMaxDepth) {
-          if (out.isObject) tooDeep.push_back(key);
-          return false;
-        }
-        return true;
-      case Event::key:
-        if (depth == 1 && parsed.is_string()) key = parsed.get<std::string>();
-        return true;
-      case Event::value:
-      case Event::object_end:
-      case Event::array_end:
-        if (depth == 1 && out.isObject) {
-          out.entries[key] = std::move(parsed);
-          return false;
-        }
-        return true;
-    }
-    return true;
-  };
-  const Value root = Value::parse(text.begin(), text.end(), callback, /*allow_exceptions=*/false);
+  out.isObject = builder.isObject();
   // The parser stops at a NUL byte as at the end: what follows is lost, so the file is damaged.
-  if (text.find('\0') != std::string_view::npos) out.damaged = true;
-  if (!out.isObject) {
-    out.damaged = true;
-    return out;
-  }
-  if (root.is_discarded() || !tooDeep.empty()) out.damaged = true;
-  for (const auto& name : tooDeep) out.entries.erase(name);
+  out.damaged = !out.isObject || builder.failed() || !builder.tooDeep().empty() ||
+                text.find('\0') != std::string_view::npos;
+  if (!out.isObject) return out;
+  out.entries = std::move(builder.entries());
+  for (const auto& name : builder.tooDeep()) out.entries.erase(name);
   return out;
 }
 
@@ -271,10 +420,96 @@ std::optional<std::string> referenceName(const Value& raw) {
   return name;
 }
 
+// A value as reads answer it, shared by every key and every copy of the store's values that holds
+// it: a value read once is not copied for another key, nor for the values reads answer.
+using Shared = std::shared_ptr<const Value>;
+// Keys and their values.
+using Entries = std::map<std::string, Shared>;
+
+// The file counts its writes, and notes for each entry the write that last changed it, a removed
+// entry's too (the latest kMaxRemovalStamps of those): a change kept over an entry is written only
+// while the entry still carries that count, so another writer's change stands even when it put back
+// the very value that was there. A file without the note (an older one) reads as never written,
+// every count 0, and gets the note at its next write.
+constexpr const char* kStampsName = "$writes";
+constexpr std::size_t kMaxRemovalStamps = 256;
+
+struct Stamps {
+  std::uint64_t writes = 0;
+  // By the entry's name in the file.
+  std::map<std::string, std::uint64_t> entries;
+  // No later than the write of any removal no longer noted: the count of an entry noted nowhere.
+  std::uint64_t floor = 0;
+
+  std::uint64_t of(const std::string& name) const {
+    const auto it = entries.find(name);
+    return it == entries.end() ? floor : it->second;
+  }
+
+  Value toValue() const { return {{"count", writes}, {"entries", entries}, {"floor", floor}}; }
+
+  // None when the note is not one this store writes.
+  static std::optional<Stamps> from(const Value& v) {
+    if (!v.is_object()) return std::nullopt;
+    Stamps out;
+    for (const auto& [field, item] : v.items()) {
+      if (field == "count" && item.is_number_unsigned()) {
+        out.writes = item.get<std::uint64_t>();
+      } else if (field == "floor" && item.is_number_unsigned()) {
+        out.floor = item.get<std::uint64_t>();
+      } else if (field == "entries" && item.is_object()) {
+        for (const auto& [name, count] : item.items()) {
+          if (!count.is_number_unsigned()) return std::nullopt;
+          out.entries[name] = count.get<std::uint64_t>();
+        }
+      } else {
+        return std::nullopt;
+      }
+    }
+    return out;
+  }
+
+  // Notes a write that turned the entries `before` into `after`, touching only those named in
+  // `touched`: each entry it added, changed or removed carries its count, and every entry the file
+  // holds is noted. False when it changed nothing (and nothing is noted).
+  bool noteWrite(const Value& before, const Value& after, const std::set<std::string>& touched) {
+    const std::uint64_t write = writes + 1;
+    bool changed = false;
+    for (const auto& name : touched) {
+      const auto was = before.find(name);
+      const auto now = after.find(name);
+      const bool wasThere = was != before.end();
+      if (wasThere != (now != after.end()) || (wasThere && *was != *now)) {
+        entries[name] = write;
+        changed = true;
+      }
+    }
+    if (!changed) return false;
+    for (const auto& [name, item] : after.items()) entries.emplace(name, of(name));
+    writes = write;
+    // The oldest removals' notes go once there are too many; the floor stands for them.
+    std::vector<std::pair<std::uint64_t, std::string>> removals;
+    for (const auto& [name, count] : entries) {
+      if (!after.contains(name)) removals.emplace_back(count, name);
+    }
+    if (removals.size() > kMaxRemovalStamps) {
+      std::sort(removals.begin(), removals.end());
+      for (std::size_t i = 0; i + kMaxRemovalStamps < removals.size(); ++i) {
+        floor = std::max(floor, removals[i].first);
+        entries.erase(removals[i].second);
+      }
+    }
+    return true;
+  }
+};
+
 // The raw entries of a store's file (values as the file holds them, references unresolved) that
-// can be read back; `damaged` when anything of the file was lost.
+// can be read back, with the values of those held in the file itself (by the entry's name in the
+// file); `damaged` when anything of the file was lost.
 struct RawContents {
   Value raw = Value::object();
+  std::map<std::string, std::shared_ptr<Value>> values;
+  Stamps stamps;
   bool damaged = false;
 };
 
@@ -288,43 +523,46 @@ bool usableFolder(const std::filesystem::path& folder) {
 }
 
 // A value as the file holds it (not a reference), when it reads back as a setter would have stored it.
-std::optional<Value> decodeStored(const Value& v) {
-  auto decoded = decodeFromFile(v, 1);
-  if (!decoded || !storable(*decoded)) return std::nullopt;
-  return decoded;
+std::optional<Value> decodeStored(Value v) {
+  if (!decodeInPlace(v, 1) || !storable(v)) return std::nullopt;
+  return v;
 }
 
 // The value files one reading of the store's entries takes values from (a load, or a write's). Each
-// file is read at most once, however many entries name it, and what the reading takes counts against
-// kMaxLoadBytes in all: the bytes of each file read, and the value of each further key that names a
-// file already taken. An entry past what is left reads as missing, and its file is not opened; so a
-// planted file that many keys name, or many planted files, cost one bounded reading.
+// file is read at most once, and its value built at most once and shared by every key naming it.
+// What the reading takes is bounded twice: no more than kMaxLoadBytes read of value files in all,
+// and no more than kMaxLoadBytes of values, counted at what they take in memory: each value built
+// (whether a key can take it or not), and the value of each further key naming a file already
+// built, as if it were a copy of its own (any of them may be copied out, and an update works on
+// copies of all). A key past either reads as missing (its entry stays in the file), a value is not
+// built past what is left, and no file is read once nothing is. So a planted file that many keys
+// name, one that decodes to far more than its text, or many planted files, cost one bounded reading.
 class ValueFiles {
  public:
   explicit ValueFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-  // One raw entry as its value: a reference reads its file (none when the file is gone or is not the
-  // one written: the entry was replaced or removed meanwhile by another writer, or the file was
-  // changed, and the key reads as missing).
-  std::optional<Value> decode(const Value& raw) {
+  // The value of a reference entry: none when the file is gone or is not the one written (the entry
+  // was replaced or removed meanwhile by another writer, or the file was changed, and the key reads
+  // as missing), or when it is past the bound.
+  Shared decode(const Value& raw) {
     const auto name = referenceName(raw);
-    if (!name) return decodeStored(raw);
+    if (!name) return nullptr;
     File& file = read(*name);
-    if (!file.value) return std::nullopt;
+    if (!file.value) return nullptr;
     if (file.paidFor) {
-      file.paidFor = false;  // reading it paid for its first key
-    } else if (file.size > left_) {
-      return std::nullopt;
+      file.paidFor = false;  // building it paid for its first key
+    } else if (file.cost > buildLeft_) {
+      return nullptr;
     } else {
-      left_ -= file.size;
+      buildLeft_ -= file.cost;
     }
     return file.value;
   }
 
  private:
   struct File {
-    std::optional<Value> value;
-    std::uint64_t size = 0;
+    Shared value;
+    std::uint64_t cost = 0;
     bool paidFor = false;
   };
 
@@ -334,23 +572,35 @@ class ValueFiles {
   File& read(const std::string& name) {
     if (const auto it = files_.find(name); it != files_.end()) return it->second;
     File& file = files_[name];
-    if (!usableFolder(folder_)) return file;
-    const auto text = readRegularFile(folder_ / name, std::min(UserDefaults::kMaxFileBytes, left_));
+    if (!usableFolder(folder_) || buildLeft_ < kNodeCost) return file;
+    const auto text = readRegularFile(folder_ / name, std::min(UserDefaults::kMaxFileBytes, readLeft_));
     if (!text) return file;
-    left_ -= text->size();
+    readLeft_ -= text->size();
     if (sha256Hex(*text) != name) return file;
-    const Value parsed = Value::parse(*text, nullptr, false);
-    if (parsed.is_discarded()) return file;
-    file.value = decodeStored(parsed);
-    file.size = text->size();
+    Builder builder(/*members=*/false, buildLeft_);
+    builder.parse(*text);
+    buildLeft_ -= builder.spent();
+    auto parsed = std::move(builder).value();
+    if (!parsed) return file;
+    auto decoded = decodeStored(std::move(*parsed));
+    if (!decoded) return file;
+    file.value = std::make_shared<const Value>(std::move(*decoded));
+    file.cost = builder.spent();
     file.paidFor = true;
     return file;
   }
 
   std::filesystem::path folder_;
   std::map<std::string, File> files_;
-  std::uint64_t left_ = UserDefaults::kMaxLoadBytes;
+  std::uint64_t readLeft_ = UserDefaults::kMaxLoadBytes;
+  std::uint64_t buildLeft_ = UserDefaults::kMaxLoadBytes;
 };
+
+// The value of one of a file's entries: held in the file, or read from its value file.
+Shared valueOf(const RawContents& contents, const std::string& name, const Value& item, ValueFiles& files) {
+  if (const auto it = contents.values.find(name); it != contents.values.end()) return it->second;
+  return files.decode(item);
+}
 
 // Whether the value file of that name holds `text` (it is used as it stands rather than written
 // again).
@@ -363,15 +613,22 @@ RawContents readRawContents(std::string_view text) {
   TopLevel top = parseTopLevel(text);
   out.damaged = top.damaged;
   if (!top.isObject) return out;
-  Value& complete = top.entries;
-  for (auto& [name, item] : complete.items()) {
-    const bool escaped = name.starts_with("$$");
+  for (auto& [name, item] : top.entries.items()) {
+    if (name == kStampsName) {
+      if (auto stamps = Stamps::from(item)) {
+        out.stamps = std::move(*stamps);
+      } else {
+        out.damaged = true;
+      }
+      continue;
+    }
     bool good = false;
-    if (!name.starts_with('$') || escaped) {
+    if (!name.starts_with('$') || name.starts_with("$$")) {
       if (referenceName(item)) {
         good = true;
-      } else {
-        good = decodeStored(item).has_value();
+      } else if (auto decoded = decodeStored(item)) {
+        out.values[name] = std::make_shared<Value>(std::move(*decoded));
+        good = true;
       }
     }
     if (good) {
@@ -395,9 +652,9 @@ FileContents readContents(std::string_view text) {
   RawContents raw = readRawContents(text);
   FileContents out;
   out.damaged = raw.damaged;
-  for (auto& [name, item] : raw.raw.items()) {
-    if (auto decoded = decodeStored(item)) {
-      out.values[userKeyOf(name)] = std::move(*decoded);
+  for (const auto& [name, item] : raw.raw.items()) {
+    if (const auto it = raw.values.find(name); it != raw.values.end()) {
+      out.values[userKeyOf(name)] = std::move(*it->second);
     } else {
       out.damaged = true;
     }
@@ -526,27 +783,55 @@ bool storableValues(const Value& values) {
   return true;
 }
 
+// The values as one dictionary, copied out.
+Value valuesOf(const Entries& entries) {
+  Value out = Value::object();
+  for (const auto& [key, value] : entries) out[key] = *value;
+  return out;
+}
+
+// Whether two values are the same, shared or not (none: no value).
+bool same(const Shared& a, const Shared& b) { return a == b || (a && b && *a == *b); }
+
+// The members of a dictionary as entries, each one still equal to its entry in `before` shared with it.
+Entries entriesOf(Value&& values, const Entries& before) {
+  Entries out;
+  for (auto& [key, item] : values.get_ref<Value::object_t&>()) {
+    const auto was = before.find(key);
+    out[key] = was != before.end() && *was->second == item ? was->second
+                                                           : std::make_shared<const Value>(std::move(item));
+  }
+  return out;
+}
+
 }  // namespace
 
 // One change of this store not yet on disk.
 struct UserDefaults::Change {
   enum class Kind { set, remove, update };
   enum class Outcome { pending, written, dropped };
+  // What the file held under a key: its entry (null when it had none), and the count of the write
+  // that last changed it.
+  struct Over {
+    Value entry;
+    std::uint64_t stamp = 0;
+    bool operator==(const Over&) const = default;
+  };
   std::uint64_t serial = 0;
   Kind kind = Kind::set;
   std::string key;  // set, remove
-  Value value;      // set
+  Shared value;     // set
   std::function<void(Value&)> update;
-  // For a set or a removal that outlived the write meant to take it: the file's entry for its key
-  // when it was kept (null when there was none). It is written only while the file still holds that
-  // entry; another writer's change of the key since then is the later one, and stands.
-  std::optional<Value> madeOver;
+  // For a set or a removal that outlived the write meant to take it: what the file held under its
+  // key when it was kept. It is written only while the file still holds that, from the same write;
+  // another writer's change of the key since then is the later one, and stands, whatever it left.
+  std::optional<Over> madeOver;
   // What became of it, for the call that made it (read under the state's mutex).
   std::shared_ptr<Outcome> outcome = std::make_shared<Outcome>(Outcome::pending);
 
   // Applies the change to `values`; false, leaving them as they were, when an update leaves a value
   // a setter would refuse.
-  bool applyTo(Value& values) const {
+  bool applyTo(Entries& values) const {
     switch (kind) {
       case Kind::set:
         values[key] = value;
@@ -555,10 +840,10 @@ struct UserDefaults::Change {
         values.erase(key);
         return true;
       case Kind::update: {
-        Value after = values;
+        Value after = valuesOf(values);
         update(after);
         if (!storableValues(after)) return false;
-        values = std::move(after);
+        values = entriesOf(std::move(after), values);
         return true;
       }
     }
@@ -577,11 +862,11 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
   // Counts the files this store has opened: a write begun before a reopen changes nothing after it.
   std::uint64_t generation = 0;
   // The file's values as this store last read or wrote it.
-  Value disk = Value::object();
+  Entries disk;
   // The file's entries as then (large values by name): an entry unchanged since is not read again.
   Value rawSeen = Value::object();
   // What reads answer: the file's values with the changes not yet written applied, in order.
-  Value values = Value::object();
+  Entries values;
   std::vector<Change> kept;
   std::uint64_t nextSerial = 1;
   std::function<bool(const std::filesystem::path&)> commitHook;
@@ -589,7 +874,7 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
 
   // Under the mutex.
   void loadLocked() {
-    disk = Value::object();
+    disk.clear();
     rawSeen = Value::object();
     kept.clear();
     removeStaleTemporaries(file);
@@ -601,7 +886,7 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
       RawContents contents = readRawContents(*text);
       ValueFiles files(folder);
       for (const auto& [name, item] : contents.raw.items()) {
-        if (auto decoded = files.decode(item)) disk[userKeyOf(name)] = std::move(*decoded);
+        if (auto value = valueOf(contents, name, item, files)) disk[userKeyOf(name)] = std::move(value);
       }
       rawSeen = std::move(contents.raw);
       if (contents.damaged) keepAside(file, *text);
@@ -660,16 +945,18 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
   // What one write made of the file.
   struct Written {
     Value raw;
+    Stamps stamps;
     // The values of the entries this store must take from the file: those the write changed and
     // those another writer changed since this store last saw them (none: the key is gone).
-    std::map<std::string, std::optional<Value>> fresh;
+    std::map<std::string, Shared> fresh;
     std::set<std::uint64_t> dropped;  // changes that could not be kept
   };
 
-  // The entry of `key` in a file's raw entries; null when it has none.
-  static Value entryOf(const Value& raw, const std::string& key) {
-    const auto it = raw.find(fileKeyOf(key));
-    return it == raw.end() ? Value() : *it;
+  // What a file's raw entries and their counts hold under `key`.
+  static Change::Over overOf(const Value& raw, const Stamps& stamps, const std::string& key) {
+    const std::string name = fileKeyOf(key);
+    const auto it = raw.find(name);
+    return {it == raw.end() ? Value() : *it, stamps.of(name)};
   }
 
   // Notes what the file holds now under the keys of the sets and removals kept without that note yet:
@@ -681,13 +968,13 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
       std::lock_guard<std::mutex> guard(mutex);
       if (generation != opened || std::none_of(kept.begin(), kept.end(), unnoted)) return;
     }
-    Value raw = Value::object();
+    RawContents contents;
     if (const auto text = readRegularFile(target, kMaxFileBytes, LinkRule::follow))
-      raw = readRawContents(*text).raw;
+      contents = readRawContents(*text);
     std::lock_guard<std::mutex> guard(mutex);
     if (generation != opened) return;
     for (auto& change : kept) {
-      if (unnoted(change)) change.madeOver = entryOf(raw, change.key);
+      if (unnoted(change)) change.madeOver = overOf(contents.raw, contents.stamps, change.key);
     }
   }
 
@@ -719,7 +1006,7 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
       seen = rawSeen;
       hook = commitHook;
     }
-    const auto written = write(target, changes, seen, hook);
+    auto written = write(target, changes, seen, hook);
     if (!written) {
       noteWhatKeptChangesAreOver(target, opened);
       return Flush::failed;
@@ -734,17 +1021,18 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     if (generation != opened) return Flush::written;
     for (auto& [key, value] : written->fresh) {
       if (value) {
-        disk[key] = std::move(*value);
+        disk[key] = std::move(value);
       } else {
         disk.erase(key);
       }
     }
-    rawSeen = written->raw;
     std::erase_if(kept, [&](const Change& c) { return done.count(c.serial) > 0; });
     // A change still kept was made while this write held the file: over what it wrote.
     for (auto& change : kept) {
-      if (change.kind != Change::Kind::update) change.madeOver = entryOf(written->raw, change.key);
+      if (change.kind != Change::Kind::update)
+        change.madeOver = overOf(written->raw, written->stamps, change.key);
     }
+    rawSeen = std::move(written->raw);
     // What reads answer follows the file, but for the changes kept since the write began.
     const bool updated = std::any_of(changes.begin(), changes.end(),
                                      [](const Change& c) { return c.kind == Change::Kind::update; });
@@ -758,7 +1046,7 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
       for (const auto& [key, ignored] : written->fresh) {
         if (stillKept.count(key)) continue;
         if (const auto it = disk.find(key); it != disk.end()) {
-          values[key] = *it;
+          values[key] = it->second;
         } else {
           values.erase(key);
         }
@@ -783,55 +1071,55 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
                                      [](const Change& c) { return c.kind == Change::Kind::update; });
     // With updates, every value as the file holds it now: an update may read any of them.
     ValueFiles files(folder);
-    Value before = Value::object();
+    Entries before;
     if (updates) {
       for (const auto& [name, item] : disk.raw.items()) {
-        if (auto decoded = files.decode(item)) before[userKeyOf(name)] = std::move(*decoded);
+        if (auto value = valueOf(disk, name, item, files)) before[userKeyOf(name)] = std::move(value);
       }
     }
     Written out;
-    // A change kept over an entry the file no longer holds gives way to the later one.
+    // A change kept over an entry the file no longer holds from the same write gives way to the later one.
     for (const auto& change : changes) {
-      if (change.madeOver && *change.madeOver != entryOf(disk.raw, change.key))
+      if (change.madeOver && *change.madeOver != overOf(disk.raw, disk.stamps, change.key))
         out.dropped.insert(change.serial);
     }
     Value raw;
-    // The entries the changes give, as the file will hold them. A value that cannot be written
-    // (a large one, when the value folder is not ours) drops every change that made it, and the
-    // rest are applied again without them.
-    std::map<std::string, std::optional<Value>> finals;
+    // The entries the changes give, as the file will hold them (none: removed). A value that cannot
+    // be written (a large one, when the value folder is not ours) drops every change that made it,
+    // and the rest are applied again without them.
+    std::map<std::string, Shared> finals;
     for (;;) {
       finals.clear();
       std::map<std::string, std::set<std::uint64_t>> madeBy;
       if (updates) {
-        Value after = before;
+        Entries after = before;
         for (const auto& change : changes) {
           if (out.dropped.count(change.serial)) continue;
-          Value next = after;
+          Entries next = after;
           if (!change.applyTo(next)) {
             out.dropped.insert(change.serial);
             continue;
           }
-          for (const auto& [key, item] : next.items()) {
-            if (const auto was = after.find(key); was == after.end() || *was != item)
+          for (const auto& [key, item] : next) {
+            if (const auto was = after.find(key); was == after.end() || !same(was->second, item))
               madeBy[key].insert(change.serial);
           }
-          for (const auto& [key, item] : after.items()) {
+          for (const auto& [key, item] : after) {
             if (!next.contains(key)) madeBy[key].insert(change.serial);
           }
           after = std::move(next);
         }
-        for (const auto& [key, item] : before.items()) {
-          if (!after.contains(key)) finals[key] = std::nullopt;
+        for (const auto& [key, item] : before) {
+          if (!after.contains(key)) finals[key] = nullptr;
         }
-        for (const auto& [key, item] : after.items()) {
-          if (const auto was = before.find(key); was == before.end() || *was != item) finals[key] = item;
+        for (const auto& [key, item] : after) {
+          if (const auto was = before.find(key); was == before.end() || !same(was->second, item))
+            finals[key] = item;
         }
       } else {
         for (const auto& change : changes) {
           if (out.dropped.count(change.serial)) continue;
-          finals[change.key] =
-              change.kind == Change::Kind::set ? std::optional<Value>(change.value) : std::nullopt;
+          finals[change.key] = change.kind == Change::Kind::set ? change.value : nullptr;
           madeBy[change.key].insert(change.serial);
         }
       }
@@ -864,11 +1152,16 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
         for (const auto serial : madeBy[key]) out.dropped.insert(serial);
       }
     }
-    if (raw != disk.raw || !std::filesystem::exists(target)) {
+    std::set<std::string> touched;
+    for (const auto& [key, change] : finals) touched.insert(fileKeyOf(key));
+    Stamps stamps = disk.stamps;
+    if (stamps.noteWrite(disk.raw, raw, touched) || !std::filesystem::exists(target)) {
       AtomicWriteOptions options;
       options.beforeCommit = hook;
-      if (!writeFileAtomically(target, raw.dump(1, '\t', false, Value::error_handler_t::replace), options))
-        return std::nullopt;
+      raw[kStampsName] = stamps.toValue();
+      const std::string text = raw.dump(1, '\t', false, Value::error_handler_t::replace);
+      raw.erase(kStampsName);
+      if (!writeFileAtomically(target, text, options)) return std::nullopt;
     }
     removeUnreferencedValues(folder, raw);
     // The entries to take from the file: the changed ones as they were written, and those another
@@ -883,17 +1176,18 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
       const auto earlier = seen.find(name);
       if (earlier != seen.end() && *earlier == item) continue;
       if (!updates) {
-        out.fresh[key] = files.decode(item);
+        out.fresh[key] = valueOf(disk, name, item, files);
       } else if (const auto it = before.find(key); it != before.end()) {
-        out.fresh[key] = *it;
+        out.fresh[key] = it->second;
       } else {
-        out.fresh[key] = std::nullopt;
+        out.fresh[key] = nullptr;
       }
     }
     for (const auto& [name, item] : seen.items()) {
-      if (!raw.contains(name)) out.fresh[userKeyOf(name)] = std::nullopt;
+      if (!raw.contains(name)) out.fresh[userKeyOf(name)] = nullptr;
     }
     out.raw = std::move(raw);
+    out.stamps = std::move(stamps);
     return out;
   }
 
@@ -914,7 +1208,7 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
 
   const Value* findLocked(const std::string& key) const {
     const auto it = values.find(key);
-    return it == values.end() ? nullptr : &*it;
+    return it == values.end() ? nullptr : it->second.get();
   }
 };
 
@@ -998,7 +1292,7 @@ bool UserDefaults::setObject(const std::string& key, const Value& value) {
   Change change;
   change.kind = Change::Kind::set;
   change.key = key;
-  change.value = value;
+  change.value = std::make_shared<const Value>(value);
   return state_->change(std::move(change), /*keepOnFailure=*/false);
 }
 
@@ -1094,7 +1388,7 @@ std::optional<Value> UserDefaults::objectForKey(const std::string& key) const {
 
 Value UserDefaults::dictionaryRepresentation() const {
   std::lock_guard<std::mutex> guard(state_->mutex);
-  return state_->values;
+  return valuesOf(state_->values);
 }
 
 bool UserDefaults::update(const std::function<void(Value& values)>& change) {

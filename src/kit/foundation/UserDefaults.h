@@ -14,8 +14,10 @@
 // file (no link followed, no FIFO or device) within kMaxFileBytes that holds the text its name is
 // the hash of. A value whose file is missing or fails those checks reads as missing (as if it had
 // never been set: false, 0, none), and the next write of its key makes the file again. A reading of
-// the store reads each value file once at most, however many keys name it, and takes no more than
-// kMaxLoadBytes from them in all: a key past that reads as missing too (its entry stays on disk).
+// the store reads each value file once at most and builds its value once, shared by every key naming
+// it; it reads no more than kMaxLoadBytes of them in all, and builds no more than kMaxLoadBytes of
+// values, counted at what they take in memory (a shared value counted for each key): a key past
+// either reads as missing too (its entry stays on disk). The store's own file is read in one pass.
 // Only files named as the store names them are ever removed there, and temporary files of writers
 // that died are cleaned when a store opens. The store's own file is read only when it is a regular file
 // (a link to one is followed) within kMaxFileBytes; anything else reads as an empty store.
@@ -32,7 +34,11 @@
 // other changes, at its next write or, with no call needed, once the file frees (it tries again
 // every kRetrySeconds of the app clock while it keeps any). A kept set or removal is written only over
 // what the file held under its key when it was kept: when another writer changed that key since, that
-// later change stands, and the store reads it from then on.
+// later change stands, and the store reads it from then on. Changes are told by the file's count of
+// its writes, which every writer bumps and which notes, for each key, the write that last changed it,
+// so a later change stands even when it put back the value that was there. The count is an entry of
+// the file beside the keys, under a name with one leading '$' (no key's entry has one: a key that
+// starts with '$' is written with one more); a file without it (an older store's) reads as before.
 
 #include <cstdint>
 #include <filesystem>
@@ -56,8 +62,9 @@ class UserDefaults {
   static constexpr int kLockWaitSeconds = 10;
   // The largest file the store reads: its own file, and each value file. A larger value is refused.
   static constexpr std::uint64_t kMaxFileBytes = 64ull * 1024 * 1024;
-  // The most one reading of the store takes from value files in all (each key's value counted, each
-  // file read once): a key whose value would go past it reads as missing.
+  // The most one reading of the store reads of value files in all (each file read once), and the most
+  // it builds of their values, counted at what they take in memory (each key's value counted, a
+  // value shared by keys once for each): a key whose value would go past either reads as missing.
   static constexpr std::uint64_t kMaxLoadBytes = kMaxFileBytes;
   // How often a store keeping changes the file was too busy to take tries to write them again.
   static constexpr int kRetrySeconds = 1;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <mbedtls/sha256.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,11 +13,24 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <thread>
 #include <vector>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTROVA_TESTS_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) && !defined(KESTROVA_TESTS_UNDER_ASAN)
+#define KESTROVA_TESTS_UNDER_ASAN 1
+#endif
+#ifdef KESTROVA_TESTS_UNDER_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
 
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/BusyStores.h"
@@ -253,6 +268,14 @@ TEST_F(StandardDefaults, WhatASetterAcceptsIsReadBackWithEveryOtherKey) {
   cases.push_back({"data at the limit", nested(kMax - 1, false, Value::binary({1, 2})), true});
   cases.push_back({"data one past the limit", nested(kMax, false, Value::binary({1, 2})), false});
   cases.push_back({"far too deep", nested(20000, false), false});
+  // Large enough to be kept in a file of its own, and read back from there.
+  const std::string large(20 * 1024, 'x');
+  cases.push_back({"large, lists at the limit", nested(kMax, false, large), true});
+  cases.push_back({"large, dictionaries at the limit", nested(kMax, true, large), true});
+  cases.push_back(
+      {"large, data at the limit",
+       nested(kMax - 1, false, Value::binary(std::vector<std::uint8_t>(large.begin(), large.end()))), true});
+  cases.push_back({"large, one past the limit", nested(kMax + 1, false, large), false});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(file());
@@ -924,7 +947,10 @@ TEST(UserDefaults, OpeningReadsEachValueFileOnceAndAtMostTheLoadsBound) {
     ASSERT_TRUE(defaults.setString("small", "changed"));
     EXPECT_LE(bytesReadSoFar() - beforeWrite, 2 * storeFile + kSlack);
     // What was refused is still on disk, named as before.
-    EXPECT_EQ(Value::parse(*kit::readFile(path)).size(), static_cast<std::size_t>(c.keys) + 1);
+    const Value onDisk = Value::parse(*kit::readFile(path));
+    for (const auto& [key, entry] : entries.items()) {
+      if (key != "small") EXPECT_EQ(onDisk.value(key, Value()), entry) << key;
+    }
   }
 }
 
@@ -940,6 +966,126 @@ bool inAnotherProcess(const std::function<bool()>& work) {
 }
 
 }  // namespace
+
+namespace {
+
+// [0,{},{},…] with `items` dictionaries: a value whose text is small beside what it holds in memory.
+std::string wideList(std::size_t items, int first = 0) {
+  std::string text = "[" + std::to_string(first);
+  text.reserve(items * 3 + 16);
+  for (std::size_t i = 0; i < items; ++i) text += ",{}";
+  return text + "]";
+}
+
+// The bytes this process holds allocated now.
+std::uint64_t allocatedNow() {
+#ifdef KESTROVA_TESTS_UNDER_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+}  // namespace
+
+// One key of the store's file holding a list of a great many small dictionaries: the store loads it,
+// and a write reads it again, in one pass over the text each time. The list is long enough that a
+// reading doing work for each dictionary in proportion to the list's length would need many times
+// the processor time allowed here, while one pass needs a small part of it (a few seconds in a
+// sanitized debug build): the check neither passes by luck nor fails on a slow or busy machine.
+TEST(UserDefaults, AWideValueInTheFileIsReadInOnePass) {
+  constexpr std::size_t kItems = 400'000;  // 1.2 MB of text
+  constexpr rlim_t kProcessorSeconds = 120;
+  TempDir dir;
+  const auto path = dir / "prefs.json";
+  writeText(path, "{\"small\": \"kept\", \"wide\": " + wideList(kItems) + "}");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{kProcessorSeconds, kProcessorSeconds + 10};  // SIGXCPU at the first
+    if (::setrlimit(RLIMIT_CPU, &limit) != 0) ::_exit(2);
+    const auto holdsAll = [](const UserDefaults& defaults, const char* small) {
+      const auto wide = defaults.arrayForKey("wide");
+      return wide && wide->size() == kItems + 1 && wide->back() == Value::object() &&
+             defaults.stringForKey("small") == small;
+    };
+    UserDefaults defaults(path);
+    if (!holdsAll(defaults, "kept")) ::_exit(3);
+    if (!defaults.setString("small", "changed") || !holdsAll(defaults, "changed")) ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_FALSE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
+      << "the load and the write took more than " << kProcessorSeconds << " s of processor time";
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: the load, 4: the write";
+}
+
+// Value files whose values take far more memory than their text, named by many keys, or many of
+// them: opening the store builds each file's value once at most, shares it among the keys naming it,
+// and hands out no more than kMaxLoadBytes of values in all, each key's counted at what its value
+// takes in memory; a key past that reads as missing, and a write keeps its entry in the file.
+TEST(UserDefaults, OpeningBuildsNoMoreThanTheLoadsBoundAndSharesAValueReadOnce) {
+  constexpr std::uint64_t kBound = UserDefaults::kMaxLoadBytes;
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  struct Case {
+    const char* name;
+    int keys;                              // of the store's file, the first `files` naming one file each
+    int files;                             // the others name the first file again
+    std::function<std::string(int)> text;  // of each value file
+    int minReadable, maxReadable;          // keys that read their value
+    std::uint64_t maxHeld;                 // what the open store holds in memory
+  };
+  const auto wide = [](std::uint64_t bytes) { return [bytes](int f) { return wideList(bytes / 3, f); }; };
+  constexpr std::uint64_t kTextSize = 4 * kMiB;
+  const auto text = [](int f) { return "\"" + std::string(kTextSize, static_cast<char>('a' + f)) + "\""; };
+  const Case cases[] = {
+      // Each a copy of its own, the fifty would take gigabytes; counted by their text, all would be read.
+      {"fifty keys naming one wide list of 1 MiB", 50, 1, wide(kMiB), 1, 49, kBound + 8 * kMiB},
+      {"one wide list of 60 MiB", 1, 1, wide(60 * kMiB), 0, 0, 8 * kMiB},
+      {"ten wide lists of 6 MB", 10, 10, wide(6'000'000), 0, 0, 8 * kMiB},
+      // Read by fifteen keys of the fifty: held once.
+      {"fifty keys naming one text of 4 MiB", 50, 1, text, static_cast<int>(kBound / (kTextSize + 2)),
+       static_cast<int>(kBound / (kTextSize + 2)), 2 * kTextSize + 8 * kMiB},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto path = dir / "prefs.json";
+    const auto folder = std::filesystem::path(path.string() + ".values");
+    std::vector<std::string> names;
+    for (int f = 0; f < c.files; ++f) {
+      const std::string content = c.text(f);
+      names.push_back(sha256Hex(content));
+      writeText(folder / names.back(), content);
+    }
+    Value entries = {{"small", "kept"}};
+    for (int k = 0; k < c.keys; ++k) {
+      entries["k" + std::to_string(100 + k)] = {{"$file", names[k < c.files ? k : 0]}};
+    }
+    writeText(path, entries.dump());
+
+    const std::uint64_t before = allocatedNow();
+    UserDefaults defaults(path);
+    const std::uint64_t held = allocatedNow() - before;
+    EXPECT_LE(held, c.maxHeld);
+    EXPECT_EQ(defaults.stringForKey("small"), "kept");
+    int readable = 0;
+    for (int k = 0; k < c.keys; ++k) {
+      if (defaults.objectForKey("k" + std::to_string(100 + k))) ++readable;
+    }
+    EXPECT_GE(readable, c.minReadable);
+    EXPECT_LE(readable, c.maxReadable);
+
+    // What was past the bound is still on disk, named as before, after a write.
+    ASSERT_TRUE(defaults.setString("small", "changed"));
+    const Value onDisk = Value::parse(*kit::readFile(path));
+    for (const auto& [key, entry] : entries.items()) {
+      if (key != "small") EXPECT_EQ(onDisk.value(key, Value()), entry) << key;
+    }
+  }
+}
 
 // A change kept while a third process holds the file is written only over what the file held when
 // it was made: when another process changed that key meanwhile, the later change stands, and the
@@ -981,16 +1127,52 @@ TEST(UserDefaults, AKeptChangeDoesNotOverwriteALaterChangeOfAnotherProcess) {
        setOld,
        [](UserDefaults& d) { return d.setString("j", "other"); },
        {{"k", "old"}, {"j", "other"}}},
+      // Later changes that leave the key as the kept change found it are later all the same.
+      {"another process sets the key and sets it back later",
+       none,
+       setOld,
+       [](UserDefaults& d) { return d.setString("k", "new") && d.setString("k", "before"); },
+       {{"k", "before"}, {"j", "j"}}},
+      {"a kept removal, and another process removes the key and sets it back later",
+       none,
+       [](UserDefaults& d) { d.removeObjectForKey("k"); },
+       [](UserDefaults& d) {
+         d.removeObjectForKey("k");
+         return d.synchronize() && d.setString("k", "before");
+       },
+       {{"k", "before"}, {"j", "j"}}},
+      {"a key missing when kept, and another process sets it and removes it later",
+       [](UserDefaults& d) {
+         d.removeObjectForKey("k");
+         return d.synchronize();
+       },
+       setOld,
+       [](UserDefaults& d) {
+         if (!d.setString("k", "new")) return false;
+         d.removeObjectForKey("k");
+         return d.synchronize();
+       },
+       {{"j", "j"}}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
+  // From a file the store wrote, and from one an older store wrote, which counts no writes.
+  std::vector<std::pair<const Case*, bool>> runs;
+  for (const bool olderFile : {false, true}) {
+    for (const auto& c : cases) runs.emplace_back(&c, olderFile);
+  }
+  for (const auto& [run, olderFile] : runs) {
+    const Case& c = *run;
+    SCOPED_TRACE(std::string(c.name) + (olderFile ? ", from an older file" : ""));
     TempDir dir;
     const auto path = dir / "prefs.json";
     testsupport::ManualTime time;
     kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    if (olderFile) writeText(path, R"({"k": "before", "j": "j"})");
     UserDefaults one(path);
-    ASSERT_TRUE(one.setString("k", "before"));
-    ASSERT_TRUE(one.setString("j", "j"));
+    if (!olderFile) {
+      ASSERT_TRUE(one.setString("k", "before"));
+      ASSERT_TRUE(one.setString("j", "j"));
+    }
+    ASSERT_EQ(one.dictionaryRepresentation(), Value({{"k", "before"}, {"j", "j"}}));
     ASSERT_TRUE(inAnotherProcess([&] {
       UserDefaults other(path);
       return c.otherBefore(other);
