@@ -276,6 +276,136 @@ TEST(CrashCapture, ARecordTakenUpWhileAnotherProcessHoldsTheStoreReachesTheLogOn
   EXPECT_TRUE(std::filesystem::is_empty(VarnoMobStatExceptionHandler::crashFolder()));
 }
 
+// Run only in a fresh process (the test below): the app's statistics start, again each time a byte
+// comes on the pipe ORBITRA_LAUNCHES_GO names ('q': the process ends), and a byte on the pipe
+// ORBITRA_LAUNCHES_DONE says each start is over.
+TEST(CrashCapture, DISABLED_RepeatedLaunchChild) {
+  const char* dataDir = std::getenv("ORBITRA_LAUNCHES_DATA_DIR");
+  const char* go = std::getenv("ORBITRA_LAUNCHES_GO");
+  const char* done = std::getenv("ORBITRA_LAUNCHES_DONE");
+  if (!dataDir || !go || !done) GTEST_SKIP();
+  alarm(60);  // a child that hangs ends with SIGALRM
+  kit::AppFolders::configure(dataDir, "com.varno.finance");
+  const int goFd = std::atoi(go);
+  const int doneFd = std::atoi(done);
+  char byte = 0;
+  while (::read(goFd, &byte, 1) == 1 && byte != 'q') {
+    VarnoMobStatLogManager::sharedManager(nullptr);
+    VarnoMobStatLogManager::resetShared();
+    if (::write(doneFd, "d", 1) != 1) _exit(3);
+  }
+  _exit(byte == 'q' ? 0 : 4);
+}
+
+namespace {
+
+// Processes that start the app's statistics when told to (CrashCapture.DISABLED_RepeatedLaunchChild),
+// all at once.
+class RepeatedLaunches {
+ public:
+  RepeatedLaunches(int count, const std::filesystem::path& dataDir) {
+    if (::pipe(done_) != 0) return;
+    for (int i = 0; i < count; ++i) {
+      Launcher launcher;
+      if (::pipe(launcher.go) != 0) return;
+      launcher.pid = platformtest::spawnChildTest("CrashCapture.DISABLED_RepeatedLaunchChild",
+                                                  {"ORBITRA_LAUNCHES_DATA_DIR=" + dataDir.string(),
+                                                   "ORBITRA_LAUNCHES_GO=" + std::to_string(launcher.go[0]),
+                                                   "ORBITRA_LAUNCHES_DONE=" + std::to_string(done_[1])});
+      launchers_.push_back(launcher);
+      if (launcher.pid <= 0) return;
+    }
+    started_ = true;
+  }
+  ~RepeatedLaunches() { end(); }
+
+  bool started() const { return started_; }
+  // Every process starts the app's statistics; true once all of them are done.
+  bool launchAll() {
+    for (const auto& launcher : launchers_) {
+      if (::write(launcher.go[1], "g", 1) != 1) return false;
+    }
+    char byte = 0;
+    for (std::size_t n = 0; n < launchers_.size(); ++n) {
+      if (::read(done_[0], &byte, 1) != 1) return false;
+    }
+    return true;
+  }
+  // Ends the processes; true when each ended as planned.
+  bool end() {
+    bool well = true;
+    for (auto& launcher : launchers_) {
+      if (launcher.pid > 0) {
+        well = ::write(launcher.go[1], "q", 1) == 1 && well;
+        well = platformtest::endedWell(platformtest::waitForChild(launcher.pid)) && well;
+      }
+      ::close(launcher.go[0]);
+      ::close(launcher.go[1]);
+    }
+    launchers_.clear();
+    for (int& fd : done_) {
+      if (fd >= 0) ::close(fd);
+      fd = -1;
+    }
+    return well;
+  }
+
+ private:
+  struct Launcher {
+    int go[2] = {-1, -1};
+    pid_t pid = -1;
+  };
+  std::vector<Launcher> launchers_;
+  int done_[2] = {-1, -1};
+  bool started_ = false;
+};
+
+}  // namespace
+
+// Two processes start at once over the same crash records, round after round: each record reaches the
+// log once, whichever start takes it and whatever the other does meanwhile, and every file goes.
+TEST(CrashCapture, TwoStartsAtOnceTakeEachRecordOnce) {
+  PlatformWorld world;
+  constexpr int kRounds = 20;
+  constexpr int kRecords = 10;
+  RepeatedLaunches launches(2, world.dir().path());
+  ASSERT_TRUE(launches.started());
+  const auto folder = VarnoMobStatExceptionHandler::crashFolder();
+  const auto store = VarnoMobStatLogManager::statisticsStorePath();
+  std::filesystem::create_directories(folder);
+  auto reason = [](int round, int record) {
+    return "round " + std::to_string(round) + " record " + std::to_string(record);
+  };
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    for (int i = 0; i < kRecords; ++i) {
+      char token[9];
+      std::snprintf(token, sizeof token, "%08x", round * kRecords + i);
+      std::ofstream(folder / ("crash-" + std::to_string(40000 + i) + "-" + token + ".crash"),
+                    std::ios::binary)
+          << "1425549600000\n"
+          << VarnoMobStatExceptionHandler::crashText(reason(round, i), "frame\n");
+    }
+    ASSERT_TRUE(launches.launchAll());
+
+    kit::UserDefaults log(store);
+    const kit::Value crashes =
+        log.dictionaryForKey(VarnoMobStatLogManager::kLogKey).value_or(kit::Value())["ex"];
+    std::vector<long> timesTaken;
+    for (int i = 0; i < kRecords; ++i) {
+      const std::string text = VarnoMobStatExceptionHandler::crashText(reason(round, i), "frame\n");
+      timesTaken.push_back(std::count_if(crashes.begin(), crashes.end(),
+                                         [&](const kit::Value& crash) { return crash["c"] == text; }));
+    }
+    EXPECT_EQ(timesTaken, std::vector<long>(kRecords, 1)) << "how often each record was taken";
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    // What was taken goes, as an upload takes it: the next round's records are counted alone.
+    ASSERT_TRUE(log.update(
+        [](kit::Value& values) { values[VarnoMobStatLogManager::kLogKey]["ex"] = kit::Value::array(); }));
+  }
+  EXPECT_TRUE(launches.end());
+}
+
 // A start that ended after its crash records reached the store but before their files were removed:
 // the next start removes the files without taking their records again.
 TEST(CrashCapture, ARecordFileLeftAfterItsRecordWasTakenIsNotTakenAgain) {
@@ -295,6 +425,29 @@ TEST(CrashCapture, ARecordFileLeftAfterItsRecordWasTakenIsNotTakenAgain) {
   VarnoMobStatLogManager::resetShared();
   EXPECT_EQ(VarnoMobStatLogManager::sharedManager(nullptr)->currentLog()["ex"].size(), 1u);
   EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+// A writer killed before its record was whole leaves only the record's temporary file: the next start
+// removes it and takes nothing from it. The temporary file of a writer still running stays.
+TEST(CrashCapture, ARecordLeftHalfWrittenByAKilledWriterIsRemovedAtTheNextStart) {
+  PlatformWorld world;
+  const int crashed = crashInChild("segv", world.dir().path());
+  ASSERT_TRUE(WIFSIGNALED(crashed)) << crashed;
+  const auto folder = VarnoMobStatExceptionHandler::crashFolder();
+  std::vector<std::filesystem::path> files(std::filesystem::directory_iterator(folder),
+                                           std::filesystem::directory_iterator{});
+  ASSERT_EQ(files.size(), 1u);
+  // The record as the writer had it when it was killed, half written and not yet renamed.
+  const std::string whole = *kit::readFile(files[0]);
+  const std::filesystem::path killed = files[0].string() + ".tmp";
+  std::ofstream(killed, std::ios::binary) << whole.substr(0, whole.size() / 2);
+  std::filesystem::remove(files[0]);
+  const auto running = folder / ("crash-" + std::to_string(::getpid()) + "-0123abcd.crash.tmp");
+  std::ofstream(running, std::ios::binary) << whole.substr(0, whole.size() / 2);
+
+  EXPECT_TRUE(VarnoMobStatLogManager::sharedManager(nullptr)->currentLog()["ex"].empty());
+  EXPECT_FALSE(std::filesystem::exists(killed));
+  EXPECT_TRUE(std::filesystem::exists(running));
 }
 
 // Record files are read back as outside bytes: one that is cut short, not a record, too large, or not
@@ -367,13 +520,15 @@ TEST(CrashCapture, HostileRecordFilesAreRefusedWithoutHarm) {
   }
   EXPECT_TRUE(std::filesystem::exists(world.dir() / "elsewhere.crash"));
 
-  // A record still being written, and names no record has: left as they are.
+  // A record still being written (its writer runs), and names no record has: left as they are.
   const auto folder = world.dir() / "others";
   std::filesystem::create_directories(folder);
-  for (const char* name : {"crash-12-0123abcd.crash.tmp", "notes.txt", "crash-x-0123abcd.crash",
-                           "crash-12-0123ABCD.crash", "crash-12-0123abc.crash"})
+  for (const std::string& name :
+       {"crash-" + std::to_string(::getpid()) + "-0123abcd.crash.tmp", std::string("notes.txt"),
+        std::string("crash-x-0123abcd.crash.tmp"), std::string("crash-x-0123abcd.crash"),
+        std::string("crash-12-0123ABCD.crash"), std::string("crash-12-0123abc.crash")})
     write(whole)(folder / name);
   EXPECT_TRUE(VarnoMobStatExceptionHandler::pendingRecords(folder).empty());
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()),
-            5);
+            6);
 }

@@ -133,6 +133,122 @@ httplib::Server::HandlerResponse hideBodyHeaders(const httplib::Request& request
   return httplib::Server::HandlerResponse::Unhandled;
 }
 
+// The serving threads of one listener: kServingThreads of them for the answers, and one more for each
+// answer held meanwhile. A held answer keeps its thread until it is released (or its client goes),
+// so however many are held, the other requests find as many threads as ever.
+class ServingThreads final : public httplib::TaskQueue {
+ public:
+  static constexpr size_t kServingThreads = 8;
+
+  ServingThreads() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    while (live_ < wanted_) startLocked();
+  }
+  ~ServingThreads() override { shutdown(); }
+  ServingThreads(const ServingThreads&) = delete;
+  ServingThreads& operator=(const ServingThreads&) = delete;
+
+  void enqueue(std::function<void()> job) override {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    changed_.notify_one();
+  }
+
+  // Runs the jobs already queued, then ends every thread.
+  void shutdown() override {
+    std::map<std::thread::id, std::thread> threads;
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      stopping_ = true;
+      threads = std::move(threads_);
+      threads_.clear();
+    }
+    changed_.notify_all();
+    for (auto& [id, thread] : threads) thread.join();
+  }
+
+  // While one lives on a serving thread, that thread holds an answer and another serves in its place.
+  class Holding {
+   public:
+    Holding() : threads_(current) {
+      if (threads_) threads_->changeWanted(true);
+    }
+    ~Holding() {
+      if (threads_) threads_->changeWanted(false);
+    }
+    Holding(const Holding&) = delete;
+    Holding& operator=(const Holding&) = delete;
+
+   private:
+    ServingThreads* threads_;
+  };
+
+ private:
+  void changeWanted(bool more) {
+    {
+      std::lock_guard<std::mutex> guard(mutex_);
+      if (more) {
+        ++wanted_;
+        while (live_ < wanted_ && !stopping_) startLocked();
+        return;
+      }
+      --wanted_;
+    }
+    // One thread too many now: the first to be idle ends.
+    changed_.notify_all();
+  }
+
+  // Under the mutex. Threads that ended are joined first, so that none is left unjoined for long.
+  void startLocked() {
+    for (const auto& id : ended_) {
+      auto found = threads_.find(id);
+      if (found == threads_.end()) continue;
+      found->second.join();
+      threads_.erase(found);
+    }
+    ended_.clear();
+    ++live_;
+    std::thread thread([this] { work(); });
+    const auto id = thread.get_id();
+    threads_.emplace(id, std::move(thread));
+  }
+
+  void work() {
+    current = this;
+    for (;;) {
+      std::function<void()> job;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return !jobs_.empty() || stopping_ || live_ > wanted_; });
+        if (jobs_.empty()) {
+          --live_;
+          if (!stopping_) ended_.push_back(std::this_thread::get_id());
+          return;
+        }
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      job();
+    }
+  }
+
+  // The listener whose thread this is, on its serving threads.
+  static thread_local ServingThreads* current;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::function<void()>> jobs_;
+  std::map<std::thread::id, std::thread> threads_;
+  std::vector<std::thread::id> ended_;  // threads that ended, not joined yet
+  size_t live_ = 0;
+  size_t wanted_ = kServingThreads;
+  bool stopping_ = false;
+};
+
+thread_local ServingThreads* ServingThreads::current = nullptr;
+
 std::filesystem::path freshTempFolder() {
   std::random_device random;
   auto folder = std::filesystem::temp_directory_path() /
@@ -224,7 +340,7 @@ struct SampleService::Impl {
   void install(httplib::Server& server, const std::string& scheme) {
     // One request per connection: an idle kept connection would hold stop() up for seconds.
     server.set_keep_alive_max_count(1);
-    server.new_task_queue = [] { return new httplib::ThreadPool(8); };
+    server.new_task_queue = [] { return new ServingThreads(); };
     server.set_pre_routing_handler(hideBodyHeaders);
     auto handler = [this, scheme](const httplib::Request& request, httplib::Response& response) {
       serve(request, response, scheme);
@@ -261,9 +377,10 @@ struct SampleService::Impl {
       if (isStalled(record.method, record.path)) {
         const uint64_t seen = releases;
         ++holding;
-        // A held answer keeps one of the few serving threads: once its client has gone (given up,
-        // timed out) it is not held any longer, so answers held for clients that keep asking
-        // cannot take every thread and stop the service's other answers.
+        // A held answer keeps its serving thread, and another thread serves meanwhile. Once its
+        // client has gone (given up, timed out) it is not held any longer, so answers held for
+        // clients that keep asking do not pile up threads.
+        const ServingThreads::Holding holdingThread;
         Client client = Client::there;
         while (!changed.wait_for(lock, std::chrono::milliseconds(100),
                                  [&] { return stopping || releases != seen; })) {

@@ -79,7 +79,8 @@ class SampleService {
   void on(std::string method, std::string path, Answer answer);
   void on(std::string method, std::string path, Handler handler);
   // Requests for the method and path are received and recorded, then get nothing until
-  // releaseStalled() (they then get their normal answer) or stop().
+  // releaseStalled() (they then get their normal answer) or stop(). However many are held, the other
+  // requests are served as before.
   void stall(std::string method, std::string path);
   void releaseStalled();
   // How many requests are being held now (a client may have given up on one meanwhile).

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "kit/dispatch/Clock.h"
 #include "kit/dispatch/Queue.h"
 #include "kit/foundation/BusyStores.h"
 #include "kit/store/SqliteStatement.h"
@@ -344,33 +345,52 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path
   return aside;
 }
 
+// The time an opening may wait for other processes, as a whole: for the opening lock, then for the
+// file (again after a reset), each wait gets what the ones before it left. It ends at the app clock's
+// deadline or, on a clock that only moves when told, after as long in real time.
+class OpeningTime {
+ public:
+  // `wait`: what the opening may wait in all (zero: it only tries).
+  explicit OpeningTime(std::chrono::milliseconds wait)
+      : wait_(std::clamp(wait, std::chrono::milliseconds(0), kLongest)),
+        appDeadline_(clock().now() + wait_),
+        realDeadline_(std::chrono::steady_clock::now() + wait_) {}
+
+  std::chrono::milliseconds wait() const { return wait_; }
+  // What is left of it now.
+  std::chrono::milliseconds left() const {
+    const auto left = std::min<Clock::Duration>(appDeadline_ - clock().now(),
+                                                realDeadline_ - std::chrono::steady_clock::now());
+    return std::max(std::chrono::milliseconds(0),
+                    std::chrono::duration_cast<std::chrono::milliseconds>(left));
+  }
+
+ private:
+  // As long as SQLite can be told to wait.
+  static constexpr std::chrono::milliseconds kLongest{std::numeric_limits<int>::max()};
+
+  std::chrono::milliseconds wait_;
+  Clock::TimePoint appDeadline_;
+  std::chrono::steady_clock::time_point realDeadline_;
+};
+
 // Held by an opener from its first look at the file until the file is ready, in every process:
 // only one places the seed or starts the file again at a time, and none acts on what it saw before
 // another changed it. ("<file>.opening" is never removed: a lock file that comes and goes could be
 // locked by two openers at once.)
-// An opener that holds it and does not let go (a hung process) is waited for as long as the busy
-// time-out (see BusyStores: once such a wait has run out, not again until the lock is free).
+// An opener that holds it and does not let go (a hung process) is waited for as long as the opening's
+// time lasts.
 class OpeningLock {
  public:
-  OpeningLock(const std::filesystem::path& file, std::chrono::milliseconds limit) {
+  OpeningLock(const std::filesystem::path& file, const OpeningTime& time) {
     fd_ = ::open((file.string() + ".opening").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) return;  // a folder we may not write in: nothing will be placed or moved either
-    const std::string store = file.string() + ".opening";
-    if (tryLock()) {
-      BusyStores::noteFree(store);
-      return;
+    if (tryLock()) return;
+    // Openers hold it for moments: a short poll is fair enough, and ends with the opening's time.
+    for (auto left = time.left(); left.count() > 0; left = time.left()) {
+      std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(2)));
+      if (tryLock()) return;
     }
-    // Openers hold it for moments: a short poll is fair enough, and ends at the wait.
-    const auto wait = BusyStores::waitFor(store, limit);
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    while (std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-      if (tryLock()) {
-        BusyStores::noteFree(store);
-        return;
-      }
-    }
-    BusyStores::noteBusy(store, wait);
     ::close(fd_);
     fd_ = -1;
     busy_ = true;
@@ -381,7 +401,7 @@ class OpeningLock {
   OpeningLock(const OpeningLock&) = delete;
   OpeningLock& operator=(const OpeningLock&) = delete;
 
-  // Another opener held the lock past the wait.
+  // Another opener held the lock past the opening's time.
   bool busy() const { return busy_; }
 
  private:
@@ -444,29 +464,29 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file
   if (auto invalid = model.validate())
     return report(static_cast<StoreErrorCode>(invalid->code), invalid->localizedDescription);
   auto shared = std::make_shared<const ObjectModel>(std::move(model));
-  const int timeoutMs = static_cast<int>(
-      std::clamp<std::chrono::milliseconds::rep>(busyTimeout.count(), 0, std::numeric_limits<int>::max()));
 
   std::error_code ec;
   if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-  OpeningLock opening(file, busyTimeout);
-  if (opening.busy())
+  // The opening lock and the file are one store to BusyStores, named by the file as reads name it.
+  // The opening waits for them within one time: the lock's wait and the file's together last no
+  // longer than one wait, and once it has run out the next opening (or read) only tries, whichever
+  // of the two was held.
+  const std::string busyName = file.string();
+  const OpeningTime openingTime(BusyStores::waitFor(busyName, busyTimeout));
+  auto fileWait = [&openingTime] { return static_cast<int>(openingTime.left().count()); };
+  OpeningLock opening(file, openingTime);
+  if (opening.busy()) {
+    BusyStores::noteBusy(busyName, openingTime.wait());
     return report(kStoreOpenFailed, "cannot open " + file.string() + ": another process is opening it");
+  }
   removeStaleSeedCopies(file);
   // A seed copy placed here is this opener's own until it returns: the others wait for the lock
   // before they look at the file.
   bool freshSeed = false;
   if (!std::filesystem::exists(file, ec)) freshSeed = placeSeed(seed, file);
 
-  // The file itself held by another connection is waited for the same way as the opening lock.
-  const std::string busyName = file.string();
-  const auto wait = BusyStores::waitFor(busyName, std::chrono::milliseconds(timeoutMs));
-  Attempt attempt = tryOpen(file, *shared, static_cast<int>(wait.count()));
-  if (attempt.busy) {
-    BusyStores::noteBusy(busyName, wait);
-  } else {
-    BusyStores::noteFree(busyName);
-  }
+  Attempt attempt = tryOpen(file, *shared, fileWait());
+  if (!attempt.busy) BusyStores::noteFree(busyName);
   const bool reset = attempt.failure == Failure::kUnusable;
   std::filesystem::path setAside;
   if (reset) {
@@ -479,11 +499,12 @@ std::shared_ptr<ObjectStore> ObjectStore::open(const std::filesystem::path& file
     }
     // Start again from the packaged store, unless that is what just failed; then from nothing.
     if (!freshSeed && placeSeed(seed, file)) {
-      attempt = tryOpen(file, *shared, timeoutMs);
+      attempt = tryOpen(file, *shared, fileWait());
       if (attempt.failure == Failure::kUnusable) removeStoreFiles(file);
     }
-    if (attempt.failure == Failure::kUnusable) attempt = tryOpen(file, *shared, timeoutMs);
+    if (attempt.failure == Failure::kUnusable) attempt = tryOpen(file, *shared, fileWait());
   }
+  if (attempt.busy) BusyStores::noteBusy(busyName, openingTime.wait());
   if (attempt.failure != Failure::kNone) {
     return report(attempt.failure == Failure::kUnusable ? kStoreIncompatible : kStoreOpenFailed,
                   attempt.message);

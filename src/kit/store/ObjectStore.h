@@ -9,10 +9,11 @@
 // corrupt, another program's database, or a store that cannot be brought up to date that way (an
 // attribute changed its type, a required attribute without a default), is moved aside (renamed to
 // "<file>.unusable-<n>", with its journal) and made again: from a fresh seed copy once, else empty.
-// A file that is merely busy or unreachable is never touched: a lock held by another process (on
-// the file, or on "<file>.opening" by another opener) is waited for up to the busy time-out, then
-// opening fails and says why; once such a wait has run out, later openings of the file try without
-// waiting until it is free (see kit/foundation/BusyStores.h). Every later read and save waits the
+// A file that is merely busy or unreachable is never touched: locks held by another process (on
+// "<file>.opening" by another opener, then on the file) are waited for up to the busy time-out (on
+// the main thread no longer than its bound) for the opening as a whole, then opening fails and says
+// why; once such a wait has run out, later openings of the file try without waiting until one of them,
+// or a read or save, gets it (see kit/foundation/BusyStores.h). Every later read and save waits the
 // same way: for the busy time-out (on the main thread no longer than its bound), and once such a wait
 // has run out, not at all until a read or save gets the file again. The main thread waits for
 // another thread's turn on the connection the same way: within its bound, and once such a wait has

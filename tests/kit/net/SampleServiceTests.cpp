@@ -13,6 +13,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <thread>
+#include <vector>
 
 #include "kit/net/HttpRequest.h"
 #include "sample-service/SampleService.h"
@@ -355,6 +356,54 @@ TEST(SampleService, ReleasedStallGetsItsAnswerAndStopEndsTheOthers) {
   EXPECT_NE(abandoned->responseStatusCode(), 200);
   EXPECT_EQ(service.requests().size(), 2u);
   EXPECT_FALSE(service.waitForRequest(3, std::chrono::milliseconds(1)));
+}
+
+// More answers held than the service has serving threads, their clients all still waiting: an ordinary
+// request meanwhile gets its answer, over HTTP and over HTTPS; once released, each held request gets
+// its own.
+TEST(SampleService, HeldAnswersLeaveTheOtherRequestsTheirAnswers) {
+  constexpr size_t kHeld = 12;  // the service serves with eight threads
+  for (const bool tls : {false, true}) {
+    SCOPED_TRACE(tls ? "HTTPS" : "HTTP");
+    SampleService service;
+    service.on("GET", "/held", Answer::json(R"({"ret":"held"})"));
+    service.on("GET", "/other", Answer::json(R"({"ret":"0"})"));
+    service.stall("GET", "/held");
+    ASSERT_TRUE(service.start()) << service.lastError();
+    auto ask = [&](const std::string& path) {
+      auto request = kit::HttpRequest::make((tls ? service.httpsBase() : service.httpBase()) + path);
+      request->setCAFile(service.caFile().string());
+      request->setDefaultResponseEncoding(kit::TextEncoding::kUTF8);
+      return request;
+    };
+    std::vector<std::shared_ptr<kit::HttpRequest>> held;
+    std::vector<std::thread> clients;
+    bool allHeld = true;
+    for (size_t i = 1; i <= kHeld && allHeld; ++i) {
+      held.push_back(ask("/held"));
+      clients.emplace_back([request = held.back()] { request->startSynchronous(); });
+      allHeld = service.waitForRequest(i).has_value();
+    }
+    EXPECT_TRUE(allHeld) << "request " << held.size() << " waited for a held answer's thread";
+    if (allHeld) {
+      EXPECT_EQ(service.heldRequests(), kHeld);
+      auto other = ask("/other");
+      std::thread asking([&] { other->startSynchronous(); });
+      const bool arrived = service.waitForRequest(kHeld + 1).has_value();
+      EXPECT_TRUE(arrived) << "the ordinary request waited for a held answer's thread";
+      if (!arrived) service.releaseStalled();
+      asking.join();
+      EXPECT_EQ(other->responseStatusCode(), 200);
+      EXPECT_EQ(other->responseString(), R"({"ret":"0"})");
+      EXPECT_EQ(service.heldRequests(), arrived ? kHeld : 0u) << "a held answer went before its release";
+    }
+    service.releaseStalled();
+    for (auto& client : clients) client.join();
+    for (const auto& request : held) {
+      EXPECT_EQ(request->responseStatusCode(), 200);
+      EXPECT_EQ(request->responseString(), R"({"ret":"held"})");
+    }
+  }
 }
 
 // A socket connected to `port` on loopback (`host` "127.0.0.1" or "::1"), or -1.

@@ -1044,6 +1044,128 @@ TEST(ObjectStore, MainThreadReadsWaitForAWorkersTurnOnceWhileItLasts) {
   kit::BusyStores::resetForTesting();
 }
 
+// SQLite's waits for a file another connection holds, counted instead of slept: what a connection was
+// told to wait shows, at once, as the sleeps it asks for.
+class CountedSleeps {
+ public:
+  CountedSleeps() {
+    vfs_ = *sqlite3_vfs_find(nullptr);
+    vfs_.zName = "kestrova-counted-sleeps";
+    vfs_.xSleep = [](sqlite3_vfs*, int microseconds) {
+      slept_ += microseconds;
+      return microseconds;
+    };
+    slept_ = 0;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~CountedSleeps() { sqlite3_vfs_unregister(&vfs_); }
+  CountedSleeps(const CountedSleeps&) = delete;
+  CountedSleeps& operator=(const CountedSleeps&) = delete;
+
+  std::chrono::milliseconds slept() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::microseconds(slept_.load()));
+  }
+
+ private:
+  sqlite3_vfs vfs_;
+  static inline std::atomic<long long> slept_{0};
+};
+
+// Runs `then` on another thread once `thread` waits (sleeps between its tries for a lock); false when
+// it never did.
+class OnceWaiting {
+ public:
+  OnceWaiting(pid_t thread, std::function<void()> then)
+      : worker_([this, thread, then = std::move(then)] {
+          for (long round = 0; round < 10'000'000 && !waited_; ++round) {
+            waited_ = sleeping(thread);
+            if (!waited_) std::this_thread::yield();
+          }
+          then();
+        }) {}
+  ~OnceWaiting() { join(); }
+  bool join() {
+    if (worker_.joinable()) worker_.join();
+    return waited_;
+  }
+
+ private:
+  std::atomic<bool> waited_{false};
+  std::thread worker_;
+};
+
+// A main-thread opening whose time went mostly to the opening lock, held by a hung opener that lets go
+// late, waits for the file held by another process only what is left of its time, not a wait of its
+// own; it fails and counts as one wait that ran out. The opening's time runs on the app clock.
+TEST(ObjectStore, AnOpeningWaitsForTheOpeningLockAndTheFileWithinOneBound) {
+  TempDir dir;
+  const auto file = dir / "Kestrova.sqlite";
+  makeStoreWithRegions(file, {"Precious"});
+  testsupport::ManualTime time;  // binds the main run loop to this thread
+  // A minute, never reached in real time: only the app clock spends it.
+  constexpr std::chrono::milliseconds kBound = std::chrono::minutes(1);
+  constexpr std::chrono::milliseconds kLeft{100};
+  kit::BusyStores::resetForTesting(kBound);
+  testsupport::LockHolder fileHolder(file, testsupport::LockHolder::Kind::sqlite);
+  testsupport::LockHolder openingHolder(file.string() + ".opening", testsupport::LockHolder::Kind::flock);
+  CountedSleeps sleeps;
+  StoreError error{};
+  {
+    OnceWaiting hungOpener(static_cast<pid_t>(::syscall(SYS_gettid)), [&] {
+      time.clock().advance(kBound - kLeft);
+      EXPECT_TRUE(openingHolder.release());
+    });
+    EXPECT_EQ(ObjectStore::open(file, regionModel(), {}, &error, kBound), nullptr);
+    EXPECT_TRUE(hungOpener.join()) << "the opening never waited for the opening lock";
+  }
+  EXPECT_EQ(error.code, kit::kStoreOpenFailed);
+  EXPECT_NE(error.localizedDescription.find("locked"), std::string::npos) << error.localizedDescription;
+  EXPECT_EQ(sleeps.slept(), kLeft) << "the file's wait was not what the opening had left";
+  EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1);
+  EXPECT_TRUE(fileHolder.release());
+  auto store = openStore(file, regionModel());
+  ASSERT_TRUE(store);
+  EXPECT_EQ(texts(store->newContext().fetch({"Region"}), "address"), std::vector<std::string>{"Precious"});
+  kit::BusyStores::resetForTesting();
+}
+
+// The lock and the file are one store to wait for: an opening whose time ran out on the opening lock
+// (a hung opener) leaves the next opening only trying, even the file, which another process holds once
+// the opener let go. Once the file is free too, the next opening gets the store.
+TEST(ObjectStore, AfterAnOpeningRanOutTheNextOnlyTriesWhicheverLockIsHeld) {
+  TempDir dir;
+  const auto file = dir / "Kestrova.sqlite";
+  makeStoreWithRegions(file, {"Precious"});
+  testsupport::ManualTime time;  // binds the main run loop to this thread
+  constexpr std::chrono::milliseconds kBound = std::chrono::minutes(1);
+  kit::BusyStores::resetForTesting(kBound);
+  testsupport::LockHolder fileHolder(file, testsupport::LockHolder::Kind::sqlite);
+  CountedSleeps sleeps;
+  {
+    testsupport::LockHolder openingHolder(file.string() + ".opening", testsupport::LockHolder::Kind::flock);
+    OnceWaiting hungOpener(static_cast<pid_t>(::syscall(SYS_gettid)), [&] { time.clock().advance(kBound); });
+    StoreError error{};
+    EXPECT_EQ(ObjectStore::open(file, regionModel(), {}, &error, kBound), nullptr);
+    EXPECT_TRUE(hungOpener.join()) << "the opening never waited for the opening lock";
+    EXPECT_NE(error.localizedDescription.find("another process is opening it"), std::string::npos)
+        << error.localizedDescription;
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1);
+    EXPECT_TRUE(openingHolder.release());
+  }
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    StoreError error{};
+    EXPECT_EQ(ObjectStore::open(file, regionModel(), {}, &error, kBound), nullptr) << attempt;
+    EXPECT_NE(error.localizedDescription.find("locked"), std::string::npos) << error.localizedDescription;
+  }
+  EXPECT_EQ(sleeps.slept(), std::chrono::milliseconds(0)) << "a later opening waited for the file";
+  EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1);
+  EXPECT_TRUE(fileHolder.release());
+  auto store = openStore(file, regionModel());
+  ASSERT_TRUE(store);
+  EXPECT_FALSE(kit::BusyStores::isBusy(file.string())) << "free again once got";
+  kit::BusyStores::resetForTesting();
+}
+
 TEST(ObjectStore, UnusableFileIsMovedAsideNotDeleted) {
   struct Case {
     const char* name;

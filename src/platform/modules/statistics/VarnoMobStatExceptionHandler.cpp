@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -174,6 +175,21 @@ std::string validUtf8(std::string_view text) {
   return out;
 }
 
+// Whether `name` is a record's temporary file whose writer no longer runs: it was killed before the
+// record was whole, and nothing will complete it. A running writer's is left alone, as is any name no
+// writer of ours gives.
+bool abandonedTemporary(std::string_view name) {
+  if (!name.ends_with(kTemporarySuffix)) return false;
+  name.remove_suffix(std::strlen(kTemporarySuffix));
+  if (!VarnoMobStatExceptionHandler::isRecordFileName(name)) return false;
+  name.remove_prefix(std::strlen(kRecordPrefix));
+  const std::string_view digits = name.substr(0, name.find('-'));
+  pid_t writer = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), writer);
+  if (ec != std::errc() || end != digits.data() + digits.size() || writer <= 0) return false;
+  return ::kill(writer, 0) != 0 && errno == ESRCH;
+}
+
 }  // namespace
 
 std::filesystem::path VarnoMobStatExceptionHandler::crashFolder() {
@@ -259,6 +275,11 @@ std::vector<VarnoMobStatExceptionHandler::PendingRecord> VarnoMobStatExceptionHa
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
     if (records.size() >= kMaxRecordsTaken) break;
     const auto& path = entry.path();
+    if (abandonedTemporary(path.filename().string())) {
+      std::error_code ignored;
+      std::filesystem::remove(path, ignored);
+      continue;
+    }
     if (!isRecordFileName(path.filename().string()) || path == own) continue;
     const auto content = kit::readRegularFile(path, kMaxRecordFileBytes);
     auto record = content ? readRecordFile(*content) : std::nullopt;

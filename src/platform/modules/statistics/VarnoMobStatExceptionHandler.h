@@ -50,7 +50,8 @@ class VarnoMobStatExceptionHandler {
   // Where record files live: Library/OrbitraCrash of the app.
   static std::filesystem::path crashFolder();
   // The crash records left by earlier processes in `folder`, oldest first (at most kMaxRecordsTaken);
-  // their files stay until the caller removes them. Files that are refused are removed. The running
+  // their files stay until the caller removes them. Files that are refused are removed, and so are
+  // the temporary files of writers that no longer run (killed while they wrote). The running
   // process's own file is left alone.
   static std::vector<PendingRecord> pendingRecords(const std::filesystem::path& folder);
   // The same records; their files are removed.

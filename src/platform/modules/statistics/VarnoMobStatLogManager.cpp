@@ -379,20 +379,27 @@ void VarnoMobStatLogManager::takeUpCrashRecords() {
   const bool landed = defaults_.update([change, pending, folder = crashFolder_](kit::Value& values) {
     std::lock_guard<std::mutex> guard(change->mutex);
     if (change->abandoned) return;
+    auto present = [&folder](const std::string& name) {
+      std::error_code ec;
+      return std::filesystem::exists(folder / name, ec) || ec;
+    };
     // The names taken earlier whose files are still there (their removal did not happen).
     kit::Value taken = kit::Value::array();
     if (const kit::Value* earlier = kit::memberOf(values, kTakenCrashesKey); earlier && earlier->is_array()) {
       for (const auto& name : *earlier) {
-        std::error_code ec;
         if (name.is_string() && VarnoMobStatExceptionHandler::isRecordFileName(name.get<std::string>()) &&
-            std::filesystem::exists(folder / name.get<std::string>(), ec))
+            present(name.get<std::string>()))
           taken.push_back(name);
       }
     }
     kit::Value log = logIn(values);
     for (const auto& record : pending) {
-      const kit::Value name = record.file.filename().string();
+      const std::string name = record.file.filename().string();
       if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
+      // Read before the store's lock was ours: another process may have taken it since, and removed
+      // its file, which also drops its name above. A file goes only after its record is in the store,
+      // so one that is gone now was taken.
+      if (!present(name)) continue;
       appendException(log, record.record);
       taken.push_back(name);
     }

@@ -18,7 +18,8 @@
 // Crash records reach the log from the files the crash capture writes (no lock stands in the way of
 // a dying process): they are taken up when the app's manager is made and before each upload, and a
 // file goes only once its record is in the store's file. The names of the files taken are kept in the
-// store until the files are gone, so that a record is never taken twice.
+// store until the files are gone, and a record is taken only while its file is still there, both seen
+// under the store's lock: a record is never taken twice, however many processes take up at once.
 
 #include <cstddef>
 #include <filesystem>
