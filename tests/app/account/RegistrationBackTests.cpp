@@ -17,7 +17,39 @@ using namespace kestrova;
 
 namespace {
 
-class RegistrationBackTest : public sessiontest::SessionTest {};
+constexpr const char* kCheckPath = "/v2/koru/smsgetlogin";
+
+class RegistrationBackTest : public sessiontest::SessionTest {
+ protected:
+  // From the login page to the registration screen, where the user sends the prepared text (the page
+  // then checks whether it has arrived) and, a second later, goes back to the login page.
+  void leaveTheRegistrationWhileTheTextIsChecked() {
+    manager.loginAccount();
+    tester.pump(kit::ViewController::kPresentationDuration);
+    ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("通行证登录"); }));
+    ASSERT_TRUE(tester.tap(KORULoginViewController::kRegisterTitle));
+    tester.pump(0.5);
+    auto* nav = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
+    ASSERT_NE(nav, nullptr);
+    // Only the navigation keeps the screen, as in the app.
+    std::weak_ptr<kit::ViewController> reg = nav->viewControllers().back();
+    ASSERT_NE(dynamic_cast<KORURegViewController*>(reg.lock().get()), nullptr);
+    ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("短信快速注册"); }));
+    ASSERT_TRUE(tester.tap("短信快速注册"));
+    tester.pump(kit::ViewController::kPresentationDuration);
+    ASSERT_TRUE(tester.tap(kit::MessageComposer::kSendTitle));
+    tester.pump(kit::ViewController::kPresentationDuration);
+    EXPECT_TRUE(tester.isShown(KORURegisterPlugin::kCheckingCaption));
+    tester.pump(1);
+    auto arrow = dynamic_cast<KORURegViewController&>(*reg.lock()).navigationBar()->leftButton();
+    ASSERT_TRUE(arrow);
+    ASSERT_TRUE(tester.tap(*arrow));
+    tester.pump(0.5);
+    ASSERT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_EQ(nav->topViewController(), loginScreen());
+    EXPECT_TRUE(reg.expired());
+  }
+};
 
 TEST_F(RegistrationBackTest, BackStepsThroughThePagesHistoryBeforeLeaving) {
   manager.loginAccount();
@@ -54,35 +86,8 @@ TEST_F(RegistrationBackTest, BackStepsThroughThePagesHistoryBeforeLeaving) {
 }
 
 TEST_F(RegistrationBackTest, LeavingWhileTheTextIsCheckedStillLogsTheNewAccountIn) {
-  constexpr const char* kCheckPath = "/v2/koru/smsgetlogin";
-  manager.loginAccount();
-  tester.pump(kit::ViewController::kPresentationDuration);
-  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("通行证登录"); }));
-  ASSERT_TRUE(tester.tap(KORULoginViewController::kRegisterTitle));
-  tester.pump(0.5);
-  auto* nav = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
-  ASSERT_NE(nav, nullptr);
-  // Only the navigation keeps the screen, as in the app.
-  std::weak_ptr<kit::ViewController> reg = nav->viewControllers().back();
-  ASSERT_NE(dynamic_cast<KORURegViewController*>(reg.lock().get()), nullptr);
-  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("短信快速注册"); }));
-
-  // The user sends the prepared text; the page checks whether it has arrived.
-  ASSERT_TRUE(tester.tap("短信快速注册"));
-  tester.pump(kit::ViewController::kPresentationDuration);
-  ASSERT_TRUE(tester.tap(kit::MessageComposer::kSendTitle));
-  tester.pump(kit::ViewController::kPresentationDuration);
-  EXPECT_TRUE(tester.isShown(KORURegisterPlugin::kCheckingCaption));
-
-  // A second later the user goes back to the login page.
-  tester.pump(1);
-  auto arrow = dynamic_cast<KORURegViewController&>(*reg.lock()).navigationBar()->leftButton();
-  ASSERT_TRUE(arrow);
-  ASSERT_TRUE(tester.tap(*arrow));
-  tester.pump(0.5);
-  ASSERT_EQ(nav->viewControllers().size(), 1u);
-  EXPECT_EQ(nav->topViewController(), loginScreen());
-  EXPECT_TRUE(reg.expired());
+  leaveTheRegistrationWhileTheTextIsChecked();
+  if (HasFatalFailure()) return;
   EXPECT_TRUE(received("POST", kCheckPath).empty());
 
   // The checks go on: the passport has not received the text yet, then it has made the account.
@@ -114,25 +119,8 @@ TEST_F(RegistrationBackTest, LeavingWhileTheTextIsCheckedStillLogsTheNewAccountI
 // checks belong to the visit they began in and end with it; the registered account never replaces
 // the one logged in.
 TEST_F(RegistrationBackTest, ALoginMeanwhileEndsTheChecks) {
-  constexpr const char* kCheckPath = "/v2/koru/smsgetlogin";
-  manager.loginAccount();
-  tester.pump(kit::ViewController::kPresentationDuration);
-  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("通行证登录"); }));
-  ASSERT_TRUE(tester.tap(KORULoginViewController::kRegisterTitle));
-  tester.pump(0.5);
-  auto* nav = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
-  ASSERT_NE(nav, nullptr);
-  std::weak_ptr<kit::ViewController> reg = nav->viewControllers().back();
-  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("短信快速注册"); }));
-  ASSERT_TRUE(tester.tap("短信快速注册"));
-  tester.pump(kit::ViewController::kPresentationDuration);
-  ASSERT_TRUE(tester.tap(kit::MessageComposer::kSendTitle));
-  tester.pump(kit::ViewController::kPresentationDuration);
-  auto arrow = dynamic_cast<KORURegViewController&>(*reg.lock()).navigationBar()->leftButton();
-  ASSERT_TRUE(arrow);
-  ASSERT_TRUE(tester.tap(*arrow));
-  tester.pump(0.5);
-  ASSERT_EQ(nav->topViewController(), loginScreen());
+  leaveTheRegistrationWhileTheTextIsChecked();
+  if (HasFatalFailure()) return;
 
   ASSERT_TRUE(tapLink("登录"));
   ASSERT_TRUE(waitFor(UserDidLogin_Notification));
