@@ -306,7 +306,9 @@ TEST_F(SessionTicketWireTest, APlainRequestCarriesNoTicketOfASessionItWasNotMade
     std::thread([&] { plain->startSynchronous(); }).join();
     ASSERT_EQ(plain->responseStatusCode(), 200);
     const std::vector<std::vector<std::string>> eachHop{c.sent};
-    if (std::string(c.path) == "/moved") EXPECT_EQ(cookiesSentTo("/moved"), eachHop);
+    if (std::string(c.path) == "/moved") {
+      EXPECT_EQ(cookiesSentTo("/moved"), eachHop);
+    }
     EXPECT_EQ(cookiesSentTo("/avatar"), eachHop);
   }
 }

@@ -256,8 +256,9 @@ TEST_F(HeldKeychainTest, WhatTheKeychainCouldNotTakeOrGiveSettlesOnceItFrees) {
     world.time().fastForward(3 * VRSocialUserVector::kKeychainRetrySeconds);
     EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1);
     EXPECT_EQ(record("renren")->isTokenInfoValid(), c.whileHeld == WhileHeld::authorize);
-    if (c.whileHeld == WhileHeld::clear)
+    if (c.whileHeld == WhileHeld::clear) {
       EXPECT_FALSE(kit::UserDefaults::standard().objectForKey("share_sdk_renren"));
+    }
 
     releaseKeychain();
     // With no call needed, the keychain takes what the run left it.

@@ -949,7 +949,9 @@ TEST(UserDefaults, OpeningReadsEachValueFileOnceAndAtMostTheLoadsBound) {
     // What was refused is still on disk, named as before.
     const Value onDisk = Value::parse(*kit::readFile(path));
     for (const auto& [key, entry] : entries.items()) {
-      if (key != "small") EXPECT_EQ(onDisk.value(key, Value()), entry) << key;
+      if (key != "small") {
+        EXPECT_EQ(onDisk.value(key, Value()), entry) << key;
+      }
     }
   }
 }
@@ -1082,7 +1084,9 @@ TEST(UserDefaults, OpeningBuildsNoMoreThanTheLoadsBoundAndSharesAValueReadOnce) 
     ASSERT_TRUE(defaults.setString("small", "changed"));
     const Value onDisk = Value::parse(*kit::readFile(path));
     for (const auto& [key, entry] : entries.items()) {
-      if (key != "small") EXPECT_EQ(onDisk.value(key, Value()), entry) << key;
+      if (key != "small") {
+        EXPECT_EQ(onDisk.value(key, Value()), entry) << key;
+      }
     }
   }
 }

@@ -428,7 +428,8 @@ TEST_F(HttpClientTest, TheCookieGateTakenWhenTheRequestIsMadeDecidesWhatEachAnsw
             if (kit::CookieStorage::nameInSetCookie(value) != "ticket") kept.push_back(value);
           }
           keep(kept);
-        }};
+        },
+        .send = {}};
   });
   struct NoGateAfter {
     ~NoGateAfter() { HttpRequest::setCookieGateMaker(nullptr); }
@@ -472,7 +473,7 @@ TEST_F(HttpClientTest, TheSendGateTakenWhenTheRequestIsMadeDecidesWhichStoredCoo
   };
   // A stored "ticket" goes only while the era the request was made in lasts.
   HttpRequest::setCookieGateMaker([&] {
-    return HttpRequest::CookieGates{.send = [&, madeIn = eraNow()](const HttpRequest::ReadCookies& read) {
+    return HttpRequest::CookieGates{.keep = {}, .send = [&, madeIn = eraNow()](const HttpRequest::ReadCookies& read) {
       auto cookies = read();
       if (eraNow() != madeIn) std::erase_if(cookies, [](const kit::Cookie& c) { return c.name == "ticket"; });
       return cookies;
