@@ -85,17 +85,6 @@ bool passwordFlagOf(const kit::ObjectRef& account) {
   return flag.is_boolean() && flag.get<bool>();
 }
 
-// The settings' copies, which an older version read; written when they can be.
-void copySwitchToSettings(std::optional<bool> on) {
-  auto& defaults = kit::UserDefaults::standard();
-  if (on) {
-    defaults.setBool(SessionRecord::kPatternSwitchKey, *on);
-  } else {
-    defaults.removeObjectForKey(SessionRecord::kPatternSwitchKey);
-  }
-  defaults.synchronize();
-}
-
 // Writes one pattern flag: off removes the secret too. True once the stores took it.
 bool writePatternFlag(const std::string& uid, bool on) {
   if (!on) {
@@ -207,7 +196,7 @@ bool AccountCoreDataHelper::setCurrentPassword(const std::optional<std::string>&
                      kit::KeychainStatus::ok)
     return false;
   decidePatternFlag(*account.uid, storing, storing);
-  copySwitchToSettings(storing);
+  copyRecordToSettings();
   return true;
 }
 
@@ -256,7 +245,7 @@ std::optional<bool> AccountCoreDataHelper::patternSwitch() {
 void AccountCoreDataHelper::setPatternSwitch(std::optional<bool> on) {
   decidedRecord();
   SessionRecord::update([on](SessionRecord& record) { record.patternOn = on; });
-  copySwitchToSettings(on);
+  copyRecordToSettings();
 }
 
 std::int64_t AccountCoreDataHelper::triesLeft() {
@@ -267,8 +256,19 @@ std::int64_t AccountCoreDataHelper::triesLeft() {
 void AccountCoreDataHelper::setTriesLeft(std::int64_t tries) {
   decidedRecord();
   SessionRecord::update([tries](SessionRecord& record) { record.triesLeft = tries; });
+  copyRecordToSettings();
+}
+
+void AccountCoreDataHelper::copyRecordToSettings() {
+  const auto record = SessionRecord::load();
+  if (!record) return;
   auto& defaults = kit::UserDefaults::standard();
-  defaults.setString(SessionRecord::kTriesKey, std::to_string(tries));
+  if (record->patternOn) {
+    defaults.setBool(SessionRecord::kPatternSwitchKey, *record->patternOn);
+  } else {
+    defaults.removeObjectForKey(SessionRecord::kPatternSwitchKey);
+  }
+  defaults.setString(SessionRecord::kTriesKey, std::to_string(record->triesLeft));
   defaults.synchronize();
 }
 
@@ -287,7 +287,7 @@ void AccountCoreDataHelper::endSessionForgettingPattern() {
     record.activeUnwritten = false;
   });
   if (account.uid) know(*account.uid, false);
-  copySwitchToSettings(false);
+  copyRecordToSettings();
   writeUnwrittenToStore();
 }
 

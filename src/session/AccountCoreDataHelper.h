@@ -64,6 +64,9 @@ class AccountCoreDataHelper {
   // The tries left at the lock, and setting them.
   static std::int64_t triesLeft();
   static void setTriesLeft(std::int64_t tries);
+  // Gives the settings their copies of the record's switch and tries (an older version reads them;
+  // this one never does), written when they can be.
+  static void copyRecordToSettings();
   // The lock ends the session (the tries ran out, or the pattern was forgotten): nobody is logged
   // in from now on and the account's pattern goes, as one decision; the logout that follows finds
   // it taken.

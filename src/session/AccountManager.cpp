@@ -371,11 +371,8 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
     record.activeUnwritten = true;
     std::erase(record.endedAccounts, uid);
   });
-  auto& defaults = kit::UserDefaults::standard();
-  DrawPatternLockViewController::setStoredTries(DrawPatternLockViewController::kFullTryCount);
-  AccountCoreDataHelper::setPatternSwitch(patternOn);
-  forgetStoredAvatar(defaults);
-  defaults.synchronize();
+  forgetStoredAvatar(kit::UserDefaults::standard());
+  AccountCoreDataHelper::copyRecordToSettings();  // synchronizes the settings too
   catchUpStores();
   post(UserDidLogin_Notification);
 
@@ -457,7 +454,7 @@ void AccountManager::koruManagerDidLogOut(koru::KORUMainManager&,
     record.clearStoredCurrent = true;
     record.activeUnwritten = false;
   });
-  AccountCoreDataHelper::setPatternSwitch(false);
+  AccountCoreDataHelper::copyRecordToSettings();
   clearLocalSession(true);
   catchUpStores();
 }
