@@ -92,18 +92,47 @@ struct TextPlacement {
   TextAlignment alignment = TextAlignment::Left;
 };
 
-// What can be read of `shown` (as drawn, broken into `lines`) where a clipping ancestor or the
-// window's edge leaves only `visible` of the view's box `own` (both in window coordinates): of each
-// line, the characters whose glyphs show more than half their width (or all but less than a point),
-// and nothing of a line cut above or below its middle. Lines read whole keep the text between
-// them; a line read in part stands on a line of its own. None when nothing can be read.
+// What of a view shows, in window coordinates: the part its clipping ancestors and the window's edge
+// leave, less what opaque views in front cover. Pieces that do not overlap; none when nothing shows.
+using Region = std::vector<Rect>;
+
+// Takes `cover` out of `region`: each piece it overlaps leaves at most four, the rows above and
+// below it across the piece's width and what lies beside it in between. Slivers no one can see go.
+void subtract(Region& region, const Rect& cover) {
+  constexpr double kSliver = 0.01;
+  Region left;
+  auto keep = [&](double x0, double y0, double x1, double y1) {
+    if (x1 - x0 > kSliver && y1 - y0 > kSliver) left.emplace_back(x0, y0, x1 - x0, y1 - y0);
+  };
+  for (const Rect& piece : region) {
+    const Rect cut = piece.intersection(cover);
+    if (cut.isEmpty()) {
+      left.push_back(piece);
+      continue;
+    }
+    keep(piece.minX(), piece.minY(), piece.maxX(), cut.minY());
+    keep(piece.minX(), cut.maxY(), piece.maxX(), piece.maxY());
+    keep(piece.minX(), cut.minY(), cut.minX(), cut.maxY());
+    keep(cut.maxX(), cut.minY(), piece.maxX(), cut.maxY());
+  }
+  region = std::move(left);
+}
+
+// What of `shown` (as drawn, broken into `lines`) can be read where only `region` of the view's box
+// `own` shows (both in window coordinates): of each line, the characters whose glyphs show more than
+// half their width (or all but less than a point), and nothing where the line's middle is cut away.
+// Lines read whole keep the text between them; a line read in part, or each part of a line a view in
+// front cuts in two, stands on a line of its own. None when nothing can be read.
 std::optional<std::string> readableText(std::string shown, const std::vector<TextLine>& lines,
                                         const Font& font, const TextPlacement& at, const Rect& own,
-                                        const Rect& visible) {
+                                        const Region& region) {
   constexpr double kSlack = 1.0;
-  if (visible.minX() <= own.minX() + kSlack && visible.maxX() >= own.maxX() - kSlack &&
-      visible.minY() <= own.minY() + kSlack && visible.maxY() >= own.maxY() - kSlack)
-    return shown;
+  if (region.size() == 1) {
+    const Rect& visible = region.front();
+    if (visible.minX() <= own.minX() + kSlack && visible.maxX() >= own.maxX() - kSlack &&
+        visible.minY() <= own.minY() + kSlack && visible.maxY() >= own.maxY() - kSlack)
+      return shown;
+  }
   const double lineHeight = font.lineHeight();
   struct Piece {
     size_t from, to;  // bytes of `shown`
@@ -114,31 +143,54 @@ std::optional<std::string> readableText(std::string shown, const std::vector<Tex
     const TextLine& line = lines[n];
     // A line reads while its middle shows: less than half of its glyphs' height cannot be read.
     const double middle = at.box.minY() + (static_cast<double>(n) + 0.5) * lineHeight;
-    if (middle < visible.minY() - kSlack || middle > visible.maxY() + kSlack) continue;
+    // The stretches of the line's middle that show, left to right, joined where they meet.
+    std::vector<std::pair<double, double>> open;
+    for (const Rect& piece : region) {
+      if (middle >= piece.minY() - kSlack && middle <= piece.maxY() + kSlack)
+        open.emplace_back(piece.minX(), piece.maxX());
+    }
+    if (open.empty()) continue;
+    std::sort(open.begin(), open.end());
+    std::vector<std::pair<double, double>> stretches{open.front()};
+    for (const auto& next : open) {
+      if (next.first <= stretches.back().second) {
+        stretches.back().second = std::max(stretches.back().second, next.second);
+      } else {
+        stretches.push_back(next);
+      }
+    }
     double x = at.box.minX();
     if (at.alignment == TextAlignment::Center) x += (at.box.width() - line.width) / 2;
     if (at.alignment == TextAlignment::Right) x += at.box.width() - line.width;
     std::string prefix;
     size_t byte = line.offset, from = 0, to = 0;
-    bool reading = false, ended = false;
+    bool reading = false;
+    auto endPiece = [&] {
+      if (reading) pieces.push_back({from, to, from == line.offset && to == line.offset + line.length});
+      reading = false;
+    };
     for (const auto& character : splitCodePoints(shown.substr(line.offset, line.length))) {
       const double left = x + textSize(prefix, font).width;
       prefix += character;
       const double right = x + textSize(prefix, font).width;
       const double width = right - left;
-      const double showing = std::min(right, visible.maxX()) - std::max(left, visible.minX());
-      const bool reads = width > 0 ? showing > width / 2 || showing >= width - kSlack
-                                   : left >= visible.minX() - kSlack && left <= visible.maxX() + kSlack;
-      if (reads && !ended) {
+      double showing = 0;
+      bool touches = false;
+      for (const auto& [x0, x1] : stretches) {
+        showing += std::max(0.0, std::min(right, x1) - std::max(left, x0));
+        touches = touches || (left >= x0 - kSlack && left <= x1 + kSlack);
+      }
+      const bool reads = width > 0 ? showing > width / 2 || showing >= width - kSlack : touches;
+      if (reads) {
         if (!reading) from = byte;
         reading = true;
         to = byte + character.size();
-      } else if (reading) {
-        ended = true;
+      } else {
+        endPiece();
       }
       byte += character.size();
     }
-    if (reading) pieces.push_back({from, to, from == line.offset && to == line.offset + line.length});
+    endPiece();
   }
   if (pieces.empty()) return std::nullopt;
   std::string readable = shown.substr(pieces[0].from, pieces[0].to - pieces[0].from);
@@ -153,9 +205,9 @@ std::optional<std::string> readableText(std::string shown, const std::vector<Tex
   return readable;
 }
 
-// A label's text as drawn, `shown`, read where its box `own` shows only `visible`.
+// A label's text as drawn, `shown`, read where its box `own` shows only `region`.
 std::optional<std::string> readablePart(const Label& label, std::string shown, const Rect& own,
-                                        const Rect& visible) {
+                                        const Region& region) {
   const Rect bounds = label.bounds();
   const Rect text = label.textRect();
   const double top = own.minY() + text.y() - bounds.y();
@@ -172,13 +224,13 @@ std::optional<std::string> readablePart(const Label& label, std::string shown, c
                           mode == LineBreakMode::TruncateMiddle;
     lines = textLines(shown, label.font(), bounds.width(), shortens ? LineBreakMode::WordWrap : mode);
   }
-  return readableText(std::move(shown), lines, label.font(), at, own, visible);
+  return readableText(std::move(shown), lines, label.font(), at, own, region);
 }
 
-// A field's line as drawn, `shown`, read where its box `own` shows only `visible`: one line in the
+// A field's line as drawn, `shown`, read where its box `own` shows only `region`: one line in the
 // middle of its text box, against the box's right edge when scrolled to the caret.
 std::optional<std::string> readablePart(const TextField& field, std::string shown, bool scrolled,
-                                        const Rect& own, const Rect& visible) {
+                                        const Rect& own, const Region& region) {
   const Font& font = field.font();
   const double lineHeight = font.lineHeight();
   const Rect box = field.textRect();
@@ -187,30 +239,30 @@ std::optional<std::string> readablePart(const TextField& field, std::string show
       Rect(own.minX() + box.x() - field.bounds().x(),
            own.minY() + box.midY() - field.bounds().y() - lineHeight / 2, box.width(), lineHeight),
       scrolled ? TextAlignment::Right : field.textAlignment()};
-  return readableText(std::move(shown), lines, font, at, own, visible);
+  return readableText(std::move(shown), lines, font, at, own, region);
 }
 
-// A text view's lines as drawn, `shown`, read where its box `own` shows only `visible`.
+// A text view's lines as drawn, `shown`, read where its box `own` shows only `region`.
 std::optional<std::string> readablePart(const TextView& view, std::string shown, const Rect& own,
-                                        const Rect& visible) {
+                                        const Region& region) {
   const Rect box = view.textBox();
   const auto lines = textLines(shown, view.font(), box.width(), LineBreakMode::WordWrap);
   const TextPlacement at{Rect(own.minX() + box.x() - view.bounds().x(),
                               own.minY() + box.y() - view.bounds().y(), box.width(), box.height()),
                          view.textAlignment()};
-  return readableText(std::move(shown), lines, view.font(), at, own, visible);
+  return readableText(std::move(shown), lines, view.font(), at, own, region);
 }
 
-// A button's title `shown` read where its box `own` shows only `visible`, before its title label is
+// A button's title `shown` read where its box `own` shows only `region`, before its title label is
 // laid out: one line in the middle of the button, as the label will be placed.
 std::optional<std::string> readableTitle(const Button& button, std::string shown, const Rect& own,
-                                         const Rect& visible) {
+                                         const Region& region) {
   const Font& font = button.titleLabel()->font();
   const double lineHeight = font.lineHeight();
   const std::vector<TextLine> lines{{0, shown.size(), textSize(shown, font).width}};
   const TextPlacement at{Rect(own.minX(), own.midY() - lineHeight / 2, own.width(), lineHeight),
                          button.titleLabel()->textAlignment()};
-  return readableText(std::move(shown), lines, font, at, own, visible);
+  return readableText(std::move(shown), lines, font, at, own, region);
 }
 
 // A view's text as read on the screen the finders look at (below, with the scene).
@@ -342,12 +394,6 @@ bool paintsOpaque(const View& view, double alpha) {
   return opaque;
 }
 
-bool encloses(const Rect& outer, const Rect& inner) {
-  constexpr double kSlack = 0.01;
-  return inner.minX() >= outer.minX() - kSlack && inner.maxX() <= outer.maxX() + kSlack &&
-         inner.minY() >= outer.minY() - kSlack && inner.maxY() <= outer.maxY() + kSlack;
-}
-
 // A point of `view` in its superview as drawn now: with its running animations on the clock, as the
 // renderer draws it (the model's frames are where the animations end).
 Point presentedPointToSuperview(const AnimatableState& shown, Point p) {
@@ -388,6 +434,7 @@ struct Scene {
   std::vector<Layer> layers;
   std::vector<size_t> covers;  // the opaque layers, in order
   std::unordered_map<const View*, size_t> indexOf;
+  mutable std::vector<std::optional<Region>> shownParts;  // by layer, once read
 
   explicit Scene(const std::shared_ptr<View>& root) {
     std::function<void(const std::shared_ptr<View>&, Rect, double)> walk = [&](const std::shared_ptr<View>& v,
@@ -409,17 +456,23 @@ struct Scene {
     walk(root, presentedRectInWindow(*root), 1.0);
   }
 
-  // Whether the layer shows anything: some part unclipped, and no opaque view drawn after it (and
-  // not part of it) over the whole of that part.
-  bool shows(size_t index) const {
+  // What of the layer shows: its unclipped part, less what the opaque views drawn after it (and not
+  // part of it) cover. Read once a scene.
+  const Region& shownPart(size_t index) const {
+    if (shownParts.size() != layers.size()) shownParts.resize(layers.size());
+    auto& part = shownParts[index];
+    if (part) return *part;
     const Layer& layer = layers[index];
-    if (layer.visible.isEmpty()) return false;
+    part.emplace();
+    if (!layer.visible.isEmpty()) part->push_back(layer.visible);
     for (size_t cover : covers) {
-      if (cover < layer.end) continue;
-      if (encloses(layers[cover].visible, layer.visible)) return false;
+      if (part->empty()) break;
+      if (cover >= layer.end) subtract(*part, layers[cover].visible);
     }
-    return true;
+    return *part;
   }
+
+  bool shows(size_t index) const { return !shownPart(index).empty(); }
 
   std::optional<size_t> find(const View& view) const {
     const auto it = indexOf.find(&view);
@@ -427,27 +480,27 @@ struct Scene {
     return it->second;
   }
 
-  // The view's text as a person reads it in this scene: what its clipping leaves of a label's lines,
-  // or of a button's title where its title label lies.
+  // The view's text as a person reads it in this scene: what its clipping and the views in front leave
+  // of a label's lines, or of a button's title where its title label lies.
   std::optional<std::string> textSeen(size_t index) const {
     const Layer& layer = layers[index];
     auto text = layer.view->shownText();
     if (!text) return std::nullopt;
     if (const auto* label = dynamic_cast<const Label*>(layer.view.get()))
-      return readablePart(*label, std::move(*text), layer.own, layer.visible);
+      return readablePart(*label, std::move(*text), layer.own, shownPart(index));
     if (const auto* field = dynamic_cast<const TextField*>(layer.view.get())) {
       bool scrolled = false;
       std::string drawn = field->drawnText(&scrolled);
-      return readablePart(*field, std::move(drawn), scrolled, layer.own, layer.visible);
+      return readablePart(*field, std::move(drawn), scrolled, layer.own, shownPart(index));
     }
     if (const auto* textView = dynamic_cast<const TextView*>(layer.view.get()))
-      return readablePart(*textView, std::move(*text), layer.own, layer.visible);
+      return readablePart(*textView, std::move(*text), layer.own, shownPart(index));
     if (const auto* button = dynamic_cast<const Button*>(layer.view.get())) {
       const auto& label = *button->titleLabel();
       const auto title = find(label);
       if (!title || label.bounds().width() <= 0 || label.bounds().height() <= 0)
-        return readableTitle(*button, std::move(*text), layer.own, layer.visible);
-      return readablePart(label, std::move(*text), layers[*title].own, layers[*title].visible);
+        return readableTitle(*button, std::move(*text), layer.own, shownPart(index));
+      return readablePart(label, std::move(*text), layers[*title].own, shownPart(*title));
     }
     return text;
   }
@@ -555,8 +608,14 @@ std::shared_ptr<View> ScreenTester::tap(const std::string& text) { return tap(fi
 
 std::shared_ptr<View> ScreenTester::tap(const View& view) {
   auto target = std::const_pointer_cast<View>(view.shared_from_this());
-  Rect visible;
-  if (!isVisible(view, &visible)) fail("tap: " + describe(view) + " is not visible");
+  auto w = window();
+  std::optional<Scene> scene;
+  std::optional<size_t> index;
+  if (w && view.window() == w.get()) {
+    scene.emplace(w);
+    index = scene->find(view);
+  }
+  if (!index || !scene->shows(*index)) fail("tap: " + describe(view) + " is not visible");
   // A disabled control (or a text on one) takes no tap; say so rather than name what lies behind.
   for (const View* v = &view; v; v = v->superview()) {
     if (auto* control = dynamic_cast<const Control*>(v)) {
@@ -565,12 +624,17 @@ std::shared_ptr<View> ScreenTester::tap(const View& view) {
     }
   }
   // Touches go by the views' frames, which move when their animations end; the finger goes where the
-  // view is drawn now. Where the two do not meet, a tap would land on something else: say so.
-  const Rect atRest = view.convertRectTo(view.bounds(), nullptr).intersection(visible);
+  // view is drawn now, on the largest part of it that shows. Where the two do not meet, a tap would
+  // land on something else: say so.
+  const Rect frame = view.convertRectTo(view.bounds(), nullptr);
+  Rect atRest;
+  for (const Rect& piece : scene->shownPart(*index)) {
+    const Rect part = frame.intersection(piece);
+    if (!part.isEmpty() && part.width() * part.height() > atRest.width() * atRest.height()) atRest = part;
+  }
   if (atRest.isEmpty())
     fail("tap: " + describe(view) + " is moving (wait for its animation to end)");
   const Point point{atRest.midX(), atRest.midY()};
-  auto w = window();
   // Nor does one the finger lands on through a text that takes no touches (a title that is a label
   // of its own over its button): the tap would pass through to whatever lies behind, unseen.
   if (const Control* under = disabledControlAt(*w, point); under && under != &view)

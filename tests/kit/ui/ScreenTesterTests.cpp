@@ -144,6 +144,96 @@ TEST_F(ScreenTesterTest, ATextUnderAnOpaqueViewInFrontIsNotShown) {
   EXPECT_TRUE(tester.isShown("瓦诺货币A"));
 }
 
+// A keyboard's toolbar over a form's last field, a panel sliding over a list: what a text shows past
+// the edge of an opaque view in front is what can be read of it.
+TEST_F(ScreenTesterTest, ATextPartlyUnderOpaqueViewsInFrontShowsWhatTheyLeave) {
+  kit::setTextMeasurer({});  // at 10 points: CJK 10 wide
+  const std::string brief = "每月一次的海边旧书市集：两百个摊位、一条沙滩和一整天的阳光。";
+  const double line = kit::Font::system(10).lineHeight();
+  // 120 points hold twelve characters a line: three lines from y = 100.
+  const Rect box(10, 100, 120, 3 * line);
+  struct Case {
+    const char* name;
+    bool textView;
+    std::vector<Rect> covers;  // opaque views in front, in the window
+    std::optional<std::string> shown;
+  };
+  const Case cases[] = {
+      {"a panel beside it", false, {Rect(200, 0, 120, 568)}, brief},
+      {"a toolbar over the last two lines",
+       false,
+       {Rect(0, 100 + line, 320, 300)},
+       "每月一次的海边旧书市集："},
+      {"a panel over the right half",
+       false,
+       {Rect(70, 0, 250, 568)},
+       "每月一次的海\n两百个摊位、\n整天的阳光。"},
+      {"a badge over the middle of the first line",
+       false,
+       {Rect(50, 100, 30, line)},
+       "每月一次\n旧书市集：\n两百个摊位、一条沙滩和一整天的阳光。"},
+      {"two panels that each cover half",
+       false,
+       {Rect(0, 0, 320, 100 + 1.5 * line), Rect(0, 100 + 1.5 * line, 320, 468)},
+       std::nullopt},
+      {"a toolbar over a text view's second line", true, {}, "每月一次的海边旧书市集："},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<kit::View> text;
+    std::vector<Rect> covers = c.covers;
+    if (c.textView) {
+      // The form's detail field: two lines high, its second line under the toolbar.
+      auto view = std::make_shared<kit::TextView>(Rect(box.x() - 4, box.y(), 128, 60));
+      view->setFont(kit::Font::system(10));
+      view->setText(brief.substr(0, 24 * 3));
+      covers.push_back(Rect(0, box.y() + view->textBox().y() + line, 320, 300));
+      text = view;
+    } else {
+      auto shown = label(brief, box);
+      shown->setFont(kit::Font::system(10));
+      shown->setNumberOfLines(0);
+      shown->setLineBreakMode(kit::LineBreakMode::CharWrap);
+      text = shown;
+    }
+    window->addSubview(text);
+    std::vector<std::shared_ptr<kit::View>> panels;
+    for (const Rect& cover : covers) {
+      panels.push_back(std::make_shared<kit::View>(cover));
+      panels.back()->setBackgroundColor(kit::Color::white());
+      window->addSubview(panels.back());
+    }
+    std::optional<std::string> read;
+    for (const auto& s : tester.shownTexts()) {
+      if (s.view == text) read = s.text;
+    }
+    EXPECT_EQ(read, c.shown) << tester.dump();
+    EXPECT_EQ(tester.isVisible(*text), c.shown.has_value());
+    for (const auto& panel : panels) panel->removeFromSuperview();
+    text->removeFromSuperview();
+  }
+}
+
+// The finger goes where the view shows: above a toolbar that covers its middle, not into the toolbar.
+TEST_F(ScreenTesterTest, ATapLandsOnThePartOfAViewThatShows) {
+  auto button = std::make_shared<kit::Button>(Rect(10, 100, 100, 100));
+  button->setTitle("保存");
+  window->addSubview(button);
+  int taps = 0;
+  button->addAction(kit::ControlEvent::TouchUpInside, [&](kit::Control&) { ++taps; });
+  auto toolbar = std::make_shared<kit::View>(Rect(0, 130, 320, 100));
+  toolbar->setBackgroundColor(kit::Color::white());
+  window->addSubview(toolbar);
+  tester.tap(*button);
+  EXPECT_EQ(taps, 1);
+  // A second panel over the rest leaves nothing to tap.
+  auto header = std::make_shared<kit::View>(Rect(0, 0, 320, 130));
+  header->setBackgroundColor(kit::Color::white());
+  window->addSubview(header);
+  EXPECT_THROW(tester.tap(*button), kit::ScreenTestFailure);
+  EXPECT_EQ(taps, 1);
+}
+
 TEST_F(ScreenTesterTest, AShortenedTextShowsAsDrawn) {
   kit::setTextMeasurer({});  // the fixed approximation: digits 0.5 em, CJK 1 em
   struct Case {
