@@ -5,6 +5,13 @@
 
 namespace kit {
 
+Point AnimatableState::pointToSuperview(Point p) const {
+  if (transform.isIdentity()) return Point{position.x + p.x - bounds.origin.x, position.y + p.y - bounds.origin.y};
+  const Point t = transform.apply(
+      Point{p.x - bounds.origin.x - bounds.size.width / 2, p.y - bounds.origin.y - bounds.size.height / 2});
+  return Point{position.x + bounds.size.width / 2 + t.x, position.y + bounds.size.height / 2 + t.y};
+}
+
 double easeProgress(AnimationCurve curve, double t) {
   t = std::clamp(t, 0.0, 1.0);
   switch (curve) {

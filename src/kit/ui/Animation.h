@@ -31,6 +31,9 @@ struct AnimatableState {
   Color backgroundColor = Color::clear();
   Transform transform;
   bool operator==(const AnimatableState&) const = default;
+
+  // A point of the view's own coordinates in its superview, the transform turning about the middle.
+  Point pointToSuperview(Point p) const;
 };
 
 namespace animated {

@@ -394,24 +394,13 @@ bool paintsOpaque(const View& view, double alpha) {
   return opaque;
 }
 
-// A point of `view` in its superview as drawn now: with its running animations on the clock, as the
-// renderer draws it (the model's frames are where the animations end).
-Point presentedPointToSuperview(const AnimatableState& shown, Point p) {
-  const Rect& b = shown.bounds;
-  if (shown.transform.isIdentity())
-    return Point{shown.position.x + p.x - b.origin.x, shown.position.y + p.y - b.origin.y};
-  const Point t = shown.transform.apply(
-      Point{p.x - b.origin.x - b.size.width / 2, p.y - b.origin.y - b.size.height / 2});
-  return Point{shown.position.x + b.size.width / 2 + t.x, shown.position.y + b.size.height / 2 + t.y};
-}
-
 // Where `view` is drawn now, in window coordinates.
 Rect presentedRectInWindow(const View& view) {
   const Rect own = view.presentation().bounds;
   double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
   for (Point p : {Point{own.minX(), own.minY()}, Point{own.maxX(), own.minY()}, Point{own.minX(), own.maxY()},
                   Point{own.maxX(), own.maxY()}}) {
-    for (const View* v = &view; v->superview(); v = v->superview()) p = presentedPointToSuperview(v->presentation(), p);
+    for (const View* v = &view; v->superview(); v = v->superview()) p = v->presentation().pointToSuperview(p);
     x0 = std::min(x0, p.x);
     y0 = std::min(y0, p.y);
     x1 = std::max(x1, p.x);

@@ -338,16 +338,7 @@ View* View::hitTest(Point point) {
 
 bool View::pointInside(Point point) const { return bounds_.contains(point); }
 
-Point View::pointToSuperview(Point p) const {
-  if (transform_.isIdentity()) {
-    return Point{position_.x + p.x - bounds_.origin.x, position_.y + p.y - bounds_.origin.y};
-  }
-  const Point d{p.x - bounds_.origin.x - bounds_.size.width / 2,
-                p.y - bounds_.origin.y - bounds_.size.height / 2};
-  const Point t = transform_.apply(d);
-  const Point c = center();
-  return Point{c.x + t.x, c.y + t.y};
-}
+Point View::pointToSuperview(Point p) const { return animatableState().pointToSuperview(p); }
 
 Point View::pointFromSuperview(Point q) const {
   if (transform_.isIdentity()) {
