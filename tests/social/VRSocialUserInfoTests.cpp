@@ -10,6 +10,7 @@
 #include "kit/foundation/FileIO.h"
 #include "kit/security/Keychain.h"
 #include "support/LockHolder.h"
+#include "support/QuickStoreWaits.h"
 
 using social::VRSocialUserInfo;
 using social::VRSocialUserVector;
@@ -167,23 +168,16 @@ class HeldKeychainTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SocialWorld::registeredConfig();
-    auto& keychain = kit::Keychain::shared();
-    savedLimit_ = keychain.waitLimit();
-    // A held keychain answers "busy" quickly, so the tests need not wait out the real bound.
-    keychain.setWaitLimit(std::chrono::milliseconds(50));
-    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
-    // There is a keychain file to hold.
-    ASSERT_EQ(keychain.save("kestrova.test", "warm-up", kit::toBytes("x")), kit::KeychainStatus::ok);
+    waits_.emplace();
   }
   void TearDown() override {
     holder_.reset();
-    kit::Keychain::shared().setWaitLimit(savedLimit_);
-    kit::BusyStores::resetForTesting();
+    waits_.reset();
   }
 
   void holdKeychain() {
-    holder_ = std::make_unique<testsupport::LockHolder>(
-        kit::Keychain::shared().folder() / kit::Keychain::kFileName, testsupport::LockHolder::Kind::sqlite);
+    holder_ = std::make_unique<testsupport::LockHolder>(testsupport::QuickStoreWaits::keychainFile(),
+                                                        testsupport::LockHolder::Kind::sqlite);
   }
   void releaseKeychain() { holder_.reset(); }
 
@@ -211,8 +205,8 @@ class HeldKeychainTest : public ::testing::Test {
   }
 
   SocialWorld world;
+  std::optional<testsupport::QuickStoreWaits> waits_;
   std::unique_ptr<testsupport::LockHolder> holder_;
-  std::chrono::milliseconds savedLimit_{};
 };
 
 }  // namespace
@@ -239,7 +233,7 @@ TEST_F(HeldKeychainTest, WhatTheKeychainCouldNotTakeOrGiveSettlesOnceItFrees) {
     const auto kept = [&](const std::string& prefix) {
       return c.kept ? std::optional<std::string>(prefix + *c.kept) : std::nullopt;
     };
-    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    testsupport::QuickStoreWaits::forgetBusyStores();
     relaunch();
     VRSocialUserVector::defaultUserVector()->clearUserInfoWithPlatformType("renren");
     if (c.authorizedBefore) authorize("renren", "A");

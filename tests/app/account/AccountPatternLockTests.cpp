@@ -11,6 +11,7 @@
 #include "session/AccountCoreDataHelper.h"
 #include "session/AccountPatternLock.h"
 #include "support/LockHolder.h"
+#include "support/QuickStoreWaits.h"
 #include "ui/KTAppComponentManager.h"
 
 #include <filesystem>
@@ -46,15 +47,6 @@ class AccountPatternLockTest : public PatternLockFixture {
     kit::Reachability::forceFlags(std::nullopt);
   }
 
-  // A keychain another process holds answers "busy" quickly; answers the wait limit it had.
-  std::chrono::milliseconds shortenKeychainWaits() {
-    auto& keychain = kit::Keychain::shared();
-    const auto saved = keychain.waitLimit();
-    keychain.setWaitLimit(std::chrono::milliseconds(50));
-    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
-    EXPECT_EQ(keychain.save("kestrova.test", "warm-up", kit::toBytes("x")), kit::KeychainStatus::ok);
-    return saved;
-  }
   void storePattern() {
     AccountCoreDataHelper::setCurrentPassword("01040708");
     setStoredTries("5");
@@ -219,9 +211,8 @@ TEST_F(AccountPatternLockTest, TheTriesAreTheAppsWhateverTheSettingsSayOfThem) {
 // drawn on the lock cannot be checked, so it counts as no try, right or wrong, and the lock asks
 // again; once the keychain is free the stored pattern opens the lock.
 TEST_F(AccountPatternLockTest, ABusyKeychainIsNoWrongPatternAndTurnsNoPatternOn) {
-  auto& keychain = kit::Keychain::shared();
-  const auto savedLimit = shortenKeychainWaits();
-  const auto file = keychain.folder() / kit::Keychain::kFileName;
+  const testsupport::QuickStoreWaits waits;
+  const auto file = testsupport::QuickStoreWaits::keychainFile();
   {
     testsupport::LockHolder holder(file, testsupport::LockHolder::Kind::sqlite);
     EXPECT_FALSE(AccountCoreDataHelper::setCurrentPassword("01040708"));
@@ -251,16 +242,13 @@ TEST_F(AccountPatternLockTest, ABusyKeychainIsNoWrongPatternAndTurnsNoPatternOn)
   tester.pump(1);
   EXPECT_FALSE(lockShown());
   EXPECT_EQ(calls, Calls{"updateAccountInfo"});
-  keychain.setWaitLimit(savedLimit);
-  kit::BusyStores::resetForTesting();
 }
 
 // A draw the keychain cannot check (another process holds it) says so rather than nothing, on the
 // guard and on the settings' change alike, with the tries as they were; once the keychain frees
 // the next draw is checked as usual.
 TEST_F(AccountPatternLockTest, ADrawTheKeychainCannotCheckSaysSo) {
-  auto& keychain = kit::Keychain::shared();
-  const auto file = keychain.folder() / kit::Keychain::kFileName;
+  const auto file = testsupport::QuickStoreWaits::keychainFile();
   struct Case {
     const char* name;
     bool guard;  // the owner's lock, else the change of the settings
@@ -275,8 +263,8 @@ TEST_F(AccountPatternLockTest, ADrawTheKeychainCannotCheckSaysSo) {
     } else {
       present(DrawPatternLockViewController::kDrawModeUpdate);
     }
-    const auto savedLimit = shortenKeychainWaits();
     {
+      const testsupport::QuickStoreWaits waits;
       testsupport::LockHolder holder(file, testsupport::LockHolder::Kind::sqlite);
       draw(kOtherPattern);
       EXPECT_EQ(hint(), kUncheckedHint);
@@ -284,8 +272,6 @@ TEST_F(AccountPatternLockTest, ADrawTheKeychainCannotCheckSaysSo) {
       EXPECT_EQ(hint(), kUncheckedHint);
     }
     // The holder has ended: the keychain is waited for as usual again.
-    keychain.setWaitLimit(savedLimit);
-    kit::BusyStores::resetForTesting();
     EXPECT_EQ(storedTries(), "5");
     EXPECT_TRUE(lockShown());
     EXPECT_EQ(lock->createCount(), c.guard ? 2 : 3) << "the old pattern is still to be drawn";
@@ -310,12 +296,12 @@ TEST_F(AccountPatternLockTest, ADrawTheKeychainCannotCheckSaysSo) {
 // right pattern opens the lock at once; with the keychain held as well nothing can be told, the lock
 // shows, a draw it cannot check counts nothing, and once they free the pattern opens it.
 TEST_F(AccountPatternLockTest, AStoreHeldAtTheLaunchsFirstReadShowsTheLock) {
-  const auto savedLimit = shortenKeychainWaits();
-  const auto keychainFile = kit::Keychain::shared().folder() / kit::Keychain::kFileName;
+  const testsupport::QuickStoreWaits waits;
+  const auto keychainFile = testsupport::QuickStoreWaits::keychainFile();
   for (const bool keychainHeld : {false, true}) {
     SCOPED_TRACE(keychainHeld ? "the keychain held too" : "the store held");
     calls.clear();
-    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    testsupport::QuickStoreWaits::forgetBusyStores();
     storePattern();
     ASSERT_TRUE(kit::UserDefaults::standard().boolForKey(AccountCoreDataHelper::kPatternSwitchKey));
     AccountCoreDataHelper::forgetHeldAccount();  // a new launch
@@ -338,14 +324,12 @@ TEST_F(AccountPatternLockTest, AStoreHeldAtTheLaunchsFirstReadShowsTheLock) {
         EXPECT_TRUE(calls.empty());
       }
     }
-    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    testsupport::QuickStoreWaits::forgetBusyStores();
     draw(kPattern);
     tester.pump(1);
     EXPECT_FALSE(lockShown());
     EXPECT_EQ(calls, Calls{"updateAccountInfo"});
   }
-  kit::Keychain::shared().setWaitLimit(savedLimit);
-  kit::BusyStores::resetForTesting();
 }
 
 // Another process holds a store after the account and its pattern are known: the object store (in
@@ -406,12 +390,11 @@ TEST_F(AccountPatternLockTest, AStoreHeldElsewhereLeavesTheLockWhole) {
 
 // A new pattern the keychain cannot store is not taken silently: the user hears so.
 TEST_F(AccountPatternLockTest, ANewPatternTheKeychainCannotStoreIsReported) {
-  auto& keychain = kit::Keychain::shared();
-  const auto savedLimit = shortenKeychainWaits();
+  const testsupport::QuickStoreWaits waits;
   owner->createPassword();
   ASSERT_TRUE(adoptPresentedLock());
   {
-    testsupport::LockHolder holder(keychain.folder() / kit::Keychain::kFileName,
+    testsupport::LockHolder holder(testsupport::QuickStoreWaits::keychainFile(),
                                    testsupport::LockHolder::Kind::sqlite);
     draw(kPattern);
     draw(kPattern);
@@ -420,8 +403,6 @@ TEST_F(AccountPatternLockTest, ANewPatternTheKeychainCannotStoreIsReported) {
   EXPECT_FALSE(lockShown());
   EXPECT_EQ(toasts(), Calls{kit::localizedString("password_save_failed")});
   EXPECT_FALSE(AccountCoreDataHelper::hasCurrentPassword());
-  keychain.setWaitLimit(savedLimit);
-  kit::BusyStores::resetForTesting();
 }
 
 TEST_F(AccountPatternLockTest, ForgotLogsOutClosesAtOnceAndAsksForALogin) {

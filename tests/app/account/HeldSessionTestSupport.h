@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "session/CoreDataHelper.h"
 #include "session/DrawPatternLockViewController.h"
 #include "support/LockHolder.h"
+#include "support/QuickStoreWaits.h"
 
 namespace heldsessiontest {
 
@@ -43,12 +45,7 @@ class HeldSessionTest : public sessiontest::SessionTest {
  protected:
   void SetUp() override {
     SessionTest::SetUp();
-    auto& keychain = kit::Keychain::shared();
-    savedLimit_ = keychain.waitLimit();
-    // A held keychain answers "busy" quickly, so the tests need not wait out the real bound.
-    keychain.setWaitLimit(std::chrono::milliseconds(50));
-    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
-    ASSERT_EQ(keychain.save("kestrova.test", "warm-up", kit::toBytes("x")), kit::KeychainStatus::ok);
+    waits_.emplace();
     service.on("POST", kPayPath, Answer::json(R"({"ret":"0","ret_info":{"order_id":"P-1"}})"));
     hub.setDelegate(AccountManager::shared());
     // The lock's dots take their size from their pictures: a finger finds them only so.
@@ -58,8 +55,7 @@ class HeldSessionTest : public sessiontest::SessionTest {
   void TearDown() override {
     kit::setImageResolver({});
     holder_.reset();
-    kit::Keychain::shared().setWaitLimit(savedLimit_);
-    kit::BusyStores::resetForTesting();
+    waits_.reset();
     SessionTest::TearDown();
   }
 
@@ -70,12 +66,12 @@ class HeldSessionTest : public sessiontest::SessionTest {
   }
   // Another process takes the keychain, as a second app of the device does for a moment.
   void holdKeychain() {
-    holder_ = std::make_unique<testsupport::LockHolder>(
-        kit::Keychain::shared().folder() / kit::Keychain::kFileName, testsupport::LockHolder::Kind::sqlite);
+    holder_ = std::make_unique<testsupport::LockHolder>(testsupport::QuickStoreWaits::keychainFile(),
+                                                        testsupport::LockHolder::Kind::sqlite);
   }
   void releaseKeychain() {
     holder_.reset();
-    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    testsupport::QuickStoreWaits::forgetBusyStores();
   }
   // The session tickets the requests for `path` carried, in arrival order.
   std::vector<std::string> ticketsSentTo(const std::string& method, const std::string& path) const {
@@ -200,8 +196,8 @@ class HeldSessionTest : public sessiontest::SessionTest {
     tester.pump(1.0);
   }
 
+  std::optional<testsupport::QuickStoreWaits> waits_;
   std::unique_ptr<testsupport::LockHolder> holder_;
-  std::chrono::milliseconds savedLimit_{};
 };
 
 // The application delegate, naming the app's own window (for the time of one test).

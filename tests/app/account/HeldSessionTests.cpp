@@ -337,7 +337,7 @@ TEST_F(HeldSessionTest, ALoginStartsWithFullTries) {
     ASSERT_TRUE(manager.hasLogin());
     EXPECT_EQ(DrawPatternLockViewController::storedTries(), DrawPatternLockViewController::kFullTryCount);
     settings.reset();
-    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    testsupport::QuickStoreWaits::forgetBusyStores();
     EXPECT_EQ(kit::UserDefaults::standard().stringForKey(DrawPatternLockViewController::kErrorCountKey),
               std::optional<std::string>("5"));
   }
