@@ -21,19 +21,30 @@ constexpr const char* kCheckPath = "/v2/koru/smsgetlogin";
 
 class RegistrationBackTest : public sessiontest::SessionTest {
  protected:
-  // From the login page to the registration screen, where the user sends the prepared text (the page
-  // then checks whether it has arrived) and, a second later, goes back to the login page.
-  void leaveTheRegistrationWhileTheTextIsChecked() {
+  // From the login page to the registration screen, as the user taps there.
+  void openTheRegistration(kit::NavigationController*& nav, std::shared_ptr<KORURegViewController>& reg) {
     manager.loginAccount();
     tester.pump(kit::ViewController::kPresentationDuration);
+    ASSERT_NE(loginScreen(), nullptr);
     ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("通行证登录"); }));
     ASSERT_TRUE(tester.tap(KORULoginViewController::kRegisterTitle));
     tester.pump(0.5);
-    auto* nav = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
+    nav = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
     ASSERT_NE(nav, nullptr);
+    reg = std::dynamic_pointer_cast<KORURegViewController>(nav->viewControllers().back());
+    ASSERT_NE(reg, nullptr);
+  }
+
+  // On the registration screen the user sends the prepared text (the page then checks whether it has
+  // arrived) and, a second later, goes back to the login page.
+  void leaveTheRegistrationWhileTheTextIsChecked() {
+    kit::NavigationController* nav = nullptr;
+    std::shared_ptr<KORURegViewController> opened;
+    openTheRegistration(nav, opened);
+    if (HasFatalFailure()) return;
     // Only the navigation keeps the screen, as in the app.
-    std::weak_ptr<kit::ViewController> reg = nav->viewControllers().back();
-    ASSERT_NE(dynamic_cast<KORURegViewController*>(reg.lock().get()), nullptr);
+    std::weak_ptr<KORURegViewController> reg = opened;
+    opened.reset();
     ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("短信快速注册"); }));
     ASSERT_TRUE(tester.tap("短信快速注册"));
     tester.pump(kit::ViewController::kPresentationDuration);
@@ -41,7 +52,7 @@ class RegistrationBackTest : public sessiontest::SessionTest {
     tester.pump(kit::ViewController::kPresentationDuration);
     EXPECT_TRUE(tester.isShown(KORURegisterPlugin::kCheckingCaption));
     tester.pump(1);
-    auto arrow = dynamic_cast<KORURegViewController&>(*reg.lock()).navigationBar()->leftButton();
+    auto arrow = reg.lock()->navigationBar()->leftButton();
     ASSERT_TRUE(arrow);
     ASSERT_TRUE(tester.tap(*arrow));
     tester.pump(0.5);
@@ -52,16 +63,10 @@ class RegistrationBackTest : public sessiontest::SessionTest {
 };
 
 TEST_F(RegistrationBackTest, BackStepsThroughThePagesHistoryBeforeLeaving) {
-  manager.loginAccount();
-  tester.pump(kit::ViewController::kPresentationDuration);
-  ASSERT_NE(loginScreen(), nullptr);
-  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("通行证登录"); }));
-  ASSERT_TRUE(tester.tap(KORULoginViewController::kRegisterTitle));
-  tester.pump(0.5);
-  auto* nav = dynamic_cast<kit::NavigationController*>(root->presentedViewController());
-  ASSERT_NE(nav, nullptr);
-  auto reg = std::dynamic_pointer_cast<KORURegViewController>(nav->viewControllers().back());
-  ASSERT_NE(reg, nullptr);
+  kit::NavigationController* nav = nullptr;
+  std::shared_ptr<KORURegViewController> reg;
+  openTheRegistration(nav, reg);
+  if (HasFatalFailure()) return;
   auto web = reg->mainWebView();
   ASSERT_TRUE(tester.pumpUntil([&] { return !web->isLoading() && web->request().has_value(); }));
 
