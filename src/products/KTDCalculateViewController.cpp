@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "kit/dispatch/Dispatch.h"
 #include "kit/graphics/TextMetrics.h"
 #include "kit/ui/Text.h"
 #include "products/YieldSeries.h"
@@ -112,6 +113,20 @@ void KTDCalculateViewController::setHighlighted(bool money, bool time) {
 void KTDCalculateViewController::textFieldDidBeginEditing(kit::TextField& field) {
   setHighlighted(&field == moneyTextField_.get(), &field == timeTextField_.get());
   if (textFieldBeginEdit_) textFieldBeginEdit_();
+}
+
+void KTDCalculateViewController::textFieldDidEndEditing(kit::TextField&) {
+  // A move to the other box begins its editing right after this one ends: look once that has settled.
+  std::weak_ptr<KTDCalculateViewController> weak =
+      std::static_pointer_cast<KTDCalculateViewController>(shared_from_this());
+  kit::mainQueue().async([weak] {
+    auto calculator = weak.lock();
+    if (!calculator || calculator->moneyTextField_->isFirstResponder() ||
+        calculator->timeTextField_->isFirstResponder())
+      return;
+    calculator->setHighlighted(false, false);
+    if (calculator->textFieldEndEdit_) calculator->textFieldEndEdit_();
+  });
 }
 
 bool KTDCalculateViewController::textFieldShouldChangeCharacters(kit::TextField& field, kit::TextRange range,

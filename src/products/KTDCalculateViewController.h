@@ -31,6 +31,7 @@ class KTDCalculateViewController : public kit::ViewController,
   void loadView() override;
 
   void textFieldDidBeginEditing(kit::TextField& field) override;
+  void textFieldDidEndEditing(kit::TextField& field) override;
   bool textFieldShouldChangeCharacters(kit::TextField& field, kit::TextRange range,
                                        const std::string& replacement) override;
   // Shows both incomes for the days and amount texts.
@@ -40,6 +41,9 @@ class KTDCalculateViewController : public kit::ViewController,
   bool gestureRecognizerShouldBegin(kit::GestureRecognizer& recognizer) override;
 
   void setTextFieldBeginEdit(std::function<void()> callback) { textFieldBeginEdit_ = std::move(callback); }
+  // Editing has ended however it ended (a tap elsewhere, a screen laid over this one), not only
+  // moved from one box to the other.
+  void setTextFieldEndEdit(std::function<void()> callback) { textFieldEndEdit_ = std::move(callback); }
   double rate() const { return rate_; }
   const std::shared_ptr<kit::TextField>& moneyTextField() const { return moneyTextField_; }
   const std::shared_ptr<kit::TextField>& timeTextField() const { return timeTextField_; }
@@ -58,6 +62,7 @@ class KTDCalculateViewController : public kit::ViewController,
   kit::Rect frame_;
   double rate_ = 0;
   std::function<void()> textFieldBeginEdit_;
+  std::function<void()> textFieldEndEdit_;
   std::shared_ptr<kit::View> contentView_;
   std::shared_ptr<kit::TextField> moneyTextField_, timeTextField_;
   std::shared_ptr<kit::View> moneyBox_, timeBox_;

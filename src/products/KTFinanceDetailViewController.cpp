@@ -147,6 +147,11 @@ void KTFinanceDetailViewController::initScrollView() {
   calculateProfitVC_->setTextFieldBeginEdit([weak] {
     if (auto screen = weak.lock()) screen->moveScrollViewTo(-87, 0.3);
   });
+  // Editing ended without the tap that lowers the content (the pattern lock laid over the screen):
+  // the content comes down all the same.
+  calculateProfitVC_->setTextFieldEndEdit([weak] {
+    if (auto screen = weak.lock()) screen->moveScrollViewTo(kHeaderHeight, 0.2);
+  });
   scrollView_->setContentSize({w, calculateProfitVC_->view()->frame().maxY() + 10 + kFooterHeight});
 }
 

@@ -288,6 +288,28 @@ TEST_F(RatePanelTest, TheLineStartsWithTheLeadInPoint) {
   EXPECT_FLOAT_EQ(p->valueForIndex(0), 2.4f);
 }
 
+// The calculator lifts the content while it is edited; when something laid over the screen ends the
+// editing (the pattern lock on return), the content comes down and the box loses its highlight.
+TEST_F(DetailTest, EditingEndedByAScreenLaidOverLowersTheContent) {
+  auto detail = openDetail(fund());
+  tester.pump(1);
+  detail->scrollView()->setContentOffset(detail->scrollView()->maximumContentOffset());
+  tester.pump();
+  ASSERT_TRUE(tester.focus(kit::find::text("10000")));
+  tester.pump(0.5);
+  EXPECT_EQ(detail->scrollView()->frame().origin.y, -87);
+  EXPECT_TRUE(detail->calculateProfitVC()->moneyBoxHighlighted());
+
+  auto over = std::make_shared<kit::ViewController>();
+  host->presentViewController(over, false);
+  tester.pump(0.5);
+  EXPECT_FALSE(detail->calculateProfitVC()->moneyTextField()->isFirstResponder());
+  over->dismissViewController(false);
+  tester.pump(0.5);
+  EXPECT_EQ(detail->scrollView()->frame().origin.y, 68);
+  EXPECT_FALSE(detail->calculateProfitVC()->moneyBoxHighlighted());
+}
+
 }  // namespace
 
 namespace {
@@ -376,6 +398,22 @@ TEST_F(CalculatorTest, EditingHighlightsItsBoxAndTellsTheHost) {
   calculator->hideKeyBoard();
   EXPECT_FALSE(calculator->timeBoxHighlighted());
   EXPECT_FALSE(calculator->timeTextField()->isFirstResponder());
+}
+
+// A move from one box to the other is still editing; an end however it comes is told once.
+TEST_F(CalculatorTest, TheHostHearsOfTheEndOfEditingNotOfAMoveBetweenTheBoxes) {
+  auto calculator = make(4.5);
+  int ended = 0;
+  calculator->setTextFieldEndEdit([&] { ++ended; });
+  tester.focus(kit::find::text("10000"));
+  tester.focus(kit::find::text("365"));
+  tester.pump();
+  EXPECT_EQ(ended, 0);
+  EXPECT_TRUE(calculator->timeBoxHighlighted());
+  calculator->timeTextField()->resignFirstResponder();
+  tester.pump();
+  EXPECT_EQ(ended, 1);
+  EXPECT_FALSE(calculator->timeBoxHighlighted());
 }
 
 }  // namespace
