@@ -156,12 +156,7 @@ bool restoreLocked() {
   }
   // That login never reached the stores, or they were changed since: it logs in again, and the
   // account they name is no session of this app's.
-  SessionRecord::update([named = model != nullptr](SessionRecord& r) {
-    r.uid.reset();
-    r.patternOn = false;
-    r.activeUnwritten = false;
-    r.clearStoredCurrent = r.clearStoredCurrent || named;
-  });
+  SessionRecord::update([named = model != nullptr](SessionRecord& r) { r.endSession(named); });
   holdLocked(nullptr);
   return true;
 }

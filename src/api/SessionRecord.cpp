@@ -125,10 +125,7 @@ std::optional<SessionRecord> SessionRecord::load() {
 }
 
 bool SessionRecord::save(const SessionRecord& record) {
-  std::lock_guard lock(heldMutex());
-  Held& held = heldLocked();
-  held.record = record;
-  return kit::writeFileAtomically(held.file, record.serialized());
+  return update([&record](SessionRecord& held) { held = record; });
 }
 
 bool SessionRecord::update(const std::function<void(SessionRecord&)>& change) {

@@ -8,6 +8,7 @@
 // Every decision is written here first and then to the stores, which are copies written again until
 // they take it; a launch reads this first. Only the session owner writes it, on the main thread.
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -31,6 +32,19 @@ struct SessionRecord {
   std::vector<std::string> endedAccounts;    // to leave the local list and the shared copy
   bool activeUnwritten = false;              // the object store's active account is to be `uid`
   std::map<std::string, bool> patternFlags;  // an account's pattern flag (off: its secret goes too)
+
+  // `account` ends: its entries are to leave the stores (noted once).
+  void endAccount(const std::string& account) {
+    if (std::find(endedAccounts.begin(), endedAccounts.end(), account) == endedAccounts.end())
+      endedAccounts.push_back(account);
+  }
+  // Nobody is logged in from now on; `clearCurrent`: the passport's current account is to go too.
+  void endSession(bool clearCurrent) {
+    uid.reset();
+    patternOn = false;
+    activeUnwritten = false;
+    clearStoredCurrent = clearStoredCurrent || clearCurrent;
+  }
 
   bool hasUnwritten() const {
     return clearStoredCurrent || !endedAccounts.empty() || activeUnwritten || !patternFlags.empty();

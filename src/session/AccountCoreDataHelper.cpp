@@ -1,6 +1,5 @@
 #include "session/AccountCoreDataHelper.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -45,6 +44,24 @@ std::optional<SessionRecord> decidedRecord() {
   return SessionRecord::load();
 }
 
+// The uid of the store's active account (none inside: no account is active); none at all while the
+// store cannot be read.
+std::optional<std::optional<std::string>> storedActiveUid() {
+  auto context = CoreDataHelper::sharedCoreDataHelper().context();
+  if (!context) return std::nullopt;
+  kit::StoreError error;
+  error.code = 0;
+  // The records marked active, by uid descending; the last of them counts.
+  auto found = context->fetch(
+      kit::FetchRequest(AccountCoreDataHelper::kEntity, kit::Predicate::equals("isActive", kit::Value(true)),
+                        {kit::SortKey("accountUid", false)}),
+      &error);
+  if (error.code != 0) return std::nullopt;
+  if (found.empty()) return std::optional<std::string>();
+  const kit::Value uid = found.back()->value("accountUid");
+  return uid.is_string() ? std::optional<std::string>(uid.get<std::string>()) : std::optional<std::string>();
+}
+
 // Whose pattern the operations act for. `known` is false while the store cannot name its active
 // account and nobody is logged in.
 struct PatternAccount {
@@ -55,19 +72,9 @@ struct PatternAccount {
 PatternAccount patternAccount() {
   const auto record = decidedRecord();
   if (record && record->uid) return {true, record->uid};
-  auto context = CoreDataHelper::sharedCoreDataHelper().context();
-  if (!context) return {false, std::nullopt};
-  kit::StoreError error;
-  error.code = 0;
-  // The records marked active, by uid descending; the last of them counts.
-  auto found = context->fetch(
-      kit::FetchRequest(AccountCoreDataHelper::kEntity, kit::Predicate::equals("isActive", kit::Value(true)),
-                        {kit::SortKey("accountUid", false)}),
-      &error);
-  if (error.code != 0) return {false, std::nullopt};
-  if (found.empty()) return {true, std::nullopt};
-  const kit::Value uid = found.back()->value("accountUid");
-  return {true, uid.is_string() ? std::optional<std::string>(uid.get<std::string>()) : std::nullopt};
+  const auto active = storedActiveUid();
+  if (!active) return {false, std::nullopt};
+  return {true, *active};
 }
 
 std::optional<kit::ObjectRef> recordOf(kit::StoreContext& context, const std::string& uid) {
@@ -145,16 +152,7 @@ bool AccountCoreDataHelper::addAccount(const std::string& uid) {
 }
 
 std::optional<std::string> AccountCoreDataHelper::activeAccountUid() {
-  auto context = CoreDataHelper::sharedCoreDataHelper().context();
-  if (!context) return std::nullopt;
-  kit::StoreError error;
-  error.code = 0;
-  auto found = context->fetch(kit::FetchRequest(kEntity, kit::Predicate::equals("isActive", kit::Value(true)),
-                                                {kit::SortKey("accountUid", false)}),
-                              &error);
-  if (error.code != 0 || found.empty()) return std::nullopt;
-  const kit::Value uid = found.back()->value("accountUid");
-  return uid.is_string() ? std::optional<std::string>(uid.get<std::string>()) : std::nullopt;
+  return storedActiveUid().value_or(std::nullopt);
 }
 
 AccountCoreDataHelper::PatternState AccountCoreDataHelper::passwordStateOf(const std::string& uid) {
@@ -277,14 +275,9 @@ void AccountCoreDataHelper::endSessionForgettingPattern() {
   SessionRecord::update([&](SessionRecord& record) {
     if (account.uid) {
       record.patternFlags[*account.uid] = false;
-      if (record.uid == account.uid && std::find(record.endedAccounts.begin(), record.endedAccounts.end(),
-                                                 *account.uid) == record.endedAccounts.end())
-        record.endedAccounts.push_back(*account.uid);
+      if (record.uid == account.uid) record.endAccount(*account.uid);
     }
-    if (record.uid) record.clearStoredCurrent = true;
-    record.uid.reset();
-    record.patternOn = false;
-    record.activeUnwritten = false;
+    record.endSession(record.uid.has_value());
   });
   if (account.uid) know(*account.uid, false);
   copyRecordToSettings();

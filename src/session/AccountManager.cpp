@@ -1,6 +1,5 @@
 #include "session/AccountManager.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -437,22 +436,14 @@ void AccountManager::koruManagerDidLogOut(koru::KORUMainManager&,
   // launch could not tell): nobody is logged in, and their entries leave the stores.
   std::vector<std::string> ended;
   auto note = [&ended](const std::optional<std::string>& uid) {
-    if (uid && !uid->empty() && std::find(ended.begin(), ended.end(), *uid) == ended.end())
-      ended.push_back(*uid);
+    if (uid && !uid->empty()) ended.push_back(*uid);
   };
   if (auto held = heldLogin()) note(held->uid);
   if (model) note(model->uid);
   if (auto record = SessionRecord::load()) note(record->uid);
   SessionRecord::update([&ended](SessionRecord& record) {
-    for (const auto& uid : ended) {
-      if (std::find(record.endedAccounts.begin(), record.endedAccounts.end(), uid) ==
-          record.endedAccounts.end())
-        record.endedAccounts.push_back(uid);
-    }
-    record.uid.reset();
-    record.patternOn = false;
-    record.clearStoredCurrent = true;
-    record.activeUnwritten = false;
+    for (const auto& uid : ended) record.endAccount(uid);
+    record.endSession(true);
   });
   AccountCoreDataHelper::copyRecordToSettings();
   clearLocalSession(true);

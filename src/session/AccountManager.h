@@ -20,6 +20,7 @@
 
 #include "api/AccountRecords.h"
 #include "api/AddressRecords.h"
+#include "api/SessionRecord.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/Bytes.h"
 #include "kit/foundation/Error.h"
@@ -48,8 +49,8 @@ inline constexpr const char* AccountImageDidFailUpload_Notification =
 inline constexpr const char* LockDidAppear_Notification = "LockDidAppear_Notification";
 
 // User-defaults keys of the session.
-inline constexpr const char* kPatternErrorCountKey = "user_default_pattern_error_count_key";
-inline constexpr const char* kPatternSwitchKey = "user_default_pattern_switch_key";
+inline constexpr const char* kPatternErrorCountKey = SessionRecord::kTriesKey;
+inline constexpr const char* kPatternSwitchKey = SessionRecord::kPatternSwitchKey;
 inline constexpr const char* kHeaderImageKey = "header_image_key";
 inline constexpr const char* kNewIncomeDateKey = "new_income_date_dic";
 inline constexpr const char* kNewIncomeIndicatorKey = "new_income_indicator_dic";

@@ -39,7 +39,7 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
   enum DrawMode : std::int32_t { kDrawModeCheck = 0, kDrawModeCreate = 1, kDrawModeUpdate = 2 };
 
   // The tries left, a decimal text; "5" after every login and every right or new pattern.
-  static constexpr const char* kErrorCountKey = "user_default_pattern_error_count_key";
+  static constexpr const char* kErrorCountKey = SessionRecord::kTriesKey;
   static constexpr const char* kFullTries = "5";
   static constexpr std::int64_t kFullTryCount = 5;
   // A new pattern needs at least four dots (two digits each).
