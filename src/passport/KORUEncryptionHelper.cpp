@@ -40,8 +40,7 @@ bool KORUEncryptionHelper::fetchLoginCert(const std::optional<std::string>& path
       pause = certRetryPause_;
     }
     if (attempt > 0 && pause > 0) {
-      kit::clock().sleepFor(
-          std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(pause)));
+      kit::clock().sleepFor(kit::secondsF(pause));
     }
     auto request = kit::HttpRequest::make(url);
     request->setMethod("GET");

@@ -305,12 +305,10 @@ void KORUMainManager::changeCurrentAccount(Unwritten change) {
 }
 
 void KORUMainManager::scheduleUnwrittenRetry() {
-  unwrittenRetry_ = kit::DelayedCall::after(
-      std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kUnwrittenRetrySeconds)),
-      [this] {
-        std::lock_guard lock(unwrittenMutex_);
-        if (!writeUnwrittenAccountChange()) scheduleUnwrittenRetry();
-      });
+  unwrittenRetry_ = kit::DelayedCall::after(kit::secondsF(kUnwrittenRetrySeconds), [this] {
+    std::lock_guard lock(unwrittenMutex_);
+    if (!writeUnwrittenAccountChange()) scheduleUnwrittenRetry();
+  });
 }
 
 KORUMainManager::LoginModels KORUMainManager::localLoginModelList() {

@@ -265,23 +265,21 @@ void AccountManager::askAgainWhileUntold() {
   // Another process holds the keychain: asked again on the app's clock until it answers, unless a
   // login or a logout decides first.
   std::weak_ptr<AccountManager> weak = weak_from_this();
-  untoldRetry_ = kit::DelayedCall::after(
-      std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kUntoldRetrySeconds)),
-      [weak] {
-        auto self = weak.lock();
-        if (!self || !cannotTellWhoIsLoggedIn()) return;
-        if (!restoreSession()) {
-          self->askAgainWhileUntold();
-          return;
-        }
-        self->catchUpStores();
-        if (self->hasLogin()) {
-          self->announceTakenUpSession();
-        } else {
-          // The stores named another account or none: nobody is logged in, and no lock guards.
-          self->patternLock().withdrawCheck();
-        }
-      });
+  untoldRetry_ = kit::DelayedCall::after(kit::secondsF(kUntoldRetrySeconds), [weak] {
+    auto self = weak.lock();
+    if (!self || !cannotTellWhoIsLoggedIn()) return;
+    if (!restoreSession()) {
+      self->askAgainWhileUntold();
+      return;
+    }
+    self->catchUpStores();
+    if (self->hasLogin()) {
+      self->announceTakenUpSession();
+    } else {
+      // The stores named another account or none: nobody is logged in, and no lock guards.
+      self->patternLock().withdrawCheck();
+    }
+  });
 }
 
 void AccountManager::announceTakenUpSession() {
@@ -326,11 +324,9 @@ void AccountManager::catchUpStores() {
   const auto left = SessionRecord::load();
   if (!left || !left->hasUnwritten()) return;
   std::weak_ptr<AccountManager> weak = weak_from_this();
-  storesCatchUp_ = kit::DelayedCall::after(
-      std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kCatchUpSeconds)),
-      [weak] {
-        if (auto self = weak.lock()) self->catchUpStores();
-      });
+  storesCatchUp_ = kit::DelayedCall::after(kit::secondsF(kCatchUpSeconds), [weak] {
+    if (auto self = weak.lock()) self->catchUpStores();
+  });
 }
 
 void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
@@ -485,8 +481,7 @@ void AccountManager::offerLogin() {
   auto root = rootViewController();
   auto* presented = root ? root->presentedViewController() : nullptr;
   const auto delay = presented && presented->isBeingDismissed()
-                         ? std::chrono::duration_cast<kit::Clock::Duration>(
-                               std::chrono::duration<double>(kit::ViewController::kPresentationDuration))
+                         ? kit::secondsF(kit::ViewController::kPresentationDuration)
                          : kit::Clock::Duration::zero();
   std::weak_ptr<AccountManager> weak = weak_from_this();
   pendingLogin_ = kit::DelayedCall::after(delay, [weak] {

@@ -248,9 +248,7 @@ void VRSocialUserVector::settleAll() {
 
 void VRSocialUserVector::scheduleRetry() {
   if (unsettled_.empty() || keychainRetry_.pending()) return;
-  keychainRetry_ = kit::DelayedCall::after(
-      std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kKeychainRetrySeconds)),
-      [this] { settleAll(); });
+  keychainRetry_ = kit::DelayedCall::after(kit::secondsF(kKeychainRetrySeconds), [this] { settleAll(); });
 }
 
 }  // namespace social

@@ -172,10 +172,9 @@ std::optional<DLAccessUri> DLDataClient::getAccessUriWithServicePath(const std::
 
   if (refresh) {
     auto self = shared_from_this();
-    kit::dispatchAfter(
-        std::chrono::duration_cast<kit::Clock::Duration>(std::chrono::duration<double>(kRefreshDelaySeconds)),
-        kit::globalQueue(),
-        [self, servicePath, uriPath] { self->getDataFromServerWithServicePath(servicePath, uriPath); });
+    kit::dispatchAfter(kit::secondsF(kRefreshDelaySeconds), kit::globalQueue(), [self, servicePath, uriPath] {
+      self->getDataFromServerWithServicePath(servicePath, uriPath);
+    });
   }
   return result;
 }
