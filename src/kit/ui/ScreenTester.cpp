@@ -443,12 +443,12 @@ struct Scene {
       layers[index].end = layers.size();
     };
     walk(root, presentedRectInWindow(*root), 1.0);
+    shownParts.resize(layers.size());
   }
 
   // What of the layer shows: its unclipped part, less what the opaque views drawn after it (and not
   // part of it) cover. Read once a scene.
   const Region& shownPart(size_t index) const {
-    if (shownParts.size() != layers.size()) shownParts.resize(layers.size());
     auto& part = shownParts[index];
     if (part) return *part;
     const Layer& layer = layers[index];
