@@ -879,6 +879,27 @@ void plantZeros(const std::filesystem::path& path, std::uint64_t size) {
   std::filesystem::resize_file(path, size);
 }
 
+// A store's file holding "small" and `keys` entries that name value files: the first of `names` one
+// each, the others the first again. Answers the entries as written.
+Value writeStoreNaming(const std::filesystem::path& path, int keys, const std::vector<std::string>& names) {
+  Value entries = {{"small", "kept"}};
+  for (int k = 0; k < keys; ++k) {
+    entries["k" + std::to_string(100 + k)] = {{"$file", names[k < static_cast<int>(names.size()) ? k : 0]}};
+  }
+  writeText(path, entries.dump());
+  return entries;
+}
+
+// Every entry of `entries` but "small" is on disk as written, named as before.
+void expectOnDiskButSmall(const std::filesystem::path& path, const Value& entries) {
+  const Value onDisk = Value::parse(*kit::readFile(path));
+  for (const auto& [key, entry] : entries.items()) {
+    if (key != "small") {
+      EXPECT_EQ(onDisk.value(key, Value()), entry) << key;
+    }
+  }
+}
+
 }  // namespace
 
 // A store's file whose keys name large value files, many keys one file, many files in all: opening
@@ -920,11 +941,7 @@ TEST(UserDefaults, OpeningReadsEachValueFileOnceAndAtMostTheLoadsBound) {
         plantZeros(folder / names.back(), c.size);
       }
     }
-    Value entries = {{"small", "kept"}};
-    for (int k = 0; k < c.keys; ++k) {
-      entries["k" + std::to_string(100 + k)] = {{"$file", names[k < c.files ? k : 0]}};
-    }
-    writeText(path, entries.dump());
+    const Value entries = writeStoreNaming(path, c.keys, names);
     const std::uint64_t storeFile = std::filesystem::file_size(path);
     constexpr std::uint64_t kSlack = 256 * 1024;  // the folder listings and the like
 
@@ -947,12 +964,7 @@ TEST(UserDefaults, OpeningReadsEachValueFileOnceAndAtMostTheLoadsBound) {
     ASSERT_TRUE(defaults.setString("small", "changed"));
     EXPECT_LE(bytesReadSoFar() - beforeWrite, 2 * storeFile + kSlack);
     // What was refused is still on disk, named as before.
-    const Value onDisk = Value::parse(*kit::readFile(path));
-    for (const auto& [key, entry] : entries.items()) {
-      if (key != "small") {
-        EXPECT_EQ(onDisk.value(key, Value()), entry) << key;
-      }
-    }
+    expectOnDiskButSmall(path, entries);
   }
 }
 
@@ -1062,11 +1074,7 @@ TEST(UserDefaults, OpeningBuildsNoMoreThanTheLoadsBoundAndSharesAValueReadOnce) 
       names.push_back(sha256Hex(content));
       writeText(folder / names.back(), content);
     }
-    Value entries = {{"small", "kept"}};
-    for (int k = 0; k < c.keys; ++k) {
-      entries["k" + std::to_string(100 + k)] = {{"$file", names[k < c.files ? k : 0]}};
-    }
-    writeText(path, entries.dump());
+    const Value entries = writeStoreNaming(path, c.keys, names);
 
     const std::uint64_t before = allocatedNow();
     UserDefaults defaults(path);
@@ -1082,12 +1090,7 @@ TEST(UserDefaults, OpeningBuildsNoMoreThanTheLoadsBoundAndSharesAValueReadOnce) 
 
     // What was past the bound is still on disk, named as before, after a write.
     ASSERT_TRUE(defaults.setString("small", "changed"));
-    const Value onDisk = Value::parse(*kit::readFile(path));
-    for (const auto& [key, entry] : entries.items()) {
-      if (key != "small") {
-        EXPECT_EQ(onDisk.value(key, Value()), entry) << key;
-      }
-    }
+    expectOnDiskButSmall(path, entries);
   }
 }
 
