@@ -74,6 +74,7 @@ struct HeldLogin {
   std::filesystem::path folder;  // the app's folder the login was taken with
   std::shared_ptr<const koru::KORULoginModel> login;
   std::string serviceTicket;  // set by the service during this session; empty: none
+  std::uint64_t recordChangesSeen = 0;  // the record's changes by other processes, as last followed
 };
 
 HeldLogin& held() {
@@ -89,6 +90,7 @@ void holdLocked(std::shared_ptr<const koru::KORULoginModel> login) {
   h.folder = kit::AppFolders::appDir();
   h.login = login && koru::KORULoginPlugin::isCompleteLogin(*login) ? std::move(login) : nullptr;
   h.serviceTicket.clear();
+  h.recordChangesSeen = SessionRecord::changesByOthers();
 }
 
 // Whether the held login is of the app's folder now: folders configured anew are another launch.
@@ -103,6 +105,29 @@ void holdCannotTellLocked() {
   h.folder = kit::AppFolders::appDir();
   h.login.reset();
   h.serviceTicket.clear();
+  h.recordChangesSeen = SessionRecord::changesByOthers();
+}
+
+std::function<void()>& endedElsewhereHandler() {
+  static std::function<void()> handler;
+  return handler;
+}
+
+// Another process of the app over the same folder wrote the record since it was last followed here:
+// when it no longer names who is logged in here (it logged them out, or logged another account in),
+// this session has ended, here as there (the boundary mutex held).
+void followOtherProcessesLocked() {
+  HeldLogin& h = held();
+  const auto changes = SessionRecord::changesByOthers();  // reads the file when it changed
+  if (changes == h.recordChangesSeen) return;
+  h.recordChangesSeen = changes;
+  if (!h.login) return;
+  const auto record = SessionRecord::load();
+  if (record && record->uid == h.login->uid) return;
+  ++generation();
+  deleteStoredSessionTickets();
+  holdLocked(nullptr);
+  if (auto handler = endedElsewhereHandler()) kit::mainQueue().async(std::move(handler));
 }
 
 bool isComplete(const std::shared_ptr<koru::KORULoginModel>& model) {
@@ -154,9 +179,14 @@ bool restoreLocked() {
     holdLocked(model);
     return true;
   }
-  // That login never reached the stores, or they were changed since: it logs in again, and the
-  // account they name is no session of this app's.
-  SessionRecord::update([named = model != nullptr](SessionRecord& r) { r.endSession(named); });
+  // That login never reached the stores, or they were changed since: it logs in again, its entries
+  // (and ticket) leave the lists as a logout's do, and the account they name is no session of this
+  // app's.
+  SessionRecord::update([named = model != nullptr, ended = *record->uid](SessionRecord& r) {
+    if (r.uid != ended) return;  // another process of the app decided since: that stands
+    r.endAccount(ended);
+    r.endSession(named);
+  });
   holdLocked(nullptr);
   return true;
 }
@@ -165,7 +195,11 @@ std::shared_ptr<const koru::KORULoginModel> currentLoginLocked() {
   HeldLogin& h = held();
   // The first ask of a launch reads the stores. One that could not tell is not read again here: the
   // session owner takes the stored session up once they answer (restoreSession), and announces it.
-  if (!heldForThisFolder(h)) restoreLocked();
+  if (!heldForThisFolder(h)) {
+    restoreLocked();
+  } else {
+    followOtherProcessesLocked();
+  }
   return h.login;
 }
 
@@ -176,6 +210,11 @@ std::string ticketOf(const std::shared_ptr<const koru::KORULoginModel>& login) {
 SessionMark currentSessionMarkLocked() { return SessionMark{generation().load(), ticketOf(currentLoginLocked())}; }
 
 }  // namespace
+
+void setSessionEndedElsewhereHandler(std::function<void()> handler) {
+  std::lock_guard lock(boundaryMutex());
+  endedElsewhereHandler() = std::move(handler);
+}
 
 void deleteStoredSessionTickets() {
   // Whatever host it was stored for (a redirect hop, a plain fetch, a page elsewhere): a ticket

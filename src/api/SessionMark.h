@@ -45,6 +45,12 @@ bool restoreSession();
 // end it, a login must end it first, and the pattern lock must guard it.
 bool cannotTellWhoIsLoggedIn();
 
+// Who is logged in follows the session record, which another process of the app over the same folder
+// may write: once it names someone else (or nobody), the session held here has ended, at the first
+// ask that reads it, and `handler` runs on the main queue (it ends what the session put on screen and
+// offers the login, as a session the service ended). Nothing of the ended session is written back.
+void setSessionEndedElsewhereHandler(std::function<void()> handler);
+
 // The session now: the generation and the ticket of who is logged in. Safe on any thread.
 SessionMark currentSessionMark();
 // The mark requests made on this thread take now: the one of an enclosing SessionScope, else the

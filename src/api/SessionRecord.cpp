@@ -1,10 +1,14 @@
 #include "api/SessionRecord.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/FileIO.h"
+#include "kit/foundation/FileLock.h"
 #include "kit/foundation/Json.h"
 #include "kit/foundation/UserDefaults.h"
 
@@ -14,10 +18,30 @@ namespace {
 
 constexpr int kVersion = 1;
 
+// Which file a read took: a write renames a new file into place, so another process's write shows
+// as another identity.
+struct Stamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modifiedNs = 0;
+  bool operator==(const Stamp&) const = default;
+};
+
+// None when nothing is there.
+std::optional<Stamp> stampOf(const std::filesystem::path& file) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) return std::nullopt;
+  return Stamp{info.st_dev, info.st_ino, info.st_size,
+               static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
 struct Held {
   std::filesystem::path file;  // the record file the held copy is of
   bool read = false;
+  std::optional<Stamp> stamp;  // of the file as last read or written here
   std::optional<SessionRecord> record;
+  bool unsaved = false;  // the held copy's last change did not reach the file, which is as it was
 };
 
 std::mutex& heldMutex() {
@@ -31,27 +55,49 @@ Held& heldStorage() {
   return held;
 }
 
-Held& heldLocked() {
+std::function<void(const SessionRecord&)>& writeObserver() {
+  static std::function<void(const SessionRecord&)> observer;
+  return observer;
+}
+
+std::atomic<std::uint64_t>& othersChanges() {
+  static std::atomic<std::uint64_t> count{0};
+  return count;
+}
+
+std::optional<SessionRecord> readRecord(const std::filesystem::path& file) {
+  std::error_code ec;
+  if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found)
+    return std::nullopt;
+  auto text = kit::readRegularFile(file, SessionRecord::kMaxFileBytes);
+  // A record that cannot be read tells nothing of who was logged in: nobody is, and whoever was
+  // logs in again.
+  return text ? SessionRecord::parse(*text).value_or(SessionRecord{}) : SessionRecord{};
+}
+
+// The held copy, read again when the file is not the one last read or written here, or always
+// (`reread`: an update, which must not miss a write that happened to look the same).
+Held& heldLocked(bool reread = false) {
   Held& held = heldStorage();
   const auto file = SessionRecord::path();
-  if (held.file != file) held = Held{file, false, std::nullopt};
-  if (!held.read) {
+  if (held.file != file) {
+    held = Held{};
+    held.file = file;
+  }
+  const auto stamp = stampOf(file);
+  if (!held.read || stamp != held.stamp || (reread && !held.unsaved)) {
+    auto record = readRecord(file);
+    if (held.read && (stamp != held.stamp || record != held.record)) ++othersChanges();
     held.read = true;
-    std::error_code ec;
-    if (std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::not_found) {
-      held.record.reset();
-    } else {
-      auto text = kit::readRegularFile(file, SessionRecord::kMaxFileBytes);
-      // A record that cannot be read tells nothing of who was logged in: nobody is, and whoever was
-      // logs in again.
-      held.record = text ? SessionRecord::parse(*text).value_or(SessionRecord{}) : SessionRecord{};
-    }
+    held.stamp = stamp;
+    held.record = std::move(record);
+    held.unsaved = false;
   }
   return held;
 }
 
 bool readUids(const kit::Value& list, std::vector<std::string>& out) {
-  if (!list.is_array() || list.size() > SessionRecord::kMaxAccounts) return false;
+  if (!list.is_array()) return false;
   for (const auto& uid : list) {
     if (!uid.is_string() || uid.get_ref<const std::string&>().empty()) return false;
     out.push_back(uid.get<std::string>());
@@ -62,6 +108,14 @@ bool readUids(const kit::Value& list, std::vector<std::string>& out) {
 }  // namespace
 
 std::filesystem::path SessionRecord::path() { return kit::AppFolders::library() / "session_record.json"; }
+
+std::filesystem::path SessionRecord::lockPath() { return kit::AppFolders::library() / "session_record.lock"; }
+
+std::uint64_t SessionRecord::changesByOthers() {
+  std::lock_guard lock(heldMutex());
+  heldLocked();
+  return othersChanges();
+}
 
 std::string SessionRecord::serialized() const {
   kit::Value out = kit::Value::object();
@@ -76,6 +130,9 @@ std::string SessionRecord::serialized() const {
   kit::Value flags = kit::Value::object();
   for (const auto& [account, on] : patternFlags) flags[account] = on;
   unwritten["patterns"] = flags;
+  if (joinUnwritten) {
+    unwritten["join"] = kit::Value{{"uid", joinUnwritten->uid}, {"shared", joinUnwritten->shared}};
+  }
   out["unwritten"] = unwritten;
   return out.dump();
 }
@@ -107,7 +164,7 @@ std::optional<SessionRecord> SessionRecord::parse(std::string_view text) {
   const kit::Value* active = kit::memberOf(*unwritten, "active");
   const kit::Value* flags = kit::memberOf(*unwritten, "patterns");
   if (!clear || !clear->is_boolean() || !ended || !active || !active->is_boolean() || !flags ||
-      !flags->is_object() || flags->size() > kMaxAccounts)
+      !flags->is_object())
     return std::nullopt;
   record.clearStoredCurrent = clear->get<bool>();
   record.activeUnwritten = active->get<bool>();
@@ -115,6 +172,15 @@ std::optional<SessionRecord> SessionRecord::parse(std::string_view text) {
   for (const auto& [account, on] : flags->items()) {
     if (account.empty() || !on.is_boolean()) return std::nullopt;
     record.patternFlags[account] = on.get<bool>();
+  }
+  // A record written before logins joined the lists through it has none to join.
+  if (const kit::Value* join = kit::memberOf(*unwritten, "join")) {
+    const kit::Value* joinUid = join->is_object() ? kit::memberOf(*join, "uid") : nullptr;
+    const kit::Value* shared = join->is_object() ? kit::memberOf(*join, "shared") : nullptr;
+    if (!joinUid || !joinUid->is_string() || joinUid->get_ref<const std::string&>().empty() || !shared ||
+        !shared->is_boolean())
+      return std::nullopt;
+    record.joinUnwritten = Join{joinUid->get<std::string>(), shared->get<bool>()};
   }
   return record;
 }
@@ -130,16 +196,25 @@ bool SessionRecord::save(const SessionRecord& record) {
 
 bool SessionRecord::update(const std::function<void(SessionRecord&)>& change) {
   std::lock_guard lock(heldMutex());
-  Held& held = heldLocked();
+  // Another process of the app takes its turn before or after this one, never in between: the
+  // change applies to what the file holds once the lock is taken.
+  const kit::FileLock fileLock(lockPath(), kLockWait);
+  Held& held = heldLocked(true);
   SessionRecord record = held.record.value_or(SessionRecord{});
   change(record);
-  // Bounded as a reader takes it: the oldest entries give way (an ended account past the bound keeps
-  // its entries, which its next logout removes).
-  auto& ended = record.endedAccounts;
-  if (ended.size() > kMaxAccounts) ended.erase(ended.begin(), ended.end() - kMaxAccounts);
-  while (record.patternFlags.size() > kMaxAccounts) record.patternFlags.erase(record.patternFlags.begin());
   held.record = record;
-  return kit::writeFileAtomically(held.file, record.serialized());
+  // What a write killed before its rename left.
+  kit::removeStaleTemporaries(held.file);
+  const bool written = kit::writeFileAtomically(held.file, record.serialized());
+  if (written) held.stamp = stampOf(held.file);
+  held.unsaved = !written;
+  if (written && writeObserver()) writeObserver()(record);
+  return written;
+}
+
+void SessionRecord::setWriteObserverForTesting(std::function<void(const SessionRecord&)> observer) {
+  std::lock_guard lock(heldMutex());
+  writeObserver() = std::move(observer);
 }
 
 SessionRecord SessionRecord::fromOlderCopies(std::optional<std::string> uid) {

@@ -2,13 +2,18 @@
 // The app's own record of the session: who is logged in and that account's pattern lock, as the app
 // decided them, and what the stores (the passport's accounts and the keychain, the object store, the
 // settings) have not taken yet. One small file of the app's, written whole (a temporary file renamed
-// into place), so no other process's lock stands in its way and a kill leaves either the last
-// decision or the one before, never a mix.
+// into place), so no other store's lock stands in its way and a kill leaves either the last decision
+// or the one before, never a mix.
 //
 // Every decision is written here first and then to the stores, which are copies written again until
 // they take it; a launch reads this first. Only the session owner writes it, on the main thread.
+//
+// Two processes of the app over one folder share it: an update takes the record's own lock, reads
+// the file as it stands and changes only what that decision decides, so what the other process
+// decided since stands. A read picks up what another process wrote (changesByOthers counts it).
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -32,22 +37,33 @@ struct SessionRecord {
   std::vector<std::string> endedAccounts;    // to leave the local list and the shared copy
   bool activeUnwritten = false;              // the object store's active account is to be `uid`
   std::map<std::string, bool> patternFlags;  // an account's pattern flag (off: its secret goes too)
+  // The login of `uid` is to join the passport's local list, and the shared copy when `shared` (the
+  // passport shared accounts when it logged in). Its ticket is never here: the session holds it.
+  struct Join {
+    std::string uid;
+    bool shared = false;
+    bool operator==(const Join&) const = default;
+  };
+  std::optional<Join> joinUnwritten;
 
-  // `account` ends: its entries are to leave the stores (noted once).
+  // `account` ends: its entries are to leave the stores (noted once), and it joins no list.
   void endAccount(const std::string& account) {
     if (std::find(endedAccounts.begin(), endedAccounts.end(), account) == endedAccounts.end())
       endedAccounts.push_back(account);
+    if (joinUnwritten && joinUnwritten->uid == account) joinUnwritten.reset();
   }
   // Nobody is logged in from now on; `clearCurrent`: the passport's current account is to go too.
   void endSession(bool clearCurrent) {
     uid.reset();
     patternOn = false;
     activeUnwritten = false;
+    joinUnwritten.reset();
     clearStoredCurrent = clearStoredCurrent || clearCurrent;
   }
 
   bool hasUnwritten() const {
-    return clearStoredCurrent || !endedAccounts.empty() || activeUnwritten || !patternFlags.empty();
+    return clearStoredCurrent || !endedAccounts.empty() || activeUnwritten || !patternFlags.empty() ||
+           joinUnwritten.has_value();
   }
   bool operator==(const SessionRecord&) const = default;
 
@@ -56,11 +72,21 @@ struct SessionRecord {
   static std::optional<SessionRecord> load();
   // Writes `record` whole and holds it; true once it is on disk (it is held either way).
   static bool save(const SessionRecord& record);
-  // Applies `change` to the record (a new one when there is none) and saves it.
+  // Under the record's lock, applies `change` to the record as the file holds it now (a new one when
+  // there is none) and saves it.
   static bool update(const std::function<void(SessionRecord&)>& change);
   // Forgets what is held, so the next load reads the file, as a new launch does.
   static void forgetHeld();
   static std::filesystem::path path();
+  static std::filesystem::path lockPath();
+  // How many times a read found the file written by another process since this one last read or
+  // wrote it (never goes down).
+  static std::uint64_t changesByOthers();
+  // Called with each record once it is on disk (tests look at every state a kill could leave).
+  static void setWriteObserverForTesting(std::function<void(const SessionRecord&)> observer);
+  // The longest an update waits for another process's update; past it (a stuck process) the
+  // decision is written all the same rather than lost.
+  static constexpr std::chrono::milliseconds kLockWait{500};
 
   // The settings' copies an older version kept instead (this one still writes them, for it).
   static constexpr const char* kPatternSwitchKey = "user_default_pattern_switch_key";
@@ -72,8 +98,10 @@ struct SessionRecord {
   // The file's text and back; parse answers none for anything but a record.
   std::string serialized() const;
   static std::optional<SessionRecord> parse(std::string_view text);
-  static constexpr std::uint64_t kMaxFileBytes = 64 * 1024;
-  static constexpr std::size_t kMaxAccounts = 64;  // ended accounts and pattern flags each
+  // What a reader takes of a file. The lists are not bounded apart: an ended account or a pattern
+  // flag the app decided stays until the stores have taken it, and a megabyte holds tens of
+  // thousands of them.
+  static constexpr std::uint64_t kMaxFileBytes = 1024 * 1024;
 };
 
 }  // namespace kestrova

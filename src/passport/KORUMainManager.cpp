@@ -288,7 +288,7 @@ bool KORUMainManager::writeUnwrittenAccountChange() {
   return true;
 }
 
-void KORUMainManager::forgetUnwrittenAccountChangeForTesting() {
+void KORUMainManager::forgetUnwrittenAccountChange() {
   std::lock_guard lock(unwrittenMutex_);
   unwritten_.reset();
   unwrittenRetry_.cancel();

@@ -164,8 +164,11 @@ class KORUMainManager {
   bool hasUnwrittenAccountChange() const;
   // Writes it now if the stores take it; true when nothing is left unwritten.
   bool writeUnwrittenAccountChange();
-  // Drops a change not written yet, as the end of the process does (tests).
-  void forgetUnwrittenAccountChangeForTesting();
+  // Drops a change not written yet: another process of the app decided since, and its decision is
+  // the one the stores are to take.
+  void forgetUnwrittenAccountChange();
+  // The same, as the end of the process does (tests).
+  void forgetUnwrittenAccountChangeForTesting() { forgetUnwrittenAccountChange(); }
   LoginModels localLoginModelList();
   // None when sharing is off.
   std::optional<LoginModels> sharedLoginModelList();

@@ -1,6 +1,7 @@
 #include "session/AccountCoreDataHelper.h"
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -69,9 +70,36 @@ struct PatternAccount {
   std::optional<std::string> uid;
 };
 
+// Who this process's session is for: another process of the app over the same folder may have
+// logged another account in since, whose lock is not this one's to change. (Read outside the
+// record's updates: the session's lock is taken before the record's.)
+struct ThisSession {
+  bool untold = false;  // the launch cannot tell yet: the record's account is the one guarded here
+  std::optional<std::string> uid;
+  bool names(const SessionRecord& record) const { return untold || record.uid == uid; }
+};
+
+ThisSession thisSession() {
+  currentLogin();  // follows what another process decided
+  if (cannotTellWhoIsLoggedIn()) return {true, std::nullopt};
+  const auto here = heldLogin();
+  return {false, here ? here->uid : std::nullopt};
+}
+
+// Applies a decision about this session's lock, unless the record names another session now.
+void updateThisSession(const std::function<void(SessionRecord&)>& change) {
+  const ThisSession here = thisSession();
+  SessionRecord::update([&](SessionRecord& record) {
+    if (here.names(record)) change(record);
+  });
+}
+
 PatternAccount patternAccount() {
   const auto record = decidedRecord();
-  if (record && record->uid) return {true, record->uid};
+  if (record && record->uid) {
+    if (thisSession().names(*record)) return {true, record->uid};
+    return {false, std::nullopt};  // another process's session: nothing here acts for it
+  }
   const auto active = storedActiveUid();
   if (!active) return {false, std::nullopt};
   return {true, *active};
@@ -115,9 +143,10 @@ bool writePatternFlag(const std::string& uid, bool on) {
 
 // Records a pattern flag as decided, then writes it if the stores take it now.
 void decidePatternFlag(const std::string& uid, bool on, std::optional<bool> patternSwitch) {
+  const ThisSession here = thisSession();
   SessionRecord::update([&](SessionRecord& record) {
     record.patternFlags[uid] = on;
-    if (patternSwitch) record.patternOn = patternSwitch;
+    if (patternSwitch && here.names(record)) record.patternOn = patternSwitch;
   });
   know(uid, on);
   AccountCoreDataHelper::writeUnwrittenToStore();
@@ -202,12 +231,17 @@ AccountCoreDataHelper::PasswordCheck AccountCoreDataHelper::verifyPassword(const
   const PatternAccount account = patternAccount();
   if (!account.known) return PasswordCheck::unavailable;
   if (!account.uid) return PasswordCheck::mismatch;
+  // An account that turns out to have no pattern has nothing a draw could miss.
   const PatternState state = passwordStateOf(*account.uid);
-  if (state == PatternState::none) return PasswordCheck::mismatch;
+  if (state == PatternState::none) return PasswordCheck::unavailable;
   const auto stored = kit::Keychain::shared().find(kPatternService, *account.uid);
   if (stored.status == kit::KeychainStatus::busy) return PasswordCheck::unavailable;
-  return stored.found() && kit::toString(stored.data) == md5(key) ? PasswordCheck::match
-                                                                  : PasswordCheck::mismatch;
+  if (stored.found() && kit::toString(stored.data) == md5(key)) return PasswordCheck::match;
+  // While the switch is not known (the login could not tell whether there is a pattern), the lock
+  // only guards: a draw counts as no miss.
+  const auto record = SessionRecord::load();
+  const bool switchKnown = !record || record->uid != account.uid || record->patternOn.has_value();
+  return switchKnown ? PasswordCheck::mismatch : PasswordCheck::unavailable;
 }
 
 AccountCoreDataHelper::PatternState AccountCoreDataHelper::currentPasswordState() {
@@ -241,8 +275,7 @@ std::optional<bool> AccountCoreDataHelper::patternSwitch() {
 }
 
 void AccountCoreDataHelper::setPatternSwitch(std::optional<bool> on) {
-  decidedRecord();
-  SessionRecord::update([on](SessionRecord& record) { record.patternOn = on; });
+  updateThisSession([on](SessionRecord& record) { record.patternOn = on; });
   copyRecordToSettings();
 }
 
@@ -252,8 +285,7 @@ std::int64_t AccountCoreDataHelper::triesLeft() {
 }
 
 void AccountCoreDataHelper::setTriesLeft(std::int64_t tries) {
-  decidedRecord();
-  SessionRecord::update([tries](SessionRecord& record) { record.triesLeft = tries; });
+  updateThisSession([tries](SessionRecord& record) { record.triesLeft = tries; });
   copyRecordToSettings();
 }
 
@@ -272,7 +304,7 @@ void AccountCoreDataHelper::copyRecordToSettings() {
 
 void AccountCoreDataHelper::endSessionForgettingPattern() {
   const PatternAccount account = patternAccount();
-  SessionRecord::update([&](SessionRecord& record) {
+  updateThisSession([&](SessionRecord& record) {
     if (account.uid) {
       record.patternFlags[*account.uid] = false;
       if (record.uid == account.uid) record.endAccount(*account.uid);

@@ -136,6 +136,16 @@ void AccountManager::installLookups() {
     if (self.hasLogin()) return;  // someone else's session now: theirs is not to be interrupted
     self.offerLogin();
   });
+  // Another process of the app logged this session out, or logged another account in: it ends here
+  // as one the service ended, without a logout of our own (the record and the stores are that
+  // process's decision now), and the login is offered.
+  setSessionEndedElsewhereHandler([] {
+    auto& self = AccountManager::currentAccountManager();
+    if (self.hasLogin()) return;  // someone logged in here since
+    koru::KORUMainManager::sharedManager().forgetUnwrittenAccountChange();
+    self.clearLocalSession(true);
+    self.offerLogin();
+  });
 }
 
 std::string AccountManager::avatarHost() {
@@ -301,32 +311,63 @@ void AccountManager::catchUpStores() {
   if (record->clearStoredCurrent) {
     if (record->uid) {
       currentCleared = true;  // someone logged in since: that login writes the stores
-    } else if (const auto stored = store.readCurrentLoginModelIfKnown()) {
-      currentCleared = !*stored || store.removeCurrentLoginModel();
+    } else {
+      // Done only once it is on disk: a removal the settings keep in memory while another process
+      // holds their file is lost with this process.
+      currentCleared = store.removeCurrentLoginModel();
     }
   }
-  // An ended account's entries (and its ticket) leave the local list and the shared copy.
+  // An ended account's entries (and its ticket) leave the local list and the shared copy, whatever
+  // the share mode now: an entry there was written under some mode.
   std::vector<std::string> removed;
   for (const auto& uid : record->endedAccounts) {
     koru::KORULoginModel ended;
     ended.uid = uid;
-    if (store.removeLocalLoginModel(ended) &&
-        (hub.loginShareMode() == 0 || store.removeSharedLoginModel(ended)))
-      removed.push_back(uid);
+    if (store.removeLocalLoginModel(ended) && store.removeSharedLoginModel(ended)) removed.push_back(uid);
   }
-  if (currentCleared || !removed.empty()) {
+  // The login joins the lists it was refused (the keychain held), with the session's own ticket.
+  const bool joined = record->joinUnwritten && joinLists(*record->joinUnwritten);
+  if (currentCleared || !removed.empty() || joined) {
     SessionRecord::update([&](SessionRecord& now) {
       if (currentCleared) now.clearStoredCurrent = false;
       for (const auto& uid : removed) std::erase(now.endedAccounts, uid);
+      if (joined && now.joinUnwritten == record->joinUnwritten) now.joinUnwritten.reset();
     });
   }
   AccountCoreDataHelper::writeUnwrittenToStore();
+  const bool settled = settlePatternSwitch();
   const auto left = SessionRecord::load();
-  if (!left || !left->hasUnwritten()) return;
+  if (settled && (!left || !left->hasUnwritten())) return;
   std::weak_ptr<AccountManager> weak = weak_from_this();
   storesCatchUp_ = kit::DelayedCall::after(kit::secondsF(kCatchUpSeconds), [weak] {
     if (auto self = weak.lock()) self->catchUpStores();
   });
+}
+
+bool AccountManager::settlePatternSwitch() {
+  const auto record = SessionRecord::load();
+  if (!record || !record->uid || record->patternOn) return true;
+  const auto login = currentLogin();
+  // Not told yet who is logged in here: the take-up catches up again.
+  if (!isCompleteLogin(login.get()) || login->uid != record->uid) return !cannotTellWhoIsLoggedIn();
+  const auto state = AccountCoreDataHelper::passwordStateOf(*record->uid);
+  if (state == AccountCoreDataHelper::PatternState::unknown) return false;
+  const bool hasPattern = state == AccountCoreDataHelper::PatternState::set;
+  AccountCoreDataHelper::setPatternSwitch(hasPattern);
+  if (!hasPattern) {
+    // The lock that guarded while it could not be told has nothing to guard, and the account is
+    // offered a pattern as after any login without one.
+    patternLock().withdrawCheck();
+    createPassword();
+  }
+  return true;
+}
+
+bool AccountManager::joinLists(const SessionRecord::Join& join) {
+  const auto login = currentLogin();
+  if (!isCompleteLogin(login.get()) || login->uid != join.uid) return false;  // not told yet
+  auto& store = koru::KORUMainManager::sharedManager().loginShareService();
+  return store.addLocalLoginModel(*login) && (!join.shared || store.addSharedLoginModel(*login));
 }
 
 void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
@@ -342,10 +383,16 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
   // again, with the same ticket, is that session.)
   // A launch that could not tell who was logged in may have a session of another account on its
   // stores and in its caches: it ends the same way.
+  // The account it replaces ends as a logout's does: its entries and ticket leave the lists.
+  std::vector<std::string> replaced;
   if (auto held = heldLogin();
       cannotTellWhoIsLoggedIn() ||
-      (isCompleteLogin(held.get()) && (held->uid != model->uid || held->vruss != model->vruss)))
+      (isCompleteLogin(held.get()) && (held->uid != model->uid || held->vruss != model->vruss))) {
+    if (held && held->uid) replaced.push_back(*held->uid);
+    if (const auto record = SessionRecord::load(); record && record->uid && cannotTellWhoIsLoggedIn())
+      replaced.push_back(*record->uid);
     clearLocalSession(true);
+  }
   // A new session: requests and answers of any earlier one are no longer this one's, nor is a
   // ticket stored for it. Who is logged in is held from now on, whatever the stores answer.
   beginSession(model);
@@ -358,12 +405,15 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
                                             ? std::nullopt
                                             : std::optional<bool>(hasPattern);
   // Decided here first, as one record; the stores follow.
+  const bool shares = koru::KORUMainManager::sharedManager().loginShareMode() != 0;
   SessionRecord::update([&](SessionRecord& record) {
+    for (const auto& ended : replaced) record.endAccount(ended);
     record.uid = uid;
     record.patternOn = patternOn;
     record.triesLeft = SessionRecord::kFullTries;
     record.clearStoredCurrent = false;
     record.activeUnwritten = true;
+    record.joinUnwritten = SessionRecord::Join{uid, shares};
     std::erase(record.endedAccounts, uid);
   });
   forgetStoredAvatar(kit::UserDefaults::standard());
@@ -407,7 +457,7 @@ void AccountManager::dropIncompleteLogin(const std::shared_ptr<koru::KORULoginMo
     } else {
       auto& store = hub.loginShareService();
       store.removeLocalLoginModel(*model);
-      if (hub.loginShareMode() != 0) store.removeSharedLoginModel(*model);
+      store.removeSharedLoginModel(*model);
     }
   }
   // A current account without a ticket is no session either.
@@ -436,8 +486,8 @@ void AccountManager::koruManagerDidLogOut(koru::KORUMainManager&,
   };
   if (auto held = heldLogin()) note(held->uid);
   if (model) note(model->uid);
-  if (auto record = SessionRecord::load()) note(record->uid);
-  SessionRecord::update([&ended](SessionRecord& record) {
+  SessionRecord::update([&](SessionRecord& record) {
+    note(record.uid);
     for (const auto& uid : ended) record.endAccount(uid);
     record.endSession(true);
   });

@@ -195,6 +195,13 @@ class AccountManager : public koru::KORUMainManagerDelegate,
 
   // Asks the stores again after kUntoldRetrySeconds while the launch cannot tell who is logged in.
   void askAgainWhileUntold();
+  // A login that could not tell whether its account has a pattern left the switch not known (it
+  // guards as on): once a store tells, it settles, on with a pattern and off without one (the
+  // guarding lock then goes, and a pattern is offered). False while it is still to be told.
+  bool settlePatternSwitch();
+  // Writes the login of `join` to the passport's local list (and the shared copy when it shares),
+  // with the session's ticket; false while the session is not told or the keychain refuses.
+  bool joinLists(const SessionRecord::Join& join);
   // A session taken up from the stores once they answered: shown as after a login.
   void announceTakenUpSession();
   // The server no longer accepts the session: log out and present the login once.

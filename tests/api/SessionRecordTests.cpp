@@ -2,14 +2,20 @@
 // it did not write (damaged, edited, swapped for something else).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "api/SessionRecord.h"
 #include "kit/foundation/AppFolders.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/UserDefaults.h"
+#include "support/LockHolder.h"
+#include "support/OtherProcess.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -44,6 +50,7 @@ SessionRecord aLoggedInRecord() {
   record.endedAccounts = {"880003"};
   record.activeUnwritten = true;
   record.patternFlags = {{"880001", true}, {"880003", false}};
+  record.joinUnwritten = SessionRecord::Join{"880001", true};
   return record;
 }
 
@@ -100,6 +107,10 @@ TEST_F(SessionRecordTest, AFileThatIsNoRecordReadsAsNobody) {
       {"a flag a string",
        R"({"version":1,"uid":"880001","pattern_on":true,"tries_left":5,"unwritten":{"clear_current":false,"ended":[],"active":false,"patterns":{"880001":"on"}}})"},
       {"no unwritten part", R"({"version":1,"uid":"880001","pattern_on":true,"tries_left":5})"},
+      {"a join without its uid",
+       R"({"version":1,"uid":"880001","pattern_on":true,"tries_left":5,"unwritten":{"clear_current":false,"ended":[],"active":false,"patterns":{},"join":{"shared":true}}})"},
+      {"a join not an object",
+       R"({"version":1,"uid":"880001","pattern_on":true,"tries_left":5,"unwritten":{"clear_current":false,"ended":[],"active":false,"patterns":{},"join":"880001"}})"},
   };
   for (const auto& [name, text] : cases) {
     SCOPED_TRACE(name);
@@ -122,19 +133,124 @@ TEST_F(SessionRecordTest, SomethingElseInTheRecordsPlaceReadsAsNobody) {
   EXPECT_EQ(relaunchAndLoad(), SessionRecord{}) << "a folder";
 }
 
-// The lists the stores have still to take stay bounded, however many accounts come and go.
-TEST_F(SessionRecordTest, WhatIsLeftToWriteStaysWithinTheReadersBounds) {
-  for (int i = 0; i < 100; ++i) {
+// An ended account keeps its place until the stores take its removal, however many accounts come
+// and go before they do: forgotten, its entries and ticket would stay on the device for good.
+TEST_F(SessionRecordTest, NoAccountTheAppEndedIsForgottenBeforeTheStoresTakeIt) {
+  constexpr int kAccounts = 300;
+  for (int i = 0; i < kAccounts; ++i) {
     ASSERT_TRUE(SessionRecord::update([i](SessionRecord& record) {
-      record.endedAccounts.push_back(std::to_string(1000 + i));
+      record.endAccount(std::to_string(1000 + i));
       record.patternFlags[std::to_string(1000 + i)] = false;
     }));
   }
   const auto read = relaunchAndLoad();
-  ASSERT_TRUE(read) << "the file written is one the reader takes";
-  EXPECT_EQ(read->endedAccounts.size(), SessionRecord::kMaxAccounts);
-  EXPECT_EQ(read->endedAccounts.back(), "1099") << "the newest stay";
-  EXPECT_EQ(read->patternFlags.size(), SessionRecord::kMaxAccounts);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->endedAccounts.size(), static_cast<std::size_t>(kAccounts));
+  EXPECT_EQ(read->endedAccounts.front(), "1000") << "the oldest stays";
+  EXPECT_EQ(read->endedAccounts.back(), "1299");
+  EXPECT_EQ(read->patternFlags.size(), static_cast<std::size_t>(kAccounts));
+  EXPECT_TRUE(read->patternFlags.contains("1000"));
+}
+
+// A login still to join the passport's lists goes when its account ends, or nobody is logged in.
+TEST_F(SessionRecordTest, ALoginToJoinTheListsGoesWithItsAccount) {
+  SessionRecord record = aLoggedInRecord();
+  record.endAccount("880003");
+  EXPECT_EQ(record.joinUnwritten, std::optional(SessionRecord::Join{"880001", true})) << "another account";
+  record.endAccount("880001");
+  EXPECT_EQ(record.joinUnwritten, std::nullopt);
+  record = aLoggedInRecord();
+  record.endSession(false);
+  EXPECT_EQ(record.joinUnwritten, std::nullopt);
+  record.clearStoredCurrent = false;
+  record.endedAccounts.clear();
+  record.activeUnwritten = false;
+  record.patternFlags.clear();
+  EXPECT_FALSE(record.hasUnwritten());
+  record.joinUnwritten = SessionRecord::Join{"880001", false};
+  EXPECT_TRUE(record.hasUnwritten());
+}
+
+// A link standing in the record's place (planted, or left by a tool) is replaced by the next write,
+// never written through: what it points at stays as it was.
+TEST_F(SessionRecordTest, AWriteReplacesALinkInTheRecordsPlace) {
+  testsupport::TempDir elsewhere;
+  const auto target = elsewhere / "someone-elses.json";
+  { std::ofstream(target) << "theirs"; }
+  std::filesystem::create_directories(SessionRecord::path().parent_path());
+  std::filesystem::create_symlink(target, SessionRecord::path());
+  ASSERT_TRUE(SessionRecord::save(aLoggedInRecord()));
+  EXPECT_EQ(kit::readFile(target), std::optional<std::string>("theirs"));
+  EXPECT_FALSE(std::filesystem::is_symlink(SessionRecord::path()));
+  EXPECT_EQ(relaunchAndLoad(), aLoggedInRecord());
+}
+
+// A record the previous version wrote has no login to join the lists: it reads as it was.
+TEST_F(SessionRecordTest, ARecordWithoutALoginToJoinReadsAsItWas) {
+  writeFile(
+      R"({"version":1,"uid":"880001","pattern_on":true,"tries_left":4,"unwritten":{"clear_current":false,"ended":["880003"],"active":true,"patterns":{}}})");
+  const auto read = relaunchAndLoad();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->uid, std::optional<std::string>("880001"));
+  EXPECT_EQ(read->triesLeft, 4);
+  EXPECT_EQ(read->joinUnwritten, std::nullopt);
+}
+
+// Two processes decide at once: each update applies to the file as the other left it, so neither
+// writes its older copy over what the other decided.
+TEST_F(SessionRecordTest, TwoProcessesDecidingAtOnceKeepEachOthersDecisions) {
+  ASSERT_TRUE(SessionRecord::save(SessionRecord{}));
+  constexpr int kEach = 60;
+  auto decide = [](const char* who) {
+    for (int i = 0; i < kEach; ++i) {
+      SessionRecord::update([&](SessionRecord& record) { record.endAccount(who + std::to_string(i)); });
+    }
+  };
+  ASSERT_TRUE(testsupport::inAnotherProcess([&] { decide("there-"); }, [&] { decide("here-"); }));
+  const auto read = relaunchAndLoad();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->endedAccounts.size(), 2u * kEach) << "every decision of both processes";
+}
+
+// The other process logs the account out while this one still holds it: this one reads that, and a
+// decision of its own changes only what it decides.
+TEST_F(SessionRecordTest, AnotherProcesssDecisionStandsAndIsReadHere) {
+  ASSERT_TRUE(SessionRecord::save(aLoggedInRecord()));
+  ASSERT_EQ(SessionRecord::load()->uid, std::optional<std::string>("880001"));
+  const auto changesBefore = SessionRecord::changesByOthers();
+  ASSERT_TRUE(testsupport::inAnotherProcess([] {
+    SessionRecord::update([](SessionRecord& record) {
+      record.endAccount("880001");
+      record.endSession(true);
+    });
+  }));
+  const auto seen = SessionRecord::load();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->uid, std::nullopt) << "read without a relaunch";
+  EXPECT_GT(SessionRecord::changesByOthers(), changesBefore);
+  ASSERT_TRUE(SessionRecord::update([](SessionRecord& record) { record.triesLeft = 2; }));
+  const auto read = relaunchAndLoad();
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->uid, std::nullopt) << "the older copy is never written back";
+  EXPECT_EQ(read->patternOn, std::optional<bool>(false));
+  EXPECT_NE(std::find(read->endedAccounts.begin(), read->endedAccounts.end(), "880001"),
+            read->endedAccounts.end());
+  EXPECT_EQ(read->triesLeft, 2);
+  const auto changesNow = SessionRecord::changesByOthers();
+  ASSERT_TRUE(SessionRecord::update([](SessionRecord& record) { record.triesLeft = 1; }));
+  EXPECT_EQ(SessionRecord::changesByOthers(), changesNow) << "this process's own writes are not another's";
+}
+
+// A process that keeps the record's lock (stopped, hung) holds no decision back for good.
+TEST_F(SessionRecordTest, ADecisionIsWrittenWhenAnotherProcessKeepsTheLock) {
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  std::filesystem::create_directories(SessionRecord::lockPath().parent_path());
+  {
+    testsupport::LockHolder holder(SessionRecord::lockPath(), testsupport::LockHolder::Kind::flock);
+    ASSERT_TRUE(SessionRecord::save(aLoggedInRecord()));
+  }
+  kit::BusyStores::resetForTesting();
+  EXPECT_EQ(relaunchAndLoad(), aLoggedInRecord());
 }
 
 // An older version's folder: its switch and tries copies start the record.

@@ -127,7 +127,12 @@ class HeldSessionTest : public sessiontest::SessionTest {
     window->setRootViewController(nullptr);
     root = std::make_shared<kestrova::XJNavigationController>(std::make_shared<kit::ViewController>());
     window->setRootViewController(root);
+    // In the app's own launch order: the stored session is taken up before the passport is
+    // configured, with its share mode still off.
+    const long shareMode = hub.loginShareMode();
+    hub.setLoginShareMode(0);
     manager.takeUpStoredSession();
+    hub.setLoginShareMode(shareMode);
     tester.pump();
   }
 
@@ -172,6 +177,18 @@ class HeldSessionTest : public sessiontest::SessionTest {
   static std::optional<std::string> recordedUid() {
     const auto record = SessionRecord::load();
     return record ? record->uid : std::nullopt;
+  }
+  // The ticket the passport's local list, or its shared copy, keeps for `uid`; none: not listed.
+  std::optional<std::string> localListTicket(const std::string& uid) const {
+    return ticketIn(hub.loginShareService().readLocalLoginModelList(), uid);
+  }
+  std::optional<std::string> sharedCopyTicket(const std::string& uid) const {
+    return ticketIn(hub.loginShareService().readAllSharedLoginModels().value_or(koru::TransferModels{}), uid);
+  }
+  static std::optional<std::string> ticketIn(const koru::TransferModels& models, const std::string& uid) {
+    for (const auto& model : models)
+      if (model->uid == uid) return model->vruss.value_or("");
+    return std::nullopt;
   }
   // Who the keychain names as current, read as another process would.
   std::optional<std::string> storedCurrentUid() const {

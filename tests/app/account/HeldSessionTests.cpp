@@ -4,6 +4,7 @@
 #include "app/KTMoreViewController.h"
 #include "app/account/HeldSessionTestSupport.h"
 #include "kit/foundation/Localized.h"
+#include "support/OtherProcess.h"
 
 using namespace heldsessiontest;
 
@@ -31,6 +32,7 @@ TEST_F(HeldSessionTest, APaymentAnsweredWhileTheKeychainIsHeldReachesTheUserWhoP
 }
 
 TEST_F(HeldSessionTest, ALogoutAndALoginWhileTheKeychainIsHeldStandAndReachTheStoresOnceItFrees) {
+  hub.setLoginShareMode(1);
   passportLogin("880001", "ticket-A");
   holdKeychain();
   manager.logoutAccount();
@@ -56,6 +58,11 @@ TEST_F(HeldSessionTest, ALogoutAndALoginWhileTheKeychainIsHeldStandAndReachTheSt
   restoreSession();  // the next launch
   ASSERT_NE(currentLogin(), nullptr);
   EXPECT_EQ(currentLogin()->vruss, std::optional<std::string>("ticket-B"));
+  tester.pump(AccountManager::kCatchUpSeconds);
+  EXPECT_EQ(localListTicket("880001"), std::nullopt) << "the logged-out account leaves the local list";
+  EXPECT_EQ(sharedCopyTicket("880001"), std::nullopt) << "and the shared copy";
+  EXPECT_EQ(localListTicket("880003"), std::optional<std::string>("ticket-B")) << "the login joins both";
+  EXPECT_EQ(sharedCopyTicket("880003"), std::optional<std::string>("ticket-B"));
 }
 
 // A run that ended before its logout reached the keychain left the account current there: the next
@@ -501,3 +508,170 @@ TEST_F(HeldSessionTest, TheLockAndTheLoginPageGoOnTheAppsWindowWhileAnSdkWindowI
 }
 
 }  // namespace
+
+// --- Two processes of the app over one folder ----------------------------------------------------
+
+// One process waits at the launch lock of A's session while the other logs A out (the keychain held
+// meanwhile, so the stores cannot follow yet) or logs B in, and quits. The first then draws a wrong
+// pattern: the other's decision stands in the record, A's session ends here too, as one the service
+// ended (the login is offered), and nothing of it is written back or sent again.
+TEST_F(HeldSessionTest, ASessionAnotherProcessEndedEndsHereAndIsNeverWrittenBack) {
+  const std::vector<int> kWrongDots = {7, 8, 9, 6};
+  for (const bool otherLogsBIn : {false, true}) {
+    SCOPED_TRACE(otherLogsBIn ? "the other process logs B in" : "the other process logs A out");
+    hub.setLoginShareMode(1);
+    passportLogin("880001", "ticket-A");
+    if (auto* offer = lockShown()) offer->dismissViewController(false);
+    ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(std::string(kPattern)));
+    relaunch();
+    manager.checkPassword();
+    tester.pump(1.0);
+    ASSERT_NE(lockShown(), nullptr) << "this process waits at A's lock";
+    service.clearRequests();
+    posted.clear();
+
+    if (otherLogsBIn) {
+      ASSERT_TRUE(testsupport::inAnotherProcess([this] {
+        kit::NotificationCenter::defaultCenter().post(koru::kLoginSucceedNotification,
+                                                      loginModel("880003", "ticket-B"));
+      }));
+    } else {
+      holdKeychain();
+      ASSERT_TRUE(testsupport::inAnotherProcess([this] { manager.logoutAccount(); }));
+      releaseKeychain();
+    }
+    const auto decided = SessionRecord::load();
+    ASSERT_TRUE(decided);
+    ASSERT_EQ(decided->uid, otherLogsBIn ? std::optional<std::string>("880003") : std::nullopt);
+
+    drawOnLock(kWrongDots);
+    tester.pump(1.0);
+    EXPECT_EQ(currentLogin(), nullptr) << "A's session has ended here too";
+    EXPECT_EQ(count(UserDidLogout_Notification), 1u);
+    EXPECT_NE(loginScreen(), nullptr) << "the login is offered, as after a 50000";
+    const auto record = SessionRecord::load();
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->uid, decided->uid) << "the other process's decision stands";
+    EXPECT_EQ(record->patternOn, decided->patternOn);
+    EXPECT_EQ(record->endedAccounts, decided->endedAccounts);
+    if (otherLogsBIn) {
+      EXPECT_EQ(record->triesLeft, SessionRecord::kFullTries) << "B's tries are not this lock's";
+    }
+    sendAssetRequest();
+    for (const auto& ticket : ticketsSentTo("GET", kAssetPath)) EXPECT_NE(ticket, "ticket-A");
+
+    relaunch();
+    EXPECT_EQ(currentLogin() ? currentLogin()->uid : std::nullopt, decided->uid);
+    manager.checkPassword();
+    tester.pump(AccountManager::kCatchUpSeconds);
+    EXPECT_EQ(lockShown(), nullptr) << "no lock of A's at the next launch";
+    EXPECT_EQ(localListTicket("880001"), std::nullopt) << "A's entries left the lists";
+    EXPECT_EQ(sharedCopyTicket("880001"), std::nullopt);
+
+    // The next round starts over with nobody logged in.
+    if (auto* shown = presentedRoot()) shown->dismissViewController(false);
+    manager.logoutAccount();
+    tester.pump(AccountManager::kCatchUpSeconds);
+    posted.clear();
+  }
+}
+
+// An account logs in while another process holds both the keychain and the object store: whether it
+// has a pattern cannot be told, so the lock guards as on, and no draw counts as a miss. Once the
+// stores tell, the switch settles: off for an account without a pattern (the guarding lock goes and
+// a pattern is offered), on for one with a pattern (the lock keeps guarding with it).
+TEST_F(HeldSessionTest, ASwitchThatCouldNotBeToldSettlesOnceTheStoresAnswer) {
+  const std::vector<int> kDots = {1, 2, 3, 6};
+  for (const bool hasPattern : {false, true}) {
+    SCOPED_TRACE(hasPattern ? "an account with a pattern" : "an account without one");
+    const std::string uid = hasPattern ? "880001" : "880005";
+    if (hasPattern) {
+      passportLogin(uid, "ticket-1");
+      if (auto* offer = lockShown()) offer->dismissViewController(false);
+      ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(DrawPatternLockViewController::patternKey(kDots)));
+      manager.logoutAccount();
+      tester.pump(AccountManager::kCatchUpSeconds);
+      relaunch();  // a run that has not read whether it has a pattern
+    }
+    holdKeychain();
+    auto store = holdObjectStore();
+    passportLogin(uid, "ticket-2");
+    EXPECT_EQ(lockShown(), nullptr) << "no pattern is offered while it cannot be told";
+    EXPECT_EQ(AccountCoreDataHelper::patternSwitch(), std::nullopt);
+    manager.checkPassword();
+    tester.pump(1.0);
+    ASSERT_NE(lockShown(), nullptr) << "the lock guards as on";
+    drawOnLock({7, 8, 9, 6});
+    drawOnLock({7, 8, 9, 6});
+    EXPECT_EQ(DrawPatternLockViewController::storedTries(), SessionRecord::kFullTries) << "no draw is a miss";
+    // The keychain frees first: it can tell now, but until the switch settles a draw is no miss.
+    releaseKeychain();
+    drawOnLock({7, 8, 9, 6});
+    EXPECT_EQ(DrawPatternLockViewController::storedTries(), SessionRecord::kFullTries)
+        << "no miss while the switch is not known";
+
+    store.reset();
+    tester.pump(AccountManager::kCatchUpSeconds);
+    tester.pump(1.0);
+    EXPECT_EQ(AccountCoreDataHelper::patternSwitch(), std::optional<bool>(hasPattern)) << "the switch settled";
+    ASSERT_NE(lockShown(), nullptr);
+    if (hasPattern) {
+      EXPECT_EQ(lockShown()->drawMode(), DrawPatternLockViewController::kDrawModeCheck) << "it keeps guarding";
+      drawOnLock(kDots);
+      tester.pump(1.0);
+      EXPECT_EQ(lockShown(), nullptr) << "with the account's own pattern";
+    } else {
+      EXPECT_EQ(lockShown()->drawMode(), DrawPatternLockViewController::kDrawModeCreate)
+          << "the guarding lock went, and a pattern is offered";
+      lockShown()->dismissViewController(false);
+      relaunch();
+      manager.checkPassword();
+      tester.pump(1.0);
+      EXPECT_EQ(lockShown(), nullptr) << "no lock at the next launch";
+    }
+    EXPECT_EQ(DrawPatternLockViewController::storedTries(), SessionRecord::kFullTries);
+    if (auto* shown = presentedRoot()) shown->dismissViewController(false);
+    manager.logoutAccount();
+    tester.pump(AccountManager::kCatchUpSeconds);
+  }
+}
+
+// The last wrong pattern and a forgotten pattern end the session and drop the pattern as one
+// decision: no state the record is ever written in (where a kill may leave it) has the session over
+// with the pattern kept, or the pattern gone with the session still on.
+TEST_F(HeldSessionTest, TheLockEndsTheSessionAndDropsThePatternInOneWrite) {
+  const std::vector<int> kDots = {1, 2, 3, 6};
+  for (const bool forgot : {false, true}) {
+    SCOPED_TRACE(forgot ? "忘记手势密码" : "the fifth miss");
+    passportLogin("880001", "ticket-A");
+    if (auto* offer = lockShown()) offer->dismissViewController(false);
+    ASSERT_TRUE(AccountCoreDataHelper::setCurrentPassword(DrawPatternLockViewController::patternKey(kDots)));
+    manager.checkPassword();
+    tester.pump(1.0);
+    ASSERT_NE(lockShown(), nullptr);
+    std::vector<SessionRecord> written;
+    SessionRecord::setWriteObserverForTesting([&written](const SessionRecord& record) { written.push_back(record); });
+    if (forgot) {
+      ASSERT_NE(tester.tap(kit::find::text("忘记手势密码？")), nullptr);
+      ASSERT_NE(tester.tap(kit::find::text(DrawPatternLockViewController::kForgotConfirmTitle)), nullptr);
+    } else {
+      for (int miss = 0; miss < 5 && lockShown(); ++miss) drawOnLock({7, 8, 9, 6});
+    }
+    tester.pump(1.0);
+    SessionRecord::setWriteObserverForTesting({});
+    ASSERT_EQ(recordedUid(), std::nullopt) << "the session ended";
+    bool ended = false;
+    for (const auto& record : written) {
+      const auto flag = record.patternFlags.find("880001");
+      const bool patternDropped = flag != record.patternFlags.end() && !flag->second;
+      if (!ended && !record.uid) {
+        ended = true;
+        EXPECT_TRUE(patternDropped) << "the write that ends the session drops the pattern";
+      }
+      EXPECT_FALSE(record.uid && patternDropped) << "the pattern never goes before the session";
+    }
+    EXPECT_TRUE(ended);
+    if (auto* shown = presentedRoot()) shown->dismissViewController(false);
+    tester.pump(AccountManager::kCatchUpSeconds);
+  }
+}

@@ -2,7 +2,8 @@
 // app ending before that store frees or after: the next launch is the account the app decided or
 // nobody, never another; the lock shows exactly when that account has its pattern on, and only its
 // own pattern opens it; the tries are the ones left; an ended account keeps no entry (nor ticket) in
-// the passport's local list or the shared copy.
+// the passport's local list or the shared copy, and the account logged in is in both, with its ticket.
+// Every launch takes the stored session up as the app does, before the passport is configured.
 #include "app/account/HeldSessionTestSupport.h"
 
 using namespace heldsessiontest;
@@ -11,12 +12,14 @@ namespace {
 
 constexpr const char* kA = "880001";
 constexpr const char* kB = "880003";
+constexpr const char* kC = "880005";  // has never drawn a pattern
 const std::vector<int> kPatternA = {1, 2, 3, 6};
 const std::vector<int> kPatternB = {7, 8, 9, 6};
 const std::vector<int> kPatternA2 = {1, 5, 9, 8};
 
 enum class Decision {
   login,                // B logs in over A
+  loginWithoutPattern,  // C, who has no pattern, logs in over A
   loginAtUntoldLaunch,  // B logs in at a launch that could not tell A was logged in
   logout,               // from the menu
   forgotPattern,        // 忘记手势密码 at A's lock
@@ -26,13 +29,19 @@ enum class Decision {
   switchOff,            // A turns the lock off
   miss,                 // one wrong pattern
 };
-enum class Held { none, keychain, objectStore, settings };
-enum class Ends { beforeItFrees, afterItFrees };
+enum class Held { none, keychain, objectStore, settings, keychainAndObjectStore };
+enum class Ends {
+  beforeItFrees,            // and launches again before it frees too
+  beforeItFreesLaunchAfter, // and launches again once it has freed, with nothing held
+  afterItFrees,
+};
 
 const char* nameOf(Decision d) {
   switch (d) {
     case Decision::login:
       return "Login";
+    case Decision::loginWithoutPattern:
+      return "LoginWithoutPattern";
     case Decision::loginAtUntoldLaunch:
       return "LoginAtUntoldLaunch";
     case Decision::logout:
@@ -62,6 +71,8 @@ const char* nameOf(Held h) {
       return "ObjectStoreHeld";
     case Held::settings:
       return "SettingsHeld";
+    case Held::keychainAndObjectStore:
+      return "KeychainAndObjectStoreHeld";
   }
   return "";
 }
@@ -75,16 +86,22 @@ struct Outcome {
 };
 
 Outcome expected(Decision decision, Held held, Ends ends) {
-  const bool keychainHeld = held == Held::keychain;
+  const bool keychainHeld = held == Held::keychain || held == Held::keychainAndObjectStore;
   // The passport's current account lives in the settings, its ticket in the keychain: a login that
   // reached neither before the app ended is no session at the next launch.
-  const bool loginLost = ends == Ends::beforeItFrees && (keychainHeld || held == Held::settings);
+  const bool loginLost = ends != Ends::afterItFrees && (keychainHeld || held == Held::settings);
   const Outcome nobody{std::nullopt, {}, 5, true};
   switch (decision) {
     case Decision::login:
     case Decision::loginAtUntoldLaunch:
-      if (loginLost) return Outcome{std::nullopt, {}, 5, false};
-      return Outcome{kB, kPatternB, 5, false};
+      // The login ends A's session as a logout does.
+      if (loginLost) return nobody;
+      return Outcome{kB, kPatternB, 5, true};
+    case Decision::loginWithoutPattern:
+      // Whether C has a pattern cannot be told while both stores are held: the switch settles off
+      // once they tell.
+      if (loginLost) return nobody;
+      return Outcome{kC, {}, 5, true};
     case Decision::logout:
     case Decision::forgotPattern:
     case Decision::sessionExpired:
@@ -145,6 +162,10 @@ class SessionDecisionTest : public HeldSessionTest,
       case Held::settings:
         heldStore_ = holdSettings();
         break;
+      case Held::keychainAndObjectStore:
+        holdKeychain();
+        heldStore_ = holdObjectStore();
+        break;
     }
   }
   void release() {
@@ -157,6 +178,9 @@ class SessionDecisionTest : public HeldSessionTest,
       case Decision::login:
       case Decision::loginAtUntoldLaunch:
         passportLogin(kB, "ticket-B2");
+        break;
+      case Decision::loginWithoutPattern:
+        passportLogin(kC, "ticket-C");
         break;
       case Decision::logout:
         manager.logoutAccount();
@@ -196,6 +220,8 @@ class SessionDecisionTest : public HeldSessionTest,
     EXPECT_EQ(login ? login->uid : std::nullopt, outcome.uid);
     if (outcome.uid) {
       EXPECT_EQ(DrawPatternLockViewController::storedTries(), outcome.tries);
+      // With the stores free, the switch is known: on exactly when the account has its pattern on.
+      EXPECT_EQ(AccountCoreDataHelper::patternSwitch(), std::optional<bool>(!outcome.pattern.empty()));
     }
     askForTheLock();
     if (outcome.pattern.empty()) {
@@ -216,13 +242,19 @@ class SessionDecisionTest : public HeldSessionTest,
     EXPECT_EQ(lockShown(), nullptr) << "its own pattern opens it";
   }
 
-  bool listsA() const {
-    for (const auto& model : hub.loginShareService().readLocalLoginModelList())
-      if (model->uid == std::optional<std::string>(kA)) return true;
-    for (const auto& model :
-         hub.loginShareService().readAllSharedLoginModels().value_or(koru::TransferModels{}))
-      if (model->uid == std::optional<std::string>(kA)) return true;
-    return false;
+  // The passport's stores once the app has caught them up: the current entry is who is logged in,
+  // and the local list and the shared copy hold that account with its ticket and no other (B logged
+  // out before A logged in).
+  void expectStoresHold(const Outcome& outcome) {
+    tester.pump(AccountManager::kCatchUpSeconds);
+    EXPECT_EQ(storedCurrentUid(), outcome.uid) << "the passport's current entry";
+    EXPECT_EQ(localListTicket(kA).has_value(), !outcome.aEnded) << "A in the local list";
+    EXPECT_EQ(sharedCopyTicket(kA).has_value(), !outcome.aEnded) << "A in the shared copy";
+    const bool bIn = outcome.uid == std::optional<std::string>(kB);
+    EXPECT_EQ(localListTicket(kB), bIn ? std::optional<std::string>("ticket-B2") : std::nullopt)
+        << "B in the local list";
+    EXPECT_EQ(sharedCopyTicket(kB), bIn ? std::optional<std::string>("ticket-B2") : std::nullopt)
+        << "B in the shared copy";
   }
 
   std::unique_ptr<testsupport::LockHolder> heldStore_;
@@ -241,7 +273,11 @@ TEST_P(SessionDecisionTest, TheNextLaunchIsTheAccountTheAppDecidedOrNobody) {
   decide(decision);
   if (HasFatalFailure()) return;
 
-  if (ends == Ends::beforeItFrees) {
+  if (ends == Ends::beforeItFreesLaunchAfter) {
+    // The app is gone while the store frees: the launch's own catch-up is the first to find it free.
+    release();
+    relaunch();
+  } else if (ends == Ends::beforeItFrees) {
     relaunch();
     const bool untold = cannotTellWhoIsLoggedIn();
     release();
@@ -256,28 +292,43 @@ TEST_P(SessionDecisionTest, TheNextLaunchIsTheAccountTheAppDecidedOrNobody) {
     relaunch();
   }
   expectLaunchShows(outcome);
-  tester.pump(AccountManager::kCatchUpSeconds);
-  EXPECT_EQ(listsA(), !outcome.aEnded) << "A's entries in the local list and the shared copy";
+  expectStoresHold(outcome);
 
   relaunch();  // and the launch after, with nothing held
   const auto login = currentLogin();
   EXPECT_EQ(login ? login->uid : std::nullopt, outcome.uid);
+  expectStoresHold(outcome);
 }
 
 std::string caseName(const ::testing::TestParamInfo<std::tuple<Decision, Held, Ends>>& info) {
   const Ends ends = std::get<2>(info.param);
   return std::string(nameOf(std::get<0>(info.param))) + nameOf(std::get<1>(info.param)) +
-         (ends == Ends::beforeItFrees ? "EndsBeforeItFrees" : "EndsAfter");
+         (ends == Ends::beforeItFrees              ? "EndsBeforeItFrees"
+          : ends == Ends::beforeItFreesLaunchAfter ? "EndsBeforeItFreesLaunchesAfter"
+                                                   : "EndsAfter");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryDecision, SessionDecisionTest,
-    ::testing::Combine(::testing::Values(Decision::login, Decision::loginAtUntoldLaunch, Decision::logout,
+    ::testing::Combine(::testing::Values(Decision::login, Decision::loginWithoutPattern, Decision::loginAtUntoldLaunch,
+                                         Decision::logout,
                                          Decision::forgotPattern, Decision::triesRunOut,
                                          Decision::sessionExpired, Decision::patternSet, Decision::switchOff,
                                          Decision::miss),
-                       ::testing::Values(Held::none, Held::keychain, Held::objectStore, Held::settings),
+                       ::testing::Values(Held::none, Held::keychain, Held::objectStore, Held::settings,
+                                         Held::keychainAndObjectStore),
                        ::testing::Values(Ends::beforeItFrees, Ends::afterItFrees)),
+    caseName);
+
+// The app ends while the store is held, and the next launch comes once it has freed: that launch
+// writes what the record holds, before the passport is configured.
+INSTANTIATE_TEST_SUITE_P(
+    EndedWhileHeld, SessionDecisionTest,
+    ::testing::Combine(::testing::Values(Decision::login, Decision::loginWithoutPattern, Decision::loginAtUntoldLaunch,
+                                         Decision::logout, Decision::forgotPattern, Decision::triesRunOut,
+                                         Decision::sessionExpired),
+                       ::testing::Values(Held::keychain, Held::settings, Held::keychainAndObjectStore),
+                       ::testing::Values(Ends::beforeItFreesLaunchAfter)),
     caseName);
 
 }  // namespace

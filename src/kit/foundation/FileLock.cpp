@@ -1,0 +1,74 @@
+#include "kit/foundation/FileLock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <thread>
+
+#include "kit/dispatch/Clock.h"
+#include "kit/foundation/BusyStores.h"
+
+namespace kit {
+
+namespace {
+
+// How often a waiting holder asks for the lock again.
+constexpr std::chrono::milliseconds kPoll{1};
+
+bool tryLock(int fd) {
+  int rc;
+  while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  return rc == 0;
+}
+
+// The wait ends at the app clock's deadline or, on a clock that only moves when told, after as long
+// in real time.
+bool waitForLock(int fd, std::chrono::milliseconds wait) {
+  const auto deadline = clock().now() + wait;
+  const auto realDeadline = std::chrono::steady_clock::now() + wait;
+  for (;;) {
+    std::this_thread::sleep_for(kPoll);
+    if (tryLock(fd)) return true;
+    if (errno != EWOULDBLOCK) return false;
+    if (clock().now() >= deadline || std::chrono::steady_clock::now() >= realDeadline) return false;
+  }
+}
+
+}  // namespace
+
+FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait) {
+  std::error_code ec;
+  if (lockFile.has_parent_path()) std::filesystem::create_directories(lockFile.parent_path(), ec);
+  const std::string store = lockFile.string();
+  const int fd = ::open(store.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return;
+  if (tryLock(fd)) {
+    BusyStores::noteFree(store);
+    fd_ = fd;
+    return;
+  }
+  if (errno != EWOULDBLOCK) {
+    ::close(fd);
+    return;
+  }
+  // Once a wait for it has run out, no other wait starts until a holder gets it at its first try.
+  const auto allowed = wait.count() > 0 ? BusyStores::waitFor(store, wait) : std::chrono::milliseconds(0);
+  if (allowed.count() > 0 && waitForLock(fd, allowed)) {
+    BusyStores::noteFree(store);
+    fd_ = fd;
+    return;
+  }
+  ::close(fd);
+  BusyStores::noteBusy(store, allowed);
+  busy_ = true;
+}
+
+FileLock::~FileLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
+}
+
+}  // namespace kit
