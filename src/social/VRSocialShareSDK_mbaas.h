@@ -45,6 +45,7 @@ class VRSocialShareSDK_mbaas {
                                         bool statusBarHidden, VRSocialResultBlock result);
   static void closeShareViewController();
   static bool handleOpenURL(const std::string& url);
+  // Drops the SDK's objects; an authorization the keychain has not taken yet still reaches it.
   static void destroy();
 
   // The display names the share facade registers.
@@ -68,6 +69,7 @@ class VRSocialLoginSDK_mbaas {
                                         bool statusBarHidden, VRSocialResultBlock result);
   static void getUserInfoWithPlatformType(const std::optional<std::string>& platform, VRSocialResultBlock result);
   static bool handleOpenURL(const std::string& url);
+  // Drops the SDK's objects; an authorization the keychain has not taken yet still reaches it.
   static void destroy();
 };
 

@@ -1,9 +1,11 @@
 #include "social/VRSocialUserInfo.h"
 
+#include <filesystem>
 #include <mutex>
 
 #include "kit/dispatch/Clock.h"
 #include "kit/foundation/AppFolders.h"
+#include "kit/foundation/Json.h"
 #include "kit/foundation/Text.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/security/Keychain.h"
@@ -60,6 +62,19 @@ std::shared_ptr<VRSocialUserVector>& vectorInstance() {
 
 std::string defaultsKey(const std::string& platform) { return VRSocialUserVector::kKeyPrefix + platform; }
 
+// The entry's mark that its record is the keychain's item of kKeychainRecordAccount (an entry of
+// the earlier form has the token and the secret as items of their own).
+constexpr const char* kInKeychain = "in_keychain";
+
+// The settings entry of a record: the fields that are not secret, and the mark.
+kit::Value entryOf(const VRSocialUserInfo& info) {
+  kit::Value entry = info.prepareDictionaryParams();
+  entry.erase(kAccessToken);
+  entry.erase(kSessionSecret);
+  entry[kInKeychain] = true;
+  return entry;
+}
+
 struct SecretRead {
   bool held = false;  // another process holds the keychain: nothing could be read
   std::optional<std::string> value;
@@ -72,25 +87,133 @@ SecretRead readSecret(const std::string& platform, const char* field) {
   return {false, kit::toString(found.data)};
 }
 
-// Fills the record's secrets from the keychain; false while it is held.
-bool readSecrets(const std::string& platform, VRSocialUserInfo& info) {
+struct StoredRead {
+  bool held = false;        // another process holds the keychain: nothing could be read
+  VRSocialUserInfo record;  // empty for none
+};
+
+// The platform's record as the stores hold it: one authorization whole, or none.
+StoredRead readStored(const std::string& platform) {
+  const auto entry = kit::UserDefaults::standard().dictionaryForKey(defaultsKey(platform));
+  // A clear that reached the settings: none, whatever the keychain still holds.
+  if (!entry) return {};
+  const auto kept = kit::Keychain::shared().find(VRSocialUserVector::keychainService(platform),
+                                                 VRSocialUserVector::kKeychainRecordAccount);
+  if (kept.status == kit::KeychainStatus::busy) return {.held = true, .record = {}};
+  if (kept.status != kit::KeychainStatus::notFound) {
+    // The item is the last record the keychain took; the entry may still be the one before it, when
+    // the run that wrote the item ended before the settings took theirs.
+    if (!kept.found()) return {};
+    return {.held = false,
+            .record = VRSocialUserInfo::fromKeychainRecord(kept.data).value_or(VRSocialUserInfo{})};
+  }
+  // The entry's item was removed by a clear whose removal of the entry did not reach the settings.
+  if (entry->contains(kInKeychain)) return {};
+  // The earlier form. Its clear removed the token first: without it, whatever is left reads as none.
   const auto token = readSecret(platform, kAccessToken);
+  if (token.held) return {.held = true, .record = {}};
+  if (!token.value) return {};
   const auto secret = readSecret(platform, kSessionSecret);
-  info.access_token = token.value;
-  info.session_secret = secret.value;
-  return !token.held && !secret.held;
+  if (secret.held) return {.held = true, .record = {}};
+  StoredRead read;
+  read.record.replyUserInfo(*entry);
+  read.record.access_token = token.value;
+  read.record.session_secret = secret.value;
+  return read;
 }
 
-kit::KeychainStatus writeSecret(const std::string& platform, const char* field,
-                                const std::optional<std::string>& value) {
+// Writes a platform's record (none: removes it); false while the keychain is held, with nothing
+// lost: the write is whole again at the next try.
+bool writeStored(const std::string& platform, const std::optional<VRSocialUserInfo>& record) {
+  const auto& keychain = kit::Keychain::shared();
   const auto service = VRSocialUserVector::keychainService(platform);
-  if (value) return kit::Keychain::shared().save(service, field, kit::toBytes(*value));
-  return kit::Keychain::shared().remove(service, field);
+  if (!record) {
+    for (const char* account : {VRSocialUserVector::kKeychainRecordAccount, kAccessToken, kSessionSecret}) {
+      if (keychain.remove(service, account) == kit::KeychainStatus::busy) return false;
+    }
+    return true;
+  }
+  auto& defaults = kit::UserDefaults::standard();
+  const auto saved =
+      keychain.save(service, VRSocialUserVector::kKeychainRecordAccount, record->keychainRecord());
+  if (saved == kit::KeychainStatus::busy) return false;
+  if (saved != kit::KeychainStatus::ok) {
+    // The keychain refused: an entry left would give back the record this one replaced.
+    defaults.removeObjectForKey(defaultsKey(platform));
+    defaults.synchronize();
+    return true;
+  }
+  // The item speaks for the platform from now on; the earlier form's items are of no more use.
+  for (const char* account : {kAccessToken, kSessionSecret}) {
+    if (keychain.remove(service, account) == kit::KeychainStatus::busy) return false;
+  }
+  defaults.setDictionary(defaultsKey(platform), entryOf(*record));
+  defaults.synchronize();
+  return true;
 }
 
-bool taken(kit::KeychainStatus status) {
-  return status == kit::KeychainStatus::ok || status == kit::KeychainStatus::notFound;
-}
+// The records the keychain has not taken yet, the last one stored for each platform (none for a
+// clear). They belong to the process rather than to a store, which the facades' destroy drops.
+class Unwritten {
+ public:
+  static Unwritten& shared() {
+    static auto* unwritten = new Unwritten();
+    return *unwritten;
+  }
+
+  // In place of whatever waited for the platform: this one is the newest.
+  void keep(const std::string& platform, std::optional<VRSocialUserInfo> record) {
+    sameDevice();
+    records_[platform] = std::move(record);
+    if (!settle(platform)) scheduleRetry();
+  }
+  // What waits for the platform, if anything does: the record (or none) that it is to have.
+  const std::optional<VRSocialUserInfo>* waiting(const std::string& platform) {
+    sameDevice();
+    auto it = records_.find(platform);
+    return it == records_.end() ? nullptr : &it->second;
+  }
+  // Tries once to write what waits for the platform; false while the keychain is still held.
+  bool settle(const std::string& platform) {
+    sameDevice();
+    auto it = records_.find(platform);
+    if (it == records_.end()) return true;
+    if (!writeStored(platform, it->second)) return false;
+    records_.erase(it);
+    return true;
+  }
+  void forget() {
+    records_.clear();
+    retry_.cancel();
+  }
+
+ private:
+  // Another data folder is another device: what waited was for the one before.
+  void sameDevice() {
+    auto folder = kit::Keychain::shared().folder();
+    if (folder == folder_) return;
+    forget();
+    folder_ = std::move(folder);
+  }
+  void settleAll() {
+    sameDevice();
+    for (auto it = records_.begin(); it != records_.end();) {
+      const std::string platform = (it++)->first;
+      // Once one finds the keychain held, the others would too.
+      if (!settle(platform)) break;
+    }
+    scheduleRetry();
+  }
+  void scheduleRetry() {
+    if (records_.empty() || retry_.pending()) return;
+    retry_ = kit::DelayedCall::after(kit::secondsF(VRSocialUserVector::kKeychainRetrySeconds),
+                                     [] { shared().settleAll(); });
+  }
+
+  std::filesystem::path folder_;
+  std::map<std::string, std::optional<VRSocialUserInfo>> records_;
+  kit::DelayedCall retry_;
+};
 
 }  // namespace
 
@@ -151,6 +274,19 @@ bool VRSocialUserInfo::isTokenInfoValid() const {
   return *expires_in > kit::clock().timeIntervalSince1970();
 }
 
+kit::Bytes VRSocialUserInfo::keychainRecord() const {
+  return kit::toBytes(prepareDictionaryParams().dump(-1, ' ', false, kit::Value::error_handler_t::replace));
+}
+
+std::optional<VRSocialUserInfo> VRSocialUserInfo::fromKeychainRecord(const kit::Bytes& data) {
+  if (data.size() > kMaxKeychainRecordBytes) return std::nullopt;
+  const auto dictionary = kit::parseJsonObject(data);
+  if (!dictionary) return std::nullopt;
+  VRSocialUserInfo info;
+  info.replyUserInfo(*dictionary);
+  return info;
+}
+
 std::shared_ptr<VRSocialUserVector> VRSocialUserVector::defaultUserVector() {
   std::lock_guard lock(vectorMutex());
   auto& instance = vectorInstance();
@@ -170,12 +306,15 @@ std::string VRSocialUserVector::keychainService(const std::string& platform) {
 }
 
 VRSocialUserVector::VRSocialUserVector() {
-  auto& defaults = kit::UserDefaults::standard();
   for (const auto& platform : VRSocialConfig::currentConfig()->platformList(VRSocialConfig::kAuthPlatform)) {
     auto info = std::make_shared<VRSocialUserInfo>();
-    if (auto stored = defaults.dictionaryForKey(defaultsKey(platform))) {
-      info->replyUserInfo(*stored);
-      if (!readSecrets(platform, *info)) unsettled_[platform] = Unsettled{.read = true, .access_token = {}, .session_secret = {}, .entry = {}};
+    if (const auto* waiting = Unwritten::shared().waiting(platform)) {
+      // Stored by an earlier store of this run and not in the keychain yet: the newest there is.
+      if (*waiting) *info = **waiting;
+    } else if (auto stored = readStored(platform); stored.held) {
+      unread_.insert(platform);
+    } else {
+      *info = std::move(stored.record);
     }
     userList_[platform] = std::move(info);
   }
@@ -184,71 +323,54 @@ VRSocialUserVector::VRSocialUserVector() {
 
 std::shared_ptr<VRSocialUserInfo> VRSocialUserVector::getUserInfoWithPlatformType(
     const std::string& platform) {
-  settle(platform);
+  Unwritten::shared().settle(platform);
+  readAgain(platform);
   auto it = userList_.find(platform);
   return it == userList_.end() ? nullptr : it->second;
 }
 
 void VRSocialUserVector::updateUserInfo(const std::shared_ptr<VRSocialUserInfo>& info, const std::string& platform) {
   if (!info) return;
-  kit::Value entry = info->prepareDictionaryParams();
-  entry.erase(kAccessToken);
-  entry.erase(kSessionSecret);
-  // Replaces whatever was unsettled for the platform: this record is the one to keep.
-  unsettled_[platform] = Unsettled{
-      .access_token = info->access_token, .session_secret = info->session_secret, .entry = std::move(entry)};
+  unread_.erase(platform);
   userList_[platform] = info;
-  if (!settle(platform)) scheduleRetry();
+  // A copy: what is written is the record as stored now, whatever its holders do with it later.
+  Unwritten::shared().keep(platform, *info);
 }
 
 void VRSocialUserVector::clearUserInfoWithPlatformType(const std::string& platform) {
   if (auto it = userList_.find(platform); it != userList_.end() && it->second) it->second->clearUserInfo();
+  unread_.erase(platform);
   // The entry goes first: without it a later launch reads no record, whatever the keychain still holds.
   auto& defaults = kit::UserDefaults::standard();
   defaults.removeObjectForKey(defaultsKey(platform));
   defaults.synchronize();
-  unsettled_[platform] = Unsettled{};
-  if (!settle(platform)) scheduleRetry();
+  Unwritten::shared().keep(platform, std::nullopt);
 }
 
-bool VRSocialUserVector::settle(const std::string& platform) {
-  auto it = unsettled_.find(platform);
-  if (it == unsettled_.end()) return true;
-  Unsettled& unsettled = it->second;
-  if (unsettled.read) {
-    if (auto listed = userList_.find(platform); listed != userList_.end() && listed->second) {
-      if (!readSecrets(platform, *listed->second)) return false;
-    }
-  } else {
-    const auto token = writeSecret(platform, kAccessToken, unsettled.access_token);
-    if (token == kit::KeychainStatus::busy) return false;
-    const auto secret = writeSecret(platform, kSessionSecret, unsettled.session_secret);
-    if (secret == kit::KeychainStatus::busy) return false;
-    auto& defaults = kit::UserDefaults::standard();
-    if (taken(token) && taken(secret)) {
-      if (unsettled.entry) defaults.setDictionary(defaultsKey(platform), *unsettled.entry);
-    } else {
-      // The keychain refused: an entry kept beside other secrets would make a record of two.
-      defaults.removeObjectForKey(defaultsKey(platform));
-    }
-    defaults.synchronize();
-  }
-  unsettled_.erase(it);
-  return true;
+void VRSocialUserVector::forgetUnwritten() { Unwritten::shared().forget(); }
+
+void VRSocialUserVector::readAgain(const std::string& platform) {
+  if (!unread_.contains(platform)) return;
+  auto stored = readStored(platform);
+  if (stored.held) return;
+  unread_.erase(platform);
+  if (auto listed = userList_.find(platform); listed != userList_.end() && listed->second)
+    *listed->second = std::move(stored.record);
 }
 
-void VRSocialUserVector::settleAll() {
-  for (auto it = unsettled_.begin(); it != unsettled_.end();) {
-    const std::string platform = (it++)->first;
+void VRSocialUserVector::readAllAgain() {
+  for (auto it = unread_.begin(); it != unread_.end();) {
+    const std::string platform = *(it++);
+    readAgain(platform);
     // Once one finds the keychain held, the others would too.
-    if (!settle(platform)) break;
+    if (unread_.contains(platform)) break;
   }
   scheduleRetry();
 }
 
 void VRSocialUserVector::scheduleRetry() {
-  if (unsettled_.empty() || keychainRetry_.pending()) return;
-  keychainRetry_ = kit::DelayedCall::after(kit::secondsF(kKeychainRetrySeconds), [this] { settleAll(); });
+  if (unread_.empty() || keychainRetry_.pending()) return;
+  keychainRetry_ = kit::DelayedCall::after(kit::secondsF(kKeychainRetrySeconds), [this] { readAllAgain(); });
 }
 
 }  // namespace social

@@ -1,21 +1,30 @@
 #pragma once
-// The token records of authorized outside services: one per service, kept across restarts. The
-// access token and the session secret live in the device keychain, sealed; the other fields in the
-// user defaults under "share_sdk_" followed by the platform type. Main thread only.
+// The token records of authorized outside services: one per service, kept across restarts. A
+// record is kept whole in one sealed keychain item of the device, so that no moment of writing and
+// no process holding a store can leave a token paired with another authorization's key or user. The
+// user defaults keep, under "share_sdk_" followed by the platform type, the fields that are not
+// secret; their entry is what says the platform has a record. A clear removes the entry first, an
+// authorization writes the keychain's item first: so whatever a run managed to write before it
+// ended, a launch reads one authorization whole (the one before, or the new one) or none. Main
+// thread only.
 //
-// Another process may hold the keychain for a while. What it could not take or give then is not
-// lost: a record stored is kept in memory and written once the keychain frees (its settings entry
-// only after its secrets, so a restart in between reads the last record written whole, never a
-// mix); a record cleared is emptied and its settings entry removed at once, its secrets once the
-// keychain frees; secrets kept from an earlier run are read again once it frees. Each is tried
-// again at the platform's next use and every kKeychainRetrySeconds of the app clock.
+// Another process may hold the keychain for a while. What it could not take is not lost: the last
+// record stored for a platform (or its clear) waits, for the life of the process and not of the
+// store object, and is written once the keychain frees; a store made meanwhile reads it as the
+// platform's record. A record kept from an earlier run that the keychain cannot give reads as none
+// until it frees, and is read then. Both are tried again at the platform's next use and every
+// kKeychainRetrySeconds of the app clock. Records of the earlier form (the token and the secret as
+// items of their own beside the entry) still read.
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "kit/dispatch/DelayedCall.h"
+#include "kit/foundation/Bytes.h"
 #include "kit/foundation/Value.h"
 #include "social/VRSocialTypes.h"
 
@@ -42,6 +51,15 @@ class VRSocialUserInfo {
   void clearUserInfo();
   // Token, expiry, key and secret all set, and the expiry strictly after now.
   bool isTokenInfoValid() const;
+
+  bool operator==(const VRSocialUserInfo&) const = default;
+
+  // The largest keychain item read as a record.
+  static constexpr std::size_t kMaxKeychainRecordBytes = 64 * 1024;
+  // The whole record as its keychain item holds it, and back: none for anything but a dictionary
+  // within kMaxKeychainRecordBytes (a field of the wrong type reads as absent).
+  kit::Bytes keychainRecord() const;
+  static std::optional<VRSocialUserInfo> fromKeychainRecord(const kit::Bytes& data);
 };
 
 class VRSocialUserVector {
@@ -64,25 +82,21 @@ class VRSocialUserVector {
 
   const std::map<std::string, std::shared_ptr<VRSocialUserInfo>>& userList() const { return userList_; }
 
-  // Where a platform's secrets are kept in the keychain.
+  // Where a platform's record is kept in the keychain: the item of kKeychainRecordAccount.
   static std::string keychainService(const std::string& platform);
+  static constexpr const char* kKeychainRecordAccount = "record";
+
+  // Drops what waits for the keychain without writing it, as the end of the process does.
+  static void forgetUnwritten();
 
  private:
-  // What the keychain has not taken or given yet for a platform, while another process holds it.
-  struct Unsettled {
-    bool read = false;  // the secrets kept from an earlier run are still to be read; else written:
-    std::optional<std::string> access_token;  // absent ones removed
-    std::optional<std::string> session_secret;
-    std::optional<kit::Value> entry;  // the settings entry, written once the keychain has the secrets
-  };
-
-  // Tries what is unsettled for the platform once; false while the keychain is still held.
-  bool settle(const std::string& platform);
-  void settleAll();
+  // Reads again the record kept from an earlier run, if the keychain gives it now.
+  void readAgain(const std::string& platform);
+  void readAllAgain();
   void scheduleRetry();
 
   std::map<std::string, std::shared_ptr<VRSocialUserInfo>> userList_;
-  std::map<std::string, Unsettled> unsettled_;
+  std::set<std::string> unread_;  // platforms whose kept record the keychain has not given yet
   kit::DelayedCall keychainRetry_;
 };
 

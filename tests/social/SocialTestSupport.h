@@ -30,6 +30,7 @@ inline void resetSocial() {
   social::VRSocialAPIRequest::destroyAPIRequest();
   social::VRSocialSSOManager::destroyManager();
   social::VRSocialUserVector::destroyUserVector();
+  social::VRSocialUserVector::forgetUnwritten();
   social::VRSocialConfig::destroyConfig();
   social::VRSocialUtility::setHardwareMachine(std::nullopt);
   kit::OutsideSDKs::removeAll();

@@ -4,11 +4,14 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "SocialTestSupport.h"
 #include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
 #include "kit/security/Keychain.h"
+#include "social/VRSocialShareSDK_mbaas.h"
 #include "support/LockHolder.h"
 #include "support/QuickStoreWaits.h"
 
@@ -163,27 +166,52 @@ kit::Value tokenAnswer(const std::string& tag) {
           {"social_uid", "u-" + tag}};
 }
 
-// A registered store on a device whose keychain another process can hold.
-class HeldKeychainTest : public ::testing::Test {
+// Whose authorization a record holds whole ("A", "B", ...), "none" for an empty one; anything else
+// is a mix, told with its fields.
+std::string whose(const VRSocialUserInfo& info) {
+  if (info == VRSocialUserInfo{}) return "none";
+  for (const std::string tag : {"A", "B", "C"}) {
+    if (info.access_token == "AT-" + tag && info.session_key == "SK-" + tag &&
+        info.session_secret == "SS-" + tag && info.userId == "u-" + tag && info.expires_in &&
+        !info.userName && !info.mediaId)
+      return tag;
+  }
+  return "mix " + info.prepareDictionaryParams().dump().substr(0, 200);
+}
+
+// A registered store on a device whose keychain or settings another process can hold.
+class HeldStoresTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SocialWorld::registeredConfig();
     waits_.emplace();
   }
   void TearDown() override {
-    holder_.reset();
+    keychainHolder_.reset();
+    settingsHolder_.reset();
     waits_.reset();
   }
 
   void holdKeychain() {
-    holder_ = std::make_unique<testsupport::LockHolder>(testsupport::QuickStoreWaits::keychainFile(),
-                                                        testsupport::LockHolder::Kind::sqlite);
+    keychainHolder_ = std::make_unique<testsupport::LockHolder>(testsupport::QuickStoreWaits::keychainFile(),
+                                                                testsupport::LockHolder::Kind::sqlite);
   }
-  void releaseKeychain() { holder_.reset(); }
+  void releaseKeychain() { keychainHolder_.reset(); }
+  void holdSettings() {
+    settingsHolder_ = std::make_unique<testsupport::LockHolder>(
+        kit::UserDefaults::lockPath(kit::UserDefaults::standard().path()),
+        testsupport::LockHolder::Kind::flock);
+  }
+  void releaseStores() {
+    keychainHolder_.reset();
+    settingsHolder_.reset();
+    testsupport::QuickStoreWaits::forgetBusyStores();
+  }
 
   // The app starts again over the same data folder: what the last run held in memory is gone.
   static void relaunch() {
     VRSocialUserVector::destroyUserVector();
+    VRSocialUserVector::forgetUnwritten();
     social::VRSocialConfig::destroyConfig();
     kit::UserDefaults::resetStandard();
     SocialWorld::registeredConfig();
@@ -193,46 +221,58 @@ class HeldKeychainTest : public ::testing::Test {
     info->storeTokenInfo(tokenAnswer(tag));
     VRSocialUserVector::defaultUserVector()->updateUserInfo(info, platform);
   }
+  // An authorization kept as the earlier form of the store kept it: the token and the secret as
+  // keychain items of their own beside the entry's other fields.
+  static void keepInTheEarlierForm(const std::string& platform, const std::string& tag) {
+    const auto service = VRSocialUserVector::keychainService(platform);
+    ASSERT_EQ(kit::Keychain::shared().save(service, "access_token", kit::toBytes("AT-" + tag)),
+              kit::KeychainStatus::ok);
+    ASSERT_EQ(kit::Keychain::shared().save(service, "session_secret", kit::toBytes("SS-" + tag)),
+              kit::KeychainStatus::ok);
+    ASSERT_TRUE(kit::UserDefaults::standard().setDictionary(
+        "share_sdk_" + platform, {{"expires_in", kit::clock().timeIntervalSince1970() + 3600},
+                                  {"session_key", "SK-" + tag},
+                                  {"social_uid", "u-" + tag}}));
+  }
   static std::shared_ptr<VRSocialUserInfo> record(const std::string& platform) {
     return VRSocialUserVector::defaultUserVector()->getUserInfoWithPlatformType(platform);
   }
-  // A secret as another process finds it in the keychain.
-  static std::optional<std::string> keptSecret(const std::string& platform, const char* field) {
-    const auto found = kit::Keychain::shared().find(VRSocialUserVector::keychainService(platform), field);
+  // Whose record the keychain keeps, as another process finds it.
+  static std::string keptInKeychain(const std::string& platform) {
+    const auto found = kit::Keychain::shared().find(VRSocialUserVector::keychainService(platform),
+                                                    VRSocialUserVector::kKeychainRecordAccount);
     EXPECT_NE(found.status, kit::KeychainStatus::busy);
-    if (!found.found()) return std::nullopt;
-    return kit::toString(found.data);
+    if (!found.found()) return "none";
+    const auto kept = VRSocialUserInfo::fromKeychainRecord(found.data);
+    return kept ? whose(*kept) : "unreadable";
   }
 
   SocialWorld world;
   std::optional<testsupport::QuickStoreWaits> waits_;
-  std::unique_ptr<testsupport::LockHolder> holder_;
+  std::unique_ptr<testsupport::LockHolder> keychainHolder_;
+  std::unique_ptr<testsupport::LockHolder> settingsHolder_;
 };
 
 }  // namespace
 
-TEST_F(HeldKeychainTest, WhatTheKeychainCouldNotTakeOrGiveSettlesOnceItFrees) {
+TEST_F(HeldStoresTest, WhatTheKeychainCouldNotTakeOrGiveSettlesOnceItFrees) {
   enum class WhileHeld { nothing, authorize, clear };
   struct Case {
     const char* name;
     bool authorizedBefore;  // "renren" authorized with "A" while the keychain was free
     bool launchWhileHeld;   // the app starts again, and reads its store, while another process holds it
     WhileHeld whileHeld;    // then the run authorizes "B", or clears
-    std::optional<std::string>
-        kept;  // whose authorization renren has once it frees, in that run and after a restart
+    const char* kept;       // whose authorization renren has once it frees, in that run and after a restart
   };
   const Case cases[] = {
       {"a kept token read at a launch", true, true, WhileHeld::nothing, "A"},
       {"an authorization", false, false, WhileHeld::authorize, "B"},
       {"an authorization over a kept token not yet read", true, true, WhileHeld::authorize, "B"},
-      {"a clear", true, false, WhileHeld::clear, std::nullopt},
-      {"a clear of a kept token not yet read", true, true, WhileHeld::clear, std::nullopt},
+      {"a clear", true, false, WhileHeld::clear, "none"},
+      {"a clear of a kept token not yet read", true, true, WhileHeld::clear, "none"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto kept = [&](const std::string& prefix) {
-      return c.kept ? std::optional<std::string>(prefix + *c.kept) : std::nullopt;
-    };
     testsupport::QuickStoreWaits::forgetBusyStores();
     relaunch();
     VRSocialUserVector::defaultUserVector()->clearUserInfoWithPlatformType("renren");
@@ -257,24 +297,19 @@ TEST_F(HeldKeychainTest, WhatTheKeychainCouldNotTakeOrGiveSettlesOnceItFrees) {
     releaseKeychain();
     // With no call needed, the keychain takes what the run left it.
     world.time().fastForward(VRSocialUserVector::kKeychainRetrySeconds);
-    if (c.whileHeld != WhileHeld::nothing) {
-      EXPECT_EQ(keptSecret("renren", "access_token"), kept("AT-"));
-      EXPECT_EQ(keptSecret("renren", "session_secret"), kept("SS-"));
-    }
+    if (c.whileHeld != WhileHeld::nothing) EXPECT_EQ(keptInKeychain("renren"), c.kept);
     for (const char* when : {"in the same run", "after a restart"}) {
       SCOPED_TRACE(when);
       if (std::string(when) == "after a restart") relaunch();
       auto info = record("renren");
       ASSERT_TRUE(info);
-      EXPECT_EQ(info->isTokenInfoValid(), c.kept.has_value());
-      EXPECT_EQ(info->access_token, kept("AT-"));
-      EXPECT_EQ(info->session_secret, kept("SS-"));
-      EXPECT_EQ(info->session_key, kept("SK-"));
+      EXPECT_EQ(whose(*info), c.kept);
+      EXPECT_EQ(info->isTokenInfoValid(), std::string(c.kept) != "none");
     }
   }
 }
 
-TEST_F(HeldKeychainTest, AQuitBeforeTheKeychainTakesAnAuthorizationLeavesTheLastOneWrittenWhole) {
+TEST_F(HeldStoresTest, AQuitBeforeTheKeychainTakesAnAuthorizationLeavesTheLastOneWrittenWhole) {
   authorize("renren", "A");
   holdKeychain();
   authorize("renren", "B");
@@ -288,4 +323,169 @@ TEST_F(HeldKeychainTest, AQuitBeforeTheKeychainTakesAnAuthorizationLeavesTheLast
   EXPECT_EQ(info->session_key, "SK-A");
   EXPECT_EQ(info->session_secret, "SS-A");
   EXPECT_EQ(info->userId, "u-A");
+}
+
+TEST_F(HeldStoresTest, WhateverStoreIsHeldWhenTheRunEndsAnAuthorizationReadsBackWholeOrNone) {
+  enum class Before { nothing, authorized, earlierForm };
+  enum class Held { none, settings, keychain, both };
+  enum class Then { nothing, authorize, clear };
+  struct Case {
+    const char* name;
+    Before before;  // renren's "A" as the run finds it
+    Held held;      // what another process holds while the run authorizes "B" or clears, until it ends
+    Then then;
+    const char* reads;  // whose authorization the next launch reads, once both are free
+  };
+  const Case cases[] = {
+      {"an authorization of the earlier form", Before::earlierForm, Held::none, Then::nothing, "A"},
+      {"an earlier form replaced", Before::earlierForm, Held::none, Then::authorize, "B"},
+      {"an authorization under held settings", Before::authorized, Held::settings, Then::authorize, "B"},
+      {"the first authorization under held settings", Before::nothing, Held::settings, Then::authorize,
+       "none"},
+      {"an earlier form replaced under held settings", Before::earlierForm, Held::settings, Then::authorize,
+       "B"},
+      {"an authorization under a held keychain", Before::authorized, Held::keychain, Then::authorize, "A"},
+      {"an authorization with both held", Before::authorized, Held::both, Then::authorize, "A"},
+      {"a clear under held settings", Before::authorized, Held::settings, Then::clear, "none"},
+      {"a clear of the earlier form under held settings", Before::earlierForm, Held::settings, Then::clear,
+       "none"},
+      {"a clear under a held keychain", Before::authorized, Held::keychain, Then::clear, "none"},
+      {"a clear with both held", Before::authorized, Held::both, Then::clear, "A"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    releaseStores();
+    relaunch();
+    VRSocialUserVector::defaultUserVector()->clearUserInfoWithPlatformType("renren");
+    if (c.before == Before::authorized) authorize("renren", "A");
+    if (c.before == Before::earlierForm) {
+      keepInTheEarlierForm("renren", "A");
+      relaunch();
+      ASSERT_EQ(whose(*record("renren")), "A");
+    }
+
+    if (c.held == Held::settings || c.held == Held::both) holdSettings();
+    if (c.held == Held::keychain || c.held == Held::both) holdKeychain();
+    if (c.then == Then::authorize) authorize("renren", "B");
+    if (c.then == Then::clear)
+      VRSocialUserVector::defaultUserVector()->clearUserInfoWithPlatformType("renren");
+    // This run has the newest whatever the stores took.
+    const std::string newest = c.then == Then::authorize ? "B" : c.then == Then::clear ? "none" : "A";
+    EXPECT_EQ(whose(*record("renren")), newest);
+
+    // The run ends before the stores free.
+    relaunch();
+    releaseStores();
+    for (const char* when : {"at the launch", "once the stores are free", "after another launch"}) {
+      SCOPED_TRACE(when);
+      if (std::string(when) == "once the stores are free")
+        world.time().fastForward(2 * VRSocialUserVector::kKeychainRetrySeconds);
+      if (std::string(when) == "after another launch") relaunch();
+      auto info = record("renren");
+      ASSERT_TRUE(info);
+      EXPECT_EQ(whose(*info), c.reads);
+      EXPECT_EQ(info->isTokenInfoValid(), std::string(c.reads) != "none");
+    }
+  }
+}
+
+TEST_F(HeldStoresTest, WhatWaitsForTheKeychainOutlivesTheStoreAndTheNewestWins) {
+  enum class Step { authorizeB, authorizeC, clear, destroyShare, destroyLogin };
+  struct Case {
+    const char* name;
+    std::vector<Step> whileHeld;  // after "A" was stored, with the keychain held
+    const char* reads;            // whose authorization renren has, while held and once it frees
+  };
+  const Case cases[] = {
+      {"an authorization, then the share facade's destroy", {Step::authorizeB, Step::destroyShare}, "B"},
+      {"an authorization, then the login facade's destroy", {Step::authorizeB, Step::destroyLogin}, "B"},
+      {"another authorization in the next store",
+       {Step::authorizeB, Step::destroyShare, Step::authorizeC, Step::destroyShare},
+       "C"},
+      {"a clear in the next store", {Step::authorizeB, Step::destroyShare, Step::clear}, "none"},
+      {"a clear, then destroy", {Step::clear, Step::destroyLogin}, "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    releaseStores();
+    relaunch();
+    VRSocialUserVector::defaultUserVector()->clearUserInfoWithPlatformType("renren");
+    authorize("renren", "A");
+
+    holdKeychain();
+    for (const Step step : c.whileHeld) {
+      switch (step) {
+        case Step::authorizeB:
+          authorize("renren", "B");
+          break;
+        case Step::authorizeC:
+          authorize("renren", "C");
+          break;
+        case Step::clear:
+          VRSocialUserVector::defaultUserVector()->clearUserInfoWithPlatformType("renren");
+          break;
+        case Step::destroyShare:
+          social::VRSocialShareSDK_mbaas::destroy();
+          break;
+        case Step::destroyLogin:
+          social::VRSocialLoginSDK_mbaas::destroy();
+          break;
+      }
+      SocialWorld::registeredConfig();
+    }
+    world.time().fastForward(2 * VRSocialUserVector::kKeychainRetrySeconds);
+    EXPECT_EQ(whose(*record("renren")), c.reads) << "while held";
+
+    // Another store is made only once the keychain frees: the run's own retry wrote what waited.
+    social::VRSocialShareSDK_mbaas::destroy();
+    SocialWorld::registeredConfig();
+    releaseStores();
+    world.time().fastForward(VRSocialUserVector::kKeychainRetrySeconds);
+    EXPECT_EQ(keptInKeychain("renren"), std::string(c.reads) == "none" ? "none" : c.reads);
+    for (const char* when : {"in the same run", "after a restart"}) {
+      SCOPED_TRACE(when);
+      if (std::string(when) == "after a restart") relaunch();
+      EXPECT_EQ(whose(*record("renren")), c.reads);
+    }
+  }
+}
+
+TEST_F(HeldStoresTest, AKeptRecordThatIsNotOneReadsAsNone) {
+  const std::string whole = R"({"access_token":"AT-A","expires_in":)" +
+                            std::to_string(kit::clock().timeIntervalSince1970() + 3600) +
+                            R"(,"session_key":"SK-A","session_secret":"SS-A","social_uid":"u-A")";
+  const std::string longName(VRSocialUserInfo::kMaxKeychainRecordBytes, 'n');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool readable;      // a dictionary within the bound: fields of the wrong type read as absent
+    const char* reads;  // whose authorization the launch reads
+  };
+  const Case cases[] = {
+      {"whole", whole + "}", true, "A"},
+      {"truncated", whole, false, "none"},
+      {"too large", whole + R"(,"name":")" + longName + R"("})", false, "none"},
+      {"nested deep", std::string(30000, '[') + std::string(30000, ']'), false, "none"},
+      {"a list", R"(["AT-A","SK-A"])", false, "none"},
+      {"not text", std::string("\xff\xfe\x00{", 4), false, "none"},
+      {"wrong types",
+       R"({"access_token":["AT-A"],"expires_in":"tomorrow","session_key":{"k":1},"session_secret":true,"social_uid":null})",
+       true, "none"},
+      {"an endless expiry", whole.substr(0, whole.find("\"expires_in\"")) + R"("expires_in":1e999})", false,
+       "none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    relaunch();
+    authorize("renren", "A");
+    ASSERT_EQ(kit::Keychain::shared().save(VRSocialUserVector::keychainService("renren"),
+                                           VRSocialUserVector::kKeychainRecordAccount, kit::toBytes(c.bytes)),
+              kit::KeychainStatus::ok);
+    EXPECT_EQ(VRSocialUserInfo::fromKeychainRecord(kit::toBytes(c.bytes)).has_value(), c.readable);
+    relaunch();
+    auto info = record("renren");
+    ASSERT_TRUE(info);
+    EXPECT_EQ(whose(*info), c.reads);
+    EXPECT_EQ(info->isTokenInfoValid(), std::string(c.reads) == "A");
+  }
 }
