@@ -2,12 +2,15 @@
 // it did not write (damaged, edited, swapped for something else).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "api/SessionRecord.h"
 #include "kit/foundation/AppFolders.h"
@@ -251,6 +254,28 @@ TEST_F(SessionRecordTest, ADecisionIsWrittenWhenAnotherProcessKeepsTheLock) {
   }
   kit::BusyStores::resetForTesting();
   EXPECT_EQ(relaunchAndLoad(), aLoggedInRecord());
+}
+
+// A process killed between writing its temporary file and renaming it into place leaves that file:
+// the next write of the record takes it away.
+TEST_F(SessionRecordTest, AWriteRemovesWhatAKilledWriteLeft) {
+  ASSERT_TRUE(SessionRecord::save(aLoggedInRecord()));
+  auto leftovers = [] {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(SessionRecord::path().parent_path())) {
+      if (entry.path().filename().string().starts_with("session_record.json.tmp")) found.push_back(entry.path());
+    }
+    return found;
+  };
+  ASSERT_TRUE(testsupport::inAnotherProcess([] {
+    kit::AtomicWriteOptions killedBeforeTheRename;
+    killedBeforeTheRename.beforeCommit = [](const std::filesystem::path&) -> bool { ::_exit(0); };
+    kit::writeFileAtomically(SessionRecord::path(), SessionRecord{}.serialized(), killedBeforeTheRename);
+  }));
+  ASSERT_EQ(leftovers().size(), 1u);
+  EXPECT_EQ(relaunchAndLoad(), aLoggedInRecord()) << "the kill left the record as it was";
+  ASSERT_TRUE(SessionRecord::update([](SessionRecord& record) { record.triesLeft = 2; }));
+  EXPECT_EQ(leftovers(), std::vector<std::filesystem::path>{});
 }
 
 // An older version's folder: its switch and tries copies start the record.
