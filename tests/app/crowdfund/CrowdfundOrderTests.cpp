@@ -279,6 +279,38 @@ TEST_F(OrderRoadTest, ARefusedPaymentAsksNoState) {
   EXPECT_TRUE(askedAt("x").empty());
 }
 
+// A payment the service answers just as the session ends: the answer was read on the worker while
+// the session was still current, and its turn on the main thread comes after the logout. It is
+// reported as the session's end, not as paid, and the order is not followed.
+TEST_F(OrderRoadTest, APaymentAnsweredAsTheSessionEndsIsNeitherAcceptedNorFollowed) {
+  scriptStates("CF1", {"3"});
+  service.stall("POST", kPay);
+  bool done = false;
+  std::optional<kit::Error> error;
+  std::shared_ptr<KTCrowfundCheckRequest> followed;
+  TransationManager::sharedManager().buyOrderId(
+      "CF1", "4004", "6225880000001234", "pw", "key",
+      [&](const std::optional<kit::Error>& e, std::shared_ptr<KTCrowfundCheckRequest> r) {
+        done = true;
+        error = e;
+        followed = std::move(r);
+      });
+  ASSERT_TRUE(tester.pumpUntil([&] { return service.heldRequests() > 0; }));
+  tester.pump();
+  const size_t queued = kit::RunLoop::main().pendingTaskCount();
+  service.releaseStalled();
+  ASSERT_TRUE(waitForQueuedTasks(queued + 1)) << "the answer waits for the main thread";
+  manager.logoutAccount();
+  ASSERT_FALSE(manager.hasLogin());
+  ASSERT_TRUE(tester.pumpUntil([&] { return done; }));
+  ASSERT_TRUE(testsupport::answersHandled(tester));
+  ASSERT_TRUE(error) << "reported as paid";
+  EXPECT_EQ(error->code, -KTResultCodeSessionEnded);
+  EXPECT_FALSE(followed) << "the order was followed";
+  EXPECT_TRUE(askedAt("CF1").empty());
+  EXPECT_EQ(received("POST", kPay).size(), 1u);
+}
+
 TEST_F(OrderRoadTest, ASecondOrderPaidInsideTheFirstWindowKeepsItsOwnThirtySeconds) {
   scriptStates("first", {"1"});
   scriptStates("second", {"1"});

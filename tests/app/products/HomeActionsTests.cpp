@@ -135,25 +135,51 @@ TEST_F(HomeActionsTest, RefreshFailuresShowTheirMessageExceptAnEndedSession) {
   EXPECT_TRUE(kit::ProgressOverlay::overlaysOn(*home->view()).empty());
 }
 
-TEST_F(HomeActionsTest, InsuranceConstraintsOpenTheNotesOrRefuseAnAgeOutsideTheRange) {
+TEST_F(HomeActionsTest, InsuranceConstraintAnswersOpenTheNotesOrSayWhyNot) {
+  constexpr const char* kConstraints = "/app/user/query_constraints";
   holdCurrentAccount("880001", "ticket");
   openDetail();
-  home->buyInsuranceAction();
-  ASSERT_TRUE(tester.pumpUntil([&] { return !notes.empty(); }));
-  EXPECT_EQ(notes, (std::vector<std::string>{"1001"}));
-  EXPECT_EQ(paramOf("/app/user/query_constraints", "item_id"), (std::vector<std::string>{"1001"}));
-  tester.pump(1);
-  ASSERT_NE(homeNav->presentedViewController(), nullptr);
-  homeNav->dismissViewController(false);
-  tester.pump(1);
-
-  service.on("GET", "/app/user/query_constraints",
-             sampleservice::Answer::json(R"({"ret":"0","ret_msg":"","is_age_valid":"1"})"));
-  home->buyInsuranceAction();
-  ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown("您的年龄超出此产品的年龄要求，请尝试其他产品"); }));
-  EXPECT_EQ(notes.size(), 1u);
-  tester.pump(1);  // the overlay fades out
-  EXPECT_TRUE(kit::ProgressOverlay::overlaysOn(*home->view()).empty());
+  struct Case {
+    const char* name;
+    std::optional<std::string> answer;  // none: the packaged one
+    bool notesOpen;
+    std::string alert;
+  } cases[] = {
+      {"within the constraints", std::nullopt, true, ""},
+      {"an age outside the range", R"({"ret":"0","ret_msg":"","is_age_valid":"1"})", false,
+       "您的年龄超出此产品的年龄要求，请尝试其他产品"},
+      // The check is no judge of the session: the service's word is shown, and nobody is logged out.
+      {"a session the service no longer takes", R"({"ret":"50000","ret_msg":"登录状态已失效，请重新登录"})", false,
+       "登录状态已失效，请重新登录"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.answer) service.on("GET", kConstraints, sampleservice::Answer::json(*c.answer));
+    const size_t asked = received("GET", kConstraints).size();
+    const size_t notesBefore = notes.size();
+    home->buyInsuranceAction();
+    if (c.notesOpen) {
+      ASSERT_TRUE(tester.pumpUntil([&] { return notes.size() > notesBefore; }));
+    } else {
+      ASSERT_TRUE(tester.pumpUntil([&] { return tester.isShown(c.alert); }));
+    }
+    ASSERT_TRUE(settled());
+    tester.pump(1);  // the overlay fades out
+    EXPECT_EQ(notes.size(), notesBefore + (c.notesOpen ? 1 : 0));
+    EXPECT_EQ(homeNav->presentedViewController() != nullptr, c.notesOpen);
+    ASSERT_EQ(received("GET", kConstraints).size(), asked + 1);
+    EXPECT_EQ(paramOf(kConstraints, "item_id").back(), "1001");
+    EXPECT_TRUE(manager.hasLogin());
+    EXPECT_EQ(count(kestrova::UserDidLogout_Notification), 0u);
+    EXPECT_TRUE(kit::ProgressOverlay::overlaysOn(*home->view()).empty());
+    if (c.notesOpen) {
+      EXPECT_EQ(notes.back(), "1001");
+      homeNav->dismissViewController(false);
+    } else {
+      tester.tap(kit::find::text("确定").first());
+    }
+    tester.pump(1);
+  }
 }
 
 TEST_F(HomeActionsTest, WithoutACardOfTheirOwnInsuranceBuyersPassTheGate) {

@@ -24,6 +24,7 @@
 #include "session/AccountPatternLock.h"
 #include "session/DrawPatternLockViewController.h"
 #include "social/bridges/OrbitraShare.h"
+#include "support/Answers.h"
 #include "support/LockHolder.h"
 
 namespace {
@@ -127,6 +128,13 @@ class LaunchTest : public sessiontest::SessionTest {
     ASSERT_EQ(locksOnAppWindow().size(), 1u);
     drawOnLock(kStoredPatternDots);
     ASSERT_TRUE(locksOnAppWindow().empty());
+  }
+  // Clears the requests the service recorded once the app's own work has landed: a refresh still on
+  // its way (the one an opened lock or a return starts) would be recorded after the clear.
+  void clearRequestsOnceSettled() {
+    ASSERT_TRUE(tester.pumpUntil([] { return !kestrova::AccountManager::hasWorkInFlight(); }));
+    ASSERT_TRUE(testsupport::answersHandled(tester));
+    service.clearRequests();
   }
   // The app goes away for `seconds` and comes back.
   void stayAway(double seconds) {
@@ -251,19 +259,21 @@ TEST_F(LaunchTest, AReturnWithin180SecondsRefreshesTheAccountAndFrom180SecondsAs
   EXPECT_TRUE(lockModes.empty());
 
   holdCurrentAccount("880001", std::string("ticket-1"));
-  service.clearRequests();
+  clearRequestsOnceSettled();
   app.resignActive();
   tester.pump(179);
   app.becomeActive();
   EXPECT_TRUE(lockModes.empty());
   EXPECT_TRUE(tester.pumpUntil([&] { return !received("GET", "/app/user/get_account_info/").empty(); }));
 
-  service.clearRequests();
+  clearRequestsOnceSettled();
   app.resignActive();
   tester.pump(180);
   app.becomeActive();
   EXPECT_EQ(lockModes, std::vector<int>{0});
   tester.pump(1);
+  // A refresh, had the return started one, has reached the service by now.
+  ASSERT_TRUE(tester.pumpUntil([] { return !kestrova::AccountManager::hasWorkInFlight(); }));
   EXPECT_TRUE(received("GET", "/app/user/get_account_info/").empty());
 }
 

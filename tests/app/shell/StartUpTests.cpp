@@ -235,26 +235,32 @@ TEST_F(StartUpTest, AnEventLoggedThroughTheAppsRecorderGoesUpWithTheNextUpload) 
       << "statistics start once the key is accepted and send at once";
   auto recorder = kestrova::statisticsRecorder();
   ASSERT_TRUE(recorder);
-  const size_t before = received("POST", "/app.gif").size();
   recorder->logEvent("t_start_up_probe", std::string("probe-7"));
   tester.pump();
   // The next upload (the app's hourly one, brought forward).
   auto statistics = orbitra::Orbitra::getStatistics();
   ASSERT_TRUE(statistics);
   statistics->engine()->logManager()->sendLog();
-  ASSERT_TRUE(tester.pumpUntil([&] { return received("POST", "/app.gif").size() > before; }));
-  std::vector<std::string> events;
-  for (const auto& upload : received("POST", "/app.gif")) {
-    const auto bytes = orbitra::gzipInflate(upload.body);
-    ASSERT_TRUE(bytes);
-    const auto body = kit::Value::parse(kit::toString(*bytes), nullptr, false);
-    if (!body.is_object() || !body.contains("ev")) continue;
-    for (const auto& event : body["ev"]) {
-      if (event.is_object()) events.push_back(event.value("i", "") + " " + event.value("l", ""));
+  // The events the uploads received so far carried. An earlier upload may still land meanwhile:
+  // what is waited for is the one with the event, not just one more upload.
+  auto uploadedEvents = [&] {
+    std::vector<std::string> events;
+    for (const auto& upload : received("POST", "/app.gif")) {
+      const auto bytes = orbitra::gzipInflate(upload.body);
+      EXPECT_TRUE(bytes);
+      if (!bytes) continue;
+      const auto body = kit::Value::parse(kit::toString(*bytes), nullptr, false);
+      if (!body.is_object() || !body.contains("ev")) continue;
+      for (const auto& event : body["ev"]) {
+        if (event.is_object()) events.push_back(event.value("i", "") + " " + event.value("l", ""));
+      }
     }
-  }
-  EXPECT_NE(std::find(events.begin(), events.end(), "t_start_up_probe probe-7"), events.end())
-      << ::testing::PrintToString(events);
+    return events;
+  };
+  EXPECT_TRUE(tester.pumpUntil([&] {
+    const auto events = uploadedEvents();
+    return std::find(events.begin(), events.end(), "t_start_up_probe probe-7") != events.end();
+  })) << ::testing::PrintToString(uploadedEvents());
 }
 
 TEST_F(StartUpTest, TheEnvironmentStillNamesThePlatformKey) {

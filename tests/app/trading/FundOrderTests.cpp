@@ -3,12 +3,14 @@
 // each order in its own 30 s window, and the outcomes handed to the caller.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <mutex>
 
 #include "support/Answers.h"
 #include "app/account/SessionTestSupport.h"
 #include "cards/SafePay.h"
+#include "kit/dispatch/RunLoop.h"
 #include "kit/foundation/Localized.h"
 #include "kit/net/TextEncoding.h"
 #include "support/PaySecretService.h"
@@ -233,6 +235,52 @@ TEST_F(FundOrderTest, ARefusedPayIsReportedNegatedAndNoStateIsAsked) {
     if (c.answer) {
       EXPECT_EQ(outcome.error->domain, c.domain);
     }
+  }
+  EXPECT_TRUE(received("GET", kStatePath).empty());
+}
+
+// A pay or sell the service answers just as the session ends: the answer was read on the worker
+// while the session was still current, and its turn on the main thread comes after the logout.
+// Nothing of it is accepted for the user who left, and the order is not followed.
+TEST_F(FundOrderTest, AnOrderAnsweredAsTheSessionEndsIsNeitherAcceptedNorFollowed) {
+  struct Case {
+    const char* name;
+    const char* path;
+    std::function<void(TransationManager::OrderStateBlock, TransationManager::OrderAcceptedBlock)> send;
+  };
+  const Case cases[] = {
+      {"pay", kPayPath,
+       [](auto block, auto accepted) {
+         TransationManager::sharedManager().buyItemId("1001", 10000, card(), "135790", block, accepted);
+       }},
+      {"sell", kSellPath,
+       [](auto block, auto accepted) {
+         TransationManager::sharedManager().sellItemId("1002", 5000, card(), "135790", "4004", 2, block,
+                                                       accepted);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    holdSession();
+    ASSERT_TRUE(manager.hasLogin());
+    service.stall("POST", c.path);
+    Outcome outcome;
+    int accepted = 0;
+    c.send(into(outcome), [&accepted] { ++accepted; });
+    ASSERT_TRUE(tester.pumpUntil([&] { return service.heldRequests() > 0; }));
+    tester.pump();
+    const size_t queued = kit::RunLoop::main().pendingTaskCount();
+    service.releaseStalled();
+    ASSERT_TRUE(waitForQueuedTasks(queued + 1)) << "the answer waits for the main thread";
+    manager.logoutAccount();
+    ASSERT_FALSE(manager.hasLogin());
+    ASSERT_TRUE(tester.pumpUntil([&] { return outcome.done; }));
+    settleAnswers();
+    EXPECT_EQ(accepted, 0) << "accepted for the user who left";
+    ASSERT_TRUE(outcome.error);
+    EXPECT_EQ(outcome.error->code, -kestrova::KTResultCodeSessionEnded);
+    EXPECT_FALSE(outcome.request) << "the order was followed";
+    EXPECT_EQ(received("POST", c.path).size(), 1u);
   }
   EXPECT_TRUE(received("GET", kStatePath).empty());
 }
