@@ -762,8 +762,10 @@ class WriterLock {
     // Held by another writer. Once a wait for it has run out, no other wait starts until a writer
     // gets the lock at its first try.
     const auto wait = mayWait ? BusyStores::waitFor(store, kLockWait) : std::chrono::milliseconds(0);
+    const auto start = std::chrono::steady_clock::now();
     if (wait.count() > 0 && waitForLock(fd, wait)) {
-      BusyStores::noteFree(store);
+      BusyStores::noteFree(store, std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - start)));
       fd_ = fd;
       return;
     }
