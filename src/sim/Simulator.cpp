@@ -122,15 +122,26 @@ std::string restOfLine(const std::string& line) {
   return rest == std::string::npos ? std::string() : line.substr(rest);
 }
 
+// Whether a person sees the side menu rather than the frame's centre: the one of the two that shows
+// more of itself as drawn, while either slides as when both stand still (the menu while it is out).
+bool menuSeen(const XJMenuFrameController& frame, const kit::ScreenTester& tester) {
+  if (frame.state() == XJMenuFrameController::Closed) return false;
+  const auto& menu = frame.leftViewController();
+  const auto& centre = frame.centerViewController();
+  if (!menu || !menu->isViewLoaded()) return false;
+  if (!centre || !centre->isViewLoaded()) return true;
+  return tester.shownArea(*menu->view()) >= tester.shownArea(*centre->view());
+}
+
 // The controller whose screen is on top: presented ones first, then a navigation stack's top, then
-// the side menu while it is out, else the frame's centre.
-kit::ViewController* topController(kit::ViewController* controller) {
+// the side menu or the frame's centre, whichever a person sees.
+kit::ViewController* topController(kit::ViewController* controller, const kit::ScreenTester& tester) {
   while (controller) {
     if (auto* presented = controller->presentedViewController()) {
       controller = presented;
     } else if (auto* frame = dynamic_cast<XJMenuFrameController*>(controller)) {
-      controller = frame->state() == XJMenuFrameController::Closed ? frame->centerViewController().get()
-                                                                   : frame->leftViewController().get();
+      controller =
+          menuSeen(*frame, tester) ? frame->leftViewController().get() : frame->centerViewController().get();
     } else if (auto* nav = dynamic_cast<kit::NavigationController*>(controller);
                nav && nav->topViewController()) {
       controller = nav->topViewController();
@@ -152,7 +163,7 @@ bool holds(const kit::Rect& outer, const kit::Rect& inner) {
 // window, a product's detail over home) are no step of the controllers' own chain: the last one in
 // drawing order that shows and covers the whole of the chain's top screen is the one on top.
 kit::ViewController* seenController(kit::Window& window, const kit::ScreenTester& tester) {
-  auto* top = topController(window.rootViewController().get());
+  auto* top = topController(window.rootViewController().get(), tester);
   if (!top || !top->isViewLoaded()) return top;
   const kit::Rect topFrame =
       top->view()->convertRectTo(top->view()->bounds(), nullptr).intersection(window.bounds());
@@ -172,7 +183,7 @@ kit::ViewController* seenController(kit::Window& window, const kit::ScreenTester
     if (!tester.isVisible(**it, &visible) || !holds(visible, topFrame)) continue;
     over = controller;
   }
-  return over ? topController(over) : top;
+  return over ? topController(over, tester) : top;
 }
 
 }  // namespace
@@ -220,9 +231,11 @@ std::string Simulator::help() {
          "  absent TEXT            fails while TEXT is still visible\n"
          "  help                   this list\n"
          "  quit                   ends\n"
-         "Visible means on the screen, not hidden, not clipped away and not wholly under an opaque\n"
-         "view in front; a shortened text shows as drawn (\"12.…\"). tap, focus, back and expect\n"
-         "wait a few seconds for what they need.\n";
+         "Visible means on the screen, not hidden and not clipped away, as drawn at that moment: a\n"
+         "view an animation moves counts where the clock has it, a text partly cut or covered by an\n"
+         "opaque view in front reads as what shows of it, and a shortened one as drawn (\"12.…\"). The\n"
+         "top screen is the one a person sees. tap, focus, back and expect wait a few seconds for\n"
+         "what they need.\n";
 }
 
 bool Simulator::start() {
@@ -566,7 +579,7 @@ void Simulator::addCommands() {
     auto screenShows = [&] {
       auto* top = seenController(*window_, *tester_);
       if (!top || top->className() != args[2] || !top->isViewLoaded()) return false;
-      const bool inChain = top == topController(window_->rootViewController().get());
+      const bool inChain = top == topController(window_->rootViewController().get(), *tester_);
       return (!inChain || top->isVisible()) && tester_->isVisible(*top->view());
     };
     auto holds = [&] { return wantsScreen ? screenShows() : tester_->isShown(text); };
@@ -591,7 +604,7 @@ void Simulator::addCommands() {
     return fail("expected " + text + " to be gone");
   };
   commands_["back"] = [this](const auto&) {
-    auto* chainTop = topController(window_->rootViewController().get());
+    auto* chainTop = topController(window_->rootViewController().get(), *tester_);
     auto* nav = chainTop ? chainTop->navigationController() : nullptr;
     // A screen laid over the top one (a product's detail over home) is left by its own arrow.
     auto* top = seenController(*window_, *tester_);

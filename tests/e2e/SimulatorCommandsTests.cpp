@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "base/XJMenuFrameController.h"
 #include "kit/device/DeviceOrientation.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/foundation/UserDefaults.h"
@@ -19,6 +20,7 @@
 #include "kit/ui/Application.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/Window.h"
@@ -132,6 +134,13 @@ TEST_F(SimulatorCommandsTest, HelpListsTheCommandsAsTheOptionDoes) {
   const auto outcome = run("help");
   EXPECT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.out, kestrova::sim::Simulator::help());
+  // The visibility rule as the README gives it: partly covered texts read as what shows, animations
+  // as drawn; nothing of the older rule, under which a partly covered text read whole.
+  EXPECT_EQ(outcome.out.find("not wholly under an opaque"), std::string::npos);
+  for (const char* rule : {"as drawn at that moment", "where the clock has it", "reads as what shows of it",
+                           "the one a person sees"}) {
+    EXPECT_NE(outcome.out.find(rule), std::string::npos) << rule;
+  }
   for (const char* command : {"screen", "tap TEXT", "focus TEXT", "back", "drag", "wait SECONDS", "shot",
                               "notify JSON", "turn POSITION", "expect screen CLASS", "hold STORE",
                               "release STORE", "--hold STORE", "help", "quit"}) {
@@ -285,6 +294,50 @@ TEST_F(SimulatorCommandsTest, BackTapsTheArrowAndFailsWhenItCannotBeTouched) {
   ASSERT_TRUE(run("wait 1").ok);
   EXPECT_TRUE(run("expect screen KTHomeViewController").ok);
   EXPECT_FALSE(run("back").ok);  // home again: the root screen
+}
+
+// A screen sliding in over the open side menu, as the menu's header and rows bring one in: once it
+// covers more of the screen than the menu still shows, it is the one named, as the listing shows it,
+// before the slide ends.
+TEST_F(SimulatorCommandsTest, WhileTheMenuSlidesTheScreenNamedIsTheOneThatShowsMore) {
+  if (run("screen").out.rfind("KTUserGuideViewController ", 0) == 0) {
+    for (int page = 0; page < 3; ++page) {
+      ASSERT_TRUE(run("drag 300,300 20,300").ok);
+      ASSERT_TRUE(run("wait 1").ok);
+    }
+    ASSERT_TRUE(run("tap 马上理财").ok);
+  }
+  ASSERT_TRUE(run("expect screen KTHomeViewController").ok);
+  auto* nav = dynamic_cast<kit::NavigationController*>(kit::Window::keyWindow()->rootViewController().get());
+  ASSERT_NE(nav, nullptr);
+  auto frame = std::dynamic_pointer_cast<kestrova::XJMenuFrameController>(nav->viewControllers().front());
+  ASSERT_NE(frame, nullptr);
+  const auto home = frame->centerViewController();
+  ASSERT_TRUE(run("drag 10,300 250,300").ok);
+  ASSERT_TRUE(run("wait 0.5").ok);
+  ASSERT_TRUE(run("expect screen UserCenterController").ok);
+
+  struct SlidInScreen : kit::ViewController {};
+  auto slid = std::make_shared<SlidInScreen>();
+  slid->view()->setBackgroundColor(kit::Color::white());
+  auto label = std::make_shared<kit::Label>(kit::Rect(160, 300, 120, 20));
+  label->setText("滑入的屏");
+  slid->view()->addSubview(label);
+  frame->replaceCenterViewControllerWithViewController(slid);
+  // The centre leaves (0.25 s), the new one comes back over the menu (0.3 s): most of the way now.
+  ASSERT_TRUE(run("wait 0.5").ok);
+  ASSERT_EQ(frame->state(), kestrova::XJMenuFrameController::Closing) << "the slide has ended";
+  const auto sliding = run("screen");
+  EXPECT_EQ(sliding.out.rfind(slid->className() + " ", 0), 0u) << sliding.out;
+  EXPECT_NE(sliding.out.find("滑入的屏"), std::string::npos) << sliding.out;
+  EXPECT_TRUE(run("expect screen " + slid->className()).ok);
+  ASSERT_TRUE(run("wait 1").ok);
+  EXPECT_EQ(run("screen").out.rfind(slid->className() + " ", 0), 0u);
+
+  // Home in the centre again, as the other cases expect.
+  frame->replaceCenterViewControllerWithViewController(home);
+  ASSERT_TRUE(run("wait 1").ok);
+  EXPECT_TRUE(run("expect screen KTHomeViewController").ok);
 }
 
 }  // namespace

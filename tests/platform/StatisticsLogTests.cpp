@@ -319,6 +319,35 @@ TEST(StatisticsLog, RecordsMadeWhileTheStoreIsBusyAreWrittenOnceItFrees) {
   kit::BusyStores::resetForTesting();
 }
 
+// A manager made over a store that has its log already (as at every launch but the first) has nothing
+// to write, and waits for nothing while another process holds the store; a store with no log yet is
+// given a blank one.
+TEST(StatisticsLog, AManagerOfAStoreWithItsLogWaitsForNothingWhileAnotherProcessHoldsIt) {
+  LogFixture f;
+  const auto file = f.world.dir() / "stat-defaults.json";
+  f.manager->syncPutEvent(event("before", "", kTenOClock));
+  const kit::Value log = f.manager->currentLog();
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  {
+    testsupport::LockHolder holder(kit::UserDefaults::lockPath(file), testsupport::LockHolder::Kind::flock);
+    kit::UserDefaults store(file);
+    auto next = std::make_shared<VarnoMobStatLogManager>(store, f.settings, "DEVICE-0001");
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 0) << "the manager waited for the held store";
+    EXPECT_EQ(next->currentLog(), log);
+    EXPECT_TRUE(store.synchronize()) << "the manager left a change to write";
+    next->flush();
+    EXPECT_TRUE(holder.release());
+  }
+  kit::BusyStores::resetForTesting();
+
+  const auto freshFile = f.world.dir() / "fresh-stat-defaults.json";
+  kit::UserDefaults fresh(freshFile);
+  auto made = std::make_shared<VarnoMobStatLogManager>(fresh, f.settings, "DEVICE-0001");
+  EXPECT_EQ(kit::UserDefaults(freshFile).dictionaryForKey(VarnoMobStatLogManager::kLogKey),
+            VarnoMobStatLogManager::createBlankLog());
+  made->flush();
+}
+
 TEST(StatisticsLog, WifiOnlyUploadWithoutWifiSendsNothingButMovesTheTimestamp) {
   LogFixture f;
   ASSERT_TRUE(f.world.started());

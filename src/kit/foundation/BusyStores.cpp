@@ -17,24 +17,49 @@ std::set<std::string>& busy() {
 }
 int runOut = 0;
 std::chrono::milliseconds mainThreadBound = BusyStores::kMainThreadWait;
+// Launches under way (LaunchWaits alive), and what the main thread has waited since the first began.
+int launches = 0;
+std::chrono::milliseconds launchWaited{0};
+
+// Under the mutex: what a main-thread call waited, out of the launch's bound.
+void spendLocked(std::chrono::milliseconds waited) {
+  if (launches > 0 && waited.count() > 0 && isMainThread()) launchWaited += waited;
+}
 
 }  // namespace
 
 std::chrono::milliseconds BusyStores::waitFor(const std::string& store, std::chrono::milliseconds limit) {
   std::lock_guard guard(mutex);
   if (busy().contains(store)) return std::chrono::milliseconds(0);
-  return isMainThread() ? std::min(limit, mainThreadBound) : limit;
+  if (!isMainThread()) return limit;
+  const auto bound =
+      launches > 0 ? std::max(std::chrono::milliseconds(0), mainThreadBound - launchWaited) : mainThreadBound;
+  return std::min(limit, bound);
 }
 
 void BusyStores::noteBusy(const std::string& store, std::chrono::milliseconds waited) {
   std::lock_guard guard(mutex);
   busy().insert(store);
   if (waited.count() > 0) ++runOut;
+  spendLocked(waited);
 }
 
-void BusyStores::noteFree(const std::string& store) {
+void BusyStores::noteFree(const std::string& store, std::chrono::milliseconds waited) {
   std::lock_guard guard(mutex);
   busy().erase(store);
+  spendLocked(waited);
+}
+
+BusyStores::LaunchWaits::LaunchWaits() : counted_(isMainThread()) {
+  if (!counted_) return;
+  std::lock_guard guard(mutex);
+  if (launches++ == 0) launchWaited = std::chrono::milliseconds(0);
+}
+
+BusyStores::LaunchWaits::~LaunchWaits() {
+  if (!counted_) return;
+  std::lock_guard guard(mutex);
+  --launches;
 }
 
 bool BusyStores::isBusy(const std::string& store) {

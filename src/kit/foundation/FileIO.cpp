@@ -137,6 +137,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view dat
   std::error_code ec;
   const auto folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
   std::filesystem::create_directories(folder, ec);
+  // A writer killed between writing and renaming left its file for good: nothing else comes for it.
+  removeStaleTemporaries(path);
 
   std::string pattern =
       (folder / (path.filename().string() + std::string(kTemporaryMarker) + std::to_string(::getpid()) + "-" +

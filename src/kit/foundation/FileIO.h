@@ -32,7 +32,9 @@ struct AtomicWriteOptions {
 // Writes `data` to a temporary file of this writer's own in the target's folder, flushes it to disk,
 // renames it over the target and flushes the folder, so that a reader (or a restart after a crash)
 // sees either the old or the new content, never a mix, and true means the new content is on disk.
-// The folder is created when missing. False when any step fails.
+// The folder is created when missing. False when any step fails. A temporary file an earlier write
+// of the same target left behind (its writer killed before the rename) is removed first, as
+// removeStaleTemporaries does.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view data,
                          const AtomicWriteOptions& options = {});
 

@@ -34,6 +34,8 @@ namespace {
 // it, every dictionary key that starts with '$' is written with one more '$' in front.
 constexpr const char* kDataTag = "$data";
 constexpr int kMaxDepth = UserDefaults::kMaxNesting;
+// The entry of the store's file that counts its writes (see Stamps below).
+constexpr const char* kStampsName = "$writes";
 // A damaged file is kept beside the store as "<file>.damaged-<n>".
 constexpr const char* kDamagedMarker = ".damaged-";
 
@@ -168,10 +170,15 @@ constexpr std::uint64_t kMemberCost = 64;
 // kMaxNesting are not built. The text is either one value (a value file), or a dictionary whose
 // members are built one at a time and handed over as each ends (the store's file), so that what
 // comes before a syntax error is kept. The parse stops once the values built would cost more than
-// `budget`.
+// `budget`. A member of the store's file is kept twice, as the file holds it and as reads answer it,
+// and counted so; its key is kept three times (reads answer a copy of the file's values with the
+// changes not written yet), each with a value node. The file's count of its writes is kept once, and
+// counted within a budget of its own: a write notes each entry it writes there, and what it writes
+// must load whole again, however much of the budget its entries took.
 class Builder {
  public:
-  Builder(bool members, std::uint64_t budget) : members_(members), left_(budget) {}
+  Builder(bool members, std::uint64_t budget)
+      : members_(members), copies_(members ? 2 : 1), left_(budget), noteLeft_(budget) {}
 
   void parse(std::string_view text) {
     Value::sax_parse(text.begin(), text.end(), this, Value::input_format_t::json, /*strict=*/true);
@@ -189,6 +196,8 @@ class Builder {
   bool isObject() const { return isObject_; }
   // A syntax error, or the text stopped short.
   bool failed() const { return failed_; }
+  // The parse stopped at the budget: what follows was not built.
+  bool overBudget() const { return overBudget_; }
   // The members that ended, the later of two of one name standing.
   Value& entries() { return entries_; }
   // Members nested too deep: none of them is kept, whatever another member of the name held.
@@ -214,7 +223,8 @@ class Builder {
     if (skipped_ > 0) return true;
     if (open_.empty()) {
       member_ = std::move(k);  // of the store's dictionary
-      return true;
+      inNote_ = member_ == kStampsName;
+      return inNote_ || spend(3 * (kMemberCost + kNodeCost + member_.size()));
     }
     key_ = std::move(k);
     return charge(kMemberCost + key_.size());
@@ -228,6 +238,16 @@ class Builder {
 
  private:
   bool charge(std::uint64_t cost) {
+    if (!inNote_) return spend(cost * copies_);
+    if (cost > noteLeft_) {
+      overBudget_ = true;
+      return false;
+    }
+    noteLeft_ -= cost;
+    return true;
+  }
+
+  bool spend(std::uint64_t cost) {
     if (cost > left_) {
       overBudget_ = true;
       return false;
@@ -313,7 +333,11 @@ class Builder {
   }
 
   const bool members_;
+  const std::uint64_t copies_;
   std::uint64_t left_;
+  std::uint64_t noteLeft_;
+  // Building the count of writes' member.
+  bool inNote_ = false;
   std::uint64_t spent_ = 0;
   bool rootSeen_ = false;
   bool isObject_ = false;
@@ -333,21 +357,24 @@ class Builder {
   std::vector<std::string> tooDeepMembers_;
 };
 
-// The top-level entries of a defaults file, each held once. `damaged` when anything was lost: a
-// syntax error, a NUL byte, an entry too deep.
+// The top-level entries of a defaults file, each held once, built within a budget (what they cost,
+// in `spent`). `damaged` when anything was lost: a syntax error, a NUL byte, an entry too deep, the
+// entries past the budget.
 struct TopLevel {
   Value entries = Value::object();
   bool damaged = false;
   bool isObject = false;
+  std::uint64_t spent = 0;
 };
 
-TopLevel parseTopLevel(std::string_view text) {
-  Builder builder(/*members=*/true, std::numeric_limits<std::uint64_t>::max());
+TopLevel parseTopLevel(std::string_view text, std::uint64_t budget) {
+  Builder builder(/*members=*/true, budget);
   builder.parse(text);
   TopLevel out;
   out.isObject = builder.isObject();
+  out.spent = builder.spent();
   // The parser stops at a NUL byte as at the end: what follows is lost, so the file is damaged.
-  out.damaged = !out.isObject || builder.failed() || !builder.tooDeep().empty() ||
+  out.damaged = !out.isObject || builder.failed() || builder.overBudget() || !builder.tooDeep().empty() ||
                 text.find('\0') != std::string_view::npos;
   if (!out.isObject) return out;
   out.entries = std::move(builder.entries());
@@ -429,9 +456,10 @@ using Entries = std::map<std::string, Shared>;
 // The file counts its writes, and notes for each entry the write that last changed it, a removed
 // entry's too (the latest kMaxRemovalStamps of those): a change kept over an entry is written only
 // while the entry still carries that count, so another writer's change stands even when it put back
-// the very value that was there. A file without the note (an older one) reads as never written,
-// every count 0, and gets the note at its next write.
-constexpr const char* kStampsName = "$writes";
+// the very value that was there. A key missing both when the change was kept and now, whose removal
+// (if any) is no longer noted, is taken for unchanged: many removals of other keys raise the floor,
+// and must not drop a change nobody else made. A file without the note (an older one) reads as
+// never written, every count 0, and gets the note at its next write.
 constexpr std::size_t kMaxRemovalStamps = 256;
 
 struct Stamps {
@@ -511,6 +539,8 @@ struct RawContents {
   std::map<std::string, std::shared_ptr<Value>> values;
   Stamps stamps;
   bool damaged = false;
+  // What building the entries cost, out of the reading's bound.
+  std::uint64_t spent = 0;
 };
 
 // Whether the value folder is a real folder of ours (or not made yet): a link or another kind of
@@ -531,15 +561,19 @@ std::optional<Value> decodeStored(Value v) {
 // The value files one reading of the store's entries takes values from (a load, or a write's). Each
 // file is read at most once, and its value built at most once and shared by every key naming it.
 // What the reading takes is bounded twice: no more than kMaxLoadBytes read of value files in all,
-// and no more than kMaxLoadBytes of values, counted at what they take in memory: each value built
-// (whether a key can take it or not), and the value of each further key naming a file already
-// built, as if it were a copy of its own (any of them may be copied out, and an update works on
-// copies of all). A key past either reads as missing (its entry stays in the file), a value is not
-// built past what is left, and no file is read once nothing is. So a planted file that many keys
-// name, one that decodes to far more than its text, or many planted files, cost one bounded reading.
+// and no more than kMaxLoadBytes of values with what the store's own file built, counted at what
+// they take in memory: each value built (whether a key can take it or not), and the value of each
+// further key naming a file already built, as if it were a copy of its own (any of them may be
+// copied out, and an update works on copies of all). A key past either reads as missing (its entry
+// stays in the file), a value is not built past what is left, and no file is read once nothing is.
+// So a planted file that many keys name, one that decodes to far more than its text, or many planted
+// files, cost one bounded reading.
 class ValueFiles {
  public:
-  explicit ValueFiles(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  // `built`: what the reading has built already, of the store's own file.
+  ValueFiles(std::filesystem::path folder, std::uint64_t built)
+      : folder_(std::move(folder)),
+        buildLeft_(UserDefaults::kMaxLoadBytes - std::min(built, UserDefaults::kMaxLoadBytes)) {}
 
   // The value of a reference entry: none when the file is gone or is not the one written (the entry
   // was replaced or removed meanwhile by another writer, or the file was changed, and the key reads
@@ -593,7 +627,7 @@ class ValueFiles {
   std::filesystem::path folder_;
   std::map<std::string, File> files_;
   std::uint64_t readLeft_ = UserDefaults::kMaxLoadBytes;
-  std::uint64_t buildLeft_ = UserDefaults::kMaxLoadBytes;
+  std::uint64_t buildLeft_;
 };
 
 // The value of one of a file's entries: held in the file, or read from its value file.
@@ -608,10 +642,13 @@ bool holdsText(const std::filesystem::path& folder, const std::string& name, con
   return readRegularFile(folder / name, text.size()) == text;
 }
 
+// Within kMaxLoadBytes, as a reading of the store: a file whose entries would build more loses those
+// past it, and is damaged.
 RawContents readRawContents(std::string_view text) {
   RawContents out;
-  TopLevel top = parseTopLevel(text);
+  TopLevel top = parseTopLevel(text, UserDefaults::kMaxLoadBytes);
   out.damaged = top.damaged;
+  out.spent = top.spent;
   if (!top.isObject) return out;
   for (auto& [name, item] : top.entries.items()) {
     if (name == kStampsName) {
@@ -725,8 +762,10 @@ class WriterLock {
     // Held by another writer. Once a wait for it has run out, no other wait starts until a writer
     // gets the lock at its first try.
     const auto wait = mayWait ? BusyStores::waitFor(store, kLockWait) : std::chrono::milliseconds(0);
+    const auto start = std::chrono::steady_clock::now();
     if (wait.count() > 0 && waitForLock(fd, wait)) {
-      BusyStores::noteFree(store);
+      BusyStores::noteFree(store, std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                     std::chrono::steady_clock::now() - start)));
       fd_ = fd;
       return;
     }
@@ -815,7 +854,6 @@ struct UserDefaults::Change {
   struct Over {
     Value entry;
     std::uint64_t stamp = 0;
-    bool operator==(const Over&) const = default;
   };
   std::uint64_t serial = 0;
   Kind kind = Kind::set;
@@ -884,7 +922,7 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
       removeStaleTemporariesIn(folder, [](std::string_view name) { return isValueFileName(name); });
     if (const auto text = readRegularFile(file, kMaxFileBytes, LinkRule::follow)) {
       RawContents contents = readRawContents(*text);
-      ValueFiles files(folder);
+      ValueFiles files(folder, contents.spent);
       for (const auto& [name, item] : contents.raw.items()) {
         if (auto value = valueOf(contents, name, item, files)) disk[userKeyOf(name)] = std::move(value);
       }
@@ -957,6 +995,18 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     const std::string name = fileKeyOf(key);
     const auto it = raw.find(name);
     return {it == raw.end() ? Value() : *it, stamps.of(name)};
+  }
+
+  // Whether the file still holds under `key` what a kept change was made over: the same entry, from
+  // the same write. A key missing then and missing now that the file notes nowhere is the same: the
+  // floor may have risen meanwhile, but that tells only that the notes of some removals went, most
+  // likely of other keys, and a key nobody changed must keep the change kept for it.
+  static bool stillOver(const Change::Over& over, const Value& raw, const Stamps& stamps,
+                        const std::string& key) {
+    const Change::Over now = overOf(raw, stamps, key);
+    if (over.entry != now.entry) return false;
+    if (now.entry.is_null() && !stamps.entries.contains(fileKeyOf(key))) return true;
+    return over.stamp == now.stamp;
   }
 
   // Notes what the file holds now under the keys of the sets and removals kept without that note yet:
@@ -1070,7 +1120,7 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     const bool updates = std::any_of(changes.begin(), changes.end(),
                                      [](const Change& c) { return c.kind == Change::Kind::update; });
     // With updates, every value as the file holds it now: an update may read any of them.
-    ValueFiles files(folder);
+    ValueFiles files(folder, disk.spent);
     Entries before;
     if (updates) {
       for (const auto& [name, item] : disk.raw.items()) {
@@ -1080,7 +1130,7 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     Written out;
     // A change kept over an entry the file no longer holds from the same write gives way to the later one.
     for (const auto& change : changes) {
-      if (change.madeOver && *change.madeOver != overOf(disk.raw, disk.stamps, change.key))
+      if (change.madeOver && !stillOver(*change.madeOver, disk.raw, disk.stamps, change.key))
         out.dropped.insert(change.serial);
     }
     Value raw;

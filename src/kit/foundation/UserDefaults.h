@@ -17,7 +17,12 @@
 // the store reads each value file once at most and builds its value once, shared by every key naming
 // it; it reads no more than kMaxLoadBytes of them in all, and builds no more than kMaxLoadBytes of
 // values, counted at what they take in memory (a shared value counted for each key): a key past
-// either reads as missing too (its entry stays on disk). The store's own file is read in one pass.
+// either reads as missing too (its entry stays on disk). The store's own file is read in one pass,
+// and what its entries build counts toward the same bound, before any value file's (an entry is kept
+// as the file holds it and as reads answer it: counted twice; the file's count of its writes, below,
+// has a bound of its own). Its entries past the bound read as missing, and the file counts as
+// damaged: kept beside the store whole before a later write replaces it with the entries that were
+// read, which load whole again.
 // Only files named as the store names them are ever removed there, and temporary files of writers
 // that died are cleaned when a store opens. The store's own file is read only when it is a regular file
 // (a link to one is followed) within kMaxFileBytes; anything else reads as an empty store.
@@ -36,7 +41,9 @@
 // what the file held under its key when it was kept: when another writer changed that key since, that
 // later change stands, and the store reads it from then on. Changes are told by the file's count of
 // its writes, which every writer bumps and which notes, for each key, the write that last changed it,
-// so a later change stands even when it put back the value that was there. The count is an entry of
+// so a later change stands even when it put back the value that was there (the notes of the oldest
+// removals go once there are many: a key missing then and now that is noted nowhere counts as
+// unchanged, whatever other keys were removed meanwhile). The count is an entry of
 // the file beside the keys, under a name with one leading '$' (no key's entry has one: a key that
 // starts with '$' is written with one more); a file without it (an older store's) reads as before.
 
@@ -63,8 +70,9 @@ class UserDefaults {
   // The largest file the store reads: its own file, and each value file. A larger value is refused.
   static constexpr std::uint64_t kMaxFileBytes = 64ull * 1024 * 1024;
   // The most one reading of the store reads of value files in all (each file read once), and the most
-  // it builds of their values, counted at what they take in memory (each key's value counted, a
-  // value shared by keys once for each): a key whose value would go past either reads as missing.
+  // it builds of the store's own file and of the value files' values, counted at what they take in
+  // memory (each key's value counted, a value shared by keys once for each): a key whose value would
+  // go past either reads as missing.
   static constexpr std::uint64_t kMaxLoadBytes = kMaxFileBytes;
   // How often a store keeping changes the file was too busy to take tries to write them again.
   static constexpr int kRetrySeconds = 1;

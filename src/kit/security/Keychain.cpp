@@ -264,7 +264,9 @@ Result untilNotBusy(const std::filesystem::path& file, std::chrono::milliseconds
       return gaveUp;
     }
     if (auto status = attempt(std::clamp(left, milliseconds(0), busyTimeout))) {
-      BusyStores::noteFree(store);
+      // Only a call that met the file busy waited for it.
+      BusyStores::noteFree(store,
+                           tries > 0 ? std::clamp(limit - left, milliseconds(0), limit) : milliseconds(0));
       return *status;
     }
     {

@@ -1,6 +1,7 @@
 #include "kit/ui/Application.h"
 
 #include "kit/dispatch/Dispatch.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/NotificationCenter.h"
 
 namespace kit {
@@ -16,6 +17,8 @@ void Application::launch(const Value& options) {
   if (launched_) return;
   launched_ = true;
   state_ = ApplicationState::Inactive;
+  // Stores other processes hold cost the launch one wait in all, not one each.
+  const BusyStores::LaunchWaits waits;
   if (delegate_) delegate_->didFinishLaunching(*this, options);
   post(kApplicationDidFinishLaunchingNotification);
   becomeActive();

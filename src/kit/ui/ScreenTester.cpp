@@ -519,6 +519,17 @@ bool ScreenTester::isVisible(const View& view, Rect* visible) const {
   return true;
 }
 
+double ScreenTester::shownArea(const View& view) const {
+  auto w = window();
+  if (!w || view.window() != w.get()) return 0;
+  const Scene scene(w);
+  const auto index = scene.find(view);
+  if (!index) return 0;
+  double area = 0;
+  for (const Rect& piece : scene.shownPart(*index)) area += piece.width() * piece.height();
+  return area;
+}
+
 void ScreenTester::walkVisible(const std::shared_ptr<View>& root,
                                const std::function<void(const std::shared_ptr<View>&)>& visit) const {
   auto w = window();

@@ -130,6 +130,10 @@ class ScreenTester {
   // Whether `view` is visible: in this window, not hidden or transparent (nor any ancestor), and
   // not clipped away entirely; `visible` receives the unclipped part in window coordinates.
   bool isVisible(const View& view, Rect* visible = nullptr) const;
+  // How much of `view` a person sees now, in square points: its part on the screen as drawn (where
+  // animations have it), not clipped away, less what opaque views in front of it cover; 0 when it
+  // does not show.
+  double shownArea(const View& view) const;
 
   // A finger tap on the middle of the visible part of the one view found; returns that view. Throws
   // ScreenTestFailure when the finder finds none or several, when the view is a disabled control or

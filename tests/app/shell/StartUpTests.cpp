@@ -555,4 +555,51 @@ TEST_F(StartUpTest, ARelaunchWithAStoreHeldElsewhereWaitsForItOnceAndShowsItsScr
   kit::BusyStores::resetForTesting();
 }
 
+// A logged-in relaunch while other processes hold all four of the app's stores at once (the keychain,
+// the settings, the statistics store and the object store's opening lock) and do not let go: the
+// launch's waits share one bound, so one wait in all runs out before the launch returns, not one for
+// each store, and the app goes on without the stores' answers: the frame with home, the pattern lock
+// over it.
+TEST_F(StartUpTest, ALaunchWithEveryStoreHeldWaitsOneBoundInAll) {
+  ASSERT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
+  ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
+  holdSession();
+  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+  defaults().setBool(kestrova::kPatternSwitchKey, true);
+  defaults().synchronize();
+  const auto savedLimit = launchThenShortenKeychainWait();
+  settle();
+  kestrova::CoreDataHelper::sharedCoreDataHelper().resetForTesting();  // opened anew, as by a new process
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  using Kind = testsupport::LockHolder::Kind;
+  {
+    testsupport::LockHolder keychain(kit::Keychain::shared().folder() / kit::Keychain::kFileName,
+                                     Kind::sqlite);
+    testsupport::LockHolder settings(kit::UserDefaults::lockPath(kit::UserDefaults::standard().path()),
+                                     Kind::flock);
+    testsupport::LockHolder statistics(
+        kit::UserDefaults::lockPath(orbitra::VarnoMobStatLogManager::statisticsStorePath()), Kind::flock);
+    testsupport::LockHolder store(
+        std::filesystem::path(kestrova::CoreDataHelper::storePath().string() + ".opening"), Kind::flock);
+    launch();
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1) << "the launch waited for more than one held store";
+    settle();
+    screen->pump(2.0);
+    settle();
+    screen->pump(2.5);
+    EXPECT_TRUE(tester.pumpUntil([&] {
+      auto* nav = dynamic_cast<kit::NavigationController*>(
+          delegate->navigationController()->presentedViewController());
+      return nav && !nav->viewControllers().empty() &&
+             dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->viewControllers().front().get());
+    })) << "the pattern lock";
+    EXPECT_TRUE(dynamic_cast<kestrova::KTHomeViewController*>(
+        delegate->frameController()->centerViewController().get()))
+        << "home under it";
+    for (auto* holder : {&keychain, &settings, &statistics, &store}) EXPECT_TRUE(holder->release());
+  }
+  kit::Keychain::shared().setWaitLimit(savedLimit);
+  kit::BusyStores::resetForTesting();
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -102,4 +103,80 @@ TEST(AtomicWrite, EveryWriterHasItsOwnTemporaryFile) {
   }
   EXPECT_NE(seen[0], seen[1]);
   EXPECT_EQ(kit::readFile(target), "2");
+}
+
+namespace {
+
+// The temporary files of `target` in its folder now.
+std::vector<std::filesystem::path> temporariesOf(const std::filesystem::path& target) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(target.parent_path())) {
+    if (entry.path().filename().string().starts_with(target.filename().string() + ".tmp-"))
+      found.push_back(entry.path());
+  }
+  return found;
+}
+
+}  // namespace
+
+// A writer killed between writing its temporary file and renaming it leaves the file behind: the
+// next write of the same target, by any writer, removes it, and leaves alone the one a live writer is
+// still at.
+TEST(AtomicWrite, TheNextWriteRemovesTheTemporaryFileOfAWriterKilledMidWrite) {
+  TempDir dir;
+  const auto target = dir / "session_record.json";
+  ASSERT_TRUE(kit::writeFileAtomically(target, "first"));
+
+  const pid_t killed = ::fork();
+  ASSERT_GE(killed, 0);
+  if (killed == 0) {
+    kit::AtomicWriteOptions options;
+    options.beforeCommit = [](const std::filesystem::path&) {
+      ::kill(::getpid(), SIGKILL);
+      return false;
+    };
+    kit::writeFileAtomically(target, "killed", options);
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(killed, &status, 0), killed);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  const auto left = temporariesOf(target);
+  ASSERT_EQ(left.size(), 1u);
+
+  // Another writer's write is the next one: it removes the left file first. It stops between writing
+  // and renaming, alive.
+  int atCommit[2], goOn[2];
+  ASSERT_EQ(::pipe(atCommit), 0);
+  ASSERT_EQ(::pipe(goOn), 0);
+  const pid_t live = ::fork();
+  ASSERT_GE(live, 0);
+  if (live == 0) {
+    kit::AtomicWriteOptions options;
+    options.beforeCommit = [&](const std::filesystem::path&) {
+      char byte = 'C';
+      return ::write(atCommit[1], &byte, 1) == 1 && ::read(goOn[0], &byte, 1) == 1;
+    };
+    ::_exit(kit::writeFileAtomically(target, "live", options) ? 0 : 1);
+  }
+  ::close(atCommit[1]);
+  ::close(goOn[0]);
+  char byte = 0;
+  EXPECT_EQ(::read(atCommit[0], &byte, 1), 1);
+  EXPECT_FALSE(std::filesystem::exists(left[0])) << "the killed writer's file is still there";
+  const auto writing = temporariesOf(target);
+  EXPECT_EQ(writing.size(), 1u);
+
+  // A write meanwhile leaves the live writer's file alone.
+  EXPECT_TRUE(kit::writeFileAtomically(target, "next"));
+  EXPECT_EQ(kit::readFile(target), "next");
+  EXPECT_EQ(temporariesOf(target), writing) << "the live writer's file went";
+
+  EXPECT_EQ(::write(goOn[1], "G", 1), 1);
+  ::close(goOn[1]);
+  ::close(atCommit[0]);
+  ASSERT_EQ(::waitpid(live, &status, 0), live);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(kit::readFile(target), "live");
+  EXPECT_TRUE(temporariesOf(target).empty());
 }

@@ -14,9 +14,11 @@
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -1091,6 +1093,101 @@ TEST(UserDefaults, OpeningBuildsNoMoreThanTheLoadsBoundAndSharesAValueReadOnce) 
     // What was past the bound is still on disk, named as before, after a write.
     ASSERT_TRUE(defaults.setString("small", "changed"));
     expectOnDiskButSmall(path, entries);
+  }
+}
+
+// A store's own file whose entries build far more than their text: one key holding a wide list of
+// small dictionaries, or a great many keys. Opening it builds no more than kMaxLoadBytes, what
+// comes first in the file reading back and what is past the bound reading as missing, and the file
+// stays on disk byte for byte: kept beside the store, where the next write does not reach it.
+TEST(UserDefaults, OpeningBuildsNoMoreOfTheStoresOwnFileThanTheLoadsBound) {
+  constexpr std::uint64_t kBound = UserDefaults::kMaxLoadBytes;
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  // Keys each holding a short list of empty dictionaries.
+  const auto manyKeys = [](std::size_t keys) {
+    std::string text;
+    text.reserve(keys * 40);
+    char member[64];
+    for (std::size_t i = 0; i < keys; ++i) {
+      std::snprintf(member, sizeof member, ", \"k%07zu\": [{},{},{},{},{},{},{},{}]", i);
+      text += member;
+    }
+    return text;
+  };
+  struct Case {
+    const char* name;
+    std::string members;  // after "small"
+    const char* last;     // the last key of the file
+  };
+  const Case cases[] = {
+      {"one key holding a wide list of 6 MB", ", \"wide\": " + wideList(2'000'000), "wide"},
+      {"150000 keys", manyKeys(150'000), "k0149999"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto path = dir / "prefs.json";
+    const std::string text = "{\"small\": \"kept\"" + c.members + "}";
+    writeText(path, text);
+
+    const std::uint64_t before = allocatedNow();
+    auto defaults = std::make_unique<UserDefaults>(path);
+    EXPECT_LE(allocatedNow() - before, kBound + 8 * kMiB);
+    EXPECT_EQ(defaults->stringForKey("small"), "kept");
+    EXPECT_FALSE(defaults->objectForKey(c.last));
+    EXPECT_EQ(kit::readFile(path), text);
+
+    ASSERT_TRUE(defaults->setString("small", "changed"));
+    defaults.reset();
+    EXPECT_EQ(UserDefaults(path).stringForKey("small"), "changed");
+    const auto aside = keptAside(path);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_TRUE(kit::readFile(aside[0]) == text) << "the file is not kept whole";
+  }
+}
+
+// A change kept while a third process holds the file, of a key nobody else changes, is written once
+// the file frees, however many other keys another writer removed in the meantime (the notes of the
+// oldest removals go).
+TEST(UserDefaults, AKeptChangeOutlivesAnotherWritersManyRemovals) {
+  struct Case {
+    const char* name;
+    bool keyThereBefore;
+    int removals;  // by another process, in one update
+  };
+  const Case cases[] = {
+      {"a new key, 300 removals", false, 300},
+      {"a new key, 2000 removals", false, 2000},
+      {"a key there before, 300 removals", true, 300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const auto path = dir / "prefs.json";
+    testsupport::ManualTime time;
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    UserDefaults one(path);
+    ASSERT_TRUE(one.update([&](Value& values) {
+      for (int i = 0; i < c.removals; ++i) values["r" + std::to_string(i)] = i;
+      values["j"] = "j";
+      if (c.keyThereBefore) values["k"] = "old";
+    }));
+    {
+      testsupport::LockHolder holder(UserDefaults::lockPath(path), testsupport::LockHolder::Kind::flock);
+      EXPECT_FALSE(one.setString("k", "new")) << "written while the file was held";
+      EXPECT_TRUE(holder.release());
+    }
+    ASSERT_TRUE(inAnotherProcess([&] {
+      UserDefaults other(path);
+      return other.update([&](Value& values) {
+        for (int i = 0; i < c.removals; ++i) values.erase("r" + std::to_string(i));
+      });
+    }));
+    EXPECT_TRUE(one.synchronize());
+    const Value expected = {{"j", "j"}, {"k", "new"}};
+    EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(), expected);
+    EXPECT_EQ(one.dictionaryRepresentation(), expected);
+    kit::BusyStores::resetForTesting();
   }
 }
 

@@ -57,6 +57,9 @@ VarnoMobStatLogManager::VarnoMobStatLogManager(kit::UserDefaults& defaults,
       logSizeCap_(logSizeCap),
       queue_(kit::makeSerialQueue("orbitra.statistics.log")) {
   std::lock_guard<std::mutex> guard(mutex_);
+  // Only a store without its log has anything to write: a launch with the log in place never waits
+  // for another process holding the store.
+  if (defaults_.dictionaryForKey(kLogKey)) return;
   defaults_.update([](kit::Value& values) {
     if (!values.contains(kLogKey) || !values[kLogKey].is_object()) values[kLogKey] = createBlankLog();
   });
