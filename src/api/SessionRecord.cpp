@@ -203,8 +203,6 @@ bool SessionRecord::update(const std::function<void(SessionRecord&)>& change) {
   SessionRecord record = held.record.value_or(SessionRecord{});
   change(record);
   held.record = record;
-  // What a write killed before its rename left.
-  kit::removeStaleTemporaries(held.file);
   const bool written = kit::writeFileAtomically(held.file, record.serialized());
   if (written) held.stamp = stampOf(held.file);
   held.unsaved = !written;

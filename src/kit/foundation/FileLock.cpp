@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string>
 #include <thread>
@@ -57,8 +58,11 @@ FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseco
   }
   // Once a wait for it has run out, no other wait starts until a holder gets it at its first try.
   const auto allowed = wait.count() > 0 ? BusyStores::waitFor(store, wait) : std::chrono::milliseconds(0);
+  const auto start = std::chrono::steady_clock::now();
   if (allowed.count() > 0 && waitForLock(fd, allowed)) {
-    BusyStores::noteFree(store);
+    // What it waited counts against a launch's waits.
+    BusyStores::noteFree(store, std::min(allowed, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      std::chrono::steady_clock::now() - start)));
     fd_ = fd;
     return;
   }

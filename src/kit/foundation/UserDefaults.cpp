@@ -1,9 +1,7 @@
 #include "kit/foundation/UserDefaults.h"
 
-#include <fcntl.h>
 #include <mbedtls/base64.h>
 #include <mbedtls/sha256.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,13 +15,13 @@
 #include <memory>
 #include <mutex>
 #include <set>
-#include <thread>
 
 #include "kit/dispatch/Clock.h"
 #include "kit/dispatch/Queue.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
+#include "kit/foundation/FileLock.h"
 #include "kit/foundation/Text.h"
 
 namespace kit {
@@ -734,81 +732,6 @@ std::string shortestText(double d) {
 
 // How long a writer waits for another to let go of the file before its write fails.
 constexpr std::chrono::milliseconds kLockWait = std::chrono::seconds(UserDefaults::kLockWaitSeconds);
-// How often a waiting writer asks for the lock again.
-constexpr std::chrono::milliseconds kLockPoll{1};
-
-// Held while a writer re-reads, merges and writes the file: writers in other processes (and other
-// stores on the same file, and other threads of this store) take turns instead of each writing over
-// what the other just wrote. Each holder opens the lock file itself, so the kernel keeps threads of
-// one process apart as it keeps processes apart.
-class WriterLock {
- public:
-  // `mayWait`: whether to wait for another writer (as long as BusyStores allows) or only try once.
-  WriterLock(const std::filesystem::path& file, bool mayWait) {
-    std::error_code ec;
-    if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ec);
-    const std::string store = UserDefaults::lockPath(file).string();
-    const int fd = ::open(store.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return;
-    if (tryLock(fd)) {
-      BusyStores::noteFree(store);
-      fd_ = fd;
-      return;
-    }
-    if (errno != EWOULDBLOCK) {
-      ::close(fd);
-      return;
-    }
-    // Held by another writer. Once a wait for it has run out, no other wait starts until a writer
-    // gets the lock at its first try.
-    const auto wait = mayWait ? BusyStores::waitFor(store, kLockWait) : std::chrono::milliseconds(0);
-    const auto start = std::chrono::steady_clock::now();
-    if (wait.count() > 0 && waitForLock(fd, wait)) {
-      BusyStores::noteFree(store, std::min(wait, std::chrono::duration_cast<std::chrono::milliseconds>(
-                                                     std::chrono::steady_clock::now() - start)));
-      fd_ = fd;
-      return;
-    }
-    ::close(fd);
-    BusyStores::noteBusy(store, wait);
-    busy_ = true;
-  }
-  ~WriterLock() {
-    if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock
-  }
-  WriterLock(const WriterLock&) = delete;
-  WriterLock& operator=(const WriterLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-  // Another writer held the lock past the wait (or the store is marked busy and this only tried).
-  bool busy() const { return busy_; }
-
- private:
-  static bool tryLock(int fd) {
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-    }
-    return rc == 0;
-  }
-
-  // Another writer holds the lock for a few milliseconds; one that keeps it (a stuck or stopped
-  // process) must not stall this one for good. The wait ends at the app clock's deadline or, on a
-  // clock that only moves when told, after as long in real time. The lock is asked for again and
-  // again on this thread, never by a blocking call: a wait given up on leaves no thread behind.
-  static bool waitForLock(int fd, std::chrono::milliseconds wait) {
-    const auto deadline = clock().now() + wait;
-    const auto realDeadline = std::chrono::steady_clock::now() + wait;
-    for (;;) {
-      std::this_thread::sleep_for(kLockPoll);
-      if (tryLock(fd)) return true;
-      if (errno != EWOULDBLOCK) return false;
-      if (clock().now() >= deadline || std::chrono::steady_clock::now() >= realDeadline) return false;
-    }
-  }
-
-  int fd_ = -1;
-  bool busy_ = false;
-};
-
 std::mutex standardMutex;
 UserDefaults* standardInstance = nullptr;  // lives for the whole process
 bool standardStale = false;
@@ -1038,7 +961,9 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
       target = file;
       opened = generation;
     }
-    WriterLock lock(target, mayWait);
+    // Writers in other processes (and other stores on the same file, and other threads of this
+    // store) take turns instead of each writing over what the other just wrote.
+    const FileLock lock(UserDefaults::lockPath(target), mayWait ? kLockWait : std::chrono::milliseconds(0));
     if (!lock.held()) {
       noteWhatKeptChangesAreOver(target, opened);
       if (!lock.busy()) return Flush::failed;

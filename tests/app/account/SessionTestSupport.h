@@ -155,6 +155,17 @@ class SessionTest : public ::testing::Test {
     }
     return true;
   }
+  // The answer the service holds back is let go and reaches this process, where it waits for the
+  // main thread; the user logs out before the main thread takes it.
+  void logOutOnceTheHeldAnswerWaitsForTheMainThread() {
+    ASSERT_TRUE(tester.pumpUntil([&] { return service.heldRequests() > 0; }));
+    tester.pump();
+    const size_t queued = kit::RunLoop::main().pendingTaskCount();
+    service.releaseStalled();
+    ASSERT_TRUE(waitForQueuedTasks(queued + 1)) << "the answer waits for the main thread";
+    manager.logoutAccount();
+    ASSERT_FALSE(manager.hasLogin());
+  }
 
   passporttest::PassportDevice device;
   passporttest::PassportServer server;

@@ -295,13 +295,7 @@ TEST_F(OrderRoadTest, APaymentAnsweredAsTheSessionEndsIsNeitherAcceptedNorFollow
         error = e;
         followed = std::move(r);
       });
-  ASSERT_TRUE(tester.pumpUntil([&] { return service.heldRequests() > 0; }));
-  tester.pump();
-  const size_t queued = kit::RunLoop::main().pendingTaskCount();
-  service.releaseStalled();
-  ASSERT_TRUE(waitForQueuedTasks(queued + 1)) << "the answer waits for the main thread";
-  manager.logoutAccount();
-  ASSERT_FALSE(manager.hasLogin());
+  ASSERT_NO_FATAL_FAILURE(logOutOnceTheHeldAnswerWaitsForTheMainThread());
   ASSERT_TRUE(tester.pumpUntil([&] { return done; }));
   ASSERT_TRUE(testsupport::answersHandled(tester));
   ASSERT_TRUE(error) << "reported as paid";

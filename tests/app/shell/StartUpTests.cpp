@@ -116,6 +116,16 @@ class StartUpTest : public sessiontest::SessionTest {
     keychain.setWaitLimit(std::chrono::milliseconds(300));
     return saved;
   }
+  // A user logged in with a pattern, and launched once (see launchThenShortenKeychainWait).
+  std::chrono::milliseconds launchLoggedInWithAPattern() {
+    EXPECT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
+    EXPECT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
+    holdSession();
+    defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
+    defaults().setBool(kestrova::kPatternSwitchKey, true);
+    defaults().synchronize();
+    return launchThenShortenKeychainWait();
+  }
   size_t treeRows() { return kestrova::ProvinceCityCoreDataHelper::executeCoreData({}).size(); }
   size_t listRows() { return kestrova::ProvincesCoreDataHelper::getProvincesFromCoreData().size(); }
 
@@ -486,13 +496,7 @@ TEST_F(StartUpTest, ALaunchThatCannotTellWhoIsLoggedInShowsTheUserOnceTheKeychai
 // screens: the frame with home, and the pattern lock over it (a store that cannot tell whether
 // there is a pattern does not let the account in unchecked).
 TEST_F(StartUpTest, ARelaunchWithAStoreHeldElsewhereWaitsForItOnceAndShowsItsScreens) {
-  ASSERT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
-  ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
-  holdSession();
-  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
-  defaults().setBool(kestrova::kPatternSwitchKey, true);
-  defaults().synchronize();
-  const auto savedLimit = launchThenShortenKeychainWait();
+  const auto savedLimit = launchLoggedInWithAPattern();
   auto& keychain = kit::Keychain::shared();
   using Kind = testsupport::LockHolder::Kind;
   struct Case {
@@ -561,13 +565,7 @@ TEST_F(StartUpTest, ARelaunchWithAStoreHeldElsewhereWaitsForItOnceAndShowsItsScr
 // each store, and the app goes on without the stores' answers: the frame with home, the pattern lock
 // over it.
 TEST_F(StartUpTest, ALaunchWithEveryStoreHeldWaitsOneBoundInAll) {
-  ASSERT_TRUE(kestrova::AccountCoreDataHelper::addAccount("880001"));
-  ASSERT_TRUE(kestrova::AccountCoreDataHelper::setCurrentPassword(std::string("01020304")));
-  holdSession();
-  defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
-  defaults().setBool(kestrova::kPatternSwitchKey, true);
-  defaults().synchronize();
-  const auto savedLimit = launchThenShortenKeychainWait();
+  const auto savedLimit = launchLoggedInWithAPattern();
   settle();
   kestrova::CoreDataHelper::sharedCoreDataHelper().resetForTesting();  // opened anew, as by a new process
   kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));

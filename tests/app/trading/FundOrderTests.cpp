@@ -267,13 +267,7 @@ TEST_F(FundOrderTest, AnOrderAnsweredAsTheSessionEndsIsNeitherAcceptedNorFollowe
     Outcome outcome;
     int accepted = 0;
     c.send(into(outcome), [&accepted] { ++accepted; });
-    ASSERT_TRUE(tester.pumpUntil([&] { return service.heldRequests() > 0; }));
-    tester.pump();
-    const size_t queued = kit::RunLoop::main().pendingTaskCount();
-    service.releaseStalled();
-    ASSERT_TRUE(waitForQueuedTasks(queued + 1)) << "the answer waits for the main thread";
-    manager.logoutAccount();
-    ASSERT_FALSE(manager.hasLogin());
+    ASSERT_NO_FATAL_FAILURE(logOutOnceTheHeldAnswerWaitsForTheMainThread());
     ASSERT_TRUE(tester.pumpUntil([&] { return outcome.done; }));
     settleAnswers();
     EXPECT_EQ(accepted, 0) << "accepted for the user who left";
