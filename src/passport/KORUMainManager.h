@@ -167,8 +167,6 @@ class KORUMainManager {
   // Drops a change not written yet: another process of the app decided since, and its decision is
   // the one the stores are to take.
   void forgetUnwrittenAccountChange();
-  // The same, as the end of the process does (tests).
-  void forgetUnwrittenAccountChangeForTesting() { forgetUnwrittenAccountChange(); }
   LoginModels localLoginModelList();
   // None when sharing is off.
   std::optional<LoginModels> sharedLoginModelList();

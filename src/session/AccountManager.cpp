@@ -385,12 +385,12 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
   // stores and in its caches: it ends the same way.
   // The account it replaces ends as a logout's does: its entries and ticket leave the lists.
   std::vector<std::string> replaced;
-  if (auto held = heldLogin();
-      cannotTellWhoIsLoggedIn() ||
-      (isCompleteLogin(held.get()) && (held->uid != model->uid || held->vruss != model->vruss))) {
-    if (held && held->uid) replaced.push_back(*held->uid);
-    if (const auto record = SessionRecord::load(); record && record->uid && cannotTellWhoIsLoggedIn())
-      replaced.push_back(*record->uid);
+  if (auto held = heldLogin(); cannotTellWhoIsLoggedIn()) {
+    // The record names the session the stores may hold.
+    if (const auto record = SessionRecord::load(); record && record->uid) replaced.push_back(*record->uid);
+    clearLocalSession(true);
+  } else if (isCompleteLogin(held.get()) && (held->uid != model->uid || held->vruss != model->vruss)) {
+    replaced.push_back(*held->uid);
     clearLocalSession(true);
   }
   // A new session: requests and answers of any earlier one are no longer this one's, nor is a

@@ -119,7 +119,7 @@ class HeldSessionTest : public sessiontest::SessionTest {
   // in memory (changes the stores had not taken yet among it) is gone.
   void relaunch() {
     tester.pump();
-    hub.forgetUnwrittenAccountChangeForTesting();
+    hub.forgetUnwrittenAccountChange();  // as the end of the process does
     kit::UserDefaults::resetStandard();
     AccountCoreDataHelper::forgetHeldAccount();
     SessionRecord::forgetHeld();
