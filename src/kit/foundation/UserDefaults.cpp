@@ -1209,6 +1209,14 @@ UserDefaults& UserDefaults::standard() {
 void UserDefaults::resetStandard() {
   std::lock_guard<std::mutex> guard(standardMutex);
   standardStale = true;
+  if (!standardInstance) return;
+  // The run that kept changes unwritten is over, as a process that ends: a write of it still waiting
+  // for the file writes nothing once it gets it, and no retry takes its changes up.
+  auto& state = *standardInstance->state_;
+  std::lock_guard<std::mutex> stateGuard(state.mutex);
+  ++state.generation;
+  state.kept.clear();
+  state.recomputeLocked();
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file) : state_(std::make_shared<State>()) {

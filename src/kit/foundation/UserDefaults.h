@@ -84,7 +84,8 @@ class UserDefaults {
   // The lock file a writer of the store at `file` holds while it writes.
   static std::filesystem::path lockPath(const std::filesystem::path& file);
   // Makes the next standard() read its file again (from the folders configured by then), as after an
-  // app restart. References obtained before stay valid and then refer to the re-read store.
+  // app restart: what the store kept unwritten is dropped at once, and a write still waiting for the
+  // file writes nothing. References obtained before stay valid and then refer to the re-read store.
   static void resetStandard();
 
   explicit UserDefaults(std::filesystem::path file);

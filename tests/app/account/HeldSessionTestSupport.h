@@ -118,6 +118,12 @@ class HeldSessionTest : public sessiontest::SessionTest {
   // The app starts again over the same data folder, as `kestrova` launches it: what the last run held
   // in memory (changes the stores had not taken yet among it) is gone.
   void relaunch() {
+    quitApp();
+    launchApp();
+  }
+  // The app's process ends: what it held in memory, and every write it had yet to make, is gone
+  // with it. A store another process frees after this sees nothing more of this run.
+  void quitApp() {
     tester.pump();
     hub.forgetUnwrittenAccountChange();  // as the end of the process does
     kit::UserDefaults::resetStandard();
@@ -125,6 +131,9 @@ class HeldSessionTest : public sessiontest::SessionTest {
     SessionRecord::forgetHeld();
     manager.resetForTesting();
     window->setRootViewController(nullptr);
+  }
+  // The app starts over the same data folder.
+  void launchApp() {
     root = std::make_shared<kestrova::XJNavigationController>(std::make_shared<kit::ViewController>());
     window->setRootViewController(root);
     // In the app's own launch order: the stored session is taken up before the passport is

@@ -275,8 +275,9 @@ TEST_P(SessionDecisionTest, TheNextLaunchIsTheAccountTheAppDecidedOrNobody) {
 
   if (ends == Ends::beforeItFreesLaunchAfter) {
     // The app is gone while the store frees: the launch's own catch-up is the first to find it free.
+    quitApp();
     release();
-    relaunch();
+    launchApp();
   } else if (ends == Ends::beforeItFrees) {
     relaunch();
     const bool untold = cannotTellWhoIsLoggedIn();

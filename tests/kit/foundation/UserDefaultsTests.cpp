@@ -1002,6 +1002,12 @@ std::uint64_t allocatedNow() {
 #endif
 }
 
+// What the process allocated since `before`, signed: another thread freeing memory meanwhile makes it
+// smaller, even below zero, and an unsigned difference would wrap to a huge count.
+std::int64_t allocatedSince(std::uint64_t before) {
+  return static_cast<std::int64_t>(allocatedNow()) - static_cast<std::int64_t>(before);
+}
+
 }  // namespace
 
 // One key of the store's file holding a list of a great many small dictionaries: the store loads it,
@@ -1080,8 +1086,8 @@ TEST(UserDefaults, OpeningBuildsNoMoreThanTheLoadsBoundAndSharesAValueReadOnce) 
 
     const std::uint64_t before = allocatedNow();
     UserDefaults defaults(path);
-    const std::uint64_t held = allocatedNow() - before;
-    EXPECT_LE(held, c.maxHeld);
+    const std::int64_t held = allocatedSince(before);
+    EXPECT_LE(held, static_cast<std::int64_t>(c.maxHeld));
     EXPECT_EQ(defaults.stringForKey("small"), "kept");
     int readable = 0;
     for (int k = 0; k < c.keys; ++k) {
@@ -1132,7 +1138,7 @@ TEST(UserDefaults, OpeningBuildsNoMoreOfTheStoresOwnFileThanTheLoadsBound) {
 
     const std::uint64_t before = allocatedNow();
     auto defaults = std::make_unique<UserDefaults>(path);
-    EXPECT_LE(allocatedNow() - before, kBound + 8 * kMiB);
+    EXPECT_LE(allocatedSince(before), static_cast<std::int64_t>(kBound + 8 * kMiB));
     EXPECT_EQ(defaults->stringForKey("small"), "kept");
     EXPECT_FALSE(defaults->objectForKey(c.last));
     EXPECT_EQ(kit::readFile(path), text);
