@@ -301,6 +301,10 @@ void KestrovaRequest::dropAnswerOfEndedSession() {
   resultCode_ = KTResultCodeSessionEnded;
 }
 
+AnswerScope::AnswerScope(const KestrovaRequest& answered) {
+  if (answered.belongsToSession()) scope_.emplace(answered.sessionMark());
+}
+
 bool KestrovaRequest::dropIfSessionEnded() {
   if (!belongsToEndedSession()) return false;
   dropAnswerOfEndedSession();

@@ -217,6 +217,20 @@ class KestrovaRequest {
   std::optional<kit::Error> implementationError_;
 };
 
+// Where an answer is handled: the handling runs inside the session of the request answered, when
+// that request belongs to one. What it starts (a request at once, work handed to a worker, work put
+// on the main queue, a delayed call) belongs to that session too, and is refused once it has ended,
+// whoever has logged in since. A request of no session leaves the handling in the session it runs in.
+class AnswerScope {
+ public:
+  explicit AnswerScope(const KestrovaRequest& answered);
+  AnswerScope(const AnswerScope&) = delete;
+  AnswerScope& operator=(const AnswerScope&) = delete;
+
+ private:
+  std::optional<SessionScope> scope_;
+};
+
 // Sends `request` on the global queue; once it has ended, `reply(owner, request)` runs on the main
 // queue if `owner` still lives (a screen closed meanwhile is not called):
 //   sendAsync(request, weak_from_this(), [](KTHomeViewController& self, KestrovaRateRequest& r) {...});
@@ -233,6 +247,7 @@ void sendAsync(std::shared_ptr<Request> request, std::weak_ptr<Owner> owner, Rep
       [reply = std::move(reply)](Owner& alive, std::shared_ptr<Request> sent) mutable {
         // The session may have ended while the answer was on its way: nothing of it is applied.
         sent->dropIfSessionEnded();
+        const AnswerScope scope(*sent);
         reply(alive, *sent);
       });
 }
@@ -256,6 +271,7 @@ void sendAndRead(std::shared_ptr<Request> request, Block block, Read read) {
         kit::mainQueue().async([request, block = std::move(block), read = std::move(read)]() mutable {
           // The session may have ended while the answer was on its way: nothing of it is read.
           request->dropIfSessionEnded();
+          const AnswerScope scope(*request);
           if (request->resultCode() != 0) {
             block(request->resultError(), Result{});
             return;

@@ -26,6 +26,9 @@ std::atomic<uint64_t>& generation() {
 }
 
 thread_local const SessionMark* scopedMark = nullptr;
+// Set when a session began on this thread inside the scope open now: the rest of that scope's work
+// is the new session's (a login an answer reported is not put back into the session before it).
+thread_local bool sessionBegunInScope = false;
 // The generation work on this worker thread was handed over in (see handOverInSession).
 thread_local std::optional<uint64_t> handedGeneration;
 
@@ -41,7 +44,7 @@ constexpr const char* kEndedSessionTicket =
 // it means reading the passport's store.
 kit::Task handOverInSession(kit::Task task) {
   if (scopedMark) {
-    return [mark = *scopedMark, task = std::move(task)] {
+    return [mark = ambientSessionMark(), task = std::move(task)] {
       SessionScope scope(mark);
       task();
     };
@@ -56,6 +59,19 @@ kit::Task handOverInSession(kit::Task task) {
 
 [[maybe_unused]] const bool workerTasksKeepTheirSession =
     (kit::setWorkerTaskWrapper(&handOverInSession), true);
+
+// Work put on the main queue inside a session's scope (an answer's handling, work handed over in a
+// session) runs in that scope too, however late: a follow-on never takes a later login's session.
+// Outside any scope, main-queue work takes the session current when it runs, as a user's tap does.
+kit::Task keepScopeOnMainQueue(kit::Task task) {
+  if (!scopedMark) return task;
+  return [mark = ambientSessionMark(), task = std::move(task)] {
+    SessionScope scope(mark);
+    task();
+  };
+}
+
+[[maybe_unused]] const bool mainTasksKeepTheirScope = (kit::setMainTaskWrapper(&keepScopeOnMainQueue), true);
 
 // Held while the generation moves and while an answer of a session stores what it set.
 std::recursive_mutex& boundaryMutex() {
@@ -261,7 +277,7 @@ void noteServiceTicket(std::string ticket) {
 }
 
 SessionMark ambientSessionMark() {
-  if (scopedMark) return *scopedMark;
+  if (scopedMark && !sessionBegunInScope) return *scopedMark;
   SessionMark now = currentSessionMark();
   if (handedGeneration && now.generation != *handedGeneration)
     return SessionMark{*handedGeneration, kEndedSessionTicket};
@@ -275,6 +291,7 @@ void beginSession(std::shared_ptr<const koru::KORULoginModel> login) {
   ++generation();
   deleteStoredSessionTickets();
   holdLocked(std::move(login));
+  if (scopedMark) sessionBegunInScope = true;
 }
 
 void beginSession() {
@@ -299,10 +316,15 @@ bool whileSessionIsCurrent(const SessionMark& mark, const std::function<void()>&
   return true;
 }
 
-SessionScope::SessionScope(SessionMark mark) : previous_(scopedMark), mark_(std::move(mark)) {
+SessionScope::SessionScope(SessionMark mark)
+    : previous_(scopedMark), previousBegun_(sessionBegunInScope), mark_(std::move(mark)) {
   scopedMark = &mark_;
+  sessionBegunInScope = false;
 }
 
-SessionScope::~SessionScope() { scopedMark = previous_; }
+SessionScope::~SessionScope() {
+  scopedMark = previous_;
+  sessionBegunInScope = previousBegun_;
+}
 
 }  // namespace kestrova

@@ -86,8 +86,10 @@ bool whileSessionIsCurrent(const SessionMark& mark, const std::function<void()>&
 // Deletes the stored session-ticket cookies of the API's hosts.
 void deleteStoredSessionTickets();
 
-// While it lives, requests made on this thread belong to `mark`: work posted to another queue for a
-// session stays that session's even when it runs after a logout or another login.
+// While it lives, requests made on this thread belong to `mark`: work posted to another queue, or
+// put on the main queue, for a session stays that session's even when it runs after a logout or
+// another login. A session that begins on this thread while it lives (a login reported here) is the
+// one the rest of its work belongs to.
 class SessionScope {
  public:
   explicit SessionScope(SessionMark mark);
@@ -97,6 +99,7 @@ class SessionScope {
 
  private:
   const SessionMark* previous_;
+  bool previousBegun_;
   SessionMark mark_;
 };
 

@@ -36,6 +36,7 @@ void TransationManager::createOrder(std::shared_ptr<OrderModel> order, int32_t d
       kit::mainQueue().async([request, block = std::move(block)] {
         if (!block) return;
         request->dropIfSessionEnded();
+        const AnswerScope scope(*request);
         if (request->resultCode() != 0) {
           block(request->resultError(), nullptr);
           return;
@@ -61,6 +62,7 @@ void TransationManager::updateOrder(std::shared_ptr<OrderModel> order,
     kit::mainQueue().async([request, order, block = std::move(block)] {
       if (!block) return;
       request->dropIfSessionEnded();
+      const AnswerScope scope(*request);
       if (request->resultCode() != 0) {
         block(request->resultError(-request->resultCode()), nullptr);
         return;
@@ -84,6 +86,7 @@ void TransationManager::buyOrderId(const std::string& orderId, const std::string
     pay->sendHttpRequest();
     kit::mainQueue().async([pay, block = std::move(block)]() mutable {
       pay->dropIfSessionEnded();
+      const AnswerScope scope(*pay);
       if (pay->resultCode() != 0) {
         if (block) block(pay->resultError(-pay->resultCode()), nullptr);
         return;

@@ -1,5 +1,8 @@
 #include "insurance/InsuranceBillManager.h"
 
+#include <memory>
+#include <vector>
+
 #include "api/InsuranceRequests.h"
 #include "kit/dispatch/Dispatch.h"
 #include "kit/dispatch/TaskAndReply.h"
@@ -9,11 +12,18 @@ namespace kestrova {
 namespace {
 
 
-// Runs `work` on the global queue and `reply` on the main queue.
-void onWorker(std::function<void()> work, std::function<void()> reply) {
-  kit::globalQueue().async([work = std::move(work), reply = std::move(reply)]() mutable {
+// Runs `work` on the global queue and `reply` on the main queue, in the session of the requests
+// `work` sends: an answer of an ended session is dropped, and nothing the reply starts goes out for
+// whoever has logged in since.
+void onWorker(std::vector<std::shared_ptr<KestrovaRequest>> asked, std::function<void()> work,
+              std::function<void()> reply) {
+  kit::globalQueue().async([asked = std::move(asked), work = std::move(work), reply = std::move(reply)]() mutable {
     work();
-    kit::mainQueue().async(std::move(reply));
+    kit::mainQueue().async([asked = std::move(asked), reply = std::move(reply)] {
+      for (const auto& request : asked) request->dropIfSessionEnded();
+      const AnswerScope scope(*asked.front());
+      reply();
+    });
   });
 }
 
@@ -31,6 +41,7 @@ void InsuranceBillManager::getBillConfirmInfoWithItemId(const std::string& itemI
   list->itemId = itemId;
   policy->itemId = itemId;
   onWorker(
+      {list, policy},
       [list, policy] {
         list->sendHttpRequest();
         policy->sendHttpRequest();
@@ -47,7 +58,7 @@ void InsuranceBillManager::getBillConfirmInfoWithItemId(const std::string& itemI
 void InsuranceBillManager::confirmBillWithItemId(const std::string& itemId, KTCompletionBlock<std::nullptr_t> block) {
   auto request = std::make_shared<KTConfirmBillRequest>();
   request->itemId = itemId;
-  onWorker([request] { request->sendHttpRequest(); },
+  onWorker({request}, [request] { request->sendHttpRequest(); },
            [request, block] {
              if (!block) return;
              if (request->resultCode() != KTResultCodeSuccess) return block(request->resultError(), nullptr);
@@ -59,7 +70,7 @@ void InsuranceBillManager::getInsuranceURLWithOrderId(const std::string& orderId
                                                       KTCompletionBlock<std::optional<std::string>> block) {
   auto request = std::make_shared<KTInsurancePolicyURLRequest>();
   request->orderId = orderId;
-  onWorker([request] { request->sendHttpRequest(); },
+  onWorker({request}, [request] { request->sendHttpRequest(); },
            [request, block] {
              if (!block) return;
              if (request->resultCode() != KTResultCodeSuccess) return block(request->resultError(), std::nullopt);

@@ -186,11 +186,12 @@ void AccountManager::postTaskAndReply(Work work, Reply reply, Ended ended) {
       [generation, session, inFlight, reply = std::move(reply), ended = std::move(ended)](
           AccountManager& self, auto result) mutable {
         if (self.generation_ != generation) return;
+        // Both branches run in the work's session: what they start is refused once it has ended.
+        SessionScope scope(session);
         if (!isCurrentSession(session)) {
           if constexpr (!std::is_same_v<Ended, std::nullptr_t>) ended(std::move(result));
           return;
         }
-        SessionScope scope(session);
         reply(self, std::move(result));
       });
 }

@@ -1,5 +1,6 @@
 #include "session/KORUOutsideLoginPlugins.h"
 
+#include "api/SessionMark.h"
 #include "kit/foundation/ApplicationNotifications.h"
 #include "kit/ui/NavigationController.h"
 #include "passport/KORULoginModel.h"
@@ -122,10 +123,15 @@ KORUDeviceTokenLoginPlugin::KORUDeviceTokenLoginPlugin() {
   registerCommand(kCommand, [this](const Command& command) {
     std::weak_ptr<koru::KORUPlugin> weak = weak_from_this();
     koru::KORUMainManager::sharedManager().loginService().loginWithDeviceId(
-        [weak, command](const kit::Value& answer) {
+        [weak, command, session = currentSessionMark()](const kit::Value& answer) {
+          // The page that asked has gone, or someone logged in (or out) while the answer was on its
+          // way: that session is not to be replaced.
+          auto plugin = weak.lock();
+          if (!plugin) return;
+          if (!isCurrentSession(session)) return plugin->toCallBackErrorWithCommand(command);
           auto model = koru::KORULoginModel::initWithDictionary(answer);
           kit::NotificationCenter::defaultCenter().post(koru::kLoginSucceedNotification, model);
-          if (auto plugin = weak.lock()) plugin->toCallBackSuccessWithCommand(command);
+          plugin->toCallBackSuccessWithCommand(command);
         },
         [weak, command](const kit::Value&) {
           if (auto plugin = weak.lock()) plugin->toCallBackErrorWithCommand(command);

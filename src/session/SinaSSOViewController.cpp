@@ -115,6 +115,11 @@ void SinaSSOViewController::readLoginResult() {
   // Success only without a code or with exactly 0: an empty or odd code is a failure.
   const long code = codeText ? kit::resultCodeOfTextOr(*codeText, kUnreadableCode) : 0;
   if (code == 0) {
+    // Someone logged in (or out) since the page opened: that session is not to be replaced.
+    if (!isCurrentSession(session_)) {
+      dismissViewController(true);
+      return;
+    }
     auto model = std::make_shared<koru::KORULoginModel>();
     const auto data = result->find("data");
     const kit::Value empty = kit::Value::object();

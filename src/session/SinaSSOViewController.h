@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "api/SessionMark.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/ViewController.h"
@@ -57,6 +58,8 @@ class SinaSSOViewController : public kit::ViewController, public kit::WebViewDel
   void readLoginResult();
 
   std::weak_ptr<KORUSinaSSOLoginPlugin> loginPlugin_;
+  // The session the page was opened in: a login it reads later never replaces another one.
+  SessionMark session_ = currentSessionMark();
   std::shared_ptr<kit::WebView> webView_;
   std::shared_ptr<kit::Label> loadingLabel_;
   std::shared_ptr<kit::View> navBar_;

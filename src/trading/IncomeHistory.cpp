@@ -20,6 +20,8 @@ void IncomeHistory::getFinanceEveryDayProfitWithItemId(const std::optional<std::
       },
       [dayCount, block = std::move(block)](std::shared_ptr<KestrovaAccountHistoryIncomeRequest> request) {
         if (!block) return;
+        request->dropIfSessionEnded();
+        const AnswerScope scope(*request);
         if (request->resultCode() != KTResultCodeSuccess) {
           block(kit::Error{request->retMsg(), request->resultCode(), ""}, nullptr);
           return;

@@ -29,6 +29,8 @@ void answered(std::shared_ptr<Poll> poll) {
   kit::requireMainThread("an order's poll is followed on the main thread");
   // The session ended while the answer was on its way: the poll stops with nothing of it read.
   const bool ended = poll->request->dropIfSessionEnded();
+  // The next step and whatever `done` starts belong to the poll's session.
+  const AnswerScope scope(*poll->request);
   if (ended || !poll->again || !poll->again(*poll->request)) {
     if (poll->done) poll->done(poll->request);
     return;

@@ -37,6 +37,7 @@ void followOrder(Request& sent, int32_t serviceType, const TransationManager::Or
   kit::requireMainThread("an order is followed from the main thread");
   // Answered after its session ended: nothing is accepted or followed for the user who left.
   sent.dropIfSessionEnded();
+  const AnswerScope scope(sent);
   if (sent.resultCode() != 0) {
     if (block) block(sent.resultError(-static_cast<long>(sent.resultCode())), nullptr);
     return;
@@ -105,6 +106,8 @@ void TransationManager::getTransationTipsWithItemId(const std::string& itemId,
     request->sendHttpRequest();
     kit::mainQueue().async([request, block] {
       if (!block) return;
+      request->dropIfSessionEnded();
+      const AnswerScope scope(*request);
       if (request->resultCode() != 0) return block(request->resultError(), nullptr);
       block(std::nullopt, request->tipsItem());
     });

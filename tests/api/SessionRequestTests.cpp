@@ -17,6 +17,7 @@
 #include "api/SessionMark.h"
 #include "api/TradingRequests.h"
 #include "kit/dispatch/Queue.h"
+#include "kit/dispatch/Dispatch.h"
 #include "kit/dispatch/RunLoop.h"
 #include "kit/net/CookieStorage.h"
 
@@ -224,6 +225,99 @@ TEST_F(SessionRequestTest, AManagersReadOfAnEndedSessionGetsTheSessionResult) {
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, kestrova::KTResultCodeSessionEnded);
   EXPECT_FALSE(read);
+}
+
+// An answer of the first user's read is taken up after the session ended and the next user logged
+// in. Whatever its handling starts (a request at once, one through the main queue, one after a
+// delay, one on a worker) belongs to the first session: the payment is refused and nothing goes out
+// with the next user's ticket. The same handling of an answer of the session still on goes out.
+TEST_F(SessionRequestTest, WhatAnAnswerStartsBelongsToTheSessionThatAsked) {
+  using Report = std::shared_ptr<std::optional<int32_t>>;
+  using FollowOn = std::function<void(Report)>;
+  // What the replies are owned by, alive throughout.
+  const auto owner = std::make_shared<int>();
+  // The payment, sent through sendAsync; its result code goes to `report`.
+  const auto pay = [owner](Report report) {
+    kestrova::sendAsync(std::make_shared<PayRequest>(), owner,
+                        [report](int&, PayRequest& sent) { *report = sent.resultCode(); });
+  };
+  struct Case {
+    const char* name;
+    FollowOn followOn;
+  };
+  const Case cases[] = {
+      {"at once", pay},
+      {"through the main queue", [pay](Report report) { kit::mainQueue().async([pay, report] { pay(report); }); }},
+      {"after a delay",
+       [pay](Report report) {
+         kit::dispatchAfter(std::chrono::seconds(1), kit::mainQueue(), [pay, report] { pay(report); });
+       }},
+      {"on a worker",
+       [](Report report) {
+         kit::globalQueue().async([report] {
+           PayRequest sent;
+           sent.sendHttpRequest();
+           kit::mainQueue().async([report, code = sent.resultCode()] { *report = code; });
+         });
+       }},
+  };
+  testsupport::ManualTime time;
+  service.on("GET", "/probe", Answer::json(R"({"ret":"0"})"));
+  service.on("POST", "/_u/pay", Answer::json(R"({"ret":"0"})"));
+  const auto payTickets = [&] {
+    std::vector<std::vector<std::string>> tickets;
+    for (const auto& r : service.requests())
+      if (r.path == "/_u/pay") tickets.push_back(cookieNames(r));
+    return tickets;
+  };
+  // The read's answer, and what its handling starts, until that has reported.
+  const auto answerTheRead = [&](const FollowOn& followOn, bool nextUserLogsInMeanwhile) {
+    auto report = std::make_shared<std::optional<int32_t>>();
+    service.stall("GET", "/probe");
+    kestrova::sendAsync(std::make_shared<ReadRequest>(), owner,
+                        [followOn, report](int&, ReadRequest&) { followOn(report); });
+    EXPECT_TRUE(service.waitForRequest(1));
+    if (nextUserLogsInMeanwhile) logInAs("T-NEXT");
+    service.releaseStalled();
+    for (int step = 0; step < 8 && !*report; ++step) {
+      kit::RunLoop::main().runUntil([&] { return report->has_value(); }, std::chrono::seconds(2));
+      time.fastForward(0.5);
+    }
+    return *report;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    service.clearRequests();
+    logInAs("T-FIRST");
+    EXPECT_EQ(answerTheRead(c.followOn, true), std::optional<int32_t>(kestrova::KTResultCodeSessionEnded));
+    EXPECT_TRUE(payTickets().empty()) << "nothing paid for the first session";
+
+    service.clearRequests();
+    logInAs("T-FIRST");
+    EXPECT_EQ(answerTheRead(c.followOn, false), std::optional<int32_t>(0));
+    EXPECT_EQ(payTickets(), std::vector<std::vector<std::string>>{{"VRUSS=T-FIRST"}});
+  }
+}
+
+// A login that an answer reports begins the session the rest of that answer's handling belongs to:
+// it is not put back into the session from before it.
+TEST_F(SessionRequestTest, ALoginAnAnswerReportsIsTheSessionOfWhatFollowsIt) {
+  testsupport::ManualTime time;
+  service.on("GET", "/probe", Answer::json(R"({"ret":"0"})"));
+  service.on("POST", "/_u/pay", Answer::json(R"({"ret":"0"})"));
+  logInAs("T-FIRST");
+  std::optional<int32_t> paid;
+  const auto owner = std::make_shared<int>();
+  kestrova::sendAsync(std::make_shared<ReadRequest>(), owner, [&](int&, ReadRequest&) {
+    logInAs("T-NEXT");
+    kestrova::sendAsync(std::make_shared<PayRequest>(), owner,
+                        [&](int&, PayRequest& sent) { paid = sent.resultCode(); });
+  });
+  ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return paid.has_value(); }));
+  EXPECT_EQ(paid, std::optional<int32_t>(0));
+  const auto requests = service.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(cookieNames(requests[1]), std::vector<std::string>{"VRUSS=T-NEXT"});
 }
 
 // What an ID-card upload reports to its screen.

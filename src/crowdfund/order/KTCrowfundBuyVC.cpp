@@ -187,9 +187,15 @@ void KTCrowfundBuyVC::clickBuyButton() {
   const std::string orderId = order_->orderId;
   CardQueries::getCardChannelWithCardNum(
       card->accountNumber, card->bankCode, "",
-      [weak, overlay, card, orderId, password, key](const std::optional<kit::Error>&,
+      [weak, overlay, card, orderId, password, key](const std::optional<kit::Error>& error,
                                                     std::shared_ptr<CardChannelModel>) {
-        // The channel's answer does not decide anything: the payment follows in every case.
+        // The session that asked has ended: nothing is paid for it, whoever is logged in now.
+        if (error && crowdfundui::ofEndedSession(*error)) {
+          hideOverlay(overlay);
+          if (auto screen = weak.lock()) screen->payGuard_.release();
+          return;
+        }
+        // Otherwise the channel's answer does not decide anything: the payment follows in every case.
         TransationManager::sharedManager().buyOrderId(
             orderId, card->bankCode, card->accountNumber, password.value_or(""), key.value_or(""),
             [weak, overlay](const std::optional<kit::Error>& error, std::shared_ptr<KTCrowfundCheckRequest>) {

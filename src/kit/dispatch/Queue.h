@@ -49,5 +49,10 @@ using WorkerTaskWrapper = Task (*)(Task task);
 void setWorkerTaskWrapper(WorkerTaskWrapper wrapper);
 // `task` as the installed wrapper makes it (unchanged without one).
 Task wrapWorkerTask(Task task);
+// What the app wraps around work put on the main queue (async, dispatchAfter, DelayedCall), at the
+// moment it is put there, on the putting thread: so a follow-on that an answer schedules runs in the
+// context the answer was handled in. None by default; set once, before any queue is used.
+void setMainTaskWrapper(WorkerTaskWrapper wrapper);
+Task wrapMainTask(Task task);
 
 }  // namespace kit

@@ -14,7 +14,7 @@ namespace {
 
 class MainQueue final : public Queue {
  public:
-  void async(Task task) override { RunLoop::main().post(std::move(task)); }
+  void async(Task task) override { RunLoop::main().post(wrapMainTask(std::move(task))); }
 
   void sync(Task task) override {
     if (isMainThread()) {
@@ -297,7 +297,7 @@ void dispatchAfter(Clock::Duration delay, Queue& queue, Task task) {
   if (&queue == &mainQueue()) {
     // On the run loop, so it runs in due order with the timers and tasks there.
     auto timer = std::make_shared<Timer>(
-        delay, false, [task = std::move(task)](Timer&) { task(); }, std::any{});
+        delay, false, [task = wrapMainTask(std::move(task))](Timer&) { task(); }, std::any{});
     RunLoop::main().schedule(std::move(timer), delay);
     return;
   }
@@ -323,6 +323,20 @@ void setWorkerTaskWrapper(WorkerTaskWrapper wrapper) { workerTaskWrapper().store
 
 Task wrapWorkerTask(Task task) {
   const WorkerTaskWrapper wrapper = workerTaskWrapper().load();
+  return wrapper && task ? wrapper(std::move(task)) : task;
+}
+
+namespace {
+std::atomic<WorkerTaskWrapper>& mainTaskWrapper() {
+  static std::atomic<WorkerTaskWrapper> wrapper{nullptr};
+  return wrapper;
+}
+}  // namespace
+
+void setMainTaskWrapper(WorkerTaskWrapper wrapper) { mainTaskWrapper().store(wrapper); }
+
+Task wrapMainTask(Task task) {
+  const WorkerTaskWrapper wrapper = mainTaskWrapper().load();
   return wrapper && task ? wrapper(std::move(task)) : task;
 }
 

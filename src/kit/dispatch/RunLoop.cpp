@@ -333,7 +333,7 @@ void Timer::fire() {
 
 DelayedCall DelayedCall::after(Clock::Duration delay, Task task) {
   DelayedCall call;
-  call.timer_ = Timer::scheduled(delay, false, [task = std::move(task)](Timer&) { task(); });
+  call.timer_ = Timer::scheduled(delay, false, [task = wrapMainTask(std::move(task))](Timer&) { task(); });
   return call;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "api/SessionMark.h"
 #include "base/XJNavigationController.h"
 #include "kit/foundation/ApplicationNotifications.h"
 #include "kit/foundation/NotificationCenter.h"
@@ -22,6 +23,7 @@
 #include "session/KORUOutsideLoginPages.h"
 #include "session/KORUOutsideLoginPlugins.h"
 #include "session/SinaSSOViewController.h"
+#include "support/Answers.h"
 
 namespace {
 
@@ -399,6 +401,62 @@ TEST_F(OutsideLoginTest, DeviceTokenLoginPostsTheAccountAndAnswers) {
       false, {{"errno", "-1"}, {"errmsg", "loginWithDeviceId : No such method in native code..."}}, "12");
   EXPECT_TRUE(tester.pumpUntil([&] { return answered(error); }));
   EXPECT_EQ(logins.size(), 1u);
+  kit::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+// The device's login is answered after another account logged in, or after its page has gone: it
+// posts no login, so the session begun meanwhile is not replaced.
+TEST_F(OutsideLoginTest, ALateDeviceTokenLoginReplacesNoNewerSession) {
+  testsupport::ScopedEnvironment port("KESTROVA_PASSPORT_DEVICE_HOST",
+                                      "127.0.0.1:" + std::to_string(server.service.httpsPort()));
+  testsupport::ScopedEnvironment ca("KESTROVA_CA_FILE", server.service.caFile().string());
+  hub.setImei(std::string("860000000000001"));
+  hub.setDeviceIdEncryptKey(std::string("0123456789abcdef"));
+  hub.setPackageSign(std::string("sign"));
+  server.service.on("POST", "/zeraz/device/reg",
+                    Answer::json(R"({"error_code":0,"device_token":"T1","uid":"9","vruss":"s1"})"));
+  std::vector<kit::Notification> logins;
+  auto observer = kit::NotificationCenter::defaultCenter().addObserver(
+      koru::kLoginSucceedNotification, [&](const kit::Notification& n) { logins.push_back(n); });
+  auto other = std::make_shared<koru::KORULoginModel>();
+  other->uid = "880003";
+  other->vruss = "sample-session-880003";
+  other->ptoken = "p";
+  other->displayname = "多卡用户";
+  other->uname = "kestrova_plus";
+  struct Case {
+    const char* name;
+    bool anotherLogin;  // else the page goes
+  };
+  for (const Case c : {Case{"another account logged in", true}, Case{"the page has gone", false}}) {
+    SCOPED_TRACE(c.name);
+    auto plugin = install(std::make_shared<KORUDeviceTokenLoginPlugin>());
+    server.service.clearRequests();
+    server.service.stall("POST", "/zeraz/device/reg");
+    ASSERT_TRUE(plugin->invoke({"loginWithDeviceId", kit::Value::object(), "21"}));
+    ASSERT_TRUE(server.service.waitForRequest(1));
+    if (c.anotherLogin) {
+      kestrova::beginSession(other);
+    } else {
+      // The page goes, and its web view with the plugins it owns.
+      login->webView->removeFromSuperview();
+      login->webView.reset();
+      plugin.reset();
+    }
+    server.service.releaseStalled();
+    ASSERT_TRUE(testsupport::answersHandled(tester));
+    tester.pump(1);
+    EXPECT_TRUE(logins.empty()) << "no login posted";
+    if (c.anotherLogin) {
+      EXPECT_EQ(kestrova::currentLogin() ? kestrova::currentLogin()->uid : std::nullopt,
+                std::optional<std::string>("880003"));
+      const std::string error = KORUPlugin::callbackScript(
+          false, {{"errno", "-1"}, {"errmsg", "loginWithDeviceId : No such method in native code..."}}, "21");
+      EXPECT_TRUE(answered(error)) << "the page hears it failed";
+    }
+    kestrova::endSession(false);
+    if (!login->webView) login->viewDidLoad();
+  }
   kit::NotificationCenter::defaultCenter().removeObserver(observer);
 }
 

@@ -144,4 +144,49 @@ TEST_F(CrowdfundSessionTest, AnOrderOnItsWayWhenTheSessionEndsLeavesNothingBehin
   }
 }
 
+// The card's channel is asked before the payment; while that answer is held, the session ends and
+// the next user logs in, the same user logs in again, or nobody does. The payment the first session
+// asked for never goes out, in whichever session is current when the channel answers.
+TEST_F(CrowdfundSessionTest, APaymentWaitingForItsChannelWhenTheSessionEndsIsNeverSent) {
+  constexpr const char* kChannel = "/channel/query_available_channels";
+  struct Case {
+    const char* name;
+    const char* next;  // who logs in once the session has ended; null: nobody
+  };
+  const Case cases[] = {{"another user", kNextUser}, {"the same user again", "880001"}, {"nobody", nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    logInAs("880001");
+    auto pay = std::make_shared<KTCrowfundBuyVC>();
+    pay->setOrder(order());
+    root->pushViewController(pay, false);
+    ASSERT_TRUE(tester.pumpUntil([&] { return pay->defaultBankInfo() != nullptr; }));
+    tester.pump(1);
+    tester.tap(*pay->dataSource()->passwordCell()->valueTextField());
+    tester.type("123456");
+    tester.pump();
+    service.clearRequests();
+    service.stall("GET", kChannel);
+    ASSERT_TRUE(tester.tap("确认支付"));
+    ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", kChannel).empty(); }));
+    pay.reset();
+    endWithAnExpiredSession();
+    if (HasFatalFailure()) return;
+    if (c.next) logInAs(c.next);
+    service.releaseStalled();
+    ASSERT_TRUE(testsupport::answersHandled(tester));
+    tester.pump(5);
+
+    EXPECT_TRUE(received("POST", kPay).empty()) << "no payment of the ended session";
+    EXPECT_TRUE(received("GET", kState).empty()) << "nor a check of it";
+    EXPECT_EQ(overlaysShowing(), 0u) << "no overlay left over the screens";
+    EXPECT_FALSE(tester.isShown(kit::find::byClass<kit::AlertView>())) << "nothing shown of the payment";
+    if (manager.hasLogin()) {
+      logOut();
+    } else {
+      closeLogin();
+    }
+  }
+}
+
 }  // namespace
