@@ -313,31 +313,26 @@ void dispatchAfter(Clock::Duration delay, std::shared_ptr<Queue> queue, Task tas
 }
 
 namespace {
-std::atomic<WorkerTaskWrapper>& workerTaskWrapper() {
-  static std::atomic<WorkerTaskWrapper> wrapper{nullptr};
-  return wrapper;
+
+enum class Wrapped { workerTask, mainTask };
+
+// What the app installs for each kind of work (set from other libraries' start-up, so made on first use).
+std::atomic<WorkerTaskWrapper>& installedWrapper(Wrapped kind) {
+  static std::atomic<WorkerTaskWrapper> wrappers[2];
+  return wrappers[static_cast<int>(kind)];
 }
-}  // namespace
 
-void setWorkerTaskWrapper(WorkerTaskWrapper wrapper) { workerTaskWrapper().store(wrapper); }
-
-Task wrapWorkerTask(Task task) {
-  const WorkerTaskWrapper wrapper = workerTaskWrapper().load();
+Task wrapWith(Wrapped kind, Task task) {
+  const WorkerTaskWrapper wrapper = installedWrapper(kind).load();
   return wrapper && task ? wrapper(std::move(task)) : task;
 }
 
-namespace {
-std::atomic<WorkerTaskWrapper>& mainTaskWrapper() {
-  static std::atomic<WorkerTaskWrapper> wrapper{nullptr};
-  return wrapper;
-}
 }  // namespace
 
-void setMainTaskWrapper(WorkerTaskWrapper wrapper) { mainTaskWrapper().store(wrapper); }
+void setWorkerTaskWrapper(WorkerTaskWrapper wrapper) { installedWrapper(Wrapped::workerTask).store(wrapper); }
+Task wrapWorkerTask(Task task) { return wrapWith(Wrapped::workerTask, std::move(task)); }
 
-Task wrapMainTask(Task task) {
-  const WorkerTaskWrapper wrapper = mainTaskWrapper().load();
-  return wrapper && task ? wrapper(std::move(task)) : task;
-}
+void setMainTaskWrapper(WorkerTaskWrapper wrapper) { installedWrapper(Wrapped::mainTask).store(wrapper); }
+Task wrapMainTask(Task task) { return wrapWith(Wrapped::mainTask, std::move(task)); }
 
 }  // namespace kit

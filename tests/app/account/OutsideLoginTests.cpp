@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "api/SessionMark.h"
 #include "base/XJNavigationController.h"
@@ -89,6 +90,20 @@ class OutsideLoginTest : public ::testing::Test {
     plugin->setLoginViewController(login);
     login->webView->addPlugin(plugin);
     return plugin;
+  }
+  // The device's login goes to the test's passport service, with the device's identity set.
+  struct DeviceService {
+    testsupport::ScopedEnvironment port, ca;
+  };
+  std::unique_ptr<DeviceService> useDeviceService() {
+    // Made in place: a copy of an environment setting would put the old value back when it goes.
+    std::unique_ptr<DeviceService> environment(new DeviceService{
+        {"KESTROVA_PASSPORT_DEVICE_HOST", "127.0.0.1:" + std::to_string(server.service.httpsPort())},
+        {"KESTROVA_CA_FILE", server.service.caFile().string()}});
+    hub.setImei(std::string("860000000000001"));
+    hub.setDeviceIdEncryptKey(std::string("0123456789abcdef"));
+    hub.setPackageSign(std::string("sign"));
+    return environment;
   }
   // With KESTROVA_TEST_SHOTS set, the window goes into that folder as a PNG for a look.
   void shot(const std::string& name) {
@@ -375,12 +390,7 @@ TEST_F(SingleSignOnTest, BindingPageLoadFailuresSayWhy) {
 }
 
 TEST_F(OutsideLoginTest, DeviceTokenLoginPostsTheAccountAndAnswers) {
-  testsupport::ScopedEnvironment port("KESTROVA_PASSPORT_DEVICE_HOST",
-                                      "127.0.0.1:" + std::to_string(server.service.httpsPort()));
-  testsupport::ScopedEnvironment ca("KESTROVA_CA_FILE", server.service.caFile().string());
-  hub.setImei(std::string("860000000000001"));
-  hub.setDeviceIdEncryptKey(std::string("0123456789abcdef"));
-  hub.setPackageSign(std::string("sign"));
+  const auto deviceService = useDeviceService();
   std::vector<kit::Notification> logins;
   auto observer = kit::NotificationCenter::defaultCenter().addObserver(
       koru::kLoginSucceedNotification, [&](const kit::Notification& n) { logins.push_back(n); });
@@ -407,12 +417,7 @@ TEST_F(OutsideLoginTest, DeviceTokenLoginPostsTheAccountAndAnswers) {
 // The device's login is answered after another account logged in, or after its page has gone: it
 // posts no login, so the session begun meanwhile is not replaced.
 TEST_F(OutsideLoginTest, ALateDeviceTokenLoginReplacesNoNewerSession) {
-  testsupport::ScopedEnvironment port("KESTROVA_PASSPORT_DEVICE_HOST",
-                                      "127.0.0.1:" + std::to_string(server.service.httpsPort()));
-  testsupport::ScopedEnvironment ca("KESTROVA_CA_FILE", server.service.caFile().string());
-  hub.setImei(std::string("860000000000001"));
-  hub.setDeviceIdEncryptKey(std::string("0123456789abcdef"));
-  hub.setPackageSign(std::string("sign"));
+  const auto deviceService = useDeviceService();
   server.service.on("POST", "/zeraz/device/reg",
                     Answer::json(R"({"error_code":0,"device_token":"T1","uid":"9","vruss":"s1"})"));
   std::vector<kit::Notification> logins;

@@ -56,6 +56,17 @@ class CrowdfundSessionTest : public sessiontest::SessionEndTest {
     tester.pump(1);
     return confirm;
   }
+  // The payment screen of the order, with the card loaded and the payment password typed.
+  void openPaymentWithItsPassword() {
+    auto pay = std::make_shared<KTCrowfundBuyVC>();
+    pay->setOrder(order());
+    root->pushViewController(pay, false);
+    ASSERT_TRUE(tester.pumpUntil([&] { return pay->defaultBankInfo() != nullptr; }));
+    tester.pump(1);
+    tester.tap(*pay->dataSource()->passwordCell()->valueTextField());
+    tester.type("123456");
+    tester.pump();
+  }
   size_t overlaysShowing() const {
     size_t n = 0;
     for (const auto& overlay : kit::ProgressOverlay::overlaysOn(*window)) n += overlay->isShowing() ? 1 : 0;
@@ -92,14 +103,7 @@ TEST_F(CrowdfundSessionTest, AnOrderOnItsWayWhenTheSessionEndsLeavesNothingBehin
        }},
       {"pay", kPay,
        [this] {
-         auto pay = std::make_shared<KTCrowfundBuyVC>();
-         pay->setOrder(order());
-         root->pushViewController(pay, false);
-         ASSERT_TRUE(tester.pumpUntil([&] { return pay->defaultBankInfo() != nullptr; }));
-         tester.pump(1);
-         tester.tap(*pay->dataSource()->passwordCell()->valueTextField());
-         tester.type("123456");
-         tester.pump();
+         openPaymentWithItsPassword();
          ASSERT_TRUE(tester.tap("确认支付"));
        }},
       {"contact", nullptr,
@@ -157,19 +161,12 @@ TEST_F(CrowdfundSessionTest, APaymentWaitingForItsChannelWhenTheSessionEndsIsNev
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     logInAs("880001");
-    auto pay = std::make_shared<KTCrowfundBuyVC>();
-    pay->setOrder(order());
-    root->pushViewController(pay, false);
-    ASSERT_TRUE(tester.pumpUntil([&] { return pay->defaultBankInfo() != nullptr; }));
-    tester.pump(1);
-    tester.tap(*pay->dataSource()->passwordCell()->valueTextField());
-    tester.type("123456");
-    tester.pump();
+    openPaymentWithItsPassword();
+    if (HasFatalFailure()) return;
     service.clearRequests();
     service.stall("GET", kChannel);
     ASSERT_TRUE(tester.tap("确认支付"));
     ASSERT_TRUE(tester.pumpUntil([&] { return !received("GET", kChannel).empty(); }));
-    pay.reset();
     endWithAnExpiredSession();
     if (HasFatalFailure()) return;
     if (c.next) logInAs(c.next);
