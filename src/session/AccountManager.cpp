@@ -675,12 +675,15 @@ std::shared_ptr<AccountAssetModel> AccountManager::accountAsset() {
 void AccountManager::updateAccountAsset() {
   postTaskAndReply(
       [] {
-        // The asset answer reads the holdings' yields from the yield cache, so that goes first;
-        // whatever it answers, the asset request follows.
-        KestrovaRateRequest rates;
-        rates.sendHttpRequest();
-        rates.rateDictionary();
         auto asset = std::make_shared<KestrovaAccountAssetRequest>();
+        // The asset answer reads the holdings' yields from the yield cache, so that goes first;
+        // whatever it answers, the asset request follows. A refresh of a session that has ended
+        // asks nothing, the yields included: the asset request is refused at once.
+        if (!asset->belongsToEndedSession()) {
+          KestrovaRateRequest rates;
+          rates.sendHttpRequest();
+          rates.rateDictionary();
+        }
         asset->sendHttpRequest();
         return asset;
       },

@@ -15,6 +15,7 @@
 #include "kit/foundation/FileIO.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
+#include "support/Answers.h"
 #include "kit/graphics/ImageCodec.h"
 #include "session/AccountCoreDataHelper.h"
 #include "session/DrawPatternLockViewController.h"
@@ -384,6 +385,29 @@ TEST_F(AccountManagerTest, AnAssetFailureKeepsTheHeldSummary) {
   EXPECT_FALSE(manager.holdsAccountAsset());
   EXPECT_EQ(count(UserDidLogout_Notification), 0u);
   EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+// An asset refresh started for a session that has ended (an order's answer taken up after the user
+// left, say) asks nothing, not even the yields that would go out without a ticket: the next user's
+// session is not the one it belongs to.
+TEST_F(AccountManagerTest, AnAssetRefreshOfAnEndedSessionAsksNothing) {
+  holdSession();
+  const SessionMark first = currentSessionMark();
+  manager.logoutAccount();
+  holdCurrentAccount("880003", std::string("ticket-3"));
+  manager.koruManagerDidLoginSucceed(hub, loginModel("880003", std::string("ticket-3")));
+  ASSERT_TRUE(manager.hasLogin());
+  ASSERT_TRUE(testsupport::answersHandled(tester));
+  service.clearRequests();
+  const size_t failures = count(AccountAssetDidUpdateFail_Notification);
+  {
+    const SessionScope ofTheFirst(first);
+    manager.updateAccountAsset();
+  }
+  ASSERT_TRUE(testsupport::answersHandled(tester));
+  EXPECT_TRUE(received("GET", "/app/0/mall/0/get_yield/0").empty());
+  EXPECT_TRUE(received("GET", kAssetPath).empty());
+  EXPECT_EQ(count(AccountAssetDidUpdateFail_Notification), failures) << "nothing said to the next user";
 }
 
 TEST_F(AccountManagerTest, TheAvatarComesFromThePortraitPathAndIsKept) {
