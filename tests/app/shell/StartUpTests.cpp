@@ -670,16 +670,18 @@ TEST_F(StartUpTest, ARelaunchWithTheStatisticsStoreHeldWaitsForNothing) {
   orbitra::Orbitra::resetForTesting();  // the platform starts anew, as in a new process
   kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
   {
-    testsupport::LockHolder statistics(
-        kit::UserDefaults::lockPath(orbitra::VarnoMobStatLogManager::statisticsStorePath()),
-        testsupport::LockHolder::Kind::flock);
+    const auto lock = kit::UserDefaults::lockPath(orbitra::VarnoMobStatLogManager::statisticsStorePath());
+    testsupport::LockHolder statistics(lock, testsupport::LockHolder::Kind::flock);
     launch();
     // The statistics' session starts once the platform's key is accepted.
     ASSERT_TRUE(tester.pumpUntil([] {
       const auto statistics = orbitra::Orbitra::getStatistics();
       return statistics && statistics->initDone();
     }));
-    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 0) << "the main thread waited for the held statistics store";
+    // A wait for the store that ran out marks it busy. The main thread's runs out at once (its bound
+    // is shortened here); the log's queue may wait for it too, but for far longer than this takes.
+    EXPECT_FALSE(kit::BusyStores::isBusy(lock.string()))
+        << "the main thread waited for the held statistics store";
     EXPECT_TRUE(statistics.release());
   }
   settle();
