@@ -118,6 +118,10 @@ bool AppDelegate::didFinishLaunching(kit::Application& app, const kit::Value& op
   // A peer closing its socket while we write (an answer given up on) is an error of that write,
   // never the end of the app.
   ::signal(SIGPIPE, SIG_IGN);
+  // The launch goes on after this call, through the launch animation and picture to the pattern
+  // lock's check: the stores it waits for on the way share the launch's one bound with those
+  // waited for here.
+  launchWaits_ = std::make_unique<kit::BusyStores::LaunchWaits>();
   // Every screen's named pictures come from the package.
   kit::setImageResolver(
       [](const std::string& name) { return std::make_shared<const kit::Image>(kit::Image::named(name)); });
@@ -478,6 +482,8 @@ void AppDelegate::storeLaunchImage(const LaunchImageUpdate& update) {
 }
 
 void AppDelegate::checkAfterLaunchImage() {
+  // The launch ends with this check.
+  const auto launchEnds = std::move(launchWaits_);
   switch (appStatus_) {
     case AppStatus::kSameVersion:
       AccountManager::currentAccountManager().checkPassword();

@@ -19,6 +19,7 @@
 #include "base/XJMenuFrameController.h"
 #include "base/XJNavigationController.h"
 #include "kit/dispatch/Timer.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/Value.h"
 #include "kit/graphics/Image.h"
 #include "kit/ui/AlertView.h"
@@ -133,6 +134,9 @@ class AppDelegate : public kit::ApplicationDelegate,
   std::optional<kit::Image> storedLaunchImage_;
   bool storedLaunchImageReady_ = true;
   bool launchImageAwaited_ = false;
+  // The launch's one bound on the main thread's waits for stores other processes hold, kept through
+  // the launch screens to the check that follows them (the pattern lock, or the guide).
+  std::unique_ptr<kit::BusyStores::LaunchWaits> launchWaits_;
   int updateChecks_ = 0;
 
   // The home screen and the packaged region tables unless a test sets others.

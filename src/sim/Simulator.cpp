@@ -604,6 +604,9 @@ void Simulator::addCommands() {
     return fail("expected " + text + " to be gone");
   };
   commands_["back"] = [this](const auto&) {
+    // What the app has under way (a session change's screens coming and going) runs first, as a
+    // person sees it before reaching for the arrow: the screens are judged as they then stand.
+    pass(0);
     auto* chainTop = topController(window_->rootViewController().get(), *tester_);
     auto* nav = chainTop ? chainTop->navigationController() : nullptr;
     // A screen laid over the top one (a product's detail over home) is left by its own arrow.

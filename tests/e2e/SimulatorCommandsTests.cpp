@@ -296,6 +296,34 @@ TEST_F(SimulatorCommandsTest, BackTapsTheArrowAndFailsWhenItCannotBeTouched) {
   EXPECT_FALSE(run("back").ok);  // home again: the root screen
 }
 
+// A screen the app is about to push (its work waits on the main queue, as a session change's screens
+// do): `back` lets that work run first and goes back from the screen as it then stands, rather than
+// finding nothing to go back to while the arrow is about to be drawn.
+TEST_F(SimulatorCommandsTest, BackLetsTheAppsPendingWorkRunFirst) {
+  if (run("screen").out.rfind("KTUserGuideViewController ", 0) == 0) {
+    for (int page = 0; page < 3; ++page) {
+      ASSERT_TRUE(run("drag 300,300 20,300").ok);
+      ASSERT_TRUE(run("wait 1").ok);
+    }
+    ASSERT_TRUE(run("tap 马上理财").ok);
+  }
+  ASSERT_TRUE(run("expect screen KTHomeViewController").ok);
+  auto nav =
+      std::dynamic_pointer_cast<kit::NavigationController>(kit::Window::keyWindow()->rootViewController());
+  ASSERT_NE(nav, nullptr);
+  const size_t depth = nav->viewControllers().size();
+  struct PushedScreen : kit::ViewController {};
+  auto pushed = std::make_shared<PushedScreen>();
+  pushed->view()->setBackgroundColor(kit::Color::white());
+  kit::mainQueue().async([nav, pushed] { nav->pushViewController(pushed, false); });
+
+  const auto back = run("back");
+  EXPECT_TRUE(back.ok) << back.err;
+  ASSERT_TRUE(run("wait 1").ok);
+  EXPECT_EQ(nav->viewControllers().size(), depth);
+  EXPECT_TRUE(run("expect screen KTHomeViewController").ok);
+}
+
 // A screen sliding in over the open side menu, as the menu's header and rows bring one in: once it
 // covers more of the screen than the menu still shows, it is the one named, as the listing shows it,
 // before the slide ends.

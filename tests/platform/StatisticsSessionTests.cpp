@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "PlatformTestSupport.h"
+#include "kit/foundation/BusyStores.h"
 #include "kit/foundation/NotificationCenter.h"
 #include "platform/Orbitra.h"
 #include "platform/modules/statistics/OrbitraStatistics.h"
@@ -11,6 +13,7 @@
 #include "platform/modules/statistics/VarnoMobStatController.h"
 #include "platform/modules/statistics/VarnoMobStatLogManager.h"
 #include "platform/modules/statistics/VarnoMobStatSettings.h"
+#include "support/LockHolder.h"
 
 using orbitra::Orbitra;
 using orbitra::OrbitraStatistics;
@@ -90,6 +93,40 @@ TEST(StatisticsSessions, ASessionWhoseRecordWasUploadedContinues) {
   f.time().fastForward(600);
   f.foreground();
   EXPECT_EQ(f.controller->session()->Id(), first);
+}
+
+// A session starts on the main thread (at every launch among others) while another process holds the
+// statistics store: the main thread waits for nothing. A count of uploads already at 0 is not
+// written at all; one to reset is written off the main thread, once the store frees.
+TEST(StatisticsSessions, ASessionStartWaitsForNoHeldStoreAndWritesOnlyACountToReset) {
+  struct Case {
+    const char* name;
+    std::optional<std::int64_t> countBefore;
+  };
+  const Case cases[] = {{"no count yet", std::nullopt}, {"a count at 0", 0}, {"a count of 3", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EngineFixture f;
+    const auto file = f.defaults.path();
+    if (c.countBefore) {
+      ASSERT_TRUE(f.defaults.setInteger(VarnoMobStatLogManager::kIndexPerSessionKey, *c.countBefore));
+    }
+    const kit::Value before = kit::UserDefaults(file).dictionaryRepresentation();
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    {
+      testsupport::LockHolder holder(kit::UserDefaults::lockPath(file), testsupport::LockHolder::Kind::flock);
+      f.controller->startSession();
+      EXPECT_EQ(kit::BusyStores::waitsRunOut(), 0) << "the main thread waited for the held store";
+      EXPECT_EQ(kit::UserDefaults(file).dictionaryRepresentation(), before);
+      EXPECT_TRUE(holder.release());
+    }
+    f.manager->flush();
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 0);
+    kit::Value after = before;
+    if (c.countBefore.value_or(0) != 0) after[VarnoMobStatLogManager::kIndexPerSessionKey] = 0;
+    EXPECT_EQ(kit::UserDefaults(file).dictionaryRepresentation(), after);
+    kit::BusyStores::resetForTesting();
+  }
 }
 
 TEST(StatisticsSessions, PageViewsAndEventsGoIntoTheLog) {

@@ -297,7 +297,9 @@ TEST_F(HeldStoresTest, WhatTheKeychainCouldNotTakeOrGiveSettlesOnceItFrees) {
     releaseKeychain();
     // With no call needed, the keychain takes what the run left it.
     world.time().fastForward(VRSocialUserVector::kKeychainRetrySeconds);
-    if (c.whileHeld != WhileHeld::nothing) EXPECT_EQ(keptInKeychain("renren"), c.kept);
+    if (c.whileHeld != WhileHeld::nothing) {
+      EXPECT_EQ(keptInKeychain("renren"), c.kept);
+    }
     for (const char* when : {"in the same run", "after a restart"}) {
       SCOPED_TRACE(when);
       if (std::string(when) == "after a restart") relaunch();

@@ -1,15 +1,19 @@
 #include "kit/foundation/UserDefaults.h"
 
+#include <fcntl.h>
 #include <mbedtls/base64.h>
 #include <mbedtls/sha256.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <memory>
@@ -406,6 +410,126 @@ void keepAside(const std::filesystem::path& file, const std::string& bytes) {
   }
 }
 
+// An open file's descriptor, closed when it goes.
+class OpenFile {
+ public:
+  explicit OpenFile(int fd) : fd_(fd) {}
+  ~OpenFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Reads up to `size` bytes at `offset`, as many as the file gives; -1 on failure.
+ssize_t readAt(int fd, char* buffer, std::size_t size, off_t offset) {
+  std::size_t got = 0;
+  while (got < size) {
+    const ssize_t n = ::pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  return static_cast<ssize_t>(got);
+}
+
+bool writeAllTo(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Whether the file at `path` holds the `size` bytes `fd` holds, compared a block at a time.
+bool sameBytes(const std::filesystem::path& path, int fd, std::uint64_t size) {
+  const OpenFile other(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW));
+  struct stat info {};
+  if (other.fd() < 0 || ::fstat(other.fd(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) != size)
+    return false;
+  std::vector<char> mine(1 << 20), theirs(1 << 20);
+  for (std::uint64_t at = 0; at < size;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(mine.size(), size - at));
+    const auto offset = static_cast<off_t>(at);
+    if (readAt(fd, mine.data(), want, offset) != static_cast<ssize_t>(want) ||
+        readAt(other.fd(), theirs.data(), want, offset) != static_cast<ssize_t>(want) ||
+        std::memcmp(mine.data(), theirs.data(), want) != 0)
+      return false;
+    at += want;
+  }
+  return true;
+}
+
+std::atomic<unsigned long> asideCounter{0};
+
+// The store's own file past kMaxFileBytes is refused whole: nothing of it is read, and the store
+// starts from no entries. Its bytes are kept beside it as a damaged file's are, once, copied a block
+// at a time (a file of any size costs no more memory than that), so that the write that replaces it
+// loses nothing. The copy is made under a temporary name of the store's file (cleaned as its writes'
+// are, should this process die half-way) and takes its "<file>.damaged-<n>" name only once whole.
+// True when nothing is to be kept, or it is kept; false when a copy was due and could not be made.
+bool keepRefusedAside(const std::filesystem::path& file) {
+  const OpenFile source(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  struct stat info {};
+  if (source.fd() < 0 || ::fstat(source.fd(), &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::uint64_t>(info.st_size) <= UserDefaults::kMaxFileBytes)
+    return true;
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  std::error_code ec;
+  const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  const std::string prefix = file.filename().string() + kDamagedMarker;
+  std::vector<std::string> taken;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(prefix)) continue;
+    taken.push_back(name);
+    if (sameBytes(it->path(), source.fd(), size)) return true;  // already kept
+  }
+  if (ec) return false;
+  std::string pattern = (folder / (file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                   std::to_string(++asideCounter) + "-XXXXXX"))
+                            .string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  const std::filesystem::path temporary(name.data());
+  bool ok = true;
+  {
+    const OpenFile copy(fd);
+    std::vector<char> block(1 << 20);
+    for (std::uint64_t at = 0; ok && at < size;) {
+      const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - at));
+      ok = readAt(source.fd(), block.data(), want, static_cast<off_t>(at)) == static_cast<ssize_t>(want) &&
+           writeAllTo(copy.fd(), block.data(), want);
+      at += want;
+    }
+    ok = ok && ::fsync(copy.fd()) == 0;
+  }
+  // Linked under the first free name, never over another copy.
+  bool kept = false;
+  for (int n = 1; ok && !kept && n < 100000; ++n) {
+    const std::string aside = prefix + std::to_string(n);
+    if (std::find(taken.begin(), taken.end(), aside) != taken.end()) continue;
+    if (::link(temporary.c_str(), (folder / aside).c_str()) == 0) {
+      kept = true;
+    } else if (errno != EEXIST) {
+      ok = false;
+    }
+  }
+  std::filesystem::remove(temporary, ec);
+  return kept;
+}
+
 // A value whose text is larger than this is kept in a file of its own beside the store, named by
 // the hash of its text, and the store's file holds {"$file": "<name>"} in its place: a setter then
 // writes its own value and the other keys' names, never the other keys' large values.
@@ -766,6 +890,21 @@ Entries entriesOf(Value&& values, const Entries& before) {
   return out;
 }
 
+// Whether something no writer can lock stands where the lock file goes: a link (followed by no
+// writer) or anything else that is not a regular file.
+bool lockPlaceTaken(const std::filesystem::path& lockFile) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(lockFile, ec);
+  return !ec && status.type() != std::filesystem::file_type::not_found &&
+         status.type() != std::filesystem::file_type::regular;
+}
+
+// The turns of this process's writers that write without the lock file.
+std::mutex& unlockedWritesMutex() {
+  static auto* mutex = new std::mutex();  // lives for the whole process
+  return *mutex;
+}
+
 }  // namespace
 
 // One change of this store not yet on disk.
@@ -851,6 +990,8 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
       }
       rawSeen = std::move(contents.raw);
       if (contents.damaged) keepAside(file, *text);
+    } else {
+      keepRefusedAside(file);
     }
     values = disk;
   }
@@ -964,7 +1105,13 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     // Writers in other processes (and other stores on the same file, and other threads of this
     // store) take turns instead of each writing over what the other just wrote.
     const FileLock lock(UserDefaults::lockPath(target), mayWait ? kLockWait : std::chrono::milliseconds(0));
-    if (!lock.held()) {
+    // With no lock file to be had (a link or a folder stands in its place), no writer anywhere can
+    // take the lock: this one writes without it, as the session record does, in turn with the other
+    // writers of this process. Each write still replaces the file whole.
+    std::unique_lock<std::mutex> unlockedTurn;
+    if (!lock.held() && !lock.busy() && lockPlaceTaken(UserDefaults::lockPath(target)))
+      unlockedTurn = std::unique_lock<std::mutex>(unlockedWritesMutex());
+    if (!lock.held() && !unlockedTurn) {
       noteWhatKeptChangesAreOver(target, opened);
       if (!lock.busy()) return Flush::failed;
       scheduleRetry();
@@ -1041,6 +1188,8 @@ struct UserDefaults::State : std::enable_shared_from_this<UserDefaults::State> {
     if (const auto text = readRegularFile(target, kMaxFileBytes, LinkRule::follow)) {
       disk = readRawContents(*text);
       if (disk.damaged) keepAside(target, *text);
+    } else if (!keepRefusedAside(target)) {
+      return std::nullopt;  // written over, it would be lost
     }
     const bool updates = std::any_of(changes.begin(), changes.end(),
                                      [](const Change& c) { return c.kind == Change::Kind::update; });

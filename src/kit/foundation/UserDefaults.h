@@ -25,11 +25,16 @@
 // read, which load whole again.
 // Only files named as the store names them are ever removed there, and temporary files of writers
 // that died are cleaned when a store opens. The store's own file is read only when it is a regular file
-// (a link to one is followed) within kMaxFileBytes; anything else reads as an empty store.
+// (a link to one is followed) within kMaxFileBytes; anything else reads as an empty store. A regular
+// file past kMaxFileBytes is kept beside the store whole, as a damaged one is (copied a block at a
+// time, never read into memory), before a write replaces it; a write that cannot keep it fails.
 //
 // Several stores (in this process or others) may share one file: a write takes a lock on
 // "<file>.lock", reads the file again, applies this store's changes and writes the result, so no
 // writer loses what another has written. A store picks up the others' changes at its next write.
+// Where a link or a folder stands in the lock file's place no writer can take the lock, and writes
+// go without it (this process's writers still one at a time) rather than fail; nothing there is
+// removed: it is not the store's own.
 //
 // Reads answer from memory and never wait for a writer. A write waits for the file's lock at most
 // kLockWaitSeconds, and on the main thread no longer than BusyStores' bound; once such a wait has run

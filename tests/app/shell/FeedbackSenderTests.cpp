@@ -30,7 +30,9 @@ class FeedbackSenderTest : public HeldSessionTest {
   // The passport reports a login; the pattern it offers is put off.
   void logIn(const std::string& uid, const std::string& ticket) {
     passportLogin(uid, ticket);
-    if (lockShown()) EXPECT_TRUE(tester.tap("跳过"));
+    if (lockShown()) {
+      EXPECT_TRUE(tester.tap("跳过"));
+    }
     tester.pump(1.0);
     EXPECT_EQ(lockShown(), nullptr);
   }

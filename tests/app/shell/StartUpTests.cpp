@@ -29,6 +29,7 @@
 #include "kit/foundation/Regex.h"
 #include "kit/foundation/Resources.h"
 #include "kit/foundation/UserDefaults.h"
+#include "kit/graphics/ImageCodec.h"
 #include "kit/security/Keychain.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/ImageView.h"
@@ -596,6 +597,94 @@ TEST_F(StartUpTest, ALaunchWithEveryStoreHeldWaitsOneBoundInAll) {
         << "home under it";
     for (auto* holder : {&keychain, &settings, &statistics, &store}) EXPECT_TRUE(holder->release());
   }
+  kit::Keychain::shared().setWaitLimit(savedLimit);
+  kit::BusyStores::resetForTesting();
+}
+
+// A logged-in relaunch while other processes hold the keychain, the settings and the object store's
+// opening lock, with the launch picture the first launch fetched and without it: the pattern lock
+// the launch screens go on to (after the animation, or after the picture) is part of the launch, and
+// waits within the launch's one bound, not a bound of its own once the launch screens have gone.
+TEST_F(StartUpTest, TheLockAfterTheLaunchScreensWaitsWithinTheLaunchsOneBound) {
+  const std::string base = "http://127.0.0.1:" + std::to_string(service.httpPort());
+  service.on("GET", "/content/resource/mobile/launch_ios.cfg",
+             sampleservice::Answer::json(kit::Value{
+                 {"l_url", base + "/launch.png"},
+                 {"s_url", base + "/launch.png"},
+                 {"expired", "2099-12-31"},
+                 {"timestamp", "20150301"},
+                 {"flag", "1"},
+                 {"time", 3}}.dump()));
+  const auto png = kit::encodePng(kit::Image::filled(kit::Color::hex(0xf02216), kit::Size{32, 56}));
+  service.on(
+      "GET", "/launch.png",
+      sampleservice::Answer{200, {{"Content-Type", "image/png"}}, std::string(png.begin(), png.end())});
+  const auto savedLimit = launchLoggedInWithAPattern();
+  settle();
+  screen->pump(2.0);  // the picture is asked for once the launch animation ends
+  settle();
+  ASSERT_TRUE(defaults().boolForKey(kestrova::kLaunchImageDisplayFlagKey))
+      << "the first launch kept a picture";
+  using Kind = testsupport::LockHolder::Kind;
+  for (const bool picture : {true, false}) {
+    SCOPED_TRACE(picture ? "with the launch picture" : "without a launch picture");
+    settle();
+    ASSERT_TRUE(defaults().setBool(kestrova::kLaunchImageDisplayFlagKey, picture));
+    kestrova::CoreDataHelper::sharedCoreDataHelper().resetForTesting();  // opened anew, as by a new process
+    kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+    testsupport::LockHolder keychain(kit::Keychain::shared().folder() / kit::Keychain::kFileName,
+                                     Kind::sqlite);
+    testsupport::LockHolder settings(kit::UserDefaults::lockPath(kit::UserDefaults::standard().path()),
+                                     Kind::flock);
+    testsupport::LockHolder store(
+        std::filesystem::path(kestrova::CoreDataHelper::storePath().string() + ".opening"), Kind::flock);
+    launch();
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1);
+    settle();
+    screen->pump(2.0);
+    settle();
+    EXPECT_EQ(delegate->launchImageView() != nullptr, picture);
+    screen->pump(2.5);
+    EXPECT_FALSE(delegate->launchImageView());
+    EXPECT_TRUE(tester.pumpUntil([&] {
+      auto* nav = dynamic_cast<kit::NavigationController*>(
+          delegate->navigationController()->presentedViewController());
+      return nav && !nav->viewControllers().empty() &&
+             dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->viewControllers().front().get());
+    })) << "the pattern lock";
+    EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1)
+        << "the lock after the launch screens waited a bound of its own";
+    for (auto* holder : {&keychain, &settings, &store}) EXPECT_TRUE(holder->release());
+  }
+  kit::Keychain::shared().setWaitLimit(savedLimit);
+  kit::BusyStores::resetForTesting();
+}
+
+// A logged-in relaunch while another process holds only the statistics store: starting the
+// statistics' session (which resets the count of its uploads) waits for nothing on the main thread.
+TEST_F(StartUpTest, ARelaunchWithTheStatisticsStoreHeldWaitsForNothing) {
+  const auto savedLimit = launchLoggedInWithAPattern();
+  settle();
+  ASSERT_TRUE(tester.pumpUntil([&] { return !received("POST", "/app.gif").empty(); }))
+      << "the first run's statistics have sent";
+  orbitra::Orbitra::resetForTesting();  // the platform starts anew, as in a new process
+  kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+  {
+    const auto lock = kit::UserDefaults::lockPath(orbitra::VarnoMobStatLogManager::statisticsStorePath());
+    testsupport::LockHolder statistics(lock, testsupport::LockHolder::Kind::flock);
+    launch();
+    // The statistics' session starts once the platform's key is accepted.
+    ASSERT_TRUE(tester.pumpUntil([] {
+      const auto statistics = orbitra::Orbitra::getStatistics();
+      return statistics && statistics->initDone();
+    }));
+    // A wait for the store that ran out marks it busy. The main thread's runs out at once (its bound
+    // is shortened here); the log's queue may wait for it too, but for far longer than this takes.
+    EXPECT_FALSE(kit::BusyStores::isBusy(lock.string()))
+        << "the main thread waited for the held statistics store";
+    EXPECT_TRUE(statistics.release());
+  }
+  settle();
   kit::Keychain::shared().setWaitLimit(savedLimit);
   kit::BusyStores::resetForTesting();
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <map>
 
+#include "api/InsuranceRequests.h"
 #include "api/TradingRequests.h"
 #include "app/account/SessionTestSupport.h"
 #include "products/CrowdFundManager.h"
@@ -137,6 +138,55 @@ TEST_F(OrderPollingTest, AnOrderIsAskedAtLeastOnceEvenWithAZeroWindow) {
   ASSERT_TRUE(tester.pumpUntil([&] { return order.done; }));
   EXPECT_EQ(received("GET", kStatePath).size(), 1u);
   EXPECT_EQ(order.request->resultCode(), 0);
+}
+
+// A poll of a request that acts for the account, paused between two asks when the user logs out:
+// the pause ends the poll with nothing asked, so nothing is refused for want of the session. Met
+// with a handler of refusals that counts them, and with the app's own, which would offer the login
+// page over the screens for the session that has just ended.
+TEST_F(OrderPollingTest, ALogoutDuringAPauseEndsThePollWithoutARefusal) {
+  constexpr const char* kCheckPath = "/cash_desk/query_trans_state";
+  service.on("GET", kCheckPath, Answer::json(R"({"ret":"60035"})"));
+  struct RefusalHandler {
+    ~RefusalHandler() { kestrova::KestrovaRequest::setSessionRefusalHandler(nullptr); }
+  } putBack;
+  for (const bool appsOwn : {false, true}) {
+    SCOPED_TRACE(appsOwn ? "the app's handler" : "a counting handler");
+    auto refusals = std::make_shared<std::atomic<int>>(0);
+    if (appsOwn) {
+      kestrova::AccountManager::installLookups();
+    } else {
+      kestrova::KestrovaRequest::setSessionRefusalHandler([refusals] { ++*refusals; });
+    }
+    holdSession();
+    ASSERT_TRUE(manager.hasLogin());
+    const size_t sentBefore = received("GET", kCheckPath).size();
+    auto request = std::make_shared<kestrova::KTinsuranceCheckRequest>();
+    int answers = 0;
+    bool done = false;
+    kestrova::pollRequest<kestrova::KTinsuranceCheckRequest>(
+        request, PollingWindow::open(kestrova::kOrderPollWindow),
+        [&answers](const kestrova::KTinsuranceCheckRequest&) {
+          ++answers;
+          return true;
+        },
+        [&done](std::shared_ptr<kestrova::KTinsuranceCheckRequest>) { done = true; });
+    // The first answer has come and the pause before the next ask has begun.
+    ASSERT_TRUE(tester.pumpUntil([&] { return answers == 1; }));
+    manager.logoutAccount();
+    ASSERT_FALSE(manager.hasLogin());
+    tester.pump(1.0);
+    ASSERT_EQ(loginScreen(), nullptr);
+
+    tester.pump(std::chrono::duration<double>(kestrova::kOrderPollStep).count());
+    ASSERT_TRUE(tester.pumpUntil([&] { return done; }));
+    tester.pump(1.0);
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(received("GET", kCheckPath).size(), sentBefore + 1);
+    EXPECT_EQ(request->resultCode(), kestrova::KTResultCodeSessionEnded);
+    EXPECT_EQ(*refusals, 0) << "the poll was refused for the ended session";
+    EXPECT_EQ(loginScreen(), nullptr) << "the login page was offered again";
+  }
 }
 
 class CrowdFundManagerTest : public sessiontest::SessionTest {

@@ -1346,3 +1346,94 @@ TEST(UserDefaults, AChangeKeptBehindThisStoresOwnWriteIsWrittenOverIt) {
   EXPECT_TRUE(defaults.synchronize());
   kit::BusyStores::resetForTesting();
 }
+
+// A store's file one byte past the read bound is not read at all, and the next write replaces it:
+// the file is first kept beside the store byte for byte, once, whether the store met it at its
+// opening or another writer put it there since. (A file within the bound is kept so too: see above.)
+TEST(UserDefaults, AFilePastTheReadBoundIsKeptAsideWholeBeforeAWriteReplacesIt) {
+  for (const bool metAtOpening : {true, false}) {
+    SCOPED_TRACE(metAtOpening ? "at the opening" : "written behind the back of an open store");
+    TempDir dir;
+    const auto path = dir / "prefs.json";
+    const std::string head = R"({"a":"keep","z":")", tail = R"("})";
+    const std::string text =
+        head + std::string(UserDefaults::kMaxFileBytes + 1 - head.size() - tail.size(), 'x') + tail;
+    if (metAtOpening) writeText(path, text);
+    auto defaults = std::make_unique<UserDefaults>(path);
+    if (!metAtOpening) writeText(path, text);
+    EXPECT_FALSE(defaults->objectForKey("a"));
+
+    ASSERT_TRUE(defaults->setInteger("c", 1));
+    defaults.reset();
+    EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(), (Value{{"c", 1}}));
+    const auto aside = keptAside(path);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(std::filesystem::file_size(aside[0]), text.size());
+    EXPECT_TRUE(kit::readFile(aside[0]) == text) << "the file is not kept whole";
+    // Opened again while the file is still there, the store keeps no second copy.
+    writeText(path, text);
+    UserDefaults again(path);
+    EXPECT_EQ(keptAside(path).size(), 1u);
+  }
+}
+
+// A link or a folder where the lock file goes: no writer can take the lock, so writes go without it
+// rather than fail (a set answers true and reads back, here and after a restart), the writers of one
+// process still in turn (none loses another's key), and what stands there is left as it was.
+TEST(UserDefaults, ALinkOrAFolderInTheLocksPlaceStopsNoWrite) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& lock, const std::filesystem::path& outside)> place;
+    bool holdsAFile = false;
+  };
+  const Case cases[] = {
+      {"a link to a lock file elsewhere",
+       [](const auto& lock, const auto& outside) {
+         writeText(outside / "other.lock", "");
+         std::filesystem::create_symlink(outside / "other.lock", lock);
+       }},
+      {"a link to nothing",
+       [](const auto& lock, const auto& outside) {
+         std::filesystem::create_symlink(outside / "missing.lock", lock);
+       }},
+      {"an empty folder", [](const auto& lock, const auto&) { std::filesystem::create_directory(lock); }},
+      {"a folder with a file in it",
+       [](const auto& lock, const auto&) {
+         std::filesystem::create_directory(lock);
+         writeText(lock / "someone's", "kept");
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir, outside;
+    const auto path = dir / "prefs.json";
+    const auto lock = UserDefaults::lockPath(path);
+    c.place(lock, outside.path());
+    const auto placed = std::filesystem::symlink_status(lock).type();
+
+    UserDefaults defaults(path), other(path);
+    ASSERT_TRUE(defaults.setString("k", "v"));
+    EXPECT_EQ(defaults.stringForKey("k"), "v");
+    ASSERT_TRUE(defaults.update([](Value& values) { values["u"] = 2; }));
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 4; ++t) {
+      writers.emplace_back([&, t] {
+        for (int i = 0; i < 10; ++i)
+          EXPECT_TRUE(
+              (t % 2 ? other : defaults).setInteger("t" + std::to_string(t) + "-" + std::to_string(i), i));
+      });
+    }
+    for (auto& writer : writers) writer.join();
+
+    UserDefaults restarted(path);
+    EXPECT_EQ(restarted.stringForKey("k"), "v");
+    EXPECT_EQ(restarted.integerForKey("u"), 2);
+    EXPECT_EQ(restarted.dictionaryRepresentation().size(), 42u);
+    EXPECT_EQ(std::filesystem::symlink_status(lock).type(), placed) << "what stood there was replaced";
+    EXPECT_FALSE(std::filesystem::exists(outside / "missing.lock")) << "the link was followed";
+    if (c.holdsAFile) {
+      EXPECT_EQ(kit::readFile(lock / "someone's"), std::optional<std::string>("kept"));
+    }
+  }
+}

@@ -575,7 +575,16 @@ double VarnoMobStatLogManager::lastSendTimestamp() const {
 
 void VarnoMobStatLogManager::setLastSendTimestamp(double ms) { defaults_.setDouble(kLastSendKey, ms); }
 
-void VarnoMobStatLogManager::resetLogSentIndexPerSession() { defaults_.setInteger(kIndexPerSessionKey, 0); }
+void VarnoMobStatLogManager::resetLogSentIndexPerSession() {
+  // A session starts on the main thread, at every launch among others: the count is reset on the
+  // log's queue, in order with the uploads that raise it, so another process holding the store keeps
+  // no launch waiting; and a count at 0 already (most launches) is not written at all.
+  auto self = shared_from_this();
+  queue_->async([self] {
+    if (self->defaults_.integerForKey(kIndexPerSessionKey) != 0)
+      self->defaults_.setInteger(kIndexPerSessionKey, 0);
+  });
+}
 
 kit::Value VarnoMobStatLogManager::createLogHeader() const {
   const auto [width, height] = DeviceInfo::getScreenResolution();

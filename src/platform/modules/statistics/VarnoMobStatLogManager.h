@@ -100,6 +100,7 @@ class VarnoMobStatLogManager : public std::enable_shared_from_this<VarnoMobStatL
 
   double lastSendTimestamp() const;
   void setLastSendTimestamp(double ms);
+  // Queued: the count of this session's uploads back to 0 (no write when it is 0 already).
   void resetLogSentIndexPerSession();
 
   static kit::Value createBlankLog();
