@@ -1,9 +1,12 @@
 #include "api/SessionRecord.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 
 #include "kit/foundation/AppFolders.h"
@@ -59,6 +62,58 @@ std::function<void(const SessionRecord&)>& writeObserver() {
   static std::function<void(const SessionRecord&)> observer;
   return observer;
 }
+
+std::function<void()>& afterReadHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// The file an update read, held open (without reading rights: only to name it) so that its identity
+// cannot pass to another file while the update runs: the file in the record's place is still the
+// one read exactly when it is this one.
+class ReadFile {
+ public:
+  explicit ReadFile(const std::filesystem::path& file) {
+    fd_ = ::open(file.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd_ < 0) {
+      missing_ = errno == ENOENT;
+      known_ = missing_;
+      return;
+    }
+    struct stat info {};
+    known_ = ::fstat(fd_, &info) == 0;
+    device_ = info.st_dev;
+    inode_ = info.st_ino;
+  }
+  ~ReadFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  ReadFile(const ReadFile&) = delete;
+  ReadFile& operator=(const ReadFile&) = delete;
+
+  // Whether `file` is still what was there when this was taken (nothing, or the same file). What
+  // cannot be told (a file system that will not say) is taken as unchanged.
+  bool stillIn(const std::filesystem::path& file) const {
+    if (!known_) return true;
+    struct stat info {};
+    if (::lstat(file.c_str(), &info) != 0) return errno == ENOENT ? missing_ : true;
+    return !missing_ && info.st_dev == device_ && info.st_ino == inode_;
+  }
+
+ private:
+  int fd_ = -1;
+  bool missing_ = false;
+  bool known_ = false;
+  dev_t device_ = 0;
+  ino_t inode_ = 0;
+};
+
+// How long a rename of the record is still waited for once its lock is marked busy: longer than a
+// rename and its folder's flush take, short enough for the main thread.
+constexpr std::chrono::milliseconds kBusyRenameWait{100};
+// Reads and applies again at most this often for one update: beyond it only a file system that
+// gives a file a new identity on every look remains, and the decision is written all the same.
+constexpr int kMaxRereads = 1000;
 
 std::atomic<std::uint64_t>& othersChanges() {
   static std::atomic<std::uint64_t> count{0};
@@ -196,18 +251,38 @@ bool SessionRecord::save(const SessionRecord& record) {
 
 bool SessionRecord::update(const std::function<void(SessionRecord&)>& change) {
   std::lock_guard lock(heldMutex());
-  // Another process of the app takes its turn before or after this one, never in between: the
-  // change applies to what the file holds once the lock is taken.
-  const kit::FileLock fileLock(lockPath(), kLockWait);
-  Held& held = heldLocked(true);
-  SessionRecord record = held.record.value_or(SessionRecord{});
-  change(record);
-  held.record = record;
-  const bool written = kit::writeFileAtomically(held.file, record.serialized());
-  if (written) held.stamp = stampOf(held.file);
-  held.unsaved = !written;
-  if (written && writeObserver()) writeObserver()(record);
-  return written;
+  for (int reread = 0;; ++reread) {
+    // Taken before the read: a write by another process after it shows as another file.
+    const ReadFile read(path());
+    Held& held = heldLocked(true);
+    SessionRecord record = held.record.value_or(SessionRecord{});
+    change(record);
+    if (afterReadHook()) afterReadHook()();
+    // The rename replaces the file only while it is still the one read, checked under the lock
+    // every writer renames under, so no other write lands in between. A lock another process keeps
+    // (a stuck one) only delays the decision: it is written without it, still only over what it read.
+    bool moved = false;
+    std::optional<kit::FileLock> renaming;
+    kit::AtomicWriteOptions options;
+    options.beforeCommit = [&](const std::filesystem::path&) {
+      renaming.emplace(lockPath(), kLockWait, kBusyRenameWait);
+      moved = reread < kMaxRereads && !read.stillIn(held.file);
+      return !moved;
+    };
+    const bool written = kit::writeFileAtomically(held.file, record.serialized(), options);
+    renaming.reset();
+    if (moved) continue;  // another process decided after this read: apply this to what it wrote
+    held.record = record;
+    if (written) held.stamp = stampOf(held.file);
+    held.unsaved = !written;
+    if (written && writeObserver()) writeObserver()(record);
+    return written;
+  }
+}
+
+void SessionRecord::setAfterReadHookForTesting(std::function<void()> hook) {
+  std::lock_guard lock(heldMutex());
+  afterReadHook() = std::move(hook);
 }
 
 void SessionRecord::setWriteObserverForTesting(std::function<void(const SessionRecord&)> observer) {

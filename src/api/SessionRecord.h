@@ -8,9 +8,12 @@
 // Every decision is written here first and then to the stores, which are copies written again until
 // they take it; a launch reads this first. Only the session owner writes it, on the main thread.
 //
-// Two processes of the app over one folder share it: an update takes the record's own lock, reads
-// the file as it stands and changes only what that decision decides, so what the other process
-// decided since stands. A read picks up what another process wrote (changesByOthers counts it).
+// Two processes of the app over one folder share it: an update reads the file as it stands and
+// changes only what that decision decides, and replaces the file only while it is still the one it
+// read (checked under the record's own lock, just before the rename); when another process wrote
+// in between, the update reads and applies again. So no decision is ever written over by one that
+// did not read it, whether a writer stops midway or the lock cannot be had. A read picks up what
+// another process wrote (changesByOthers counts it).
 
 #include <algorithm>
 #include <chrono>
@@ -72,8 +75,9 @@ struct SessionRecord {
   static std::optional<SessionRecord> load();
   // Writes `record` whole and holds it; true once it is on disk (it is held either way).
   static bool save(const SessionRecord& record);
-  // Under the record's lock, applies `change` to the record as the file holds it now (a new one when
-  // there is none) and saves it.
+  // Applies `change` to the record as the file holds it now (a new one when there is none) and saves
+  // it, unless another process wrote the file after this read: then `change` runs again, on what that
+  // process wrote. So `change` may run more than once, each time from the file as it stands.
   static bool update(const std::function<void(SessionRecord&)>& change);
   // Forgets what is held, so the next load reads the file, as a new launch does.
   static void forgetHeld();
@@ -84,8 +88,10 @@ struct SessionRecord {
   static std::uint64_t changesByOthers();
   // Called with each record once it is on disk (tests look at every state a kill could leave).
   static void setWriteObserverForTesting(std::function<void(const SessionRecord&)> observer);
-  // The longest an update waits for another process's update; past it (a stuck process) the
-  // decision is written all the same rather than lost.
+  // Called in an update between its read and its write (tests stop a process there).
+  static void setAfterReadHookForTesting(std::function<void()> hook);
+  // The longest an update waits for another process's rename; past it (a stuck process) the
+  // decision is written all the same rather than lost, still only over the file it read.
   static constexpr std::chrono::milliseconds kLockWait{500};
 
   // The settings' copies an older version kept instead (this one still writes them, for it).

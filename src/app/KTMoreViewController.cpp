@@ -54,6 +54,7 @@ void KTMoreViewController::viewDidLoad() {
   };
   observeNotification(UserDidLogin_Notification, with(&KTMoreViewController::didLogin));
   observeNotification(UserDidLogout_Notification, with(&KTMoreViewController::didLogout));
+  observeNotification(PatternSwitchDidSettle_Notification, with(&KTMoreViewController::switchDidSettle));
   initView();
 }
 
@@ -344,6 +345,13 @@ void KTMoreViewController::clickPhone() {
 void KTMoreViewController::didLogin() {
   // Also a session taken up once the stores answered, with no new appearance of this screen.
   isLogin_ = AccountManager::currentAccountManager().hasLogin();
+  passwordSwitch_ = AccountCoreDataHelper::patternLockMayBeOn();
+  refresh();
+}
+
+void KTMoreViewController::switchDidSettle() {
+  // Shown on while a login could not tell; it shows what it settled to (a check lock opened
+  // meanwhile follows it by itself).
   passwordSwitch_ = AccountCoreDataHelper::patternLockMayBeOn();
   refresh();
 }

@@ -64,6 +64,7 @@ class KTMoreViewController : public BaseViewController,
   void clickPhone();
   void didLogin();
   void didLogout();
+  void switchDidSettle();
 
   int numberOfSections(kit::TableView& tableView) override;
   int numberOfRows(kit::TableView& tableView, int section) override;

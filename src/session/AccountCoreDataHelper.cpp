@@ -76,6 +76,8 @@ struct PatternAccount {
 struct ThisSession {
   bool untold = false;  // the launch cannot tell yet: the record's account is the one guarded here
   std::optional<std::string> uid;
+  // Nobody here names a record of nobody: with nobody logged in the lock acts for the store's active
+  // account. A lock asked in a session that has ended since decides nothing (its screen checks).
   bool names(const SessionRecord& record) const { return untold || record.uid == uid; }
 };
 

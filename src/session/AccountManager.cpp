@@ -141,10 +141,14 @@ void AccountManager::installLookups() {
   // process's decision now), and the login is offered.
   setSessionEndedElsewhereHandler([] {
     auto& self = AccountManager::currentAccountManager();
-    if (self.hasLogin()) return;  // someone logged in here since
-    koru::KORUMainManager::sharedManager().forgetUnwrittenAccountChange();
-    self.clearLocalSession(true);
-    self.offerLogin();
+    if (!self.hasLogin()) {  // else someone logged in here since
+      koru::KORUMainManager::sharedManager().forgetUnwrittenAccountChange();
+      self.clearLocalSession(true);
+      self.offerLogin();
+    }
+    // What that process decided and the stores have not taken yet is carried out from here too,
+    // until they take it: it may quit before they can.
+    self.catchUpStores();
   });
 }
 
@@ -324,7 +328,11 @@ void AccountManager::catchUpStores() {
   for (const auto& uid : record->endedAccounts) {
     koru::KORULoginModel ended;
     ended.uid = uid;
-    if (store.removeLocalLoginModel(ended) && store.removeSharedLoginModel(ended)) removed.push_back(uid);
+    // Each store on its own: one that another process holds keeps no other waiting. Done once both
+    // have taken it (a removal already taken is taken again at no cost).
+    const bool leftLocalList = store.removeLocalLoginModel(ended);
+    const bool leftSharedCopy = store.removeSharedLoginModel(ended);
+    if (leftLocalList && leftSharedCopy) removed.push_back(uid);
   }
   // The login joins the lists it was refused (the keychain held), with the session's own ticket.
   const bool joined = record->joinUnwritten && joinLists(*record->joinUnwritten);
@@ -355,6 +363,8 @@ bool AccountManager::settlePatternSwitch() {
   if (state == AccountCoreDataHelper::PatternState::unknown) return false;
   const bool hasPattern = state == AccountCoreDataHelper::PatternState::set;
   AccountCoreDataHelper::setPatternSwitch(hasPattern);
+  // Locks opened while it was not known (the settings' own among them) follow it.
+  post(PatternSwitchDidSettle_Notification);
   if (!hasPattern) {
     // The lock that guarded while it could not be told has nothing to guard, and the account is
     // offered a pattern as after any login without one.
@@ -409,6 +419,9 @@ void AccountManager::koruManagerDidLoginSucceed(koru::KORUMainManager&,
   const bool shares = koru::KORUMainManager::sharedManager().loginShareMode() != 0;
   SessionRecord::update([&](SessionRecord& record) {
     for (const auto& ended : replaced) record.endAccount(ended);
+    // Another process of the app may have logged an account in since (this one learns it only at
+    // its next read): that session ends too, as at a logout.
+    if (record.uid && *record.uid != uid) record.endAccount(*record.uid);
     record.uid = uid;
     record.patternOn = patternOn;
     record.triesLeft = SessionRecord::kFullTries;
@@ -488,8 +501,8 @@ void AccountManager::koruManagerDidLogOut(koru::KORUMainManager&,
   if (auto held = heldLogin()) note(held->uid);
   if (model) note(model->uid);
   SessionRecord::update([&](SessionRecord& record) {
-    note(record.uid);
     for (const auto& uid : ended) record.endAccount(uid);
+    if (record.uid) record.endAccount(*record.uid);
     record.endSession(true);
   });
   AccountCoreDataHelper::copyRecordToSettings();

@@ -47,6 +47,9 @@ inline constexpr const char* AccountImageDidUpload_Notification = "AccountImageD
 inline constexpr const char* AccountImageDidFailUpload_Notification =
     "AccountImageDidFailUpload_Notification";
 inline constexpr const char* LockDidAppear_Notification = "LockDidAppear_Notification";
+// A switch that could not be told at a login (it guarded as on) has settled: every lock opened
+// meanwhile follows it.
+inline constexpr const char* PatternSwitchDidSettle_Notification = "PatternSwitchDidSettle_Notification";
 
 // User-defaults keys of the session.
 inline constexpr const char* kPatternErrorCountKey = SessionRecord::kTriesKey;

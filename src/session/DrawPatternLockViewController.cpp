@@ -6,12 +6,14 @@
 #include <mutex>
 #include <optional>
 
+#include "api/SessionMark.h"
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/Localized.h"
 #include "kit/foundation/UserDefaults.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Window.h"
 #include "session/AccountCoreDataHelper.h"
+#include "session/AccountManager.h"
 #include "ui/KTAlertView.h"
 
 namespace kestrova {
@@ -22,6 +24,12 @@ namespace {
 std::string localizedText(const std::string& key) {
   std::string text = kit::localizedString(key);
   return text == key ? std::string() : text;
+}
+
+// The session now, once what another process decided is followed (a session it ended is over).
+std::uint64_t sessionGeneration() {
+  currentLogin();
+  return currentSessionMark().generation;
 }
 
 bool isShortScreen() { return kit::mainScreenSize().height < DrawPatternLockViewController::kShortScreenHeight; }
@@ -147,6 +155,31 @@ void DrawPatternLockViewController::viewDidLoad() {
 
   updateHintAndButton(true);
   hasInLockView_ = false;
+  askedIn_ = sessionGeneration();
+
+  // Opened while a login could not tell whether the account has a pattern (it guarded as on): once
+  // that settles with no pattern, there is nothing to check, and the lock goes without a result.
+  std::weak_ptr<kit::ViewController> weak = weak_from_this();
+  observeNotification(PatternSwitchDidSettle_Notification, [weak](const kit::Notification&) {
+    if (auto self = std::static_pointer_cast<DrawPatternLockViewController>(weak.lock()))
+      self->followSettledSwitch();
+  });
+}
+
+void DrawPatternLockViewController::followSettledSwitch() {
+  if (drawMode_ != kDrawModeCheck && !(drawMode_ == kDrawModeUpdate && createCount_ >= 3)) return;
+  if (AccountCoreDataHelper::currentPasswordState() != AccountCoreDataHelper::PatternState::none) return;
+  if (forgotAlert_) {
+    forgotAlert_->setDelegate({});
+    forgotAlert_->dismissWithClickedButtonIndex(0, false);
+    forgotAlert_.reset();
+  }
+  auto* nav = navigationController();
+  if (nav && nav->presentingViewController()) {
+    if (!nav->isBeingDismissed()) nav->dismissViewController(false);
+  } else if (presentingViewController() && !isBeingDismissed()) {
+    dismissViewController(false);
+  }
 }
 
 void DrawPatternLockViewController::backAction() {
@@ -263,6 +296,11 @@ void DrawPatternLockViewController::creationStep(const std::string& key) {
     return;
   }
   if (key == recordKey_) {
+    if (!askedInThisSession()) {
+      updateHintAndButton(true);
+      if (hintLabel_) hintLabel_->setText(localizedText(kUncheckedHintKey));
+      return;
+    }
     setStoredTries(kFullTryCount);
     if (auto d = delegate()) d->creatOrUpdateSuccessBy(*this, key);
   } else {
@@ -270,7 +308,14 @@ void DrawPatternLockViewController::creationStep(const std::string& key) {
   }
 }
 
+bool DrawPatternLockViewController::askedInThisSession() const {
+  return sessionGeneration() == askedIn_;
+}
+
 AccountCoreDataHelper::PasswordCheck DrawPatternLockViewController::checkKey(const std::string& key) {
+  // The session this lock was asked in has ended (here or in another process): a draw decides
+  // nothing for whoever the record names now, nor for nobody.
+  if (!askedInThisSession()) return AccountCoreDataHelper::PasswordCheck::unavailable;
   const std::int64_t tries = storedTries();
   const auto check = AccountCoreDataHelper::verifyPassword(key);
   if (check == AccountCoreDataHelper::PasswordCheck::unavailable) return check;
@@ -350,7 +395,7 @@ void DrawPatternLockViewController::forgotAction() {
 
 void DrawPatternLockViewController::alertViewClickedButton(kit::AlertView& alert, int buttonIndex) {
   if (&alert != forgotAlert_.get()) return;
-  if (buttonIndex == 1) removePatternAndRelogin(true);
+  if (buttonIndex == 1 && askedInThisSession()) removePatternAndRelogin(true);
 }
 
 }  // namespace kestrova

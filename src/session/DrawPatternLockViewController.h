@@ -102,6 +102,11 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
   std::string className() const override { return "DrawPatternLockViewController"; }
 
  private:
+  // The switch settled after this lock was opened: a check the account has no pattern for goes.
+  void followSettledSwitch();
+  // Whether the session the lock was asked in goes on: its decisions (a miss, the last one, a
+  // forgotten or a new pattern) are that session's, never another's or nobody's.
+  bool askedInThisSession() const;
   void endStroke();
   void evaluateStroke();
   void creationStep(const std::string& key);
@@ -128,6 +133,7 @@ class DrawPatternLockViewController : public BaseViewController, public kit::Ale
   std::shared_ptr<kit::Button> button_;
   bool hasInLockView_ = false;
   std::shared_ptr<kit::AlertView> forgotAlert_;
+  std::uint64_t askedIn_ = 0;  // the generation of the session the lock was shown in
 };
 
 }  // namespace kestrova

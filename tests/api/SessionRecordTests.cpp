@@ -2,6 +2,7 @@
 // it did not write (damaged, edited, swapped for something else).
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "kit/foundation/AppFolders.h"
 #include "kit/foundation/BusyStores.h"
 #include "kit/foundation/FileIO.h"
+#include "kit/foundation/FileLock.h"
 #include "kit/foundation/UserDefaults.h"
 #include "support/LockHolder.h"
 #include "support/OtherProcess.h"
@@ -256,6 +260,23 @@ TEST_F(SessionRecordTest, ADecisionIsWrittenWhenAnotherProcessKeepsTheLock) {
   EXPECT_EQ(relaunchAndLoad(), aLoggedInRecord());
 }
 
+// Once a wait for the record's lock has run out, an update still waits for a rename another process
+// is in the middle of (it lets go there), rather than taking it for the process that hung.
+TEST_F(SessionRecordTest, ARenameUnderWayIsWaitedForOnceTheLockWasMarkedBusy) {
+  ASSERT_TRUE(SessionRecord::save(aLoggedInRecord()));
+  kit::BusyStores::noteBusy(SessionRecord::lockPath().string(), std::chrono::milliseconds(0));
+  auto renaming = std::make_unique<testsupport::LockHolder>(SessionRecord::lockPath(),
+                                                            testsupport::LockHolder::Kind::flock);
+  kit::FileLock::setBusyTryHookForTesting([&renaming] { renaming.reset(); });
+  const bool written = SessionRecord::update([](SessionRecord& record) { record.triesLeft = 2; });
+  kit::FileLock::setBusyTryHookForTesting({});
+  ASSERT_TRUE(written);
+  EXPECT_EQ(renaming, nullptr) << "asked for the lock again";
+  EXPECT_FALSE(kit::BusyStores::isBusy(SessionRecord::lockPath().string())) << "had, not passed by";
+  kit::BusyStores::resetForTesting();
+  EXPECT_EQ(relaunchAndLoad()->triesLeft, 2);
+}
+
 // A process killed between writing its temporary file and renaming it into place leaves that file:
 // the next write of the record takes it away.
 TEST_F(SessionRecordTest, AWriteRemovesWhatAKilledWriteLeft) {
@@ -276,6 +297,122 @@ TEST_F(SessionRecordTest, AWriteRemovesWhatAKilledWriteLeft) {
   EXPECT_EQ(relaunchAndLoad(), aLoggedInRecord()) << "the kill left the record as it was";
   ASSERT_TRUE(SessionRecord::update([](SessionRecord& record) { record.triesLeft = 2; }));
   EXPECT_EQ(leftovers(), std::vector<std::filesystem::path>{});
+}
+
+// Processes of the app that start together, each running `work` with its number; true when all of
+// them ended well.
+bool inProcessesAtOnce(int count, const std::function<void(int)>& work) {
+  int go[2];
+  if (::pipe(go) != 0) return false;
+  std::vector<pid_t> children;
+  for (int i = 0; i < count; ++i) {
+    const pid_t child = ::fork();
+    if (child < 0) break;
+    if (child == 0) {
+      ::close(go[1]);
+      char byte = 0;
+      // The start is the pipe's end: every process reads it at once.
+      const bool started = ::read(go[0], &byte, 1) == 0;
+      if (started) work(i);
+      ::_exit(started ? 0 : 1);
+    }
+    children.push_back(child);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  bool allWell = static_cast<int>(children.size()) == count;
+  for (const pid_t child : children) {
+    int status = 0;
+    allWell =
+        ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0 && allWell;
+  }
+  return allWell;
+}
+
+// Another process stops inside an update, after it has read the record (A logged in) and before it
+// writes; meanwhile this one logs A out, with the lock free or kept by a third process (it then
+// writes without it, after the wait). The stopped process goes on: it writes its decision over the
+// logout, not its older copy.
+TEST_F(SessionRecordTest, AnUpdateThatReadBeforeAnotherProcessDecidedAppliesToWhatThatOneWrote) {
+  for (const bool lockKept : {false, true}) {
+    SCOPED_TRACE(lockKept ? "the lock kept by a third process" : "the lock free");
+    ASSERT_TRUE(SessionRecord::save(aLoggedInRecord()));
+    int readDone[2];
+    int resume[2];
+    ASSERT_EQ(::pipe(readDone), 0);
+    ASSERT_EQ(::pipe(resume), 0);
+    const pid_t stopped = ::fork();
+    ASSERT_GE(stopped, 0);
+    if (stopped == 0) {
+      bool first = true;
+      SessionRecord::setAfterReadHookForTesting([&] {
+        if (!first) return;
+        first = false;
+        char byte = 0;
+        if (::write(readDone[1], "R", 1) != 1 || ::read(resume[0], &byte, 1) != 1) ::_exit(2);
+      });
+      // A miss of A's, judged on the record as it read it.
+      const bool written = SessionRecord::update([](SessionRecord& record) {
+        if (record.uid == std::optional<std::string>("880001")) record.triesLeft = 2;
+        record.patternFlags["880005"] = true;
+      });
+      ::_exit(written ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(readDone[0], &byte, 1), 1) << "the other process has read the record";
+    {
+      std::optional<testsupport::LockHolder> keeper;
+      if (lockKept) {
+        kit::BusyStores::resetForTesting(std::chrono::milliseconds(50));
+        keeper.emplace(SessionRecord::lockPath(), testsupport::LockHolder::Kind::flock);
+      }
+      ASSERT_TRUE(SessionRecord::update([](SessionRecord& record) {
+        record.endAccount("880001");
+        record.endSession(true);
+      }));
+    }
+    kit::BusyStores::resetForTesting();
+    ASSERT_EQ(::write(resume[1], "G", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(stopped, &status, 0), stopped);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    for (const int fd : {readDone[0], readDone[1], resume[0], resume[1]}) ::close(fd);
+
+    const auto read = relaunchAndLoad();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->uid, std::nullopt) << "the logout stands";
+    EXPECT_EQ(read->patternOn, std::optional<bool>(false));
+    EXPECT_NE(std::find(read->endedAccounts.begin(), read->endedAccounts.end(), "880001"),
+              read->endedAccounts.end());
+    EXPECT_EQ(read->triesLeft, 3) << "A's miss was judged on a session that has ended meanwhile";
+    EXPECT_EQ(read->patternFlags.count("880005"), 1u) << "the other process's decision is written too";
+  }
+}
+
+// Three processes update back to back, also after a wait for the lock has run out in each (it then
+// only tries, and a rename under way must not pass for a hung holder): every decision stays.
+TEST_F(SessionRecordTest, ThreeProcessesUpdatingBackToBackKeepEveryDecision) {
+  constexpr int kProcesses = 3;
+  constexpr int kEach = 150;
+  for (const bool markedBusy : {false, true}) {
+    SCOPED_TRACE(markedBusy ? "a wait for the lock ran out before" : "the lock never waited for");
+    ASSERT_TRUE(SessionRecord::save(SessionRecord{}));
+    kit::BusyStores::resetForTesting();
+    if (markedBusy)
+      kit::BusyStores::noteBusy(SessionRecord::lockPath().string(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(inProcessesAtOnce(kProcesses, [](int process) {
+      for (int i = 0; i < kEach; ++i) {
+        if (!SessionRecord::update([&](SessionRecord& record) {
+              record.endAccount(std::to_string(process) + "-" + std::to_string(i));
+            }))
+          ::_exit(1);
+      }
+    }));
+    kit::BusyStores::resetForTesting();
+    const auto read = relaunchAndLoad();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->endedAccounts.size(), static_cast<std::size_t>(kProcesses * kEach));
+  }
 }
 
 // An older version's folder: its switch and tries copies start the record.

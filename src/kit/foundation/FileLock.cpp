@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -18,6 +19,11 @@ namespace {
 
 // How often a waiting holder asks for the lock again.
 constexpr std::chrono::milliseconds kPoll{1};
+
+std::function<void()>& busyTryHook() {
+  static std::function<void()> hook;
+  return hook;
+}
 
 bool tryLock(int fd) {
   int rc;
@@ -41,7 +47,8 @@ bool waitForLock(int fd, std::chrono::milliseconds wait) {
 
 }  // namespace
 
-FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait) {
+FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseconds wait,
+                   std::chrono::milliseconds whileBusy) {
   std::error_code ec;
   if (lockFile.has_parent_path()) std::filesystem::create_directories(lockFile.parent_path(), ec);
   const std::string store = lockFile.string();
@@ -66,10 +73,20 @@ FileLock::FileLock(const std::filesystem::path& lockFile, std::chrono::milliseco
     fd_ = fd;
     return;
   }
+  if (allowed.count() == 0 && wait.count() > 0 && whileBusy.count() > 0) {
+    if (const auto testHook = busyTryHook()) testHook();
+    if (waitForLock(fd, std::min(whileBusy, wait))) {
+      BusyStores::noteFree(store);
+      fd_ = fd;
+      return;
+    }
+  }
   ::close(fd);
   BusyStores::noteBusy(store, allowed);
   busy_ = true;
 }
+
+void FileLock::setBusyTryHookForTesting(std::function<void()> hook) { busyTryHook() = std::move(hook); }
 
 FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);  // closing lets go of the lock

@@ -1,6 +1,12 @@
 // Who is logged in is held in memory from the login on: a keychain another process holds for a
 // moment changes no session, a logout ends the session at once whatever the stores answer (and
 // stays ended at the next launch), and a login over a live session ends that one first.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <functional>
+
 #include "app/KTMoreViewController.h"
 #include "app/account/HeldSessionTestSupport.h"
 #include "kit/foundation/Localized.h"
@@ -543,6 +549,12 @@ TEST_F(HeldSessionTest, ASessionAnotherProcessEndedEndsHereAndIsNeverWrittenBack
     const auto decided = SessionRecord::load();
     ASSERT_TRUE(decided);
     ASSERT_EQ(decided->uid, otherLogsBIn ? std::optional<std::string>("880003") : std::nullopt);
+    if (otherLogsBIn) {
+      // A miss judged here as the other process logged B in is not counted against B.
+      DrawPatternLockViewController::setStoredTries(SessionRecord::kFullTries - 1);
+      EXPECT_EQ(SessionRecord::load()->triesLeft, SessionRecord::kFullTries)
+          << "the other session's tries stay full";
+    }
 
     drawOnLock(kWrongDots);
     tester.pump(1.0);
@@ -553,10 +565,20 @@ TEST_F(HeldSessionTest, ASessionAnotherProcessEndedEndsHereAndIsNeverWrittenBack
     ASSERT_TRUE(record);
     EXPECT_EQ(record->uid, decided->uid) << "the other process's decision stands";
     EXPECT_EQ(record->patternOn, decided->patternOn);
-    EXPECT_EQ(record->endedAccounts, decided->endedAccounts);
-    if (otherLogsBIn) {
-      EXPECT_EQ(record->triesLeft, SessionRecord::kFullTries) << "B's tries are not this lock's";
+    // What that decision ended is carried out here too (the keychain is free): each such account is
+    // still to leave the lists or has left them, and nothing else ended.
+    for (const auto& ended : record->endedAccounts) {
+      EXPECT_NE(std::find(decided->endedAccounts.begin(), decided->endedAccounts.end(), ended),
+                decided->endedAccounts.end());
     }
+    for (const auto& ended : decided->endedAccounts) {
+      if (std::find(record->endedAccounts.begin(), record->endedAccounts.end(), ended) !=
+          record->endedAccounts.end())
+        continue;
+      EXPECT_EQ(localListTicket(ended), std::nullopt) << ended;
+      EXPECT_EQ(sharedCopyTicket(ended), std::nullopt) << ended;
+    }
+    EXPECT_EQ(record->triesLeft, decided->triesLeft) << "neither B's tries nor nobody's are this lock's";
     sendAssetRequest();
     for (const auto& ticket : ticketsSentTo("GET", kAssetPath)) EXPECT_NE(ticket, "ticket-A");
 
@@ -574,6 +596,167 @@ TEST_F(HeldSessionTest, ASessionAnotherProcessEndedEndsHereAndIsNeverWrittenBack
     tester.pump(AccountManager::kCatchUpSeconds);
     posted.clear();
   }
+}
+
+// Another process of the app that lives on between the steps it is given: each runs there when this
+// one asks for it, and this one waits until it is done.
+class LiveProcess {
+ public:
+  explicit LiveProcess(std::vector<std::function<bool()>> steps) {
+    if (::pipe(go_) != 0 || ::pipe(done_) != 0) return;
+    pid_ = ::fork();
+    if (pid_ != 0) return;
+    ::close(go_[1]);  // a parent that is gone reads as the end
+    ::close(done_[0]);
+    bool allWell = true;
+    for (const auto& step : steps) {
+      char byte = 0;
+      if (::read(go_[0], &byte, 1) != 1) ::_exit(2);
+      const bool well = step();
+      allWell = allWell && well;
+      if (::write(done_[1], well ? "Y" : "N", 1) != 1) ::_exit(2);
+    }
+    ::_exit(allWell ? 0 : 1);
+  }
+  ~LiveProcess() { end(); }
+  LiveProcess(const LiveProcess&) = delete;
+  LiveProcess& operator=(const LiveProcess&) = delete;
+
+  // Runs the next step there; true when it went well.
+  bool next() {
+    char answer = 0;
+    return pid_ > 0 && ::write(go_[1], "G", 1) == 1 && ::read(done_[0], &answer, 1) == 1 && answer == 'Y';
+  }
+  // Waits for the process to end; true when every step went well.
+  bool end() {
+    if (pid_ <= 0) return false;
+    ::close(go_[1]);
+    int status = 0;
+    const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
+    pid_ = -1;
+    for (const int fd : {go_[0], done_[0], done_[1]}) ::close(fd);
+    return reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int go_[2] = {-1, -1};
+  int done_[2] = {-1, -1};
+};
+
+// Both processes take A up. The other one logs A out and B in; here A's session ends at the next
+// tap, and A logs in again: that login ends B's session (the record names it), as a logout would. B
+// leaves the local list and the shared copy with its ticket, and its session ends in the other
+// process too.
+TEST_F(HeldSessionTest, ALoginOverAnotherProcesssLiveSessionEndsThatAccount) {
+  hub.setLoginShareMode(1);
+  passportLogin("880001", "ticket-A");
+  if (auto* offer = lockShown()) offer->dismissViewController(false);
+  tester.pump(AccountManager::kCatchUpSeconds);
+  ASSERT_EQ(localListTicket("880001"), std::optional<std::string>("ticket-A"));
+  ASSERT_EQ(sharedCopyTicket("880001"), std::optional<std::string>("ticket-A"));
+  // A fork copies no thread: none may be in the middle of anything the other process needs.
+  ASSERT_TRUE(tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); }));
+
+  LiveProcess other({[this] {
+                       manager.logoutAccount();
+                       kit::NotificationCenter::defaultCenter().post(koru::kLoginSucceedNotification,
+                                                                     loginModel("880003", "ticket-B"));
+                       const auto login = currentLogin();
+                       return login && login->uid == std::optional<std::string>("880003") &&
+                              localListTicket("880003") == std::optional<std::string>("ticket-B");
+                     },
+                     [] { return currentLogin() == nullptr; }});
+  ASSERT_TRUE(other.next()) << "the other process logs A out and B in";
+  ASSERT_EQ(recordedUid(), std::optional<std::string>("880003"));
+  ASSERT_EQ(sharedCopyTicket("880003"), std::optional<std::string>("ticket-B"));
+
+  EXPECT_EQ(currentLogin(), nullptr) << "A's session ends here at the next tap";
+  tester.pump(1.0);
+  ASSERT_NE(loginScreen(), nullptr) << "the login is offered";
+  passportLogin("880001", "ticket-A2");
+  if (auto* offer = lockShown()) offer->dismissViewController(false);
+  tester.pump(AccountManager::kCatchUpSeconds);
+  EXPECT_EQ(recordedUid(), std::optional<std::string>("880001"));
+  EXPECT_EQ(localListTicket("880003"), std::nullopt) << "B left the local list";
+  EXPECT_EQ(sharedCopyTicket("880003"), std::nullopt) << "and the shared copy, with its ticket";
+  EXPECT_EQ(localListTicket("880001"), std::optional<std::string>("ticket-A2"));
+  EXPECT_EQ(sharedCopyTicket("880001"), std::optional<std::string>("ticket-A2"));
+  EXPECT_FALSE(recordHasUnwritten());
+  EXPECT_TRUE(other.next()) << "B's session ended in the other process";
+  EXPECT_TRUE(other.end());
+
+  relaunch();
+  const auto login = currentLogin();
+  EXPECT_EQ(login ? login->uid : std::nullopt, std::optional<std::string>("880001"));
+  tester.pump(AccountManager::kCatchUpSeconds);
+  EXPECT_EQ(localListTicket("880003"), std::nullopt);
+  EXPECT_EQ(sharedCopyTicket("880003"), std::nullopt);
+}
+
+// The other process logs A out while the keychain is held, and quits before it frees: this process,
+// whose session that ended, carries the removals out once the keychain frees, while it lives.
+TEST_F(HeldSessionTest, AnAccountAnotherProcessEndedLeavesTheStoresWhileThisProcessLives) {
+  hub.setLoginShareMode(1);
+  passportLogin("880001", "ticket-A");
+  if (auto* offer = lockShown()) offer->dismissViewController(false);
+  tester.pump(AccountManager::kCatchUpSeconds);
+  ASSERT_FALSE(recordHasUnwritten());
+  ASSERT_EQ(sharedCopyTicket("880001"), std::optional<std::string>("ticket-A"));
+
+  ASSERT_TRUE(tester.pumpUntil([] { return !AccountManager::hasWorkInFlight(); }));
+  holdKeychain();
+  ASSERT_TRUE(testsupport::inAnotherProcess([this] { manager.logoutAccount(); }));
+  ASSERT_EQ(recordedUid(), std::nullopt);
+  ASSERT_TRUE(recordHasUnwritten()) << "what the keychain could not take before that process quit";
+  EXPECT_EQ(currentLogin(), nullptr) << "A's session ends here at the next tap";
+  tester.pump(1.0);
+
+  releaseKeychain();
+  tester.pump(AccountManager::kCatchUpSeconds);
+  EXPECT_EQ(localListTicket("880001"), std::nullopt);
+  EXPECT_EQ(sharedCopyTicket("880001"), std::nullopt) << "A's ticket left the shared copy";
+  EXPECT_EQ(storedCurrentUid(), std::nullopt);
+  EXPECT_FALSE(recordHasUnwritten());
+}
+
+// An account without a pattern logs in while the keychain and the object store are held: the
+// settings show the switch on, and turning it off opens their own check lock. Once the stores tell,
+// the switch settles off and that lock goes with it: the offer of a pattern is the one lock up,
+// and after 跳过 nothing is left to answer draws or to log out through 忘记手势密码？.
+TEST_F(HeldSessionTest, TheSettingsCheckLockFollowsTheSwitchOnceItSettles) {
+  holdKeychain();
+  auto store = holdObjectStore();
+  passportLogin("880005", "ticket-C");
+  ASSERT_EQ(AccountCoreDataHelper::patternSwitch(), std::nullopt);
+  auto settings = std::make_shared<KTMoreViewController>();
+  root->pushViewController(settings, false);
+  tester.pump(1.0);
+  ASSERT_TRUE(settings->passwordSwitch()) << "shown on while it cannot be told";
+  ASSERT_TRUE(tester.isShown(kit::localizedString("more_password_change_title")));
+  auto toggle = std::dynamic_pointer_cast<kit::Switch>(tester.findOne(kit::find::byClass<kit::Switch>()));
+  ASSERT_NE(toggle, nullptr);
+  toggle->setOn(false);
+  toggle->sendActions(kit::ControlEvent::ValueChanged);
+  tester.pump(1.0);
+  ASSERT_NE(lockShown(), nullptr);
+  ASSERT_EQ(lockShown()->drawMode(), DrawPatternLockViewController::kDrawModeCheck);
+
+  releaseKeychain();
+  store.reset();
+  tester.pump(AccountManager::kCatchUpSeconds);
+  tester.pump(1.0);
+  EXPECT_EQ(AccountCoreDataHelper::patternSwitch(), std::optional<bool>(false));
+  ASSERT_NE(lockShown(), nullptr);
+  EXPECT_EQ(lockShown()->drawMode(), DrawPatternLockViewController::kDrawModeCreate)
+      << "the settings' check lock went: the offer is the one lock up";
+  EXPECT_EQ(root->presentedViewController()->presentedViewController(), nullptr) << "nothing stacked";
+  ASSERT_NE(tester.tap(kit::find::text(kit::localizedString("password_button_ignore"))), nullptr);
+  tester.pump(1.0);
+  EXPECT_EQ(lockShown(), nullptr) << "no lock is left";
+  EXPECT_FALSE(settings->passwordSwitch());
+  EXPECT_FALSE(tester.isShown(kit::localizedString("more_password_change_title")));
+  EXPECT_TRUE(manager.hasLogin());
 }
 
 // An account logs in while another process holds both the keychain and the object store: whether it

@@ -29,11 +29,12 @@ enum class Decision {
   switchOff,            // A turns the lock off
   miss,                 // one wrong pattern
 };
-enum class Held { none, keychain, objectStore, settings, keychainAndObjectStore };
+enum class Held { none, keychain, objectStore, settings, keychainAndObjectStore, keychainAndSettings };
 enum class Ends {
   beforeItFrees,            // and launches again before it frees too
   beforeItFreesLaunchAfter, // and launches again once it has freed, with nothing held
   afterItFrees,
+  afterTheKeychainFreesFirst,  // the keychain frees while the other store is still held, then that
 };
 
 const char* nameOf(Decision d) {
@@ -73,6 +74,8 @@ const char* nameOf(Held h) {
       return "SettingsHeld";
     case Held::keychainAndObjectStore:
       return "KeychainAndObjectStoreHeld";
+    case Held::keychainAndSettings:
+      return "KeychainAndSettingsHeld";
   }
   return "";
 }
@@ -86,10 +89,12 @@ struct Outcome {
 };
 
 Outcome expected(Decision decision, Held held, Ends ends) {
-  const bool keychainHeld = held == Held::keychain || held == Held::keychainAndObjectStore;
+  const bool keychainHeld =
+      held == Held::keychain || held == Held::keychainAndObjectStore || held == Held::keychainAndSettings;
   // The passport's current account lives in the settings, its ticket in the keychain: a login that
   // reached neither before the app ended is no session at the next launch.
-  const bool loginLost = ends != Ends::afterItFrees && (keychainHeld || held == Held::settings);
+  const bool loginLost = (ends == Ends::beforeItFrees || ends == Ends::beforeItFreesLaunchAfter) &&
+                         (keychainHeld || held == Held::settings || held == Held::keychainAndSettings);
   const Outcome nobody{std::nullopt, {}, 5, true};
   switch (decision) {
     case Decision::login:
@@ -165,6 +170,10 @@ class SessionDecisionTest : public HeldSessionTest,
       case Held::keychainAndObjectStore:
         holdKeychain();
         heldStore_ = holdObjectStore();
+        break;
+      case Held::keychainAndSettings:
+        holdKeychain();
+        heldStore_ = holdSettings();
         break;
     }
   }
@@ -287,6 +296,16 @@ TEST_P(SessionDecisionTest, TheNextLaunchIsTheAccountTheAppDecidedOrNobody) {
       EXPECT_EQ(currentLogin(), nullptr);
     }
     tester.pump(AccountManager::kUntoldRetrySeconds);
+  } else if (ends == Ends::afterTheKeychainFreesFirst) {
+    // The shared copy lives in the keychain and takes its part at once, whatever the other store
+    // (the local list's, say) is waiting for: checked before any launch.
+    releaseKeychain();
+    tester.pump(AccountManager::kCatchUpSeconds);
+    EXPECT_EQ(sharedCopyTicket(kA).has_value(), !outcome.aEnded)
+        << "A in the shared copy, the other store held";
+    release();
+    tester.pump(AccountManager::kCatchUpSeconds);
+    relaunch();
   } else {
     release();
     tester.pump(AccountManager::kCatchUpSeconds);
@@ -304,9 +323,10 @@ TEST_P(SessionDecisionTest, TheNextLaunchIsTheAccountTheAppDecidedOrNobody) {
 std::string caseName(const ::testing::TestParamInfo<std::tuple<Decision, Held, Ends>>& info) {
   const Ends ends = std::get<2>(info.param);
   return std::string(nameOf(std::get<0>(info.param))) + nameOf(std::get<1>(info.param)) +
-         (ends == Ends::beforeItFrees              ? "EndsBeforeItFrees"
-          : ends == Ends::beforeItFreesLaunchAfter ? "EndsBeforeItFreesLaunchesAfter"
-                                                   : "EndsAfter");
+         (ends == Ends::beforeItFrees                ? "EndsBeforeItFrees"
+          : ends == Ends::beforeItFreesLaunchAfter   ? "EndsBeforeItFreesLaunchesAfter"
+          : ends == Ends::afterTheKeychainFreesFirst ? "EndsAfterTheKeychainFreesFirst"
+                                                     : "EndsAfter");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -330,6 +350,15 @@ INSTANTIATE_TEST_SUITE_P(
                                          Decision::sessionExpired),
                        ::testing::Values(Held::keychain, Held::settings, Held::keychainAndObjectStore),
                        ::testing::Values(Ends::beforeItFreesLaunchAfter)),
+    caseName);
+
+// The decisions that end A while the keychain and the settings are held, the keychain freeing first:
+// each store takes its part as soon as it can, and the shared copy does not wait on the local list.
+INSTANTIATE_TEST_SUITE_P(
+    KeychainFreesFirst, SessionDecisionTest,
+    ::testing::Combine(::testing::Values(Decision::logout, Decision::forgotPattern, Decision::sessionExpired),
+                       ::testing::Values(Held::keychainAndSettings),
+                       ::testing::Values(Ends::afterTheKeychainFreesFirst)),
     caseName);
 
 }  // namespace
