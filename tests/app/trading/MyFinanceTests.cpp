@@ -329,10 +329,13 @@ TEST_F(HoldingDetailTest, TheCombinedYieldTitleAndMissingYields) {
 class ProfitChartTest : public tradingtest::TradingTest {};
 
 TEST_F(ProfitChartTest, EightPointsFromTheDaySeriesWithGapsCarried) {
+  // Held until the figure before it has been read: an early answer would start the count already.
+  service.stall("GET", "/app/0/account/0/get_user_total_income_detail/0");
   auto card = kestrova::MyProfitChartViewController::create({10, 10, 300, 281}, 0, std::nullopt, true);
   push(std::make_shared<kestrova::BaseViewController>())->view()->addSubview(card->view());
   EXPECT_EQ(card->titleLabel()->text(), "最近总收益（元）");
   EXPECT_EQ(card->valueLabel()->text(), "--");
+  service.releaseStalled();
   ASSERT_TRUE(tester.pumpUntil([&] { return card->chartShown(); }));
   tester.pump(2);
   // The service lists 03.01 to 03.04; today (03.05) repeats 03.04, the days before 03.01 are 0.
