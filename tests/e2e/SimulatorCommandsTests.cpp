@@ -66,6 +66,18 @@ class SimulatorCommandsTest : public ::testing::Test {
     return Outcome{ok, out_.str(), err_.str()};
   }
 
+  // Home, past the first-run guide if it is still up.
+  static void toHome() {
+    if (run("screen").out.rfind("KTUserGuideViewController ", 0) == 0) {
+      for (int page = 0; page < 3; ++page) {
+        ASSERT_TRUE(run("drag 300,300 20,300").ok);
+        ASSERT_TRUE(run("wait 1").ok);
+      }
+      ASSERT_TRUE(run("tap 马上理财").ok);
+    }
+    ASSERT_TRUE(run("expect screen KTHomeViewController").ok);
+  }
+
   // A page of test controls laid over the whole window, in front of the app (the way the guide is).
   static std::shared_ptr<kit::View> addPage() {
     auto window = kit::Window::keyWindow();
@@ -300,14 +312,8 @@ TEST_F(SimulatorCommandsTest, BackTapsTheArrowAndFailsWhenItCannotBeTouched) {
 // do): `back` lets that work run first and goes back from the screen as it then stands, rather than
 // finding nothing to go back to while the arrow is about to be drawn.
 TEST_F(SimulatorCommandsTest, BackLetsTheAppsPendingWorkRunFirst) {
-  if (run("screen").out.rfind("KTUserGuideViewController ", 0) == 0) {
-    for (int page = 0; page < 3; ++page) {
-      ASSERT_TRUE(run("drag 300,300 20,300").ok);
-      ASSERT_TRUE(run("wait 1").ok);
-    }
-    ASSERT_TRUE(run("tap 马上理财").ok);
-  }
-  ASSERT_TRUE(run("expect screen KTHomeViewController").ok);
+  toHome();
+  if (HasFatalFailure()) return;
   auto nav =
       std::dynamic_pointer_cast<kit::NavigationController>(kit::Window::keyWindow()->rootViewController());
   ASSERT_NE(nav, nullptr);
@@ -328,14 +334,8 @@ TEST_F(SimulatorCommandsTest, BackLetsTheAppsPendingWorkRunFirst) {
 // covers more of the screen than the menu still shows, it is the one named, as the listing shows it,
 // before the slide ends.
 TEST_F(SimulatorCommandsTest, WhileTheMenuSlidesTheScreenNamedIsTheOneThatShowsMore) {
-  if (run("screen").out.rfind("KTUserGuideViewController ", 0) == 0) {
-    for (int page = 0; page < 3; ++page) {
-      ASSERT_TRUE(run("drag 300,300 20,300").ok);
-      ASSERT_TRUE(run("wait 1").ok);
-    }
-    ASSERT_TRUE(run("tap 马上理财").ok);
-  }
-  ASSERT_TRUE(run("expect screen KTHomeViewController").ok);
+  toHome();
+  if (HasFatalFailure()) return;
   auto* nav = dynamic_cast<kit::NavigationController*>(kit::Window::keyWindow()->rootViewController().get());
   ASSERT_NE(nav, nullptr);
   auto frame = std::dynamic_pointer_cast<kestrova::XJMenuFrameController>(nav->viewControllers().front());

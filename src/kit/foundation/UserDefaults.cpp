@@ -14,10 +14,12 @@
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 
 #include "kit/dispatch/Clock.h"
@@ -384,30 +386,53 @@ TopLevel parseTopLevel(std::string_view text, std::uint64_t budget) {
   return out;
 }
 
+// The copies of a store's file kept beside it ("<file>.damaged-<n>"), as far as they are found.
+struct KeptCopies {
+  std::filesystem::path folder;
+  std::string prefix;
+  std::vector<std::string> taken;  // the names in use
+  bool already = false;            // one of them holds the bytes to keep
+  bool unreadable = false;         // the folder could not be listed
+  // The first name no copy has taken.
+  std::optional<std::string> freeName(int first = 1) const {
+    for (int n = first; n < 100000; ++n) {
+      std::string name = prefix + std::to_string(n);
+      if (std::find(taken.begin(), taken.end(), name) == taken.end()) return name;
+    }
+    return std::nullopt;
+  }
+};
+
+// Lists the kept copies of `file`, stopping at one `holdsTheBytes` answers true for.
+KeptCopies keptCopiesOf(const std::filesystem::path& file,
+                        const std::function<bool(const std::filesystem::path&)>& holdsTheBytes) {
+  KeptCopies copies;
+  copies.folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+  copies.prefix = file.filename().string() + kDamagedMarker;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(copies.folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (!name.starts_with(copies.prefix)) continue;
+    copies.taken.push_back(name);
+    if (holdsTheBytes(it->path())) {
+      copies.already = true;
+      return copies;
+    }
+  }
+  copies.unreadable = static_cast<bool>(ec);
+  return copies;
+}
+
 // Keeps the bytes of a damaged file beside it, once: a later write replaces the file with the
 // entries that could be read, and the rest must not be lost with it.
 void keepAside(const std::filesystem::path& file, const std::string& bytes) {
   if (bytes.empty()) return;
-  std::error_code ec;
-  const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  const std::string prefix = file.filename().string() + kDamagedMarker;
-  std::vector<std::string> taken;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with(prefix)) continue;
-    taken.push_back(name);
+  const KeptCopies copies = keptCopiesOf(file, [&](const std::filesystem::path& copy) {
     std::error_code sizeError;
-    if (std::filesystem::file_size(it->path(), sizeError) == bytes.size() && !sizeError &&
-        readFile(it->path()) == bytes) {
-      return;  // already kept
-    }
-  }
-  for (int n = 1; n < 100000; ++n) {
-    const std::string name = prefix + std::to_string(n);
-    if (std::find(taken.begin(), taken.end(), name) != taken.end()) continue;
-    writeFileAtomically(folder / name, bytes);
-    return;
-  }
+    return std::filesystem::file_size(copy, sizeError) == bytes.size() && !sizeError && readFile(copy) == bytes;
+  });
+  if (copies.already) return;
+  if (const auto name = copies.freeName()) writeFileAtomically(copies.folder / *name, bytes);
 }
 
 // An open file's descriptor, closed when it goes.
@@ -484,17 +509,12 @@ bool keepRefusedAside(const std::filesystem::path& file) {
       static_cast<std::uint64_t>(info.st_size) <= UserDefaults::kMaxFileBytes)
     return true;
   const auto size = static_cast<std::uint64_t>(info.st_size);
+  const KeptCopies copies =
+      keptCopiesOf(file, [&](const std::filesystem::path& copy) { return sameBytes(copy, source.fd(), size); });
+  if (copies.already) return true;
+  if (copies.unreadable) return false;
+  const auto& folder = copies.folder;
   std::error_code ec;
-  const auto folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
-  const std::string prefix = file.filename().string() + kDamagedMarker;
-  std::vector<std::string> taken;
-  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (!name.starts_with(prefix)) continue;
-    taken.push_back(name);
-    if (sameBytes(it->path(), source.fd(), size)) return true;  // already kept
-  }
-  if (ec) return false;
   std::string pattern = (folder / (file.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
                                    std::to_string(++asideCounter) + "-XXXXXX"))
                             .string();
@@ -515,14 +535,15 @@ bool keepRefusedAside(const std::filesystem::path& file) {
     }
     ok = ok && ::fsync(copy.fd()) == 0;
   }
-  // Linked under the first free name, never over another copy.
+  // Linked under the first free name, never over another copy (one another process made meanwhile
+  // takes its name: the next is tried).
   bool kept = false;
-  for (int n = 1; ok && !kept && n < 100000; ++n) {
-    const std::string aside = prefix + std::to_string(n);
-    if (std::find(taken.begin(), taken.end(), aside) != taken.end()) continue;
-    if (::link(temporary.c_str(), (folder / aside).c_str()) == 0) {
+  for (auto aside = copies.freeName(); ok && !kept && aside;) {
+    if (::link(temporary.c_str(), (folder / *aside).c_str()) == 0) {
       kept = true;
-    } else if (errno != EEXIST) {
+    } else if (errno == EEXIST) {
+      aside = copies.freeName(std::stoi(aside->substr(copies.prefix.size())) + 1);
+    } else {
       ok = false;
     }
   }

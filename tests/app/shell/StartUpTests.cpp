@@ -102,6 +102,13 @@ class StartUpTest : public sessiontest::SessionTest {
     screen = std::make_unique<kit::ScreenTester>(delegate->window());
     screen->pump();
   }
+  // The app's own pattern lock, when it is presented over the app.
+  kestrova::DrawPatternLockViewController* lockPresented() const {
+    auto* nav = dynamic_cast<kit::NavigationController*>(delegate->navigationController()->presentedViewController());
+    return nav && !nav->viewControllers().empty()
+               ? dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->viewControllers().front().get())
+               : nullptr;
+  }
   void settle() {
     ASSERT_TRUE(tester.pumpUntil(
         [&] { return !delegate->launchImageRequestInFlight() && !delegate->updateCheckInFlight(); }));
@@ -425,11 +432,7 @@ TEST_F(StartUpTest, TheLaunchTakesUpTheAccountTheSessionRecordNamesOrNobody) {
   defaults().setString("user_default_version_key", AppStatus::checkCurrentVersion());
   defaults().synchronize();
   auto& account = kestrova::AccountManager::currentAccountManager();
-  auto lockShown = [&] {
-    auto* nav = dynamic_cast<kit::NavigationController*>(delegate->navigationController()->presentedViewController());
-    return nav && !nav->viewControllers().empty() &&
-           dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->viewControllers().front().get());
-  };
+  auto lockShown = [&] { return lockPresented() != nullptr; };
   launch();
   settle();
   screen->pump(4.5);
@@ -527,12 +530,7 @@ TEST_F(StartUpTest, ARelaunchWithAStoreHeldElsewhereWaitsForItOnceAndShowsItsScr
     {
       testsupport::LockHolder holder(c.file(), c.kind);
       launch();
-      auto lockShown = [&] {
-        auto* nav = dynamic_cast<kit::NavigationController*>(
-            delegate->navigationController()->presentedViewController());
-        return nav && !nav->viewControllers().empty() &&
-               dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->viewControllers().front().get());
-      };
+      auto lockShown = [&] { return lockPresented() != nullptr; };
       // Past the launch animation, on the clock.
       settle();
       screen->pump(2.0);
@@ -586,12 +584,7 @@ TEST_F(StartUpTest, ALaunchWithEveryStoreHeldWaitsOneBoundInAll) {
     screen->pump(2.0);
     settle();
     screen->pump(2.5);
-    EXPECT_TRUE(tester.pumpUntil([&] {
-      auto* nav = dynamic_cast<kit::NavigationController*>(
-          delegate->navigationController()->presentedViewController());
-      return nav && !nav->viewControllers().empty() &&
-             dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->viewControllers().front().get());
-    })) << "the pattern lock";
+    EXPECT_TRUE(tester.pumpUntil([&] { return lockPresented() != nullptr; })) << "the pattern lock";
     EXPECT_TRUE(dynamic_cast<kestrova::KTHomeViewController*>(
         delegate->frameController()->centerViewController().get()))
         << "home under it";
@@ -646,12 +639,7 @@ TEST_F(StartUpTest, TheLockAfterTheLaunchScreensWaitsWithinTheLaunchsOneBound) {
     EXPECT_EQ(delegate->launchImageView() != nullptr, picture);
     screen->pump(2.5);
     EXPECT_FALSE(delegate->launchImageView());
-    EXPECT_TRUE(tester.pumpUntil([&] {
-      auto* nav = dynamic_cast<kit::NavigationController*>(
-          delegate->navigationController()->presentedViewController());
-      return nav && !nav->viewControllers().empty() &&
-             dynamic_cast<kestrova::DrawPatternLockViewController*>(nav->viewControllers().front().get());
-    })) << "the pattern lock";
+    EXPECT_TRUE(tester.pumpUntil([&] { return lockPresented() != nullptr; })) << "the pattern lock";
     EXPECT_EQ(kit::BusyStores::waitsRunOut(), 1)
         << "the lock after the launch screens waited a bound of its own";
     for (auto* holder : {&keychain, &settings, &store}) EXPECT_TRUE(holder->release());
